@@ -1,0 +1,36 @@
+# One library per source folder. Every *.cpp of the folder (not its
+# subfolders) except *_test.cpp goes into the library; every *_test.cpp goes
+# into one test executable for the folder, linked with the library and with
+# the folder's TEST_LIBS. Test helpers shared by a folder's tests live in
+# testing/ below it and are added with TEST_SOURCES.
+function(glimmerbox_module name)
+  cmake_parse_arguments(M "" "" "PUBLIC_LIBS;PRIVATE_LIBS;TEST_LIBS;TEST_SOURCES" ${ARGN})
+  file(GLOB all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(lib_sources)
+  set(test_sources)
+  foreach(src IN LISTS all_sources)
+    if(src MATCHES "_test\\.cpp$")
+      list(APPEND test_sources ${src})
+    else()
+      list(APPEND lib_sources ${src})
+    endif()
+  endforeach()
+  if(lib_sources)
+    add_library(${name} STATIC ${lib_sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+    target_link_libraries(${name} PUBLIC ${M_PUBLIC_LIBS} Threads::Threads PRIVATE ${M_PRIVATE_LIBS})
+  else()
+    # A folder without code yet still takes its place in the layering.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+    target_link_libraries(${name} INTERFACE ${M_PUBLIC_LIBS} Threads::Threads)
+  endif()
+  if(GLIMMERBOX_TESTS AND test_sources)
+    add_executable(${name}_tests ${test_sources} ${M_TEST_SOURCES})
+    target_link_libraries(${name}_tests PRIVATE ${name} ${M_TEST_LIBS} glimmerbox_testing GTest::gtest GTest::gtest_main)
+    target_compile_definitions(${name}_tests PRIVATE
+      GLIMMERBOX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+      GLIMMERBOX_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/../shared/testdata")
+    gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  endif()
+endfunction()

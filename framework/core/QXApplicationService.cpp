@@ -1,0 +1,58 @@
+#include "framework/core/QXApplicationService.h"
+
+#include "framework/core/QXServiceManager.h"
+
+QXResult GetApplicationService(std::shared_ptr<IQXApplicationService>& service) {
+    return GetTypedService(service);
+}
+
+bool IsFullScreen() {
+    std::shared_ptr<IQXApplicationService> service;
+    if (GetApplicationService(service) != QXResult::Ok)
+        return false;
+    std::shared_ptr<IQXApplicationClient> client;
+    if (service->GetApplicationClient(client) != QXResult::Ok || !client)
+        return false;
+    bool fullScreen = false;
+    client->IsFullScreen(fullScreen);
+    return fullScreen;
+}
+
+QXApplicationService::QXApplicationService(std::shared_ptr<IQXApplicationActivity> commonActivity,
+                                           std::shared_ptr<IQXApplicationActivity> platformActivity,
+                                           std::shared_ptr<IQXApplicationClient> client)
+    : m_commonActivity(std::move(commonActivity)), m_platformActivity(std::move(platformActivity)),
+      m_client(std::move(client)) {}
+
+QXApplicationService::~QXApplicationService() {
+    // Client first, then the platform activity, then the common one.
+    m_client.reset();
+    m_platformActivity.reset();
+    m_commonActivity.reset();
+}
+
+QXResult QXApplicationService::GetName(std::wstring& name) {
+    name = L"QXApplicationService";
+    return QXResult::Ok;
+}
+
+namespace {
+template <typename T> QXResult CopyHeld(const std::shared_ptr<T>& held, std::shared_ptr<T>& out) {
+    if (!held)
+        return QXResult::NotAvailable;
+    out = held;
+    return QXResult::Ok;
+}
+} // namespace
+
+QXResult QXApplicationService::GetCommonActivity(std::shared_ptr<IQXApplicationActivity>& activity) {
+    return CopyHeld(m_commonActivity, activity);
+}
+
+QXResult QXApplicationService::GetPlatformActivity(std::shared_ptr<IQXApplicationActivity>& activity) {
+    return CopyHeld(m_platformActivity, activity);
+}
+
+QXResult QXApplicationService::GetApplicationClient(std::shared_ptr<IQXApplicationClient>& client) {
+    return CopyHeld(m_client, client);
+}

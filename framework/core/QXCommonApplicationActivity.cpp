@@ -1,0 +1,22 @@
+#include "framework/core/QXCommonApplicationActivity.h"
+
+#include "framework/core/QXEventService.h"
+#include "framework/core/QXServiceManager.h"
+
+QXResult QXCommonApplicationActivity::OnCreate() {
+    auto& manager = GetServiceManager();
+    manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>());
+    return QXResult::Ok;
+}
+
+QXResult QXCommonApplicationActivity::OnStart() {
+    return GetServiceManager().InitializeAll();
+}
+
+QXResult QXCommonApplicationActivity::OnPause() {
+    return GetServiceManager().StopAll();
+}
+
+QXResult QXCommonApplicationActivity::OnDestroy() {
+    return GetServiceManager().TerminateAll();
+}

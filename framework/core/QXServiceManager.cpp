@@ -1,0 +1,93 @@
+#include "framework/core/QXServiceManager.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+enum class PriorityKind { Start, Stop };
+
+int PriorityOf(const std::shared_ptr<IQXService>& service, PriorityKind kind) {
+    auto* priority = dynamic_cast<IQXServicePriority*>(service.get());
+    if (!priority)
+        return 0;
+    int value = 0;
+    if (kind == PriorityKind::Start)
+        priority->GetStartPriority(value);
+    else
+        priority->GetStopPriority(value);
+    return value;
+}
+
+// Copies the services in map order and sorts them by descending priority;
+// equal priorities keep the map order.
+std::vector<std::shared_ptr<IQXService>>
+OrderedServices(const std::map<std::string, std::shared_ptr<IQXService>, std::less<>>& services,
+                PriorityKind kind) {
+    std::vector<std::pair<int, std::shared_ptr<IQXService>>> ranked;
+    ranked.reserve(services.size());
+    for (const auto& [name, service] : services)
+        ranked.emplace_back(PriorityOf(service, kind), service);
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<std::shared_ptr<IQXService>> ordered;
+    ordered.reserve(ranked.size());
+    for (auto& entry : ranked)
+        ordered.push_back(std::move(entry.second));
+    return ordered;
+}
+
+} // namespace
+
+QXResult QXServiceManager::InitializeAll() {
+    auto ordered = OrderedServices(m_services, PriorityKind::Start);
+    for (const auto& service : ordered)
+        service->Initialize();
+    return QXResult::Ok;
+}
+
+QXResult QXServiceManager::StopAll() {
+    auto ordered = OrderedServices(m_services, PriorityKind::Stop);
+    for (const auto& service : ordered)
+        service->Stop();
+    return QXResult::Ok;
+}
+
+QXResult QXServiceManager::TerminateAll() {
+    auto ordered = OrderedServices(m_services, PriorityKind::Stop);
+    for (const auto& service : ordered) {
+        service->Stop();
+        service->Terminate();
+    }
+    m_services.clear();
+    // Release in stop order: the last holder of each service is this list.
+    for (auto& service : ordered)
+        service.reset();
+    return QXResult::Ok;
+}
+
+QXResult QXServiceManager::RegisterService(std::string_view interfaceName,
+                                           std::shared_ptr<IQXService> service) {
+    if (!service)
+        return QXResult::False;
+    m_services.try_emplace(std::string(interfaceName), std::move(service));
+    return QXResult::Ok;
+}
+
+QXResult QXServiceManager::GetService(std::string_view interfaceName, std::shared_ptr<IQXService>& service) {
+    auto it = m_services.find(interfaceName);
+    if (it == m_services.end())
+        return QXResult::False;
+    service = it->second;
+    return QXResult::Ok;
+}
+
+QXResult QXServiceManager::GetServiceCount(int& count) {
+    count = static_cast<int>(m_services.size());
+    return QXResult::Ok;
+}
+
+QXServiceManager& GetServiceManager() {
+    static QXServiceManager manager;
+    return manager;
+}

@@ -1,0 +1,119 @@
+#include "framework/core/win/MessageCallbackWnd.h"
+
+MessageCallbackWnd::MessageCallbackWnd() = default;
+
+MessageCallbackWnd::~MessageCallbackWnd() {
+    Destroy();
+}
+
+bool MessageCallbackWnd::Deliver(unsigned message, Payload payload, bool wait) {
+    auto run = [this, message, payload = std::move(payload)]() mutable { OnMessage(message, payload); };
+    return wait ? m_window.Send(std::move(run)) : m_window.Post(std::move(run));
+}
+
+platform::MessageWindow::TimerId
+MessageCallbackWnd::ScheduleCallback(std::shared_ptr<IQXMessageCallback> callback, int delayMs) {
+    std::lock_guard lock(m_callbackLock);
+    auto id = m_window.SetTimer(delayMs, [this](platform::MessageWindow::TimerId fired) {
+        Payload payload = fired;
+        OnMessage(kMessageRunDelayed, payload);
+    });
+    if (id != 0)
+        m_delayedCallbacks.try_emplace(id, std::move(callback));
+    return id;
+}
+
+platform::MessageWindow::TimerId MessageCallbackWnd::ScheduleFunction(QXMessageFunction function,
+                                                                      int delayMs) {
+    std::lock_guard lock(m_functionLock);
+    auto id = m_window.SetTimer(delayMs, [this](platform::MessageWindow::TimerId fired) {
+        Payload payload = fired;
+        OnMessage(kMessageRunDelayed, payload);
+    });
+    if (id != 0)
+        m_delayedFunctions.try_emplace(id, std::move(function));
+    return id;
+}
+
+int MessageCallbackWnd::OnMessage(unsigned message, Payload& payload) {
+    switch (message) {
+    case kMessageRunCallback: {
+        auto* callback = std::get_if<std::shared_ptr<IQXMessageCallback>>(&payload);
+        if (!callback || !*callback)
+            return 0;
+        (*callback)->Invoke();
+        return 1;
+    }
+    case kMessageRunFunction: {
+        auto* function = std::get_if<QXMessageFunction>(&payload);
+        if (!function || !*function)
+            return 0;
+        (*function)();
+        return 1;
+    }
+    case kMessageRunDelayed: {
+        auto* id = std::get_if<platform::MessageWindow::TimerId>(&payload);
+        if (!id)
+            return 0;
+        return OnRunDelayed(*id);
+    }
+    default:
+        return 0;
+    }
+}
+
+int MessageCallbackWnd::OnRunDelayed(platform::MessageWindow::TimerId id) {
+    m_window.KillTimer(id);
+    {
+        std::lock_guard lock(m_callbackLock);
+        auto it = m_delayedCallbacks.find(id);
+        if (it != m_delayedCallbacks.end()) {
+            // Keep the callback alive even if it clears the maps while it runs.
+            auto callback = it->second;
+            if (callback)
+                callback->Invoke();
+            m_delayedCallbacks.erase(id);
+            return 1;
+        }
+    }
+    std::lock_guard lock(m_functionLock);
+    auto it = m_delayedFunctions.find(id);
+    if (it != m_delayedFunctions.end()) {
+        auto function = it->second;
+        if (function)
+            function();
+        m_delayedFunctions.erase(id);
+    }
+    return 1;
+}
+
+void MessageCallbackWnd::DropDelayed() {
+    {
+        std::lock_guard lock(m_callbackLock);
+        for (const auto& entry : m_delayedCallbacks)
+            m_window.KillTimer(entry.first);
+        m_delayedCallbacks.clear();
+    }
+    std::lock_guard lock(m_functionLock);
+    for (const auto& entry : m_delayedFunctions)
+        m_window.KillTimer(entry.first);
+    m_delayedFunctions.clear();
+}
+
+void MessageCallbackWnd::DispatchPending() {
+    m_window.DispatchPending();
+    DropDelayed();
+}
+
+void MessageCallbackWnd::Destroy() {
+    if (m_window.IsClosed())
+        return;
+    DispatchPending();
+    m_window.Close();
+}
+
+std::size_t MessageCallbackWnd::DelayedCount() {
+    std::lock_guard callbacks(m_callbackLock);
+    std::lock_guard functions(m_functionLock);
+    return m_delayedCallbacks.size() + m_delayedFunctions.size();
+}

@@ -1,0 +1,71 @@
+#include "framework/core/win/QXWinMFCMessageCallbackService.h"
+
+QXResult QXWinMFCMessageCallbackService::GetName(std::wstring& name) {
+    name = L"QXWinMFCMessageCallbackService";
+    return QXResult::Ok;
+}
+
+std::shared_ptr<MessageCallbackWnd> QXWinMFCMessageCallbackService::Window() {
+    std::lock_guard lock(m_mutex);
+    return m_window;
+}
+
+QXResult QXWinMFCMessageCallbackService::Initialize() {
+    std::lock_guard lock(m_mutex);
+    if (!m_window)
+        m_window = std::make_shared<MessageCallbackWnd>();
+    return QXResult::Ok;
+}
+
+QXResult QXWinMFCMessageCallbackService::Terminate() {
+    std::shared_ptr<MessageCallbackWnd> window;
+    {
+        std::lock_guard lock(m_mutex);
+        window.swap(m_window);
+    }
+    // Work already posted still runs; a sender waiting from a worker is
+    // released either way.
+    if (window)
+        window->Destroy();
+    return QXResult::Ok;
+}
+
+QXResult QXWinMFCMessageCallbackService::PostMessageCallback(std::shared_ptr<IQXMessageCallback> callback,
+                                                             bool wait) {
+    if (auto window = Window())
+        window->Deliver(kMessageRunCallback, std::move(callback), wait);
+    return QXResult::Ok;
+}
+
+QXResult QXWinMFCMessageCallbackService::PostFunction(bool wait, QXMessageFunction function) {
+    if (auto window = Window())
+        window->Deliver(kMessageRunFunction, std::move(function), wait);
+    return QXResult::Ok;
+}
+
+QXResult
+QXWinMFCMessageCallbackService::PostMessageCallbackAfter(std::shared_ptr<IQXMessageCallback> callback,
+                                                         int delayMs) {
+    if (!callback)
+        return QXResult::NullArgument;
+    if (auto window = Window())
+        window->ScheduleCallback(std::move(callback), delayMs);
+    return QXResult::Ok;
+}
+
+QXResult QXWinMFCMessageCallbackService::PostFunctionAfter(int delayMs, QXMessageFunction function) {
+    if (auto window = Window())
+        window->ScheduleFunction(std::move(function), delayMs);
+    return QXResult::Ok;
+}
+
+QXResult QXWinMFCMessageCallbackService::DispatchPendingMessages() {
+    if (auto window = Window())
+        window->DispatchPending();
+    return QXResult::Ok;
+}
+
+std::size_t QXWinMFCMessageCallbackService::DelayedCount() {
+    auto window = Window();
+    return window ? window->DelayedCount() : 0;
+}

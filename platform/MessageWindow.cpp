@@ -1,0 +1,244 @@
+#include "platform/MessageWindow.h"
+
+#include <atomic>
+
+namespace platform {
+
+namespace {
+std::atomic<int> g_holds{0};
+
+struct QueueSource {
+    GSource base;
+    MessageWindow* window;
+};
+} // namespace
+
+struct MessageWindow::SendState {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool ran = false;
+};
+
+struct MessageWindow::TimerRecord {
+    MessageWindow* window;
+    TimerId id;
+    std::function<void(TimerId)> onFire;
+};
+
+ScopedDispatchHold::ScopedDispatchHold() {
+    g_holds.fetch_add(1);
+}
+ScopedDispatchHold::~ScopedDispatchHold() {
+    if (g_holds.fetch_sub(1) == 1)
+        g_main_context_wakeup(g_main_context_default());
+}
+bool ScopedDispatchHold::Active() {
+    return g_holds.load() > 0;
+}
+
+MessageWindow::MessageWindow(GMainContext* context)
+    : m_context(context ? context : g_main_context_default()), m_owner(std::this_thread::get_id()) {
+    static GSourceFuncs funcs = {SourcePrepare, SourceCheck, SourceDispatch, nullptr, nullptr, nullptr};
+    m_source = g_source_new(&funcs, sizeof(QueueSource));
+    reinterpret_cast<QueueSource*>(m_source)->window = this;
+    g_source_set_priority(m_source, G_PRIORITY_DEFAULT);
+    g_source_set_name(m_source, "glimmerbox-message-window");
+    g_source_attach(m_source, m_context);
+}
+
+MessageWindow::~MessageWindow() {
+    Close();
+    g_source_destroy(m_source);
+    g_source_unref(m_source);
+}
+
+bool MessageWindow::Post(Task task) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_closed)
+            return false;
+        m_queue.push_back(Item{std::move(task), nullptr});
+    }
+    g_main_context_wakeup(m_context);
+    return true;
+}
+
+bool MessageWindow::Send(Task task) {
+    if (IsOwnerThread()) {
+        if (IsClosed())
+            return false;
+        task();
+        return true;
+    }
+    auto state = std::make_shared<SendState>();
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_closed)
+            return false;
+        m_queue.push_back(Item{std::move(task), state});
+    }
+    g_main_context_wakeup(m_context);
+    std::unique_lock lock(state->mutex);
+    state->done.wait(lock, [&] { return state->finished; });
+    return state->ran;
+}
+
+void MessageWindow::Run(Item& item) {
+    if (item.task)
+        item.task();
+    if (item.sender) {
+        std::lock_guard lock(item.sender->mutex);
+        item.sender->ran = true;
+        item.sender->finished = true;
+        item.sender->done.notify_all();
+    }
+}
+
+void MessageWindow::Release(Item& item) {
+    if (item.sender) {
+        std::lock_guard lock(item.sender->mutex);
+        item.sender->finished = true;
+        item.sender->done.notify_all();
+    }
+}
+
+bool MessageWindow::Ready() const {
+    if (ScopedDispatchHold::Active())
+        return false;
+    std::lock_guard lock(m_mutex);
+    return !m_queue.empty();
+}
+
+void MessageWindow::DispatchBatch() {
+    std::deque<Item> batch;
+    {
+        std::lock_guard lock(m_mutex);
+        batch.swap(m_queue);
+    }
+    while (!batch.empty()) {
+        Item item = std::move(batch.front());
+        batch.pop_front();
+        Run(item);
+        if (ScopedDispatchHold::Active() || IsClosed()) {
+            // Hand the rest back in order; it runs when the hold ends, or is
+            // released now when the window closed under us.
+            std::lock_guard lock(m_mutex);
+            for (auto it = batch.rbegin(); it != batch.rend(); ++it)
+                m_queue.push_front(std::move(*it));
+            batch.clear();
+            if (m_closed) {
+                for (auto& rest : m_queue)
+                    Release(rest);
+                m_queue.clear();
+            }
+        }
+    }
+}
+
+void MessageWindow::DispatchPending() {
+    // Work queued by the tasks themselves runs as well, like a message pump
+    // that empties the queue.
+    while (!IsClosed()) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_queue.empty())
+                return;
+        }
+        DispatchBatch();
+    }
+}
+
+MessageWindow::TimerId MessageWindow::SetTimer(int delayMs, std::function<void(TimerId)> onFire) {
+    if (IsClosed())
+        return 0;
+    std::lock_guard lock(m_timerMutex);
+    TimerId id = m_nextTimer++;
+    auto* record = new TimerRecord{this, id, std::move(onFire)};
+    GSource* timer = g_timeout_source_new(static_cast<guint>(delayMs < 0 ? 0 : delayMs));
+    g_source_set_callback(timer, TimerFired, record,
+                          [](gpointer data) { delete static_cast<TimerRecord*>(data); });
+    m_timers.emplace(id, timer);
+    g_source_attach(timer, m_context);
+    return id;
+}
+
+gboolean MessageWindow::TimerFired(gpointer data) {
+    auto* record = static_cast<TimerRecord*>(data);
+    MessageWindow* window = record->window;
+    {
+        std::lock_guard lock(window->m_timerMutex);
+        auto it = window->m_timers.find(record->id);
+        if (it == window->m_timers.end())
+            return G_SOURCE_REMOVE;
+        g_source_unref(it->second);
+        window->m_timers.erase(it);
+    }
+    window->Post([onFire = record->onFire, id = record->id] { onFire(id); });
+    return G_SOURCE_REMOVE;
+}
+
+bool MessageWindow::KillTimer(TimerId id) {
+    GSource* timer = nullptr;
+    {
+        std::lock_guard lock(m_timerMutex);
+        auto it = m_timers.find(id);
+        if (it == m_timers.end())
+            return false;
+        timer = it->second;
+        m_timers.erase(it);
+    }
+    g_source_destroy(timer);
+    g_source_unref(timer);
+    return true;
+}
+
+void MessageWindow::KillAllTimers() {
+    std::map<TimerId, GSource*> timers;
+    {
+        std::lock_guard lock(m_timerMutex);
+        timers.swap(m_timers);
+    }
+    for (auto& [id, timer] : timers) {
+        g_source_destroy(timer);
+        g_source_unref(timer);
+    }
+}
+
+void MessageWindow::Close() {
+    std::deque<Item> dropped;
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+        dropped.swap(m_queue);
+    }
+    for (auto& item : dropped)
+        Release(item);
+    KillAllTimers();
+}
+
+bool MessageWindow::IsClosed() const {
+    std::lock_guard lock(m_mutex);
+    return m_closed;
+}
+
+std::size_t MessageWindow::QueuedCount() const {
+    std::lock_guard lock(m_mutex);
+    return m_queue.size();
+}
+
+gboolean MessageWindow::SourcePrepare(GSource* source, gint* timeout) {
+    *timeout = -1;
+    return reinterpret_cast<QueueSource*>(source)->window->Ready();
+}
+
+gboolean MessageWindow::SourceCheck(GSource* source) {
+    return reinterpret_cast<QueueSource*>(source)->window->Ready();
+}
+
+gboolean MessageWindow::SourceDispatch(GSource* source, GSourceFunc, gpointer) {
+    reinterpret_cast<QueueSource*>(source)->window->DispatchBatch();
+    return G_SOURCE_CONTINUE;
+}
+
+} // namespace platform

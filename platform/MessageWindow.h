@@ -1,0 +1,101 @@
+#pragma once
+
+#include <glib.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace platform {
+
+// A queue of work for the thread that owns a GLib main context, standing in
+// for a hidden message window: tasks posted from any thread run on the owner
+// thread in posting order when its main loop gets to them; a send waits until
+// its task has run; one-shot timers run their task on the owner thread.
+//
+// Closing the window runs nothing more: queued tasks are dropped (a waiting
+// sender is released), timers are cancelled, and later requests are refused.
+class MessageWindow {
+public:
+    using Task = std::function<void()>;
+    using TimerId = std::uint64_t;
+
+    // Attaches to `context` (the default main context when null). The calling
+    // thread becomes the owner: a send from it runs the task inline.
+    explicit MessageWindow(GMainContext* context = nullptr);
+    ~MessageWindow();
+    MessageWindow(const MessageWindow&) = delete;
+    MessageWindow& operator=(const MessageWindow&) = delete;
+
+    bool IsOwnerThread() const { return std::this_thread::get_id() == m_owner; }
+
+    // Queues the task; false (task dropped) once the window is closed.
+    bool Post(Task task);
+    // Runs the task on the owner thread and waits for it; inline on the owner
+    // thread. False when the task did not run because the window was closed
+    // before it got there.
+    bool Send(Task task);
+
+    // Calls `onFire(id)` once on the owner thread after `delayMs`. Returns 0
+    // when the window is closed.
+    TimerId SetTimer(int delayMs, std::function<void(TimerId)> onFire);
+    bool KillTimer(TimerId id);
+    void KillAllTimers();
+
+    // Runs every task queued so far on the calling (owner) thread.
+    void DispatchPending();
+    // Drops queued work, cancels timers and refuses new requests.
+    void Close();
+    bool IsClosed() const;
+
+    std::size_t QueuedCount() const;
+
+private:
+    struct SendState;
+    struct Item {
+        Task task;
+        std::shared_ptr<SendState> sender;
+    };
+    struct TimerRecord;
+
+    bool Ready() const;
+    void DispatchBatch();
+    void Run(Item& item);
+    static void Release(Item& item);
+
+    static gboolean SourcePrepare(GSource* source, gint* timeout);
+    static gboolean SourceCheck(GSource* source);
+    static gboolean SourceDispatch(GSource* source, GSourceFunc, gpointer);
+    static gboolean TimerFired(gpointer data);
+
+    GMainContext* m_context;
+    std::thread::id m_owner;
+    GSource* m_source = nullptr;
+
+    mutable std::mutex m_mutex;
+    std::deque<Item> m_queue;
+    bool m_closed = false;
+
+    std::mutex m_timerMutex;
+    TimerId m_nextTimer = 1;
+    std::map<TimerId, GSource*> m_timers;
+};
+
+// While any hold exists, no message window runs queued work, so a nested wait
+// on the UI thread (a synchronous script call) does not run other work inside
+// it. Timers still fire and queue their work, which then waits as well.
+class ScopedDispatchHold {
+public:
+    ScopedDispatchHold();
+    ~ScopedDispatchHold();
+    ScopedDispatchHold(const ScopedDispatchHold&) = delete;
+    ScopedDispatchHold& operator=(const ScopedDispatchHold&) = delete;
+    static bool Active();
+};
+
+} // namespace platform

@@ -1,0 +1,60 @@
+// The glimmerbox program: opens the main window, runs the application's
+// lifecycle around the GLib main loop and exits 0 when the window is closed
+// or the process is asked to terminate.
+
+#include "app/pages/QXGlimmerboxApplicationActivity.h"
+#include "framework/core/QXApplicationLifecycle.h"
+#include "platform/MainFrameWindow.h"
+#include "platform/UiThread.h"
+#include "shell/win/QXWinMFCApplicationClient.h"
+#include "shell/win/QXWinMFCGlimmerboxApplicationActivity.h"
+#include "shell/win/QXWinMFCGlimmerboxApplicationService.h"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+gboolean QuitOnSignal(gpointer loop) {
+    g_main_loop_quit(static_cast<GMainLoop*>(loop));
+    return G_SOURCE_CONTINUE;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!gtk_init_check(&argc, &argv)) {
+        std::fprintf(stderr, "glimmerbox: cannot open a display; set DISPLAY to a running X server\n");
+        return 1;
+    }
+    platform::SetUiThreadToCurrent();
+
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    g_unix_signal_add(SIGTERM, QuitOnSignal, loop);
+    g_unix_signal_add(SIGINT, QuitOnSignal, loop);
+
+    auto frame = std::make_shared<platform::MainFrameWindow>("Glimmerbox", 1024, 700);
+    frame->SetCloseHandler([loop] { g_main_loop_quit(loop); });
+
+    {
+        auto service = std::make_shared<QXWinMFCGlimmerboxApplicationService>(
+            std::make_shared<QXGlimmerboxApplicationActivity>(),
+            std::make_shared<QXWinMFCGlimmerboxApplicationActivity>(),
+            std::make_shared<QXWinMFCApplicationClient>(frame));
+        CreateApplication(service);
+    }
+    StartApplication();
+    ResumeApplication();
+    PostStartApplication();
+    frame->Show();
+
+    g_main_loop_run(loop);
+
+    frame->Hide();
+    DestroyApplication();
+    g_main_loop_unref(loop);
+    return 0;
+}
