@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/core/IQXEventService.h"
+#include "framework/core/QXListeners.h"
 
 #include <map>
 #include <string>

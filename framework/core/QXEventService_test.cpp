@@ -1,0 +1,107 @@
+#include "framework/core/QXEventService.h"
+
+#include "framework/core/QXServiceManager.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+class ThemeListener : public EQXTheme {
+public:
+    ThemeListener(std::string name, std::vector<std::string>& journal)
+        : m_name(std::move(name)), m_journal(journal) {}
+    QXResult OnThemeChanged() override {
+        m_journal.push_back(m_name);
+        if (onCall)
+            onCall();
+        return QXResult::Ok;
+    }
+    std::function<void()> onCall;
+
+private:
+    std::string m_name;
+    std::vector<std::string>& m_journal;
+};
+
+class QXEventServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GetServiceManager().RegisterService<IQXEventService>(std::make_shared<QXEventService>());
+    }
+    void TearDown() override { GetServiceManager().TerminateAll(); }
+
+    void Fire() {
+        FireEvent<EQXTheme>([](EQXTheme& l) { l.OnThemeChanged(); });
+    }
+    std::vector<std::string> journal;
+};
+
+TEST_F(QXEventServiceTest, ListenerAddedTwiceIsCalledTwiceAndRemovedOnce) {
+    auto a = std::make_shared<ThemeListener>("a", journal);
+    auto b = std::make_shared<ThemeListener>("b", journal);
+    AddEventListener<EQXTheme>(a);
+    AddEventListener<EQXTheme>(b);
+    AddEventListener<EQXTheme>(a);
+    Fire();
+    EXPECT_EQ(journal, (std::vector<std::string>{"a", "b", "a"}));
+
+    journal.clear();
+    EXPECT_EQ(RemoveEventListener<EQXTheme>(a), QXResult::Ok);
+    Fire();
+    EXPECT_EQ(journal, (std::vector<std::string>{"b", "a"}));
+}
+
+TEST_F(QXEventServiceTest, ListenerRemovedDuringFiringIsCalledOnceAndNotAgain) {
+    auto a = std::make_shared<ThemeListener>("a", journal);
+    auto b = std::make_shared<ThemeListener>("b", journal);
+    std::weak_ptr<ThemeListener> weakA = a;
+    a->onCall = [weakA] {
+        if (auto self = weakA.lock())
+            RemoveEventListener<EQXTheme>(self);
+    };
+    // b adds a listener that this firing must not call.
+    b->onCall = [&] { AddEventListener<EQXTheme>(std::make_shared<ThemeListener>("late", journal)); };
+    AddEventListener<EQXTheme>(a);
+    AddEventListener<EQXTheme>(b);
+    a.reset(); // the firing's copy keeps it alive
+
+    Fire();
+    EXPECT_EQ(journal, (std::vector<std::string>{"a", "b"}));
+    journal.clear();
+    b->onCall = nullptr;
+    Fire();
+    EXPECT_EQ(journal, (std::vector<std::string>{"b", "late"}));
+}
+
+TEST_F(QXEventServiceTest, RemovingTheLastListenerRemovesTheType) {
+    std::shared_ptr<IQXEventService> service;
+    ASSERT_EQ(GetEventService(service), QXResult::Ok);
+    auto a = std::make_shared<ThemeListener>("a", journal);
+    service->AddListener(EQXTheme::kInterfaceName, a);
+    EXPECT_EQ(service->RemoveListener(EQXTheme::kInterfaceName, a), QXResult::Ok);
+    EXPECT_EQ(service->RemoveListener(EQXTheme::kInterfaceName, a), QXResult::NotAvailable);
+    EXPECT_EQ(service->RemoveListener("EQXNothing", a), QXResult::NotAvailable);
+
+    // With no list the out list is left as it was; with one it is replaced.
+    QXListenerList listeners{a, a};
+    EXPECT_EQ(service->GetListeners(EQXTheme::kInterfaceName, listeners), QXResult::Ok);
+    EXPECT_EQ(listeners.size(), 2u);
+    auto b = std::make_shared<ThemeListener>("b", journal);
+    service->AddListener(EQXTheme::kInterfaceName, b);
+    service->GetListeners(EQXTheme::kInterfaceName, listeners);
+    ASSERT_EQ(listeners.size(), 1u);
+    EXPECT_EQ(listeners.front(), b);
+}
+
+TEST(QXEventServiceMissing, ConvenienceFunctionsNeedTheService) {
+    std::vector<std::string> journal;
+    auto a = std::make_shared<ThemeListener>("a", journal);
+    EXPECT_EQ(AddEventListener<EQXTheme>(a), QXResult::NotAvailable);
+    EXPECT_EQ(RemoveEventListener<EQXTheme>(a), QXResult::NotAvailable);
+}
+
+} // namespace

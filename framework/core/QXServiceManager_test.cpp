@@ -1,0 +1,194 @@
+#include "framework/core/QXServiceManager.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Records every call of every service into one shared journal.
+class RecordingService : public IQXService {
+public:
+    RecordingService(std::string name, std::vector<std::string>& journal)
+        : m_name(std::move(name)), m_journal(journal) {}
+    QXResult Initialize() override { return Record("init"); }
+    QXResult Stop() override { return Record("stop"); }
+    QXResult Terminate() override { return Record("term"); }
+    QXResult GetName(std::wstring& name) override {
+        name.assign(m_name.begin(), m_name.end());
+        return QXResult::Ok;
+    }
+
+private:
+    QXResult Record(const char* what) {
+        m_journal.push_back(std::string(what) + " " + m_name);
+        return QXResult::Failed; // failures never stop a run
+    }
+    std::string m_name;
+    std::vector<std::string>& m_journal;
+};
+
+class PrioritisedService : public RecordingService, public IQXServicePriority {
+public:
+    PrioritisedService(std::string name, std::vector<std::string>& journal, int start, int stop)
+        : RecordingService(std::move(name), journal), m_start(start), m_stop(stop) {}
+    QXResult GetStartPriority(int& p) override {
+        p = m_start;
+        return QXResult::Ok;
+    }
+    QXResult GetStopPriority(int& p) override {
+        p = m_stop;
+        return QXResult::Ok;
+    }
+
+private:
+    int m_start, m_stop;
+};
+
+// The interfaces of the whole system, registered in a scrambled order.
+const std::vector<std::string> kPlainInterfaces = {
+    "IQXWinMFCHookInputService",
+    "IQXThreadService",
+    "IQXMessageCallbackService",
+    "IQXActionService",
+    "IQXViewService",
+    "IQXApplicationBarService",
+    "IQXPhotoSlideshowTransitionService",
+    "IQXApplicationService",
+    "IQXEventService",
+    "IQXUpdateService",
+    "IQXHttpClientFactoryService",
+    "IQXLocaleService",
+    "IQXMenuService",
+    "IQXOAuth10Service",
+    "IQXOAuth20Service",
+    "IQXPhotoService",
+    "IQXPhotoSlideshowFilterService",
+    "IQXThemeService",
+};
+
+const std::vector<std::string> kExpectedMiddle = {
+    "IQXActionService",
+    "IQXApplicationBarService",
+    "IQXApplicationService",
+    "IQXEventService",
+    "IQXHttpClientFactoryService",
+    "IQXLocaleService",
+    "IQXMenuService",
+    "IQXMessageCallbackService",
+    "IQXOAuth10Service",
+    "IQXOAuth20Service",
+    "IQXPhotoService",
+    "IQXPhotoSlideshowFilterService",
+    "IQXPhotoSlideshowTransitionService",
+    "IQXThemeService",
+    "IQXThreadService",
+    "IQXUpdateService",
+    "IQXViewService",
+    "IQXWinMFCHookInputService",
+};
+
+TEST(QXServiceManager, StartAndStopFollowPriorityThenInterfaceName) {
+    std::vector<std::string> journal;
+    QXServiceManager manager;
+    manager.RegisterService(
+        "IQXPreferenceService",
+        std::make_shared<PrioritisedService>("IQXPreferenceService", journal, INT_MAX - 1, INT_MIN + 1));
+    for (const auto& name : kPlainInterfaces)
+        manager.RegisterService(name, std::make_shared<RecordingService>(name, journal));
+    manager.RegisterService("IQXDirectoryService", std::make_shared<PrioritisedService>(
+                                                       "IQXDirectoryService", journal, INT_MAX, INT_MIN));
+
+    EXPECT_EQ(manager.InitializeAll(), QXResult::Ok);
+    std::vector<std::string> expectedStart = {"init IQXDirectoryService", "init IQXPreferenceService"};
+    for (const auto& name : kExpectedMiddle)
+        expectedStart.push_back("init " + name);
+    EXPECT_EQ(journal, expectedStart);
+
+    journal.clear();
+    EXPECT_EQ(manager.TerminateAll(), QXResult::Ok);
+    std::vector<std::string> expectedStop;
+    for (const auto& name : kExpectedMiddle) {
+        expectedStop.push_back("stop " + name);
+        expectedStop.push_back("term " + name);
+    }
+    for (const char* last : {"IQXPreferenceService", "IQXDirectoryService"}) {
+        expectedStop.push_back(std::string("stop ") + last);
+        expectedStop.push_back(std::string("term ") + last);
+    }
+    EXPECT_EQ(journal, expectedStop);
+
+    int count = -1;
+    manager.GetServiceCount(count);
+    EXPECT_EQ(count, 0);
+}
+
+TEST(QXServiceManager, MessageCallbacksTerminateBeforeThreads) {
+    // Workers reporting their end while the UI thread joins them rely on this.
+    std::vector<std::string> journal;
+    QXServiceManager manager;
+    manager.RegisterService("IQXThreadService", std::make_shared<RecordingService>("threads", journal));
+    manager.RegisterService("IQXMessageCallbackService",
+                            std::make_shared<RecordingService>("callbacks", journal));
+    manager.TerminateAll();
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"stop callbacks", "term callbacks", "stop threads", "term threads"}));
+}
+
+TEST(QXServiceManager, StopAllKeepsTheServices) {
+    std::vector<std::string> journal;
+    QXServiceManager manager;
+    manager.RegisterService("IQXB", std::make_shared<RecordingService>("b", journal));
+    manager.RegisterService("IQXA", std::make_shared<RecordingService>("a", journal));
+    manager.StopAll();
+    EXPECT_EQ(journal, (std::vector<std::string>{"stop a", "stop b"}));
+    int count = 0;
+    manager.GetServiceCount(count);
+    EXPECT_EQ(count, 2);
+}
+
+TEST(QXServiceManager, RegistrationKeepsTheFirstService) {
+    std::vector<std::string> journal;
+    QXServiceManager manager;
+    auto first = std::make_shared<RecordingService>("first", journal);
+    auto second = std::make_shared<RecordingService>("second", journal);
+    EXPECT_EQ(manager.RegisterService("IQXThing", first), QXResult::Ok);
+    EXPECT_EQ(manager.RegisterService("IQXThing", second), QXResult::Ok);
+    EXPECT_EQ(manager.RegisterService("IQXOther", nullptr), QXResult::False);
+
+    int count = 0;
+    manager.GetServiceCount(count);
+    EXPECT_EQ(count, 1);
+    std::shared_ptr<IQXService> found;
+    EXPECT_EQ(manager.GetService("IQXThing", found), QXResult::Ok);
+    EXPECT_EQ(found, first);
+
+    std::shared_ptr<IQXService> untouched = second;
+    EXPECT_EQ(manager.GetService("IQXMissing", untouched), QXResult::False);
+    EXPECT_EQ(untouched, second);
+}
+
+class IQXProbeService : public IQXService {
+public:
+    static constexpr const char* kInterfaceName = "IQXProbeService";
+};
+
+TEST(QXServiceManager, TypedAccessorChecksTheInterface) {
+    std::vector<std::string> journal;
+    auto& manager = GetServiceManager();
+    // Registered under a name whose interface the object does not implement.
+    manager.RegisterService(IQXProbeService::kInterfaceName,
+                            std::make_shared<RecordingService>("wrong", journal));
+
+    std::shared_ptr<IQXProbeService> probe;
+    EXPECT_EQ(GetTypedService(probe), QXResult::False);
+    EXPECT_EQ(probe, nullptr);
+
+    manager.TerminateAll();
+    EXPECT_EQ(GetTypedService(probe), QXResult::False);
+}
+
+} // namespace

@@ -1,0 +1,218 @@
+#include "framework/core/win/QXWinMFCMessageCallbackService.h"
+
+#include "platform/UiThread.h"
+#include "platform/testing/MainLoopFixture.h"
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class CountingCallback : public IQXMessageCallback {
+public:
+    QXResult Invoke() override {
+        ranOnUiThread = platform::IsUiThread();
+        ++count;
+        return QXResult::Ok;
+    }
+    std::atomic<int> count{0};
+    bool ranOnUiThread = false;
+};
+
+class MessageCallbackServiceTest : public platform::testing::MainLoopFixture {
+protected:
+    void SetUp() override {
+        MainLoopFixture::SetUp();
+        service = std::make_shared<QXWinMFCMessageCallbackService>();
+        ASSERT_EQ(service->Initialize(), QXResult::Ok);
+    }
+    void TearDown() override {
+        service->Terminate();
+        MainLoopFixture::TearDown();
+    }
+    std::shared_ptr<QXWinMFCMessageCallbackService> service;
+};
+
+TEST_F(MessageCallbackServiceTest, SendOnTheUiThreadRunsInsideTheCall) {
+    auto callback = std::make_shared<CountingCallback>();
+    EXPECT_EQ(service->PostMessageCallback(callback, true), QXResult::Ok);
+    EXPECT_EQ(callback->count, 1);
+
+    int ran = 0;
+    service->PostFunction(true, [&] { return ++ran; });
+    EXPECT_EQ(ran, 1);
+}
+
+TEST_F(MessageCallbackServiceTest, PostedWorkRunsLaterInPostingOrder) {
+    std::vector<int> order;
+    service->PostFunction(false, [&] {
+        order.push_back(1);
+        return 1;
+    });
+    auto callback = std::make_shared<CountingCallback>();
+    service->PostMessageCallback(callback, false);
+    service->PostFunction(false, [&] {
+        order.push_back(2);
+        return 1;
+    });
+    EXPECT_TRUE(order.empty());
+    EXPECT_EQ(callback->count, 0);
+    RunUntilIdle();
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    EXPECT_EQ(callback->count, 1);
+}
+
+TEST_F(MessageCallbackServiceTest, WorkFromWorkersRunsOnTheUiThread) {
+    std::atomic<int> sentRan{0};
+    bool sentOnUi = false;
+    auto callback = std::make_shared<CountingCallback>();
+    std::thread worker([&] {
+        service->PostFunction(true, [&] {
+            sentOnUi = platform::IsUiThread();
+            return ++sentRan;
+        });
+        // The send returned, so its work is done.
+        EXPECT_EQ(sentRan, 1);
+        service->PostMessageCallback(callback, false);
+    });
+    EXPECT_TRUE(RunUntil([&] { return callback->count == 1; }));
+    worker.join();
+    EXPECT_TRUE(sentOnUi);
+    EXPECT_TRUE(callback->ranOnUiThread);
+}
+
+TEST_F(MessageCallbackServiceTest, DelayedFunctionRunsOnceAfterItsDelay) {
+    int ran = 0;
+    auto start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration waited{};
+    service->PostFunctionAfter(100, [&] {
+        waited = std::chrono::steady_clock::now() - start;
+        return ++ran;
+    });
+    EXPECT_EQ(service->DelayedCount(), 1u);
+    EXPECT_TRUE(RunUntil([&] { return ran == 1; }));
+    EXPECT_GE(waited, 100ms);
+    RunFor(250ms);
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(service->DelayedCount(), 0u);
+}
+
+TEST_F(MessageCallbackServiceTest, DelayedCallbackNeedsACallback) {
+    EXPECT_EQ(service->PostMessageCallbackAfter(nullptr, 10), QXResult::NullArgument);
+    EXPECT_EQ(service->DelayedCount(), 0u);
+}
+
+TEST_F(MessageCallbackServiceTest, DelayedWorkMayScheduleMoreDelayedWork) {
+    std::vector<int> order;
+    service->PostFunctionAfter(10, [&] {
+        order.push_back(1);
+        service->PostFunctionAfter(10, [&] {
+            order.push_back(2);
+            return 1;
+        });
+        return 1;
+    });
+    EXPECT_TRUE(RunUntil([&] { return order.size() == 2; }));
+}
+
+TEST_F(MessageCallbackServiceTest, DispatchPendingRunsPostedWorkAndDropsDelayedWork) {
+    int posted = 0;
+    int delayed = 0;
+    auto callback = std::make_shared<CountingCallback>();
+    service->PostFunction(false, [&] { return ++posted; });
+    service->PostFunctionAfter(20, [&] { return ++delayed; });
+    service->PostMessageCallbackAfter(callback, 20);
+
+    EXPECT_EQ(service->DispatchPendingMessages(), QXResult::Ok);
+    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(service->DelayedCount(), 0u);
+    RunFor(100ms);
+    EXPECT_EQ(delayed, 0);
+    EXPECT_EQ(callback->count, 0);
+}
+
+TEST_F(MessageCallbackServiceTest, AfterTerminateNothingRunsAndEveryRequestAnswersOk) {
+    int posted = 0;
+    int delayed = 0;
+    service->PostFunction(false, [&] { return ++posted; });
+    service->PostFunctionAfter(10, [&] { return ++delayed; });
+    EXPECT_EQ(service->Terminate(), QXResult::Ok);
+    EXPECT_EQ(posted, 1); // already posted work still ran
+    auto callback = std::make_shared<CountingCallback>();
+    EXPECT_EQ(service->PostMessageCallback(callback, false), QXResult::Ok);
+    EXPECT_EQ(service->PostMessageCallback(callback, true), QXResult::Ok);
+    EXPECT_EQ(service->PostFunction(true, [&] { return ++posted; }), QXResult::Ok);
+    EXPECT_EQ(service->PostFunctionAfter(1, [&] { return ++delayed; }), QXResult::Ok);
+    RunFor(60ms);
+    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(delayed, 0);
+    EXPECT_EQ(callback->count, 0);
+}
+
+TEST_F(MessageCallbackServiceTest, WorkerBlockedInSendIsReleasedByTerminate) {
+    std::atomic<bool> entered{false};
+    std::atomic<int> ran{0};
+    // The UI thread is busy (it does not run the loop) while the worker sends;
+    // then it terminates the service. The worker must come back.
+    auto worker = std::async(std::launch::async, [&] {
+        entered = true;
+        service->PostFunction(true, [&] { return ++ran; });
+        // A send after the end returns at once without running.
+        service->PostFunction(true, [&] { return ++ran; });
+        return true;
+    });
+    while (!entered)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(20ms);
+    service->Terminate();
+    ASSERT_EQ(worker.wait_for(5s), std::future_status::ready);
+    EXPECT_LE(ran, 1);
+}
+
+TEST_F(MessageCallbackServiceTest, WorkerSendingWhileTheWindowIsDestroyedNeverHangs) {
+    // Many workers race their sends against the end of the service.
+    std::atomic<int> ran{0};
+    std::vector<std::future<void>> workers;
+    for (int i = 0; i < 8; ++i) {
+        workers.push_back(std::async(std::launch::async, [&] {
+            for (int n = 0; n < 200; ++n)
+                service->PostFunction(true, [&] { return ++ran; });
+        }));
+    }
+    RunFor(20ms);
+    service->Terminate();
+    for (auto& w : workers)
+        ASSERT_EQ(w.wait_for(5s), std::future_status::ready);
+}
+
+TEST(MessageCallbackServiceBeforeInitialize, RequestsAreDropped) {
+    platform::SetUiThreadToCurrent();
+    QXWinMFCMessageCallbackService service;
+    int ran = 0;
+    EXPECT_EQ(service.PostFunction(true, [&] { return ++ran; }), QXResult::Ok);
+    EXPECT_EQ(service.PostFunction(false, [&] { return ++ran; }), QXResult::Ok);
+    platform::testing::RunUntilIdle();
+    EXPECT_EQ(ran, 0);
+    std::wstring name;
+    service.GetName(name);
+    EXPECT_EQ(name, L"QXWinMFCMessageCallbackService");
+}
+
+TEST(MessageCallbackWnd, UnknownOrEmptyMessagesAreNotHandled) {
+    platform::SetUiThreadToCurrent();
+    MessageCallbackWnd window;
+    MessageCallbackWnd::Payload empty = std::shared_ptr<IQXMessageCallback>();
+    EXPECT_EQ(window.OnMessage(kMessageRunCallback, empty), 0);
+    MessageCallbackWnd::Payload noFunction = QXMessageFunction();
+    EXPECT_EQ(window.OnMessage(kMessageRunFunction, noFunction), 0);
+    MessageCallbackWnd::Payload unknownTimer = platform::MessageWindow::TimerId{12345};
+    EXPECT_EQ(window.OnMessage(kMessageRunDelayed, unknownTimer), 1);
+    EXPECT_EQ(window.OnMessage(999, unknownTimer), 0);
+}
+
+} // namespace

@@ -1,0 +1,74 @@
+#include "platform/MessageWindow.h"
+
+#include "platform/testing/MainLoopFixture.h"
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using MessageWindowTest = platform::testing::MainLoopFixture;
+
+TEST_F(MessageWindowTest, HeldWorkWaitsUntilTheHoldEnds) {
+    platform::MessageWindow window;
+    std::vector<int> order;
+    window.Post([&] { order.push_back(1); });
+    {
+        platform::ScopedDispatchHold hold;
+        RunFor(30ms);
+        EXPECT_TRUE(order.empty());
+        window.Post([&] { order.push_back(2); });
+    }
+    RunUntilIdle();
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
+
+TEST_F(MessageWindowTest, AHoldTakenInsideATaskDefersTheRestOfTheBatch) {
+    platform::MessageWindow window;
+    std::vector<int> order;
+    window.Post([&] {
+        platform::ScopedDispatchHold hold;
+        order.push_back(1);
+        // A nested loop, like a synchronous script call waiting for its answer.
+        RunFor(20ms);
+        order.push_back(2);
+    });
+    window.Post([&] { order.push_back(3); });
+    RunUntil([&] { return order.size() == 3; });
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(MessageWindowTest, ClosingReleasesWaitingSendersAndKillsTimers) {
+    platform::MessageWindow window;
+    std::atomic<int> ran{0};
+    auto sender = std::async(std::launch::async, [&] { return window.Send([&] { ++ran; }); });
+    while (window.QueuedCount() == 0)
+        std::this_thread::yield();
+    window.SetTimer(5, [&](platform::MessageWindow::TimerId) { ++ran; });
+    window.Close();
+    ASSERT_EQ(sender.wait_for(5s), std::future_status::ready);
+    EXPECT_FALSE(sender.get());
+    RunFor(30ms);
+    EXPECT_EQ(ran, 0);
+    EXPECT_FALSE(window.Post([&] { ++ran; }));
+    EXPECT_EQ(window.SetTimer(1, [&](platform::MessageWindow::TimerId) { ++ran; }), 0u);
+}
+
+TEST_F(MessageWindowTest, KilledTimerNeverFires) {
+    platform::MessageWindow window;
+    int fired = 0;
+    auto id = window.SetTimer(10, [&](platform::MessageWindow::TimerId) { ++fired; });
+    auto other = window.SetTimer(10, [&](platform::MessageWindow::TimerId) { ++fired; });
+    EXPECT_TRUE(window.KillTimer(id));
+    EXPECT_FALSE(window.KillTimer(id));
+    RunUntil([&] { return fired == 1; });
+    RunFor(30ms);
+    EXPECT_EQ(fired, 1);
+    EXPECT_FALSE(window.KillTimer(other)); // a fired timer is gone
+}
+
+} // namespace
