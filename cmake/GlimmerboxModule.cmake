@@ -30,7 +30,7 @@ function(glimmerbox_module name)
     target_link_libraries(${name}_tests PRIVATE ${name} ${M_TEST_LIBS} glimmerbox_testing GTest::gtest GTest::gtest_main)
     target_compile_definitions(${name}_tests PRIVATE
       GLIMMERBOX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-      GLIMMERBOX_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/../shared/testdata")
+      GLIMMERBOX_TESTDATA_DIR="${GLIMMERBOX_TESTDATA_DIR}")
     gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
   endif()
 endfunction()

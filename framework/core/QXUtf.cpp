@@ -1,106 +1,330 @@
 #include "framework/core/QXUtf.h"
 
+#include <algorithm>
+#include <clocale>
+#include <cstring>
+#include <cwchar>
+#include <langinfo.h>
+#include <locale>
+#include <memory>
+
 namespace {
 
-// Length of a well-formed sequence starting at p (0 when ill-formed, -1 when
-// the input ends inside a sequence that could still be well-formed).
-int DecodeOne(const unsigned char* p, const unsigned char* end, char32_t& value) {
-    unsigned char b0 = p[0];
-    if (b0 < 0x80) {
-        value = b0;
-        return 1;
-    }
-    int trailing;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        trailing = 1;
-        value = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        trailing = 2;
-        value = b0 & 0x0F;
-        if (b0 == 0xE0)
-            lo = 0xA0;
-        else if (b0 == 0xED)
-            hi = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        trailing = 3;
-        value = b0 & 0x07;
-        if (b0 == 0xF0)
-            lo = 0x90;
-        else if (b0 == 0xF4)
-            hi = 0x8F;
-    } else {
-        return 0;
-    }
-    for (int i = 1; i <= trailing; ++i) {
-        if (p + i >= end)
-            return -1;
-        unsigned char b = p[i];
-        if (i == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF))
-            return 0;
-        value = (value << 6) | (b & 0x3F);
-    }
-    return trailing + 1;
+constexpr bool IsHighSurrogate(char32_t u) {
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+constexpr bool IsLowSurrogate(char32_t u) {
+    return u >= 0xDC00 && u <= 0xDFFF;
+}
+constexpr char32_t CombineSurrogates(char32_t high, char32_t low) {
+    return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
 }
 
-void AppendUTF8(char32_t v, std::string& out) {
-    if (v < 0x80) {
-        out.push_back(static_cast<char>(v));
-    } else if (v < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (v >> 6)));
-        out.push_back(static_cast<char>(0x80 | (v & 0x3F)));
-    } else if (v < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (v >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((v >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (v & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (v >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((v >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((v >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (v & 0x3F)));
+// Bytes a scalar value (or lone surrogate) takes in UTF-8.
+constexpr int UTF8Length(char32_t v) {
+    return v < 0x80 ? 1 : v < 0x800 ? 2 : v < 0x10000 ? 3 : 4;
+}
+
+// Writes v in the standard UTF-8 bit layout; `length` is UTF8Length(v).
+inline char* PutUTF8(char32_t v, int length, char* t) {
+    switch (length) {
+    case 1:
+        *t++ = static_cast<char>(v);
+        break;
+    case 2:
+        *t++ = static_cast<char>(0xC0 | (v >> 6));
+        *t++ = static_cast<char>(0x80 | (v & 0x3F));
+        break;
+    case 3:
+        *t++ = static_cast<char>(0xE0 | (v >> 12));
+        *t++ = static_cast<char>(0x80 | ((v >> 6) & 0x3F));
+        *t++ = static_cast<char>(0x80 | (v & 0x3F));
+        break;
+    default:
+        *t++ = static_cast<char>(0xF0 | (v >> 18));
+        *t++ = static_cast<char>(0x80 | ((v >> 12) & 0x3F));
+        *t++ = static_cast<char>(0x80 | ((v >> 6) & 0x3F));
+        *t++ = static_cast<char>(0x80 | (v & 0x3F));
+        break;
     }
+    return t;
+}
+
+// Number of trailing bytes that a lead byte announces.
+constexpr int TrailingBytes(unsigned char b0) {
+    return b0 < 0xC0 ? 0 : b0 < 0xE0 ? 1 : b0 < 0xF0 ? 2 : b0 < 0xF8 ? 3 : b0 < 0xFC ? 4 : 5;
+}
+
+constexpr bool InRange(unsigned char b, unsigned char lo, unsigned char hi) {
+    return b >= lo && b <= hi;
+}
+
+// Decodes one sequence of 1 + `extra` bytes at s (all present) into v; false
+// when it is not one of the well-formed byte sequences of the Unicode
+// Standard.
+inline bool DecodeWellFormed(const unsigned char* s, int extra, char32_t& v) {
+    unsigned char b0 = s[0];
+    switch (extra) {
+    case 0:
+        return false; // b0 < 0x80 is handled by the caller: a stray trailing byte
+    case 1:
+        if (b0 < 0xC2 || !InRange(s[1], 0x80, 0xBF))
+            return false;
+        v = (char32_t(b0 & 0x1F) << 6) | (s[1] & 0x3F);
+        return true;
+    case 2: {
+        unsigned char lo = b0 == 0xE0 ? 0xA0 : 0x80;
+        unsigned char hi = b0 == 0xED ? 0x9F : 0xBF;
+        if (!InRange(s[1], lo, hi) || !InRange(s[2], 0x80, 0xBF))
+            return false;
+        v = (char32_t(b0 & 0x0F) << 12) | (char32_t(s[1] & 0x3F) << 6) | (s[2] & 0x3F);
+        return true;
+    }
+    case 3: {
+        if (b0 > 0xF4)
+            return false;
+        unsigned char lo = b0 == 0xF0 ? 0x90 : 0x80;
+        unsigned char hi = b0 == 0xF4 ? 0x8F : 0xBF;
+        if (!InRange(s[1], lo, hi) || !InRange(s[2], 0x80, 0xBF) || !InRange(s[3], 0x80, 0xBF))
+            return false;
+        v = (char32_t(b0 & 0x07) << 18) | (char32_t(s[1] & 0x3F) << 12) | (char32_t(s[2] & 0x3F) << 6) |
+            (s[3] & 0x3F);
+        return true;
+    }
+    default:
+        return false; // five- and six-byte forms
+    }
+}
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+// Units of one UTF8ToWideString pass, and bytes of one WideStringToUTF8 pass.
+constexpr size_t kPassUnits = 10240;
+constexpr size_t kPassBytes = 10240;
+
+// Appends UTF-16 units to `out`, pairs combined, other surrogates kept.
+void AppendUTF16(const char16_t* units, size_t count, std::wstring& out) {
+    size_t old = out.size();
+    out.resize(old + count);
+    wchar_t* w = out.data() + old;
+    for (size_t i = 0; i < count; ++i) {
+        char32_t u = units[i];
+        if (IsHighSurrogate(u) && i + 1 < count && IsLowSurrogate(units[i + 1])) {
+            u = CombineSurrogates(u, units[i + 1]);
+            ++i;
+        }
+        *w++ = static_cast<wchar_t>(u);
+    }
+    out.resize(static_cast<size_t>(w - out.data()));
 }
 
 } // namespace
+
+QXUtfResult ConvertUTF8ToUTF16(const char*& source, const char* sourceEnd, char16_t*& target,
+                               char16_t* targetEnd) {
+    auto* s = reinterpret_cast<const unsigned char*>(source);
+    auto* end = reinterpret_cast<const unsigned char*>(sourceEnd);
+    char16_t* t = target;
+    QXUtfResult result = QXUtfResult::Ok;
+    while (s < end) {
+        if (*s < 0x80) {
+            if (t >= targetEnd) {
+                result = QXUtfResult::TargetExhausted;
+                break;
+            }
+            // A run of ASCII, eight bytes at a time while it lasts.
+            while (end - s >= 8 && targetEnd - t >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, s, 8);
+                if (word & kHighBits)
+                    break;
+                for (int k = 0; k < 8; ++k)
+                    t[k] = s[k];
+                s += 8;
+                t += 8;
+            }
+            while (s < end && *s < 0x80 && t < targetEnd)
+                *t++ = *s++;
+            continue;
+        }
+        int extra = TrailingBytes(*s);
+        if (extra >= end - s) {
+            result = QXUtfResult::SourceExhausted;
+            break;
+        }
+        char32_t v = 0;
+        if (!DecodeWellFormed(s, extra, v)) {
+            result = QXUtfResult::SourceIllegal;
+            break;
+        }
+        if (v <= 0xFFFF) {
+            if (t >= targetEnd) {
+                result = QXUtfResult::TargetExhausted;
+                break;
+            }
+            *t++ = static_cast<char16_t>(v);
+        } else {
+            if (targetEnd - t < 2) {
+                result = QXUtfResult::TargetExhausted;
+                break;
+            }
+            v -= 0x10000;
+            *t++ = static_cast<char16_t>((v >> 10) + 0xD800);
+            *t++ = static_cast<char16_t>((v & 0x3FF) + 0xDC00);
+        }
+        s += extra + 1;
+    }
+    source = reinterpret_cast<const char*>(s);
+    target = t;
+    return result;
+}
+
+QXUtfResult ConvertUTF16ToUTF8(const char16_t*& source, const char16_t* sourceEnd, char*& target,
+                               char* targetEnd) {
+    const char16_t* s = source;
+    char* t = target;
+    QXUtfResult result = QXUtfResult::Ok;
+    while (s < sourceEnd) {
+        char32_t v = *s;
+        int units = 1;
+        if (IsHighSurrogate(v)) {
+            if (s + 1 == sourceEnd) {
+                result = QXUtfResult::SourceExhausted;
+                break;
+            }
+            if (IsLowSurrogate(s[1])) {
+                v = CombineSurrogates(v, s[1]);
+                units = 2;
+            }
+        }
+        int length = UTF8Length(v);
+        if (targetEnd - t < length) {
+            result = QXUtfResult::TargetExhausted;
+            break;
+        }
+        t = PutUTF8(v, length, t);
+        s += units;
+    }
+    source = s;
+    target = t;
+    return result;
+}
 
 bool UTF8ToWideString(const char* bytes, size_t count, std::wstring& out) {
     out.clear();
     if (!bytes)
         return false;
-    auto* p = reinterpret_cast<const unsigned char*>(bytes);
-    auto* end = p + count;
-    out.reserve(count);
-    while (p < end) {
-        char32_t value = 0;
-        int length = DecodeOne(p, end, value);
-        if (length <= 0)
-            return false;
-        if (value == 0)
-            return true;
-        out.push_back(static_cast<wchar_t>(value));
-        p += length;
+    try {
+        std::unique_ptr<char16_t[]> buffer(new char16_t[kPassUnits]);
+        out.reserve(count);
+        const char* source = bytes;
+        const char* sourceEnd = bytes + count;
+        for (;;) {
+            char16_t* target = buffer.get();
+            // One unit is kept back for the terminating zero of a pass.
+            QXUtfResult result = ConvertUTF8ToUTF16(source, sourceEnd, target, buffer.get() + kPassUnits - 1);
+            const char16_t* kept = std::find(buffer.get(), target, u'\0');
+            AppendUTF16(buffer.get(), static_cast<size_t>(kept - buffer.get()), out);
+            if (result != QXUtfResult::TargetExhausted)
+                return result == QXUtfResult::Ok;
+        }
+    } catch (...) {
+        return false; // memory ran short
     }
-    return true;
 }
 
 bool WideStringToUTF8(const wchar_t* text, std::string& out) {
     out.clear();
     if (!text)
         return false;
-    for (const wchar_t* p = text; *p; ++p) {
-        char32_t v = static_cast<char32_t>(*p);
-        if (v >= 0xD800 && v <= 0xDBFF) {
-            char32_t next = static_cast<char32_t>(p[1]);
-            if (next == 0)
-                return false;
-            if (next >= 0xDC00 && next <= 0xDFFF) {
-                v = 0x10000 + ((v - 0xD800) << 10) + (next - 0xDC00);
-                ++p;
+    try {
+        char buffer[kPassBytes];
+        char* t = buffer;
+        char* const end = buffer + kPassBytes;
+        bool ok = true;
+        for (const wchar_t* p = text; *p; ++p) {
+            char32_t v = static_cast<char32_t>(*p);
+            if (IsHighSurrogate(v)) {
+                char32_t next = static_cast<char32_t>(p[1]);
+                if (next == 0) {
+                    ok = false; // a lone high surrogate ends the text
+                    break;
+                }
+                if (IsLowSurrogate(next)) {
+                    v = CombineSurrogates(v, next);
+                    ++p;
+                }
+            } else if (v > 0x10FFFF) {
+                ok = false;
+                break;
             }
+            int length = UTF8Length(v);
+            if (end - t < length) {
+                out.append(buffer, t);
+                t = buffer;
+            }
+            t = PutUTF8(v, length, t);
         }
-        if (v > 0x10FFFF)
-            return false;
-        AppendUTF8(v, out);
+        out.append(buffer, t);
+        return ok;
+    } catch (...) {
+        return false;
+    }
+}
+
+namespace {
+
+// The user's default locale for the conversion, or nothing when its
+// encoding is UTF-8 or plain ASCII (the "C" locale), or when it cannot be
+// made: then UTF-8, the encoding of file names here, serves. Made once.
+const std::locale* UserLocale() {
+    static const std::locale* const locale = []() -> const std::locale* {
+        locale_t user = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+        if (!user)
+            return nullptr;
+        std::string codeset = ::nl_langinfo_l(CODESET, user);
+        ::freelocale(user);
+        if (codeset == "UTF-8" || codeset == "ANSI_X3.4-1968")
+            return nullptr;
+        try {
+            // Lives for the whole run.
+            return new std::locale(std::locale::classic(), "", std::locale::ctype);
+        } catch (...) {
+            return nullptr;
+        }
+    }();
+    return locale;
+}
+
+} // namespace
+
+bool WideStringToMultiByte(const wchar_t* text, std::string& out) {
+    out.clear();
+    if (!text)
+        return false;
+    const std::locale* locale = UserLocale();
+    if (!locale) {
+        WideStringToUTF8(text, out);
+        return true;
+    }
+    try {
+        using Facet = std::codecvt<wchar_t, char, std::mbstate_t>;
+        const Facet& facet = std::use_facet<Facet>(*locale);
+        size_t length = std::wcslen(text);
+        // max_length() bytes per character always suffice (two, as some
+        // systems allow, would cut multi-byte UTF-8 text short).
+        size_t capacity = length * static_cast<size_t>(std::max(facet.max_length(), 1)) + 1;
+        std::string buffer(capacity, '\0');
+        std::mbstate_t state{};
+        const wchar_t* from = text;
+        const wchar_t* fromNext = text;
+        char* to = buffer.data();
+        char* toNext = to;
+        facet.out(state, from, from + length, fromNext, to, to + capacity - 1, toNext);
+        // On an unrepresentable character the bytes before it are kept.
+        out.assign(buffer.data(), toNext);
+    } catch (...) {
+        out.clear();
     }
     return true;
 }
@@ -115,4 +339,68 @@ std::string ToUTF8(const std::wstring& wide) {
     std::string out;
     WideStringToUTF8(wide, out);
     return out;
+}
+
+bool WideStringToUTF16(const std::wstring& text, std::u16string& out) {
+    out.clear();
+    try {
+        out.reserve(text.size());
+        for (wchar_t c : text) {
+            char32_t v = static_cast<char32_t>(c);
+            if (v > 0x10FFFF)
+                return false;
+            if (v > 0xFFFF) {
+                v -= 0x10000;
+                out.push_back(static_cast<char16_t>((v >> 10) + 0xD800));
+                out.push_back(static_cast<char16_t>((v & 0x3FF) + 0xDC00));
+            } else {
+                out.push_back(static_cast<char16_t>(v));
+            }
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void UTF16ToWideString(const char16_t* units, size_t count, std::wstring& out) {
+    out.clear();
+    if (!units)
+        return;
+    try {
+        AppendUTF16(units, count, out);
+    } catch (...) {
+        out.clear();
+    }
+}
+
+bool WideStringToUTF16LE(const std::wstring& text, std::vector<std::uint8_t>& out) {
+    out.clear();
+    std::u16string units;
+    bool ok = WideStringToUTF16(text, units);
+    try {
+        out.reserve(units.size() * 2);
+        for (char16_t u : units) {
+            out.push_back(static_cast<std::uint8_t>(u & 0xFF));
+            out.push_back(static_cast<std::uint8_t>(u >> 8));
+        }
+    } catch (...) {
+        out.clear();
+        return false;
+    }
+    return ok;
+}
+
+void UTF16LEToWideString(const std::uint8_t* bytes, size_t count, std::wstring& out) {
+    out.clear();
+    if (!bytes)
+        return;
+    try {
+        std::u16string units(count / 2, u'\0');
+        for (size_t i = 0; i < units.size(); ++i)
+            units[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        AppendUTF16(units.data(), units.size(), out);
+    } catch (...) {
+        out.clear();
+    }
 }

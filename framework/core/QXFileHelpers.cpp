@@ -1,0 +1,78 @@
+#include "framework/core/QXFileHelpers.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "framework/core/QXUtf.h"
+
+bool OpenStdioFile(const LQXPath& path, std::FILE*& out, const std::wstring& mode) {
+    out = nullptr;
+    std::string narrow;
+    for (wchar_t c : mode) {
+        if (c <= 0 || c > 0x7F)
+            return false;
+        narrow.push_back(static_cast<char>(c));
+    }
+    if (narrow.find('e') == std::string::npos)
+        narrow.push_back('e'); // close-on-exec
+    if (path.GetPath().empty())
+        return false;
+    out = std::fopen(path.GetPath().c_str(), narrow.c_str());
+    return out != nullptr;
+}
+
+bool OpenStdioFile(const LQXPath& path, QXStdioFile& out, const std::wstring& mode) {
+    std::FILE* file = nullptr;
+    bool opened = OpenStdioFile(path, file, mode);
+    out.reset(file);
+    return opened;
+}
+
+bool ReadTextFile(const LQXPath& path, std::wstring& out) {
+    if (!path.Exists())
+        return false;
+    // A plain open would wait for a writer on a FIFO: open without blocking
+    // and accept regular files only.
+    int fd;
+    do {
+        fd = ::open(path.GetPath().c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return false;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (st.st_size < 0 || st.st_size > std::numeric_limits<std::int32_t>::max())
+        return false;
+    std::vector<char> bytes;
+    try {
+        bytes.resize(static_cast<size_t>(st.st_size));
+    } catch (...) {
+        return false;
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false; // error, or the file shrank while read
+        done += static_cast<size_t>(n);
+    }
+    size_t start = 0;
+    if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF &&
+        static_cast<unsigned char>(bytes[1]) == 0xBB && static_cast<unsigned char>(bytes[2]) == 0xBF)
+        start = 3;
+    const char* text = bytes.empty() ? "" : bytes.data() + start;
+    return UTF8ToWideString(text, bytes.size() - start, out);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "framework/core/LQXPath.h"
+
+// Plain file helpers beside LQXPath. They keep no state and never throw.
+
+// Closes a stdio stream held by a std::unique_ptr.
+struct QXStdioFileCloser {
+    void operator()(std::FILE* file) const {
+        if (file)
+            std::fclose(file);
+    }
+};
+using QXStdioFile = std::unique_ptr<std::FILE, QXStdioFileCloser>;
+
+// Opens a C stdio stream on `path` with `mode` ("rb", "wb", ...). Out is
+// null first; true when opened. The stream is not inherited by child
+// processes. The caller closes it with fclose (prefer the QXStdioFile form).
+// False without a path or for a mode that is not plain ASCII.
+bool OpenStdioFile(const LQXPath& path, std::FILE*& out, const std::wstring& mode);
+bool OpenStdioFile(const LQXPath& path, QXStdioFile& out, const std::wstring& mode);
+
+// Reads the whole file as UTF-8 text into out, a leading byte-order mark
+// (EF BB BF) skipped. False when the file does not exist, is not a regular
+// file (a FIFO or a device is never waited on), is larger than 2 GiB - 1,
+// cannot be read in full, or is not valid UTF-8 (out then holds the text
+// before the fault, see UTF8ToWideString). An empty file gives true and an
+// empty text.
+bool ReadTextFile(const LQXPath& path, std::wstring& out);
