@@ -2,10 +2,12 @@
 
 #include "framework/core/QXEventService.h"
 #include "framework/core/QXServiceManager.h"
+#include "framework/core/QXThreadService.h"
 
 QXResult QXCommonApplicationActivity::OnCreate() {
     auto& manager = GetServiceManager();
     manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>());
+    manager.RegisterService<IQXThreadService>(std::make_shared<QXThreadService>());
     return QXResult::Ok;
 }
 

@@ -1,0 +1,20 @@
+#include "platform/ThreadPriority.h"
+
+#include <cerrno>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace platform {
+
+// On Linux the nice value belongs to each thread; PRIO_PROCESS with a thread
+// id changes only that thread.
+bool LowerCurrentThreadPriority() {
+    return setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kBackgroundNice) == 0;
+}
+
+int GetCurrentThreadNice() {
+    errno = 0;
+    return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+}
+
+} // namespace platform

@@ -1,0 +1,16 @@
+#pragma once
+
+namespace platform {
+
+// The nice value given to background workers: the lowest normal priority.
+// Workers still get time when the machine is busy, unlike the idle class.
+inline constexpr int kBackgroundNice = 19;
+
+// Lowers the calling thread (only this thread, not the whole process) to the
+// background nice value. False when the system refused.
+bool LowerCurrentThreadPriority();
+
+// The nice value of the calling thread.
+int GetCurrentThreadNice();
+
+} // namespace platform
