@@ -13,4 +13,6 @@ public:
     QXResult OnPostStartApplication() override;
     QXResult OnPauseApplication() override { return QXResult::Ok; }
     QXResult OnDestroyApplication() override { return QXResult::Ok; }
+
+    static constexpr int kFirstViewDelayMs = 100;
 };

@@ -1,11 +1,13 @@
 #include "framework/core/QXCommonApplicationActivity.h"
 
+#include "framework/core/QXActionService.h"
 #include "framework/core/QXEventService.h"
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/QXThreadService.h"
 
 QXResult QXCommonApplicationActivity::OnCreate() {
     auto& manager = GetServiceManager();
+    manager.RegisterService<IQXActionService>(std::make_shared<QXActionService>());
     manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>());
     manager.RegisterService<IQXThreadService>(std::make_shared<QXThreadService>());
     return QXResult::Ok;
