@@ -67,6 +67,15 @@ TEST_F(PostStartTest, WithoutAShowViewActionTheDelayedRequestDoesNothing) {
     ASSERT_TRUE(RunUntil([&] { return messages->DelayedCount() == 0; }));
 }
 
+TEST_F(PostStartTest, CreateRegistersTheActionService) {
+    ASSERT_EQ(activity.OnCreate(), QXResult::Ok);
+    std::shared_ptr<IQXActionService> actions;
+    ASSERT_EQ(GetActionService(actions), QXResult::Ok);
+    std::wstring name;
+    actions->GetName(name);
+    EXPECT_EQ(name, L"QXActionService");
+}
+
 TEST_F(PostStartTest, WithoutMessageCallbacksNothingIsAskedFor) {
     EXPECT_EQ(activity.OnPostStartApplication(), QXResult::NotAvailable);
 }

@@ -1,7 +1,6 @@
 #include "framework/core/QXActionService.h"
 
 #include "framework/core/QXActionText.h"
-#include "framework/core/QXCommonApplicationActivity.h"
 #include "framework/core/QXServiceManager.h"
 
 #include <gtest/gtest.h>
@@ -119,22 +118,9 @@ TEST_F(QXActionServiceTest, ConvenienceFunctionsNeedTheRegisteredService) {
     EXPECT_EQ(ExecuteAction(L"NoAction"), QXResult::NotAvailable);
     EXPECT_EQ(ExecuteActionAsync(L"NoAction"), QXResult::NotAvailable);
 
-    class BareActivity final : public QXCommonApplicationActivity {
-    public:
-        QXResult OnCreateApplication() override { return QXResult::Ok; }
-        QXResult OnStartApplication() override { return QXResult::Ok; }
-        QXResult OnResumeApplication() override { return QXResult::Ok; }
-        QXResult OnPostStartApplication() override { return QXResult::Ok; }
-        QXResult OnPauseApplication() override { return QXResult::Ok; }
-        QXResult OnDestroyApplication() override { return QXResult::Ok; }
-    } activity;
-    ASSERT_EQ(activity.OnCreate(), QXResult::Ok);
+    GetServiceManager().RegisterService<IQXActionService>(std::make_shared<QXActionService>());
     std::shared_ptr<IQXActionService> registered;
     ASSERT_EQ(GetActionService(registered), QXResult::Ok);
-    std::wstring name;
-    registered->GetName(name);
-    EXPECT_EQ(name, L"QXActionService");
-
     EXPECT_EQ(AddAction(action), QXResult::Ok);
     EXPECT_EQ(AddAction(action), QXResult::NotAvailable);
     std::shared_ptr<IQXAction> found;
