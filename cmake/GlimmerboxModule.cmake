@@ -31,6 +31,9 @@ function(glimmerbox_module name)
     target_compile_definitions(${name}_tests PRIVATE
       GLIMMERBOX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       GLIMMERBOX_TESTDATA_DIR="${GLIMMERBOX_TESTDATA_DIR}")
-    gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+    # Tests read the resources of the source tree (see GLIMMERBOX_RESOURCES
+    # in the README); a test binary run by hand needs the same variable.
+    gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300
+      ENVIRONMENT "GLIMMERBOX_RESOURCES=${PROJECT_SOURCE_DIR}/resources")
   endif()
 endfunction()

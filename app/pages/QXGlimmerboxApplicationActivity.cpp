@@ -1,6 +1,8 @@
 #include "app/pages/QXGlimmerboxApplicationActivity.h"
 
+#include "app/pages/QXGlimmerboxDirectory.h"
 #include "framework/core/IQXActionService.h"
+#include "framework/core/IQXDirectoryService.h"
 #include "framework/core/IQXMessageCallbackService.h"
 
 // The photo, slideshow-transition and slideshow-filter services, the
@@ -10,9 +12,12 @@ QXResult QXGlimmerboxApplicationActivity::OnCreateApplication() {
     return QXResult::Ok;
 }
 
-// The application's directory provider is added here once the directory
-// service exists.
+// Runs after every service has been initialised, so the framework's tokens
+// are filed before the application's and keep their paths.
 QXResult QXGlimmerboxApplicationActivity::OnStartApplication() {
+    std::shared_ptr<IQXDirectoryService> directories;
+    if (GetDirectoryService(directories) == QXResult::Ok)
+        directories->AddDirectory(std::make_shared<QXGlimmerboxDirectory>());
     return QXResult::Ok;
 }
 

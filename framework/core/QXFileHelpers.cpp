@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <vector>
 
@@ -75,4 +76,27 @@ bool ReadTextFile(const LQXPath& path, std::wstring& out) {
         start = 3;
     const char* text = bytes.empty() ? "" : bytes.data() + start;
     return UTF8ToWideString(text, bytes.size() - start, out);
+}
+
+bool CreatePrivateDirectories(const LQXPath& path) {
+    const std::filesystem::path& full = path.GetPath();
+    if (full.empty())
+        return false;
+    auto isFolder = [](const std::filesystem::path& p) {
+        struct stat st {};
+        return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    };
+    try {
+        std::filesystem::path current;
+        for (const auto& part : full) {
+            current /= part;
+            if (part.empty() || isFolder(current))
+                continue;
+            if (::mkdir(current.c_str(), 0700) != 0 && (errno != EEXIST || !isFolder(current)))
+                return false;
+        }
+    } catch (...) {
+        return false;
+    }
+    return isFolder(full);
 }

@@ -31,3 +31,11 @@ bool OpenStdioFile(const LQXPath& path, QXStdioFile& out, const std::wstring& mo
 // before the fault, see UTF8ToWideString). An empty file gives true and an
 // empty text.
 bool ReadTextFile(const LQXPath& path, std::wstring& out);
+
+// Makes the folder and every missing parent, each new one with mode 0700 (the
+// process's umask may only narrow it); folders that exist are left as they
+// are. True when the path names a folder afterwards, whether this call made
+// it or it was there already (or another thread made it meanwhile). False
+// without a path, when something other than a folder is in the way, or on
+// any other error.
+bool CreatePrivateDirectories(const LQXPath& path);

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "framework/core/IQXDirectoryService.h"
+
+// The application's own named folder: the photo cache below the user folder.
+inline constexpr const wchar_t* kQXDirPhotos = L"_____QXDIR_Photos_____";
+
+// The application's directory provider, added to the directory service when
+// the application starts. One entry: kQXDirPhotos = user folder + "photos".
+class QXGlimmerboxDirectory : public IQXDirectory {
+public:
+    QXResult GetCount(int& count) override;
+    // Entry 0 resolves the user folder (without creating it) through the
+    // directory service; without a user folder the name stays empty and the
+    // result is NotAvailable. Any other index gives InvalidArgument.
+    QXResult GetEntry(int index, std::wstring& name, LQXPath& path) override;
+};
