@@ -1,0 +1,181 @@
+#include "framework/core/win/QXWinMFCDirectoryService.h"
+
+#include "framework/core/QXApplicationService.h"
+#include "framework/core/QXServiceManager.h"
+#include "framework/core/QXUtf.h"
+#include "platform/testing/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <sys/stat.h>
+
+namespace {
+
+using platform::testing::ScopedEnvironment;
+using platform::testing::TemporaryFolder;
+
+std::string Text(const LQXPath& path) {
+    return path.GetPath().string();
+}
+
+unsigned Mode(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+class NamedApplicationService : public QXApplicationService {
+public:
+    NamedApplicationService(std::wstring vendor, std::wstring name)
+        : QXApplicationService(nullptr, nullptr, nullptr), m_vendor(std::move(vendor)),
+          m_name(std::move(name)) {}
+    QXResult GetApplicationName(std::wstring& n) override {
+        n = m_name;
+        return QXResult::Ok;
+    }
+    QXResult GetApplicationDisplayName(std::wstring& n) override { return GetApplicationName(n); }
+    QXResult GetVendorName(std::wstring& n) override {
+        n = m_vendor;
+        return QXResult::Ok;
+    }
+    QXResult GetVersionString(std::wstring& v) override {
+        v = L"0";
+        return QXResult::Ok;
+    }
+
+private:
+    std::wstring m_vendor;
+    std::wstring m_name;
+};
+
+// The desktop service in the registry, as the platform activity leaves it,
+// over a temporary data folder and home.
+class QXWinMFCDirectoryServiceTest : public ::testing::Test {
+protected:
+    void Start(std::shared_ptr<IQXApplicationService> application) {
+        auto& manager = GetServiceManager();
+        if (application)
+            manager.RegisterService<IQXApplicationService>(application);
+        manager.RegisterService<IQXDirectoryService>(std::make_shared<QXWinMFCDirectoryService>());
+        manager.InitializeAll();
+        ASSERT_EQ(GetDirectoryService(m_service), QXResult::Ok);
+    }
+    void TearDown() override { GetServiceManager().TerminateAll(); }
+
+    std::string Resolve(const wchar_t* token, bool create = false) {
+        LQXPath path;
+        EXPECT_EQ(m_service->GetDirectory(token, path, create), QXResult::Ok) << ToUTF8(token);
+        return Text(path);
+    }
+
+    TemporaryFolder m_folder{"qxwindirectory"};
+    std::string m_data = m_folder.String() + "/data";
+    std::string m_home = m_folder.String() + "/home";
+    std::string m_resources = m_folder.String() + "/res";
+    ScopedEnvironment m_dataVariable{"XDG_DATA_HOME", m_data};
+    ScopedEnvironment m_homeVariable{"HOME", m_home};
+    ScopedEnvironment m_resourcesVariable{kQXResourcesVariable, m_resources};
+    std::shared_ptr<IQXDirectoryService> m_service;
+};
+
+TEST_F(QXWinMFCDirectoryServiceTest, UserFolderIsVendorAndNameBelowTheDataHome) {
+    Start(std::make_shared<NamedApplicationService>(L"Vantile", L"Glimmerbox"));
+    const std::string user = m_data + "/Vantile/Glimmerbox";
+    EXPECT_EQ(Resolve(L"_____QXDIR_User_____"), user);
+    EXPECT_EQ(Resolve(L"_____QXDIR_UserSettings_____"), user + "/settings");
+    EXPECT_FALSE(std::filesystem::exists(m_data));
+
+    EXPECT_EQ(Resolve(L"_____QXDIR_UserTemporary_____", true), user + "/temporary");
+    for (const std::string& folder : {m_data, m_data + "/Vantile", user, user + "/temporary"})
+        EXPECT_EQ(Mode(folder), 0700u) << folder;
+}
+
+TEST_F(QXWinMFCDirectoryServiceTest, DataHomeFallsBackToTheHomeFolder) {
+    for (std::optional<std::string> data : {std::optional<std::string>(), std::optional<std::string>(""),
+                                            std::optional<std::string>("relative/data")}) {
+        ScopedEnvironment variable("XDG_DATA_HOME", data);
+        LQXPath path;
+        ASSERT_EQ(GetUserDataHome(path), QXResult::Ok);
+        EXPECT_EQ(Text(path), m_home + "/.local/share") << data.value_or("(unset)");
+    }
+    // Without HOME the password database knows the home folder.
+    ScopedEnvironment noData("XDG_DATA_HOME", std::nullopt);
+    ScopedEnvironment noHome("HOME", std::nullopt);
+    LQXPath path;
+    ASSERT_EQ(GetUserDataHome(path), QXResult::Ok);
+    EXPECT_EQ(path.GetPath().filename(), "share");
+    EXPECT_TRUE(path.GetPath().is_absolute());
+}
+
+TEST_F(QXWinMFCDirectoryServiceTest, WithoutApplicationNamesThereIsNoUserFolder) {
+    Start(nullptr);
+    LQXPath path(L"/kept");
+    EXPECT_EQ(m_service->GetDirectory(L"_____QXDIR_User_____", path, true), QXResult::NotAvailable);
+    EXPECT_EQ(m_service->GetDirectory(L"_____QXDIR_UserTemporary_____", path, true), QXResult::NotAvailable);
+    EXPECT_EQ(Text(path), "/kept");
+    EXPECT_EQ(m_service->GetUserDirectory(path), QXResult::NotAvailable);
+    // The resource folder does not depend on them.
+    EXPECT_EQ(Resolve(L"_____QXDIR_Templates_____"), m_resources + "/templates");
+}
+
+TEST_F(QXWinMFCDirectoryServiceTest, NamesThatWouldLeaveTheirFolderAreRefused) {
+    Start(std::make_shared<NamedApplicationService>(L"..", L"Glimmerbox"));
+    LQXPath path;
+    EXPECT_EQ(m_service->GetUserDirectory(path), QXResult::NotAvailable);
+    GetServiceManager().TerminateAll();
+    Start(std::make_shared<NamedApplicationService>(L"Vantile", L"a/b"));
+    EXPECT_EQ(m_service->GetUserDirectory(path), QXResult::NotAvailable);
+}
+
+TEST_F(QXWinMFCDirectoryServiceTest, ResourceVariableNamesTheResourceFolder) {
+    Start(std::make_shared<NamedApplicationService>(L"Vantile", L"Glimmerbox"));
+    EXPECT_EQ(Resolve(L"_____QXDIR_Resources_____"), m_resources);
+    EXPECT_EQ(Resolve(L"_____QXDIR_Themes_____"), m_resources + "/themes");
+    EXPECT_EQ(Resolve(L"_____QXDIR_Locales_____"), m_resources + "/locales");
+    EXPECT_EQ(Resolve(L"_____QXDIR_DefaultSettings_____"), m_resources + "/settings");
+}
+
+TEST(QXWinMFCDirectoryRootsTest, ExecutableDirectoryHoldsTheRunningProgram) {
+    LQXPath folder;
+    ASSERT_EQ(GetExecutableDirectory(folder), QXResult::Ok);
+    EXPECT_TRUE(folder.GetPath().is_absolute());
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder.GetPath() / "qx_core_win_tests")) << Text(folder);
+}
+
+TEST(QXWinMFCDirectoryRootsTest, ResourceFolderBesideTheProgramThenInstalled) {
+    TemporaryFolder folder{"qxresources"};
+    const std::string program = folder.String() + "/bin";
+    const std::string installed = folder.String() + "/share/glimmerbox/resources";
+    std::filesystem::create_directories(program);
+    LQXPath programPath(ToWide(program)), installedPath(ToWide(installed)), path;
+
+    // Neither exists: the folder beside the program.
+    ASSERT_EQ(ChooseResourceDirectory(L"", programPath, installedPath, path), QXResult::Ok);
+    EXPECT_EQ(Text(path), program + "/resources");
+    // Only the installed one exists.
+    std::filesystem::create_directories(installed);
+    ASSERT_EQ(ChooseResourceDirectory(L"", programPath, installedPath, path), QXResult::Ok);
+    EXPECT_EQ(Text(path), installed);
+    // Beside the program wins over the installed one.
+    std::filesystem::create_directories(program + "/resources");
+    ASSERT_EQ(ChooseResourceDirectory(L"", programPath, installedPath, path), QXResult::Ok);
+    EXPECT_EQ(Text(path), program + "/resources");
+    // The variable wins over both.
+    ASSERT_EQ(ChooseResourceDirectory(L"/source/resources", programPath, installedPath, path), QXResult::Ok);
+    EXPECT_EQ(Text(path), "/source/resources");
+}
+
+TEST(QXWinMFCDirectoryRootsTest, InstalledFolderIsBelowTheInstallPrefix) {
+    LQXPath path;
+    ASSERT_EQ(GetInstalledResourceDirectory(path), QXResult::Ok);
+    EXPECT_TRUE(path.GetPath().is_absolute());
+    EXPECT_EQ(path.GetPath().parent_path().filename(), "glimmerbox");
+    EXPECT_EQ(path.GetPath().filename(), "resources");
+}
+
+} // namespace
