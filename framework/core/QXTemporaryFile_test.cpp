@@ -62,6 +62,18 @@ protected:
     }
     void TearDown() override { GetServiceManager().TerminateAll(); }
 
+    // Draws one name and makes files (holding `text`) under the `count`
+    // names that come after it in the same second, as another process
+    // would. Gives the name drawn.
+    Name TakeNextNames(unsigned long count, const std::string& text) {
+        LQXPath drawn;
+        EXPECT_TRUE(GetTemporaryFilePath(drawn));
+        Name last = Split(drawn);
+        for (unsigned long n = 1; n <= count; ++n)
+            std::ofstream(m_temporary + "/" + NameFor(last.stamp, last.count + n)) << text;
+        return last;
+    }
+
     TemporaryFolder m_folder{"qxtemporary"};
     std::string m_user;
     std::string m_temporary;
@@ -118,11 +130,7 @@ TEST_F(QXTemporaryFileTest, ManyThreadsNeverShareAPath) {
 // the clock moved on to the next second meanwhile.
 TEST_F(QXTemporaryFileTest, SkipsNamesThatExist) {
     for (int round = 0; round < 5; ++round) {
-        LQXPath before;
-        ASSERT_TRUE(GetTemporaryFilePath(before));
-        Name last = Split(before);
-        for (unsigned long n = 1; n <= 3; ++n)
-            std::ofstream(m_temporary + "/" + NameFor(last.stamp, last.count + n)) << "theirs";
+        Name last = TakeNextNames(3, "theirs");
         LQXPath path;
         ASSERT_TRUE(GetTemporaryFilePath(path));
         Name got = Split(path);
@@ -141,11 +149,7 @@ TEST_F(QXTemporaryFileTest, SkipsNamesThatExist) {
 
 TEST_F(QXTemporaryFileTest, GivesUpAfterAHundredTakenNames) {
     for (int round = 0; round < 5; ++round) {
-        LQXPath before;
-        ASSERT_TRUE(GetTemporaryFilePath(before));
-        Name last = Split(before);
-        for (unsigned long n = 1; n <= 100; ++n)
-            std::ofstream(m_temporary + "/" + NameFor(last.stamp, last.count + n)) << "x";
+        Name last = TakeNextNames(100, "x");
         LQXPath path(L"/kept");
         if (GetTemporaryFilePath(path)) {
             EXPECT_NE(Split(path).stamp, last.stamp);
