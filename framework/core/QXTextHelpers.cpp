@@ -36,19 +36,19 @@ void SplitInto(const String& text, typename String::value_type separator, std::v
     }
 }
 
-// `bareValueIsKey`: a piece without '=' gives the piece as its value too.
+// `bareValueIsKey`: a item without '=' gives the item as its value too.
 template <typename String>
 void ParseQuery(const String& query, std::map<String, String>& out, bool bareValueIsKey) {
     using Char = typename String::value_type;
     String text = !query.empty() && query[0] == Char('?') ? query.substr(1) : query;
-    std::vector<String> pieces;
-    SplitInto(text, Char('&'), pieces);
-    for (const String& piece : pieces) {
-        auto equals = piece.find(Char('='));
+    std::vector<String> items;
+    SplitInto(text, Char('&'), items);
+    for (const String& item : items) {
+        auto equals = item.find(Char('='));
         if (equals == String::npos)
-            out.emplace(piece, bareValueIsKey ? piece : String());
+            out.emplace(item, bareValueIsKey ? item : String());
         else
-            out.emplace(piece.substr(0, equals), piece.substr(equals + 1));
+            out.emplace(item.substr(0, equals), item.substr(equals + 1));
     }
 }
 

@@ -37,12 +37,12 @@ void ReplaceAll(std::wstring& text, const std::wstring& search, const std::wstri
 void SplitString(const std::wstring& text, wchar_t separator, std::vector<std::wstring>& fields);
 
 // Adds the key=value pairs of a query string ("?a=1&b=2", one leading '?'
-// skipped, pieces split at '&' as SplitString) to `out`, which is not
+// skipped, items split at '&' as SplitString) to `out`, which is not
 // cleared; a key already in the map keeps its first value. The key is the
-// text before a piece's first '=', the value the text after it; a piece
+// text before a item's first '=', the value the text after it; a item
 // without '=' is a key with an empty value. Nothing is percent-decoded.
 void ParseQueryString(const std::string& query, std::map<std::string, std::string>& out);
-// The same on wide text, except that a piece without '=' is both key and
+// The same on wide text, except that a item without '=' is both key and
 // value ("flag" gives flag=flag).
 void ParseWideQueryString(const std::wstring& query, std::map<std::wstring, std::wstring>& out);
 
