@@ -1,0 +1,76 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace platform {
+class ActivationListener;
+}
+
+// One running instance per user. The running instance holds an exclusive lock
+// (flock) on the file "___<executable name>MutexName___" in the user's
+// runtime folder ($XDG_RUNTIME_DIR, or the temporary folder when that is
+// unset) for as long as it runs, and listens on the local socket
+// "___<executable name>WindowClass___" beside it, through which a later
+// instance asks it to bring its main window to the front.
+class QXSingleInstance {
+public:
+    enum class Claim {
+        Acquired,      // this object holds the lock: this is the running instance
+        HeldElsewhere, // another open of the lock file holds it
+        Failed         // the lock file cannot be made or locked: no answer
+    };
+
+    QXSingleInstance(std::string directory, const std::wstring& executableName);
+    ~QXSingleInstance(); // gives up the lock and stops listening
+    QXSingleInstance(const QXSingleInstance&) = delete;
+    QXSingleInstance& operator=(const QXSingleInstance&) = delete;
+
+    // Tries to take the lock; once taken it stays taken (Acquired again) and
+    // the activation socket is served on the UI main loop.
+    Claim ClaimInstance();
+    // Asks the instance that holds the lock to come to the front; true when
+    // it answered that its handler took the request. When this object holds
+    // the lock, its own handler runs here.
+    bool ActivateOther(std::chrono::milliseconds timeout = std::chrono::seconds(2)) const;
+    // What this instance does when a later one asks it to come to the front;
+    // runs on the UI thread. Without a handler the request is answered as not
+    // taken.
+    void SetActivateHandler(std::function<void()> handler);
+
+    const std::string& LockPath() const { return m_lockPath; }
+    const std::string& SocketPath() const { return m_socketPath; }
+
+    // $XDG_RUNTIME_DIR when set to an absolute path, else $TMPDIR when so
+    // set, else "/tmp".
+    static std::string DefaultDirectory();
+
+private:
+    struct HandlerSlot {
+        std::mutex mutex;
+        std::function<void()> handler;
+        // Runs the handler outside the lock; false when there is none.
+        bool Run();
+    };
+
+    std::string m_lockPath;
+    std::string m_socketPath;
+    int m_lockFd = -1;
+    std::shared_ptr<HandlerSlot> m_slot = std::make_shared<HandlerSlot>();
+    std::unique_ptr<platform::ActivationListener> m_listener;
+};
+
+// The process-wide single-instance test of start-up, over one QXSingleInstance
+// for the default folder and this executable's name, kept until the process
+// ends. True means this process must end: the lock is held by another
+// instance, which has been asked to come to the front. A lock file that
+// cannot be made or locked gives false: start-up goes on.
+bool IsAnotherInstanceRunning();
+// Asks the running instance to bring its main window to the front.
+void ActivateExistingInstance();
+// Connects the running instance's main window: `handler` runs on the UI
+// thread whenever a later instance asks for it.
+void SetActivateInstanceHandler(std::function<void()> handler);

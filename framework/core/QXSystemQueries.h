@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Questions to the operating system about the screen, the program's own
+// executable and version, the user's settings and memory, and handing
+// targets to the desktop. Single-instance start-up is in QXSingleInstance.h.
+
+// Screen. Lengths at 96 DPI become device pixels through the font resolution.
+
+// The screen's horizontal dots per inch, read anew on every call on the UI
+// thread (elsewhere the value last read there); 96 without a display.
+float GetScreenDPI();
+// `dpi` × n / 96 in single precision, to the nearest integer (halves away
+// from zero), held within the 32-bit range.
+std::int32_t ScaleForDPIAt(std::int32_t n, float dpi);
+// ScaleForDPIAt(n, GetScreenDPI()).
+std::int32_t ScaleForDPI(std::int32_t n);
+// The larger of the widest monitor width and the tallest monitor height.
+// Measured on the first call that gets an answer (on the UI thread) and kept
+// for the run; 0 while unknown.
+std::int32_t GetLargestMonitorDimension();
+// Shrinks a size so that its longer side is at most `limit`, keeping the
+// proportions (factor limit / longer side in single precision, both sides
+// truncated); never enlarges. A negative limit counts as 0.
+void ScaleSizeToFit(std::int32_t width, std::int32_t height, std::int32_t limit, std::int32_t& outWidth,
+                    std::int32_t& outHeight);
+
+// Desktop.
+
+// What ShellOpen does with a target.
+enum class QXShellOpenKind {
+    WebUrl,          // http or https: opened as it stands
+    Folder,          // an existing folder: opened in the file manager
+    ContainingFolder // a file: the folder that holds it is opened
+};
+
+// Decides what ShellOpen does: a target whose scheme (the text before the
+// first ':') is exactly "http" or "https" is a web URL; a "file:" URL of this
+// host or an absolute path names a folder or an existing file. Sets `uri` to
+// what is handed to the desktop. False for anything else (other schemes, "HTTP"
+// in capitals, relative or missing paths), which is not opened.
+bool ResolveShellOpenTarget(const std::wstring& target, QXShellOpenKind& kind, std::string& uri);
+// Opens a web URL in the default browser, a folder in the file manager, or
+// the folder holding a file; never through a shell. False when the target is
+// refused (above) or no handler could be started.
+bool ShellOpen(const std::wstring& target);
+
+// Executable and version.
+
+// The value of the version resource at a query path such as
+// "\StringFileInfo\041104b0\ProductVersion" (ProductVersion, FileVersion and
+// ProductName are known); true when found, out unchanged otherwise.
+bool GetVersionResourceValue(const std::wstring& query, std::wstring& out);
+void GetProductVersion(std::wstring& out);
+void GetProductName(std::wstring& out);
+// The numbers of a version text: every '.', ',' or the end closes a piece,
+// read as a decimal integer (leading blanks and sign allowed, no digits give
+// 0); pieces past the fourth are ignored, missing ones stay 0.
+void ParseVersionNumbers(std::wstring_view text, std::int32_t& a, std::int32_t& b, std::int32_t& c,
+                         std::int32_t& d);
+// ParseVersionNumbers of the product version.
+void GetProductVersionNumbers(std::int32_t& a, std::int32_t& b, std::int32_t& c, std::int32_t& d);
+// "a.b.c 64Bit", then " (bate)" when c is not 0, then " - Build d".
+void FormatVersionString(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d, std::wstring& out);
+// FormatVersionString of the product version numbers.
+void GetVersionString(std::wstring& out);
+// The running executable's file name without folder and extension.
+void GetExecutableName(std::wstring& out);
+// "___<executable name>WindowClass___".
+void GetMainWindowClassName(std::wstring& out);
+
+// User settings and operating system. The desktop has no tablet mode here,
+// and the capabilities that the version tests guard are all present.
+bool IsTabletMode();
+bool IsWindows7OrLater();
+bool IsWindows8OrLater();
+bool IsWindows8Point1OrLater();
+
+// Memory.
+
+// This process's resident set in bytes (VmRSS of /proc/self/status); 0 when
+// it cannot be read.
+std::uint64_t GetProcessWorkingSetSize();
+// True when the available memory (MemAvailable of /proc/meminfo) minus this
+// process's resident set is at least `bytes`; false when the available memory
+// cannot be read.
+bool HasEnoughFreeMemory(std::uint32_t bytes);
+// Finds the line "<key>: <number> kB" in the text of a /proc file and sets
+// `bytes` to the number times 1024. False when the line is missing or
+// malformed, or the value does not fit.
+bool ReadProcKilobytes(std::string_view text, std::string_view key, std::uint64_t& bytes);

@@ -1,0 +1,191 @@
+#include "platform/ActivationChannel.h"
+
+#include <glib-unix.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr std::string_view kRequest = "activate\n";
+constexpr std::string_view kTaken = "ok\n";
+constexpr std::string_view kNotTaken = "none\n";
+constexpr std::size_t kMaxRequest = 64;
+
+bool MakeAddress(const std::string& path, sockaddr_un& address) {
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+bool PeerIsThisUser(int fd) {
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 && credentials.uid == geteuid();
+}
+
+} // namespace
+
+struct ActivationListener::Connection {
+    ActivationListener* owner;
+    int fd;
+    guint source = 0;
+    std::string received;
+};
+
+std::unique_ptr<ActivationListener> ActivationListener::Start(const std::string& socketPath,
+                                                              Handler handler) {
+    sockaddr_un address;
+    if (!MakeAddress(socketPath, address))
+        return nullptr;
+    struct stat existing;
+    if (lstat(socketPath.c_str(), &existing) == 0 && S_ISSOCK(existing.st_mode))
+        unlink(socketPath.c_str());
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return nullptr;
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || listen(fd, 8) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    chmod(socketPath.c_str(), 0600);
+    std::unique_ptr<ActivationListener> listener(new ActivationListener(socketPath, fd, std::move(handler)));
+    struct stat bound;
+    if (lstat(socketPath.c_str(), &bound) == 0) {
+        listener->m_device = bound.st_dev;
+        listener->m_inode = bound.st_ino;
+    }
+    return listener;
+}
+
+ActivationListener::ActivationListener(std::string path, int fd, Handler handler)
+    : m_path(std::move(path)), m_fd(fd), m_handler(std::move(handler)) {
+    m_source = g_unix_fd_add(m_fd, G_IO_IN, OnListenReady, this);
+}
+
+ActivationListener::~ActivationListener() {
+    *m_alive = false;
+    while (!m_connections.empty())
+        CloseConnection(m_connections.begin()->first);
+    if (m_source)
+        g_source_remove(m_source);
+    close(m_fd);
+    // Only our own socket: a later instance may have bound the path since.
+    struct stat current;
+    if (lstat(m_path.c_str(), &current) == 0 && current.st_dev == m_device && current.st_ino == m_inode)
+        unlink(m_path.c_str());
+}
+
+gboolean ActivationListener::OnListenReady(gint, GIOCondition, gpointer self) {
+    static_cast<ActivationListener*>(self)->Accept();
+    return G_SOURCE_CONTINUE;
+}
+
+void ActivationListener::Accept() {
+    for (;;) {
+        int fd = accept4(m_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR)
+                continue;
+            return; // EAGAIN: all taken; anything else: try at the next wake-up
+        }
+        if (!PeerIsThisUser(fd)) {
+            close(fd);
+            continue;
+        }
+        auto connection = std::make_unique<Connection>(Connection{this, fd, 0, {}});
+        connection->source = g_unix_fd_add(fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+                                           OnClientReady, connection.get());
+        m_connections[fd] = std::move(connection);
+    }
+}
+
+void ActivationListener::CloseConnection(int fd) {
+    auto found = m_connections.find(fd);
+    if (found == m_connections.end())
+        return;
+    if (found->second->source)
+        g_source_remove(found->second->source);
+    close(fd);
+    m_connections.erase(found);
+}
+
+gboolean ActivationListener::OnClientReady(gint fd, GIOCondition, gpointer data) {
+    auto* connection = static_cast<Connection*>(data);
+    ActivationListener* owner = connection->owner;
+    char buffer[kMaxRequest];
+    ssize_t got = recv(fd, buffer, kMaxRequest - connection->received.size(), 0);
+    if (got < 0 && (errno == EAGAIN || errno == EINTR))
+        return G_SOURCE_CONTINUE;
+    if (got > 0) {
+        connection->received.append(buffer, static_cast<std::size_t>(got));
+        std::size_t end = connection->received.find('\n');
+        if (end == std::string::npos && connection->received.size() < kMaxRequest)
+            return G_SOURCE_CONTINUE;
+        if (end != std::string::npos && connection->received.compare(0, end + 1, kRequest) == 0) {
+            std::weak_ptr<bool> alive = owner->m_alive;
+            Handler handler = owner->m_handler;
+            bool taken = handler && handler();
+            if (alive.expired())
+                return G_SOURCE_REMOVE; // the handler ended the listener and its connections
+            std::string_view answer = taken ? kTaken : kNotTaken;
+            send(fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        }
+    }
+    // Answered, refused, closed by the client or failed: this connection ends.
+    connection->source = 0; // removed by returning G_SOURCE_REMOVE
+    owner->CloseConnection(fd);
+    return G_SOURCE_REMOVE;
+}
+
+bool RequestActivation(const std::string& socketPath, std::chrono::milliseconds timeout) {
+    sockaddr_un address;
+    if (!MakeAddress(socketPath, address))
+        return false;
+    struct stat target;
+    if (lstat(socketPath.c_str(), &target) != 0 || !S_ISSOCK(target.st_mode) || target.st_uid != geteuid())
+        return false;
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    std::string answer;
+    bool sent =
+        connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+        send(fd, kRequest.data(), kRequest.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(kRequest.size());
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (sent && answer.find('\n') == std::string::npos && answer.size() < kMaxRequest) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd ready{fd, POLLIN, 0};
+        int polled = poll(&ready, 1, static_cast<int>(left.count()));
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled <= 0)
+            break;
+        char buffer[kMaxRequest];
+        ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+        if (got < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
+        if (got <= 0)
+            break;
+        answer.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(fd);
+    return answer == kTaken;
+}
+
+} // namespace platform

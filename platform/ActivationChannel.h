@@ -1,0 +1,59 @@
+#pragma once
+
+#include <glib.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <sys/types.h>
+
+namespace platform {
+
+// The listening end of a local (unix) socket through which a later process of
+// the same user asks the running one to bring its window to the front.
+// Requests are served on the default main context, so the handler runs on
+// the UI thread. A client sends "activate\n" and gets "ok\n" when the handler
+// took the request, "none\n" when it did not; anything else closes the
+// connection. Connections from other users are refused.
+class ActivationListener {
+public:
+    using Handler = std::function<bool()>;
+
+    // Binds `socketPath`, replacing a socket an earlier run left there (the
+    // caller holds the single-instance lock, so no live process owns it).
+    // Null when the socket cannot be made.
+    static std::unique_ptr<ActivationListener> Start(const std::string& socketPath, Handler handler);
+    ~ActivationListener();
+    ActivationListener(const ActivationListener&) = delete;
+    ActivationListener& operator=(const ActivationListener&) = delete;
+
+    const std::string& SocketPath() const { return m_path; }
+
+private:
+    struct Connection;
+
+    ActivationListener(std::string path, int fd, Handler handler);
+    static gboolean OnListenReady(gint fd, GIOCondition condition, gpointer self);
+    static gboolean OnClientReady(gint fd, GIOCondition condition, gpointer connection);
+    void Accept();
+    void CloseConnection(int fd);
+
+    std::string m_path;
+    int m_fd;
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
+    guint m_source = 0;
+    Handler m_handler;
+    std::map<int, std::unique_ptr<Connection>> m_connections;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+// Asks the listener at `socketPath` to activate and waits up to `timeout`
+// for its answer. True when the listener's handler took the request; false
+// when there is no listener of this user there, or it does not answer.
+bool RequestActivation(const std::string& socketPath, std::chrono::milliseconds timeout);
+
+} // namespace platform

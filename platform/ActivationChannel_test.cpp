@@ -1,0 +1,121 @@
+#include "platform/ActivationChannel.h"
+
+#include "platform/testing/MainLoopFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <glib/gstdio.h>
+
+#include <future>
+#include <string>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+class ActivationChannelTest : public testing::MainLoopFixture {
+protected:
+    void SetUp() override {
+        MainLoopFixture::SetUp();
+        gchar* made = g_dir_make_tmp("activation-XXXXXX", nullptr);
+        ASSERT_NE(made, nullptr);
+        m_dir = made;
+        g_free(made);
+        m_path = m_dir + "/socket";
+    }
+    void TearDown() override {
+        MainLoopFixture::TearDown();
+        g_remove(m_path.c_str());
+        g_rmdir(m_dir.c_str());
+    }
+
+    // Runs `client` on a worker while the loop serves the listener.
+    template <typename Client> auto Serve(Client client) {
+        auto answer = std::async(std::launch::async, client);
+        RunUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        return answer.get();
+    }
+
+    // Sends raw bytes, ends the sending side and gives back everything the
+    // listener answers.
+    std::string Exchange(const std::string& request) {
+        return Serve([&] {
+            int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::snprintf(address.sun_path, sizeof address.sun_path, "%s", m_path.c_str());
+            std::string answer;
+            if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+                send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+                shutdown(fd, SHUT_WR);
+                char buffer[64];
+                ssize_t got;
+                while ((got = recv(fd, buffer, sizeof buffer, 0)) > 0)
+                    answer.append(buffer, static_cast<std::size_t>(got));
+            }
+            close(fd);
+            return answer;
+        });
+    }
+
+    std::string m_dir, m_path;
+};
+
+TEST_F(ActivationChannelTest, HandlerAnswersEachRequest) {
+    int calls = 0;
+    bool take = true;
+    auto listener = ActivationListener::Start(m_path, [&] {
+        ++calls;
+        return take;
+    });
+    ASSERT_NE(listener, nullptr);
+
+    EXPECT_TRUE(Serve([&] { return RequestActivation(m_path, std::chrono::seconds(5)); }));
+    take = false;
+    EXPECT_FALSE(Serve([&] { return RequestActivation(m_path, std::chrono::seconds(5)); }));
+    EXPECT_EQ(calls, 2);
+
+    // Requests come in pieces, or are not requests at all.
+    take = true;
+    EXPECT_EQ(Exchange("activate\n"), "ok\n");
+    EXPECT_EQ(Exchange("hello\n"), "");
+    EXPECT_EQ(Exchange(std::string(200, 'a')), "");
+    EXPECT_EQ(Exchange("activ"), "");
+    EXPECT_EQ(calls, 3);
+
+    listener.reset();
+    EXPECT_FALSE(g_file_test(m_path.c_str(), G_FILE_TEST_EXISTS));
+    EXPECT_FALSE(RequestActivation(m_path, std::chrono::milliseconds(200)));
+}
+
+TEST_F(ActivationChannelTest, ListenerEndedByItsHandlerStopsCleanly) {
+    std::unique_ptr<ActivationListener> listener;
+    listener = ActivationListener::Start(m_path, [&] {
+        listener.reset();
+        return true;
+    });
+    ASSERT_NE(listener, nullptr);
+    EXPECT_FALSE(Serve([&] { return RequestActivation(m_path, std::chrono::seconds(5)); }));
+    EXPECT_EQ(listener, nullptr);
+}
+
+TEST_F(ActivationChannelTest, PathsThatCannotBeSocketsAreRefused) {
+    std::string tooLong = m_dir + "/" + std::string(120, 's');
+    EXPECT_EQ(ActivationListener::Start(tooLong, [] { return true; }), nullptr);
+    EXPECT_FALSE(RequestActivation(tooLong, std::chrono::milliseconds(100)));
+
+    // A plain file in the way is not replaced.
+    ASSERT_TRUE(g_file_set_contents(m_path.c_str(), "keep", 4, nullptr));
+    EXPECT_EQ(ActivationListener::Start(m_path, [] { return true; }), nullptr);
+    EXPECT_FALSE(RequestActivation(m_path, std::chrono::milliseconds(100)));
+    gchar* text = nullptr;
+    ASSERT_TRUE(g_file_get_contents(m_path.c_str(), &text, nullptr, nullptr));
+    EXPECT_STREQ(text, "keep");
+    g_free(text);
+}
+
+} // namespace
+} // namespace platform

@@ -1,0 +1,49 @@
+#include "platform/Display.h"
+
+#include "platform/UiThread.h"
+
+#include <gdk/gdk.h>
+
+#include <algorithm>
+#include <atomic>
+
+namespace platform {
+
+namespace {
+constexpr float kDefaultDpi = 96.0f;
+std::atomic<float> g_lastDpi{kDefaultDpi};
+} // namespace
+
+float ScreenDpi() {
+    if (!IsUiThread())
+        return g_lastDpi.load();
+    float dpi = kDefaultDpi;
+    if (GdkScreen* screen = gdk_screen_get_default()) {
+        double resolution = gdk_screen_get_resolution(screen);
+        if (resolution > 0)
+            dpi = static_cast<float>(resolution);
+    }
+    g_lastDpi.store(dpi);
+    return dpi;
+}
+
+int LargestMonitorDimension() {
+    if (!IsUiThread())
+        return 0;
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display)
+        return 0;
+    int largest = 0;
+    for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i) {
+        GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+        if (!monitor)
+            continue;
+        GdkRectangle geometry;
+        gdk_monitor_get_geometry(monitor, &geometry);
+        int scale = std::max(1, gdk_monitor_get_scale_factor(monitor));
+        largest = std::max({largest, geometry.width * scale, geometry.height * scale});
+    }
+    return largest;
+}
+
+} // namespace platform

@@ -1,0 +1,18 @@
+#pragma once
+
+// What the display tells about itself. The program runs GDK at window scale
+// 1, so GDK's pixels are device pixels.
+namespace platform {
+
+// The default screen's font resolution in dots per inch (the X display's
+// Xft.dpi as GDK holds it), read anew on every call on the UI thread; 96 when
+// no display is open or it sets none. GDK is not touched off the UI thread:
+// there the value the UI thread read last is given (96 before any).
+float ScreenDpi();
+
+// The larger of the widest monitor width and the tallest monitor height over
+// all monitors, in device pixels. 0 when no display is open, or when called
+// off the UI thread.
+int LargestMonitorDimension();
+
+} // namespace platform
