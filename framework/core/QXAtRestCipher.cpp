@@ -1,6 +1,7 @@
 #include "framework/core/QXAtRestCipher.h"
 
 #include "framework/core/QXRc2Cbc.h"
+#include "framework/core/QXUtf.h"
 
 #include <nettle/md5.h>
 
@@ -23,75 +24,30 @@ template <typename Buffer> struct Wiped {
     }
 };
 
-// UTF-32 to UTF-16 units, up to the first zero character. False for a
-// surrogate code point or a value past U+10FFFF.
-bool ToUTF16Units(const std::wstring& text, std::u16string& units) {
-    units.clear();
-    for (wchar_t c : text) {
-        auto v = static_cast<char32_t>(c);
-        if (v == 0)
-            break;
-        if ((v >= 0xD800 && v <= 0xDFFF) || v > 0x10FFFF)
-            return false;
-        if (v < 0x10000) {
-            units.push_back(static_cast<char16_t>(v));
-        } else {
-            v -= 0x10000;
-            units.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
-            units.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
-        }
-    }
-    return true;
-}
-
-// Decodes one code point at units[i], advancing i. False for a lone surrogate.
-bool NextCodePoint(const std::u16string& units, std::size_t& i, char32_t& v) {
-    char32_t u = units[i++];
-    if (u >= 0xDC00 && u <= 0xDFFF)
-        return false;
-    if (u >= 0xD800 && u <= 0xDBFF) {
-        if (i >= units.size() || units[i] < 0xDC00 || units[i] > 0xDFFF)
-            return false;
-        u = 0x10000 + ((u - 0xD800) << 10) + (units[i++] - 0xDC00);
-    }
-    v = u;
-    return true;
+// The text up to its first zero character.
+std::wstring UpToZero(const std::wstring& text) {
+    return text.substr(0, text.find(L'\0'));
 }
 
 // The MD5 digest of the obscured passphrase written as UTF-8. A unit that the
 // obscuring byte turns into zero is hashed as a zero byte like any other.
 bool DeriveKey(const std::wstring& passphrase, std::uint8_t obscuringByte, Key& key) {
     Wiped<std::u16string> units;
-    if (!ToUTF16Units(passphrase, units.value))
+    if (!WideStringToUTF16(UpToZero(passphrase), units.value))
         return false;
     for (char16_t& u : units.value)
-        u = static_cast<char16_t>(u ^ obscuringByte);
+        u = static_cast<char16_t>(u ^ obscuringByte); // surrogates stay surrogates of their kind
     Wiped<std::string> material;
-    material.value.reserve(units.value.size() * 3);
-    for (std::size_t i = 0; i < units.value.size();) {
-        char32_t v = 0;
-        if (!NextCodePoint(units.value, i, v))
-            return false; // cannot happen: the XOR keeps surrogates paired
-        std::string& m = material.value;
-        if (v < 0x80) {
-            m.push_back(static_cast<char>(v));
-        } else if (v < 0x800) {
-            m.push_back(static_cast<char>(0xC0 | (v >> 6)));
-            m.push_back(static_cast<char>(0x80 | (v & 0x3F)));
-        } else if (v < 0x10000) {
-            m.push_back(static_cast<char>(0xE0 | (v >> 12)));
-            m.push_back(static_cast<char>(0x80 | ((v >> 6) & 0x3F)));
-            m.push_back(static_cast<char>(0x80 | (v & 0x3F)));
-        } else {
-            m.push_back(static_cast<char>(0xF0 | (v >> 18)));
-            m.push_back(static_cast<char>(0x80 | ((v >> 12) & 0x3F)));
-            m.push_back(static_cast<char>(0x80 | ((v >> 6) & 0x3F)));
-            m.push_back(static_cast<char>(0x80 | (v & 0x3F)));
-        }
-    }
+    material.value.resize(units.value.size() * 3); // no unit takes more
+    const char16_t* source = units.value.data();
+    char* target = material.value.data();
+    if (ConvertUTF16ToUTF8(source, source + units.value.size(), target, target + material.value.size()) !=
+        QXUtfResult::Ok)
+        return false;
+    std::size_t length = static_cast<std::size_t>(target - material.value.data());
     md5_ctx ctx;
     md5_init(&ctx);
-    md5_update(&ctx, material.value.size(), reinterpret_cast<const std::uint8_t*>(material.value.data()));
+    md5_update(&ctx, length, reinterpret_cast<const std::uint8_t*>(material.value.data()));
     md5_digest(&ctx, key.size(), key.data());
     explicit_bzero(&ctx, sizeof ctx);
     return true;
@@ -138,25 +94,12 @@ bool Decipher(const std::wstring& passphrase, const std::wstring& stored, std::u
         return false;
     if (plain.value.size() % 2 != 0)
         return false;
-    Wiped<std::u16string> units;
-    bool terminated = false;
-    for (std::size_t i = 0; i < plain.value.size(); i += 2) {
-        auto u = static_cast<char16_t>(plain.value[i] | plain.value[i + 1] << 8);
-        if (u == 0) {
-            terminated = true;
-            break;
-        }
-        units.value.push_back(u);
-    }
-    if (!terminated)
-        return false;
-    text.reserve(units.value.size());
-    for (std::size_t i = 0; i < units.value.size();) {
-        char32_t v = 0;
-        if (!NextCodePoint(units.value, i, v))
-            return false;
-        text.push_back(static_cast<wchar_t>(v));
-    }
+    std::size_t end = 0;
+    while (end < plain.value.size() && (plain.value[end] != 0 || plain.value[end + 1] != 0))
+        end += 2;
+    if (end == plain.value.size())
+        return false; // no zero unit ends the text
+    UTF16LEToWideString(plain.value.data(), end, text);
     return true;
 }
 
@@ -166,20 +109,14 @@ bool EncryptString(const std::wstring& passphrase, const std::wstring& text, std
                    std::uint8_t obscuringByte) {
     out.clear();
     try {
-        Wiped<std::u16string> units;
-        if (!ToUTF16Units(text, units.value))
+        Wiped<std::vector<std::uint8_t>> plain;
+        if (!WideStringToUTF16LE(UpToZero(text), plain.value))
             return false;
-        if (units.value.empty())
+        if (plain.value.empty())
             return true;
         WipedKey key;
         if (!DeriveKey(passphrase, obscuringByte, key.key))
             return false;
-        Wiped<std::vector<std::uint8_t>> plain;
-        plain.value.reserve(units.value.size() * 2 + 2);
-        for (char16_t u : units.value) {
-            plain.value.push_back(static_cast<std::uint8_t>(u & 0xFF));
-            plain.value.push_back(static_cast<std::uint8_t>(u >> 8));
-        }
         plain.value.push_back(0);
         plain.value.push_back(0);
         std::vector<std::uint8_t> cipher;

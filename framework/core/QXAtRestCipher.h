@@ -25,8 +25,10 @@ inline constexpr std::uint8_t kQXCipherDefaultObscuringByte = 0x9D;
 inline constexpr const wchar_t* kQXDefaultAccountPassphrase = L"{9A27D6C0-5B13-4E92-8D71-C0B36E2A9F58}";
 
 // Sets `out` to the stored form of `text`. An empty text gives an empty out
-// and true. False with an empty out when the text or passphrase is not valid
-// Unicode, or memory runs short; nothing of the plain text is written out.
+// and true. False with an empty out when the text or passphrase holds a value
+// past U+10FFFF, the passphrase ends in an unpaired high surrogate, or memory
+// runs short; nothing of the plain text is written out. Other unpaired
+// surrogates are enciphered as units of their own.
 bool EncryptString(const std::wstring& passphrase, const std::wstring& text, std::wstring& out,
                    std::uint8_t obscuringByte = kQXCipherDefaultObscuringByte);
 
@@ -34,7 +36,7 @@ bool EncryptString(const std::wstring& passphrase, const std::wstring& text, std
 // empty out and true. False with an empty out when the stored form is
 // damaged: not whole pairs of hex digits (either case), not whole cipher
 // blocks, wrong padding (which is also what a wrong passphrase usually
-// gives), no zero unit at the end of the text, or text that is not valid
-// UTF-16. When memory runs short: false, out unchanged.
+// gives), or no zero unit after the text; or when the passphrase cannot be
+// used (as above). When memory runs short: false, out unchanged.
 bool DecryptString(const std::wstring& passphrase, const std::wstring& stored, std::wstring& out,
                    std::uint8_t obscuringByte = kQXCipherDefaultObscuringByte);

@@ -182,7 +182,6 @@ TEST(QXAtRestCipher, DamagedStoredFormsAreRefused) {
         L"410d2c8f6251c488410d2c8f6251c488", // second block pads wrongly
         L"449603b71020fc6c",                 // "ab" without the zero unit
         L"c9403c5993b6b16a",                 // 61 00 00: an odd number of bytes
-        L"a04c1f87f067aee9",                 // 00 d8 00 00: a lone surrogate
     };
     for (const wchar_t* stored : damaged) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(stored)));
@@ -200,15 +199,23 @@ TEST(QXAtRestCipher, DamagedStoredFormsAreRefused) {
     EXPECT_EQ(out, L"a");
 }
 
-TEST(QXAtRestCipher, InvalidUnicodeIsRefusedWithoutOutput) {
-    std::wstring out = L"old";
-    EXPECT_FALSE(EncryptString(L"pass", std::wstring(1, static_cast<wchar_t>(0xD800)), out));
+TEST(QXAtRestCipher, UnpairedSurrogatesAreKeptAndValuesPastUnicodeRefused) {
+    const std::wstring lone(1, static_cast<wchar_t>(0xD800));
+    std::wstring out;
+    // 00 d8 00 00, computed like kIndependent.
+    ASSERT_TRUE(EncryptString(L"pass", lone, out));
+    EXPECT_EQ(out, L"a04c1f87f067aee9");
+    ASSERT_TRUE(DecryptString(L"pass", L"a04c1f87f067aee9", out));
+    EXPECT_EQ(out, lone);
+
+    out = L"old";
+    EXPECT_FALSE(EncryptString(L"pass", std::wstring(1, static_cast<wchar_t>(0x110000)), out));
     EXPECT_TRUE(out.empty());
     out = L"old";
     EXPECT_FALSE(EncryptString(std::wstring(1, static_cast<wchar_t>(0x110000)), L"text", out));
     EXPECT_TRUE(out.empty());
     out = L"old";
-    EXPECT_FALSE(DecryptString(std::wstring(1, static_cast<wchar_t>(0xDC00)), L"410d2c8f6251c488", out));
+    EXPECT_FALSE(DecryptString(L"pass" + lone, L"410d2c8f6251c488", out));
     EXPECT_TRUE(out.empty());
 }
 
