@@ -1,10 +1,9 @@
 #include "platform/ActivationChannel.h"
 
 #include "platform/testing/MainLoopFixture.h"
+#include "platform/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
-
-#include <glib/gstdio.h>
 
 #include <future>
 #include <string>
@@ -20,16 +19,8 @@ class ActivationChannelTest : public testing::MainLoopFixture {
 protected:
     void SetUp() override {
         MainLoopFixture::SetUp();
-        gchar* made = g_dir_make_tmp("activation-XXXXXX", nullptr);
-        ASSERT_NE(made, nullptr);
-        m_dir = made;
-        g_free(made);
-        m_path = m_dir + "/socket";
-    }
-    void TearDown() override {
-        MainLoopFixture::TearDown();
-        g_remove(m_path.c_str());
-        g_rmdir(m_dir.c_str());
+        ASSERT_FALSE(m_dir.Path().empty());
+        m_path = m_dir.String() + "/socket";
     }
 
     // Runs `client` on a worker while the loop serves the listener.
@@ -61,7 +52,8 @@ protected:
         });
     }
 
-    std::string m_dir, m_path;
+    testing::TemporaryFolder m_dir{"activation"};
+    std::string m_path;
 };
 
 TEST_F(ActivationChannelTest, HandlerAnswersEachRequest) {
@@ -103,7 +95,7 @@ TEST_F(ActivationChannelTest, ListenerEndedByItsHandlerStopsCleanly) {
 }
 
 TEST_F(ActivationChannelTest, PathsThatCannotBeSocketsAreRefused) {
-    std::string tooLong = m_dir + "/" + std::string(120, 's');
+    std::string tooLong = m_dir.String() + "/" + std::string(120, 's');
     EXPECT_EQ(ActivationListener::Start(tooLong, [] { return true; }), nullptr);
     EXPECT_FALSE(RequestActivation(tooLong, std::chrono::milliseconds(100)));
 

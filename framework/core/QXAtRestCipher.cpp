@@ -3,6 +3,7 @@
 #include "framework/core/QXRc2Cbc.h"
 #include "framework/core/QXUtf.h"
 
+#include <glib.h>
 #include <nettle/md5.h>
 
 #include <array>
@@ -59,13 +60,7 @@ struct WipedKey {
 };
 
 int HexValue(wchar_t c) {
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (c >= L'a' && c <= L'f')
-        return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    return -1;
+    return c >= 0 && c < 0x80 ? g_ascii_xdigit_value(static_cast<gchar>(c)) : -1;
 }
 
 // The text of a stored form; false when the stored form is damaged.

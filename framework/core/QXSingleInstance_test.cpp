@@ -2,11 +2,11 @@
 
 #include "platform/UiThread.h"
 #include "platform/testing/MainLoopFixture.h"
+#include "platform/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <glib.h>
-#include <glib/gstdio.h>
 
 #include <cstdlib>
 #include <future>
@@ -22,16 +22,8 @@ class QXSingleInstanceTest : public platform::testing::MainLoopFixture {
 protected:
     void SetUp() override {
         MainLoopFixture::SetUp();
-        gchar* made = g_dir_make_tmp("instance-XXXXXX", nullptr);
-        ASSERT_NE(made, nullptr);
-        m_dir = made;
-        g_free(made);
-    }
-    void TearDown() override {
-        MainLoopFixture::TearDown();
-        for (const char* name : {"___glimmerboxMutexName___", "___glimmerboxWindowClass___", "file"})
-            g_remove((m_dir + "/" + name).c_str());
-        g_rmdir(m_dir.c_str());
+        ASSERT_FALSE(m_folder.Path().empty());
+        m_dir = m_folder.String();
     }
 
     // Another process trying the same lock: the flock command's exit status.
@@ -56,6 +48,7 @@ protected:
         return answer.get();
     }
 
+    platform::testing::TemporaryFolder m_folder{"instance"};
     std::string m_dir;
 };
 
@@ -86,14 +79,8 @@ TEST_F(QXSingleInstanceTest, LockFileThatCannotBeMadeIsNoOtherInstance) {
     EXPECT_EQ(missing.ClaimInstance(), QXSingleInstance::Claim::Failed);
 
     // The process-wide test with such a runtime folder lets start-up go on.
-    const char* saved = std::getenv("XDG_RUNTIME_DIR");
-    std::string savedValue = saved ? saved : "";
-    ASSERT_EQ(setenv("XDG_RUNTIME_DIR", (file + "/runtime").c_str(), 1), 0);
+    platform::testing::ScopedEnvironment runtime("XDG_RUNTIME_DIR", file + "/runtime");
     EXPECT_FALSE(IsAnotherInstanceRunning());
-    if (saved)
-        setenv("XDG_RUNTIME_DIR", savedValue.c_str(), 1);
-    else
-        unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST_F(QXSingleInstanceTest, LaterInstanceBringsTheRunningOneToTheFront) {

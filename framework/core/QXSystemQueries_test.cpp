@@ -1,6 +1,7 @@
 #include "framework/core/QXSystemQueries.h"
 
 #include "GlimmerboxVersion.h"
+#include "platform/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -109,19 +110,11 @@ TEST(QXVersionQueries, NamesComeFromTheExecutable) {
 class QXShellOpenTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        gchar* made = g_dir_make_tmp("shellopen-XXXXXX", nullptr);
-        ASSERT_NE(made, nullptr);
-        m_root = made;
-        g_free(made);
-        m_folder = m_root + "/My Photos \xc3\xa9t\xc3\xa9";
+        ASSERT_FALSE(m_root.Path().empty());
+        m_folder = m_root.String() + "/My Photos \xc3\xa9t\xc3\xa9";
         ASSERT_EQ(g_mkdir(m_folder.c_str(), 0700), 0);
         m_file = m_folder + "/a b.jpg";
         std::ofstream(m_file) << "x";
-    }
-    void TearDown() override {
-        g_remove(m_file.c_str());
-        g_rmdir(m_folder.c_str());
-        g_rmdir(m_root.c_str());
     }
 
     static std::wstring Wide(const std::string& utf8) {
@@ -137,7 +130,8 @@ protected:
         return text;
     }
 
-    std::string m_root, m_folder, m_file;
+    platform::testing::TemporaryFolder m_root{"shellopen"};
+    std::string m_folder, m_file;
 };
 
 TEST_F(QXShellOpenTest, WebUrlsFoldersAndFilesAreResolved) {

@@ -45,6 +45,13 @@ std::wstring ReadExecutableName() {
     return ToWide(name);
 }
 
+// A value of the program's string block; empty when missing.
+std::wstring ReadStringFileInfo(const wchar_t* name) {
+    std::wstring value;
+    GetVersionResourceValue(std::wstring(kStringFileInfo) + name, value);
+    return value;
+}
+
 } // namespace
 
 bool GetVersionResourceValue(const std::wstring& query, std::wstring& out) {
@@ -64,20 +71,12 @@ bool GetVersionResourceValue(const std::wstring& query, std::wstring& out) {
 }
 
 void GetProductVersion(std::wstring& out) {
-    static const std::wstring kept = [] {
-        std::wstring value;
-        GetVersionResourceValue(std::wstring(kStringFileInfo) + L"ProductVersion", value);
-        return value;
-    }();
+    static const std::wstring kept = ReadStringFileInfo(L"ProductVersion");
     out = kept;
 }
 
 void GetProductName(std::wstring& out) {
-    static const std::wstring kept = [] {
-        std::wstring value;
-        GetVersionResourceValue(std::wstring(kStringFileInfo) + L"ProductName", value);
-        return value;
-    }();
+    static const std::wstring kept = ReadStringFileInfo(L"ProductName");
     out = kept;
 }
 
