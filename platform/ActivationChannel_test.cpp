@@ -70,7 +70,7 @@ TEST_F(ActivationChannelTest, HandlerAnswersEachRequest) {
     EXPECT_FALSE(Serve([&] { return RequestActivation(m_path, std::chrono::seconds(5)); }));
     EXPECT_EQ(calls, 2);
 
-    // Requests come in pieces, or are not requests at all.
+    // Requests cut short, too long, or not requests at all.
     take = true;
     EXPECT_EQ(Exchange("activate\n"), "ok\n");
     EXPECT_EQ(Exchange("hello\n"), "");

@@ -57,9 +57,9 @@ bool ShellOpen(const std::wstring& target);
 bool GetVersionResourceValue(const std::wstring& query, std::wstring& out);
 void GetProductVersion(std::wstring& out);
 void GetProductName(std::wstring& out);
-// The numbers of a version text: every '.', ',' or the end closes a piece,
+// The numbers of a version text: every '.', ',' or the end closes a field,
 // read as a decimal integer (leading blanks and sign allowed, no digits give
-// 0); pieces past the fourth are ignored, missing ones stay 0.
+// 0); fields past the fourth are ignored, missing ones stay 0.
 void ParseVersionNumbers(std::wstring_view text, std::int32_t& a, std::int32_t& b, std::int32_t& c,
                          std::int32_t& d);
 // ParseVersionNumbers of the product version.

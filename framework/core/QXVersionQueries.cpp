@@ -16,8 +16,8 @@ namespace {
 // The version resource of the program: the block of its one language.
 constexpr std::wstring_view kStringFileInfo = L"\\StringFileInfo\\041104b0\\";
 
-std::int32_t ToInt32(std::wstring_view piece) {
-    std::wstring text(piece);
+std::int32_t ToInt32(std::wstring_view field) {
+    std::wstring text(field);
     long value = std::wcstol(text.c_str(), nullptr, 10);
     if (value > std::numeric_limits<std::int32_t>::max())
         return std::numeric_limits<std::int32_t>::max();
