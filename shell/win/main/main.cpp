@@ -4,6 +4,7 @@
 
 #include "app/pages/QXGlimmerboxApplicationActivity.h"
 #include "framework/core/QXApplicationLifecycle.h"
+#include "framework/core/QXSingleInstance.h"
 #include "platform/MainFrameWindow.h"
 #include "platform/UiThread.h"
 #include "shell/win/QXWinMFCApplicationClient.h"
@@ -26,11 +27,18 @@ gboolean QuitOnSignal(gpointer loop) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Theme and layout sizes are device pixels scaled by the screen's DPI;
+    // a second scale on top would count it twice.
+    setenv("GDK_SCALE", "1", 1);
     if (!gtk_init_check(&argc, &argv)) {
         std::fprintf(stderr, "glimmerbox: cannot open a display; set DISPLAY to a running X server\n");
         return 1;
     }
     platform::SetUiThreadToCurrent();
+
+    // A second start brings the running window to the front and ends.
+    if (IsAnotherInstanceRunning())
+        return 0;
 
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     g_unix_signal_add(SIGTERM, QuitOnSignal, loop);
@@ -38,6 +46,7 @@ int main(int argc, char** argv) {
 
     auto frame = std::make_shared<platform::MainFrameWindow>("Glimmerbox", 1024, 700);
     frame->SetCloseHandler([loop] { g_main_loop_quit(loop); });
+    SetActivateInstanceHandler([frame] { frame->Present(); });
 
     {
         auto service = std::make_shared<QXWinMFCGlimmerboxApplicationService>(
@@ -54,6 +63,7 @@ int main(int argc, char** argv) {
     g_main_loop_run(loop);
 
     frame->Hide();
+    SetActivateInstanceHandler(nullptr);
     DestroyApplication();
     g_main_loop_unref(loop);
     return 0;
