@@ -1,13 +1,19 @@
 #include "platform/MainFrameWindow.h"
 
+#include "platform/FillContainer.h"
+
 namespace platform {
 
 MainFrameWindow::MainFrameWindow(const std::string& title, int width, int height)
-    : m_window(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL))) {
+    : m_window(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL))), m_content(NewFillContainer(false)) {
     g_object_ref_sink(m_window);
     gtk_window_set_title(m_window, title.c_str());
     gtk_window_set_default_size(m_window, width, height);
     g_signal_connect(m_window, "delete-event", G_CALLBACK(OnDeleteEvent), this);
+    // The shell puts its bars around this area later; for now it is all of
+    // the window.
+    gtk_container_add(GTK_CONTAINER(m_window), m_content);
+    gtk_widget_show(m_content);
 }
 
 MainFrameWindow::~MainFrameWindow() {
@@ -21,7 +27,9 @@ void MainFrameWindow::SetCloseHandler(std::function<void()> onCloseRequested) {
 }
 
 void MainFrameWindow::Show() {
-    gtk_widget_show_all(GTK_WIDGET(m_window));
+    // Pages keep their own visibility; only the frame itself is shown here.
+    gtk_widget_show(m_content);
+    gtk_widget_show(GTK_WIDGET(m_window));
 }
 
 void MainFrameWindow::Hide() {
@@ -30,6 +38,59 @@ void MainFrameWindow::Hide() {
 
 void MainFrameWindow::Present() {
     gtk_window_present(m_window);
+}
+
+bool MainFrameWindow::AddPage(GtkWidget* page) {
+    if (!page || gtk_widget_get_parent(page))
+        return false;
+    gtk_widget_hide(page);
+    gtk_container_add(GTK_CONTAINER(m_content), page);
+    return true;
+}
+
+void MainFrameWindow::RemovePage(GtkWidget* page) {
+    if (!HasPage(page))
+        return;
+    if (m_activePage == page)
+        m_activePage = nullptr;
+    gtk_container_remove(GTK_CONTAINER(m_content), page);
+}
+
+bool MainFrameWindow::HasPage(GtkWidget* page) const {
+    return page && gtk_widget_get_parent(page) == m_content;
+}
+
+void MainFrameWindow::ShowPage(GtkWidget* page) {
+    if (!HasPage(page))
+        return;
+    gtk_widget_show(page);
+    RaiseWidget(page);
+}
+
+void MainFrameWindow::HidePage(GtkWidget* page) {
+    if (HasPage(page))
+        gtk_widget_hide(page);
+}
+
+void MainFrameWindow::SetActivePage(GtkWidget* page) {
+    if (page && !HasPage(page))
+        return;
+    m_activePage = page;
+    if (page)
+        RaiseWidget(page);
+}
+
+void MainFrameWindow::RecalcLayout() {
+    gtk_widget_queue_resize(m_content);
+}
+
+void MainFrameWindow::Invalidate() {
+    gtk_widget_queue_draw(GTK_WIDGET(m_window));
+}
+
+void MainFrameWindow::RaiseWidget(GtkWidget* widget) {
+    if (gtk_widget_get_has_window(widget) && gtk_widget_get_realized(widget))
+        gdk_window_raise(gtk_widget_get_window(widget));
 }
 
 gboolean MainFrameWindow::OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer self) {

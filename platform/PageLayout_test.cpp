@@ -1,0 +1,136 @@
+#include "platform/FillContainer.h"
+#include "platform/MainFrameWindow.h"
+#include "platform/PageBox.h"
+
+#include "platform/testing/WebTesting.h"
+
+#include <algorithm>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+GtkAllocation AllocationOf(GtkWidget* widget) {
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(widget, &allocation);
+    return allocation;
+}
+
+// Lays the content area out as the frame would for an area of this size.
+void LayOut(platform::MainFrameWindow& frame, int width, int height) {
+    GtkAllocation area{0, 0, width, height};
+    gtk_widget_size_allocate(frame.ContentArea(), &area);
+}
+
+bool Inside(const GtkAllocation& inner, const GtkAllocation& outer) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.width >= 0 && inner.height >= 0 &&
+           inner.x + inner.width <= outer.x + outer.width && inner.y + inner.height <= outer.y + outer.height;
+}
+
+class PageLayoutTest : public platform::testing::GtkFixture {
+protected:
+    void SetUp() override {
+        GtkFixture::SetUp();
+        frame = std::make_unique<platform::MainFrameWindow>("test", 640, 480);
+        page = std::make_unique<platform::PageBox>();
+        content = gtk_drawing_area_new();
+        page->SetContent(content);
+        ASSERT_TRUE(frame->AddPage(page->Widget()));
+        frame->SetActivePage(page->Widget());
+        frame->ShowPage(page->Widget());
+        frame->Show();
+        RunUntil([&] { return gtk_widget_get_mapped(page->Widget()); });
+        // Wait for the first size to reach the content.
+        RunUntil([&] { return AllocationOf(content).width == AllocationOf(frame->ContentArea()).width; });
+    }
+    void TearDown() override {
+        frame->RemovePage(page->Widget());
+        page.reset();
+        frame.reset();
+        GtkFixture::TearDown();
+    }
+    std::unique_ptr<platform::MainFrameWindow> frame;
+    std::unique_ptr<platform::PageBox> page;
+    GtkWidget* content = nullptr;
+};
+
+TEST_F(PageLayoutTest, PagesStayInsideTheContentAreaAtEverySizeZeroIncluded) {
+    page->SetResizeDelay(0ms);
+    const GtkAllocation sizes[] = {{0, 0, 500, 300}, {0, 0, 1, 1},   {0, 0, 0, 0},
+                                   {0, 0, 0, 200},   {0, 0, 300, 0}, {0, 0, 800, 600}};
+    for (const GtkAllocation& area : sizes) {
+        LayOut(*frame, area.width, area.height);
+        // GTK gives every widget at least one pixel each way, the content
+        // area included; the page must still not reach past it.
+        GtkAllocation given = AllocationOf(frame->ContentArea());
+        EXPECT_LE(given.width, std::max(1, area.width));
+        EXPECT_LE(given.height, std::max(1, area.height));
+        GtkAllocation placed = AllocationOf(page->Widget());
+        EXPECT_EQ(placed.width, given.width);
+        EXPECT_EQ(placed.height, given.height);
+        EXPECT_TRUE(Inside(placed, given)) << area.width << "x" << area.height;
+        GtkAllocation inner = AllocationOf(content);
+        EXPECT_TRUE(Inside(inner, GtkAllocation{0, 0, given.width, given.height}))
+            << area.width << "x" << area.height;
+    }
+}
+
+TEST_F(PageLayoutTest, ABurstOfSizesReachesTheContentOnceAfterTheQuietTime) {
+    page->SetResizeDelay(10ms);
+    page->ApplyNextSizeAtOnce();
+    LayOut(*frame, 400, 300);
+    EXPECT_EQ(AllocationOf(content).width, 400) << "the first size after activation waits for nothing";
+    EXPECT_EQ(AllocationOf(content).height, 300);
+
+    int applied = page->AppliedSizeCount();
+    LayOut(*frame, 420, 310);
+    LayOut(*frame, 600, 500);
+    LayOut(*frame, 350, 450); // smaller than the applied width: cut to the box
+    GtkAllocation waiting = AllocationOf(content);
+    EXPECT_EQ(page->AppliedSizeCount(), applied);
+    EXPECT_EQ(waiting.width, 350);
+    EXPECT_EQ(waiting.height, 300);
+
+    ASSERT_TRUE(RunUntil([&] { return page->AppliedSizeCount() > applied; }));
+    RunUntil([&] { return AllocationOf(content).height == 450; });
+    EXPECT_EQ(page->AppliedSizeCount(), applied + 1);
+    EXPECT_EQ(AllocationOf(content).width, 350);
+    EXPECT_EQ(AllocationOf(content).height, 450);
+}
+
+TEST_F(PageLayoutTest, ActivePageIsTrackedAndClearedWithItsPage) {
+    platform::PageBox other;
+    ASSERT_TRUE(frame->AddPage(other.Widget()));
+    EXPECT_FALSE(frame->AddPage(other.Widget()));
+    EXPECT_FALSE(gtk_widget_get_visible(other.Widget())) << "a new page starts hidden";
+    frame->SetActivePage(other.Widget());
+    frame->ShowPage(other.Widget());
+    EXPECT_EQ(frame->ActivePage(), other.Widget());
+    frame->HidePage(other.Widget());
+    EXPECT_FALSE(gtk_widget_get_visible(other.Widget()));
+    frame->RemovePage(other.Widget());
+    EXPECT_EQ(frame->ActivePage(), nullptr);
+    EXPECT_FALSE(frame->HasPage(other.Widget()));
+}
+
+TEST(ClampToAreaTest, KeepsRectanglesInside) {
+    const GtkAllocation area{10, 20, 100, 50};
+    struct Case {
+        GtkAllocation in;
+        GtkAllocation out;
+    } cases[] = {
+        {{10, 20, 100, 50}, {10, 20, 100, 50}}, {{0, 0, 500, 500}, {10, 20, 100, 50}},
+        {{50, 30, 500, 10}, {50, 30, 60, 10}},  {{200, 200, 5, 5}, {110, 70, 0, 0}},
+        {{20, 30, -4, 7}, {20, 30, 0, 7}},
+    };
+    for (const Case& c : cases) {
+        GtkAllocation r = platform::ClampToArea(c.in, area);
+        EXPECT_EQ(r.x, c.out.x);
+        EXPECT_EQ(r.y, c.out.y);
+        EXPECT_EQ(r.width, c.out.width);
+        EXPECT_EQ(r.height, c.out.height);
+    }
+}
+
+} // namespace

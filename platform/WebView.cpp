@@ -1,0 +1,283 @@
+#include "platform/WebView.h"
+
+#include "platform/MessageWindow.h"
+
+namespace platform {
+
+namespace {
+
+// Every snippet runs through this wrapper: the syntax is checked first, so a
+// snippet that does not compile runs no part of itself, then the snippet runs
+// in the global scope (indirect eval), as if it were a script of the page.
+// k: 0 syntax error, 1 run-time error, 2 done; s: the value when a string.
+constexpr const char* kRunScriptBody = R"js(
+try { new Function(code); } catch (e) { return { k: 0 }; }
+var value;
+try { value = (0, eval)(code); } catch (e) { return { k: 1 }; }
+return typeof value === 'string' ? { k: 2, s: value } : { k: 2 };
+)js";
+
+// k: 3 no such global, 2 called (whatever the call did); s as above.
+constexpr const char* kCallFunctionBody = R"js(
+if (!(name in globalThis)) return { k: 3 };
+var value;
+try { value = globalThis[name](); } catch (e) { return { k: 2 }; }
+return typeof value === 'string' ? { k: 2, s: value } : { k: 2 };
+)js";
+
+constexpr const char* kFocusBodyScript = "window.focus(); if (document.body) document.body.focus();";
+
+struct PendingCall {
+    bool done = false;
+    ScriptOutcome outcome;
+};
+
+void ReadOutcome(JSCValue* value, ScriptOutcome& outcome) {
+    if (!value || !jsc_value_is_object(value))
+        return;
+    JSCValue* kind = jsc_value_object_get_property(value, "k");
+    switch (jsc_value_to_int32(kind)) {
+    case 0:
+        outcome.status = ScriptStatus::SyntaxError;
+        break;
+    case 1:
+        outcome.status = ScriptStatus::RuntimeError;
+        break;
+    case 2:
+        outcome.status = ScriptStatus::Ok;
+        break;
+    case 3:
+        outcome.status = ScriptStatus::NotFound;
+        break;
+    default:
+        break;
+    }
+    g_object_unref(kind);
+    JSCValue* text = jsc_value_object_get_property(value, "s");
+    if (jsc_value_is_string(text)) {
+        char* utf8 = jsc_value_to_string(text);
+        outcome.hasText = true;
+        outcome.text = utf8 ? utf8 : "";
+        g_free(utf8);
+    }
+    g_object_unref(text);
+}
+
+void CallFinished(GObject* source, GAsyncResult* result, gpointer data) {
+    // The waiter may have given up already; the shared state outlives it.
+    std::unique_ptr<std::shared_ptr<PendingCall>> pending(static_cast<std::shared_ptr<PendingCall>*>(data));
+    GError* error = nullptr;
+    JSCValue* value =
+        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    if (error)
+        g_error_free(error);
+    if (value) {
+        ReadOutcome(value, (*pending)->outcome);
+        g_object_unref(value);
+    }
+    (*pending)->done = true;
+}
+
+gboolean WakeUp(gpointer) {
+    return G_SOURCE_REMOVE;
+}
+
+std::string Text(const char* text) {
+    return text ? text : "";
+}
+
+} // namespace
+
+WebView::WebView(const WebViewOptions& options) : m_view(WEBKIT_WEB_VIEW(webkit_web_view_new())) {
+    g_object_ref_sink(m_view);
+
+    WebKitSettings* settings = webkit_web_view_get_settings(m_view);
+    webkit_settings_set_hardware_acceleration_policy(
+        settings, options.hardwareAcceleration ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                                               : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
+    // Pages from the template folder read their own files (locale texts,
+    // scripts); no local page reaches other origins.
+    webkit_settings_set_allow_file_access_from_file_urls(settings, TRUE);
+    webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+    // window.open reaches the navigation handler (action links use it); it
+    // never opens a window.
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+
+    g_signal_connect(m_view, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
+    g_signal_connect(m_view, "create", G_CALLBACK(OnCreate), this);
+    g_signal_connect(m_view, "load-changed", G_CALLBACK(OnLoadChanged), this);
+    g_signal_connect(m_view, "notify::title", G_CALLBACK(OnTitle), this);
+    g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), this);
+}
+
+WebView::~WebView() {
+    g_signal_handlers_disconnect_by_data(m_view, this);
+    gtk_widget_destroy(GTK_WIDGET(m_view));
+    g_object_unref(m_view);
+}
+
+void WebView::LoadUri(const std::string& uri) {
+    webkit_web_view_load_uri(m_view, uri.c_str());
+}
+
+std::string WebView::Uri() const {
+    return Text(webkit_web_view_get_uri(m_view));
+}
+
+std::string WebView::Title() const {
+    return Text(webkit_web_view_get_title(m_view));
+}
+
+void WebView::SetBackgroundColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    GdkRGBA rgba{red / 255.0, green / 255.0, blue / 255.0, 1.0};
+    webkit_web_view_set_background_color(m_view, &rgba);
+}
+
+bool WebView::FocusDocumentBody() {
+    if (!m_documentReady)
+        return false;
+    gtk_widget_grab_focus(GTK_WIDGET(m_view));
+    webkit_web_view_evaluate_javascript(m_view, kFocusBodyScript, -1, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr);
+    return true;
+}
+
+ScriptOutcome WebView::RunScript(const std::string& code) {
+    return CallWrapped(kRunScriptBody, "code", code);
+}
+
+ScriptOutcome WebView::CallFunction(const std::string& name) {
+    return CallWrapped(kCallFunctionBody, "name", name);
+}
+
+ScriptOutcome WebView::CallWrapped(const char* body, const char* argName, const std::string& argValue) {
+    if (!g_utf8_validate(argValue.data(), static_cast<gssize>(argValue.size()), nullptr))
+        return ScriptOutcome{};
+
+    auto pending = std::make_shared<PendingCall>();
+    GVariantBuilder args;
+    g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&args, "{sv}", argName, g_variant_new_string(argValue.c_str()));
+    GCancellable* cancellable = g_cancellable_new();
+    // A nested event may destroy this object while it waits: from here on
+    // only locals are used, and the view is kept alive by its own reference.
+    WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_ref(m_view));
+    const std::chrono::milliseconds timeout = m_scriptTimeout;
+    webkit_web_view_call_async_javascript_function(view, body, -1, g_variant_builder_end(&args), nullptr,
+                                                   nullptr, cancellable, CallFinished,
+                                                   new std::shared_ptr<PendingCall>(pending));
+    {
+        // Nothing queued for the UI thread runs inside this call; it waits
+        // until the call has returned.
+        ScopedDispatchHold hold;
+        GMainContext* context = g_main_context_default();
+        auto deadline = std::chrono::steady_clock::now() + timeout;
+        GSource* wake = g_timeout_source_new(static_cast<guint>(timeout.count()));
+        g_source_set_callback(wake, WakeUp, nullptr, nullptr);
+        g_source_attach(wake, context);
+        while (!pending->done && std::chrono::steady_clock::now() < deadline)
+            g_main_context_iteration(context, TRUE);
+        g_source_destroy(wake);
+        g_source_unref(wake);
+    }
+    if (!pending->done)
+        g_cancellable_cancel(cancellable);
+    g_object_unref(cancellable);
+    g_object_unref(view);
+    return pending->done ? pending->outcome : ScriptOutcome{};
+}
+
+bool WebView::FireBeforeNavigate(const std::string& uri) {
+    if (!m_beforeNavigate)
+        return false;
+    BeforeNavigate handler = m_beforeNavigate; // the handler may replace itself
+    return handler(uri);
+}
+
+gboolean WebView::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                 WebKitPolicyDecisionType type, gpointer data) {
+    auto* self = static_cast<WebView*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        // Show what can be shown; never download anything.
+        if (!webkit_response_policy_decision_is_mime_type_supported(
+                WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    std::string uri = Text(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+    bool cancel = self->FireBeforeNavigate(uri);
+    if (cancel || type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+        webkit_policy_decision_ignore(decision);
+    else
+        webkit_policy_decision_use(decision);
+    return TRUE;
+}
+
+GtkWidget* WebView::OnCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+    // Script-opened windows come here without a policy question first.
+    auto* self = static_cast<WebView*>(data);
+    self->FireBeforeNavigate(Text(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action))));
+    return nullptr;
+}
+
+void WebView::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    auto* self = static_cast<WebView*>(data);
+    switch (event) {
+    case WEBKIT_LOAD_STARTED:
+        // Only navigations that passed the policy question start; a failed
+        // one is followed by its error page, which starts again.
+        self->m_committed = false;
+        self->m_reported = false;
+        self->m_documentReady = false;
+        break;
+    case WEBKIT_LOAD_REDIRECTED:
+        break;
+    case WEBKIT_LOAD_COMMITTED:
+        self->m_committed = true;
+        if (self->m_navigateComplete) {
+            UriEvent handler = self->m_navigateComplete;
+            handler(Text(webkit_web_view_get_uri(view)));
+        }
+        break;
+    case WEBKIT_LOAD_FINISHED:
+        if (!self->m_committed || self->m_reported)
+            break;
+        self->m_reported = true;
+        self->m_documentReady = true;
+        self->m_crashesInRow = 0;
+        if (self->m_documentComplete) {
+            UriEvent handler = self->m_documentComplete;
+            handler(Text(webkit_web_view_get_uri(view)));
+        }
+        break;
+    }
+}
+
+void WebView::OnTitle(GObject* object, GParamSpec*, gpointer data) {
+    auto* self = static_cast<WebView*>(data);
+    if (self->m_titleChanged) {
+        TitleEvent handler = self->m_titleChanged;
+        handler(Text(webkit_web_view_get_title(WEBKIT_WEB_VIEW(object))));
+    }
+}
+
+void WebView::OnWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                     gpointer data) {
+    auto* self = static_cast<WebView*>(data);
+    self->m_documentReady = false;
+    // Our own request to end it is no crash; a page that keeps crashing is
+    // left alone after a few tries.
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || self->m_crashesInRow >= kMaxCrashReloads)
+        return;
+    ++self->m_crashesInRow;
+    ++self->m_crashReloads;
+    webkit_web_view_reload(view);
+}
+
+} // namespace platform

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+// How web views are set up for this application's pages.
+struct WebViewOptions {
+    // Draw pages through the GPU where the system offers one.
+    bool hardwareAcceleration = true;
+};
+
+// What a synchronous script call came to.
+enum class ScriptStatus {
+    Ok,           // the script ran to its end (or the function was called)
+    SyntaxError,  // the script did not compile; nothing ran
+    RuntimeError, // the script compiled, then threw
+    NotFound,     // no global of that name exists
+    Failed,       // no answer: no page, the page went away, or the time ran out
+};
+
+struct ScriptOutcome {
+    ScriptStatus status = ScriptStatus::Failed;
+    bool hasText = false; // the script's value was a string...
+    std::string text;     // ...and this is it (UTF-8)
+};
+
+// One WebKitWebView with this application's settings and events.
+//
+// Navigation requests of the page, its frames and its new-window requests
+// all reach `beforeNavigate`, which may cancel them; a new window is never
+// opened whatever it answers. `documentComplete` comes exactly once for each
+// top-level navigation that produced a document (an error page included),
+// never for a cancelled one. A web process that crashes reloads its page,
+// which then goes through the same events again.
+//
+// Scripts run synchronously: the call waits for the page's answer in a
+// nested main-loop wait, during which queued message-window work is held.
+// UI thread only.
+class WebView {
+public:
+    using BeforeNavigate = std::function<bool(const std::string& uri)>; // true cancels
+    using UriEvent = std::function<void(const std::string& uri)>;
+    using TitleEvent = std::function<void(const std::string& title)>;
+
+    static constexpr std::chrono::milliseconds kDefaultScriptTimeout{5000};
+    // Crash reloads in a row without a completed document before giving up.
+    static constexpr int kMaxCrashReloads = 3;
+
+    explicit WebView(const WebViewOptions& options = {});
+    ~WebView();
+    WebView(const WebView&) = delete;
+    WebView& operator=(const WebView&) = delete;
+
+    GtkWidget* Widget() const { return GTK_WIDGET(m_view); }
+    WebKitWebView* Native() const { return m_view; }
+
+    void SetBeforeNavigate(BeforeNavigate handler) { m_beforeNavigate = std::move(handler); }
+    void SetNavigateComplete(UriEvent handler) { m_navigateComplete = std::move(handler); }
+    void SetDocumentComplete(UriEvent handler) { m_documentComplete = std::move(handler); }
+    void SetTitleChanged(TitleEvent handler) { m_titleChanged = std::move(handler); }
+
+    void LoadUri(const std::string& uri);
+    std::string Uri() const;
+    std::string Title() const;
+    // Shown where the page paints nothing, and before the first page paints.
+    void SetBackgroundColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+
+    // The last top-level navigation has completed its document.
+    bool IsDocumentComplete() const { return m_documentReady; }
+    // Gives the keyboard focus to the page's body; false while the document
+    // is not complete.
+    bool FocusDocumentBody();
+
+    // Runs `code` in the page's global scope. Only a string value is handed
+    // back.
+    ScriptOutcome RunScript(const std::string& code);
+    // Calls the page's global function `name` without arguments. A call that
+    // throws still counts as Ok (without text).
+    ScriptOutcome CallFunction(const std::string& name);
+    void SetScriptTimeout(std::chrono::milliseconds timeout) { m_scriptTimeout = timeout; }
+
+    // How many times a crashed web process was replaced by a reload.
+    int CrashReloadCount() const { return m_crashReloads; }
+
+private:
+    ScriptOutcome CallWrapped(const char* body, const char* argName, const std::string& argValue);
+    bool FireBeforeNavigate(const std::string& uri);
+
+    static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
+    static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction*, gpointer);
+    static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent, gpointer);
+    static void OnTitle(GObject*, GParamSpec*, gpointer);
+    static void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
+
+    WebKitWebView* m_view;
+
+    BeforeNavigate m_beforeNavigate;
+    UriEvent m_navigateComplete;
+    UriEvent m_documentComplete;
+    TitleEvent m_titleChanged;
+
+    bool m_committed = false;
+    bool m_reported = true;
+    bool m_documentReady = false;
+    int m_crashesInRow = 0;
+    int m_crashReloads = 0;
+    std::chrono::milliseconds m_scriptTimeout = kDefaultScriptTimeout;
+};
+
+} // namespace platform

@@ -1,0 +1,105 @@
+#include "platform/testing/WebTesting.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace platform::testing {
+
+bool EnsureGtk() {
+    static const bool ready = [] {
+        // As root WebKit cannot build its sandbox in a container.
+        if (geteuid() == 0)
+            setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 0);
+        setenv("NO_AT_BRIDGE", "1", 0);
+        return gtk_init_check(nullptr, nullptr) != FALSE;
+    }();
+    return ready;
+}
+
+void GtkFixture::SetUp() {
+    MainLoopFixture::SetUp();
+    if (!EnsureGtk())
+        GTEST_FAIL() << "no display: run the test under xvfb-run";
+}
+
+TempFolder::TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "glimmerbox-XXXXXX").string();
+    if (char* made = mkdtemp(pattern.data()))
+        m_path = made;
+}
+
+TempFolder::~TempFolder() {
+    if (m_path.empty())
+        return;
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+}
+
+std::string TempFolder::WriteFile(const std::string& relative, const std::string& content) {
+    std::filesystem::path full = std::filesystem::path(m_path) / relative;
+    std::filesystem::create_directories(full.parent_path());
+    std::ofstream(full, std::ios::binary) << content;
+    return full.string();
+}
+
+std::string FileUri(const std::string& path) {
+    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    std::string out = uri ? uri : "";
+    g_free(uri);
+    return out;
+}
+
+bool ReadScreenPixel(GtkWidget* widget, int x, int y, Rgb& out) {
+    GdkWindow* window = gtk_widget_get_window(widget);
+    if (!window || !gtk_widget_get_mapped(widget))
+        return false;
+    int originX = 0;
+    int originY = 0;
+    gdk_window_get_origin(window, &originX, &originY);
+    if (!gtk_widget_get_has_window(widget)) {
+        GtkAllocation allocation;
+        gtk_widget_get_allocation(widget, &allocation);
+        originX += allocation.x;
+        originY += allocation.y;
+    }
+    gdk_display_sync(gdk_display_get_default());
+    GdkPixbuf* pixbuf =
+        gdk_pixbuf_get_from_window(gdk_get_default_root_window(), originX + x, originY + y, 1, 1);
+    if (!pixbuf)
+        return false;
+    const guchar* pixel = gdk_pixbuf_get_pixels(pixbuf);
+    out = Rgb{pixel[0], pixel[1], pixel[2]};
+    g_object_unref(pixbuf);
+    return true;
+}
+
+bool Near(const Rgb& a, const Rgb& b, int tolerance) {
+    return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
+           std::abs(a.blue - b.blue) <= tolerance;
+}
+
+std::vector<pid_t> ChildWebProcesses() {
+    std::vector<pid_t> found;
+    const pid_t self = getpid();
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            continue;
+        // pid (comm) state ppid ...
+        size_t open = line.find('(');
+        size_t close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 4 > line.size())
+            continue;
+        std::string name = line.substr(open + 1, close - open - 1);
+        pid_t parent = static_cast<pid_t>(std::atoi(line.c_str() + close + 4));
+        if (parent == self && name.rfind("WebKitWebProces", 0) == 0)
+            found.push_back(static_cast<pid_t>(std::atoi(line.c_str())));
+    }
+    return found;
+}
+
+} // namespace platform::testing

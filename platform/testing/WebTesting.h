@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/testing/MainLoopFixture.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace platform::testing {
+
+// Opens GTK once for the process (and lets WebKit run without its sandbox
+// when the tests run as root, where it cannot set one up). False without a
+// display.
+bool EnsureGtk();
+
+// A main-loop fixture for tests that need GTK and WebKit; fails the test
+// when there is no display (run under xvfb-run).
+class GtkFixture : public MainLoopFixture {
+protected:
+    void SetUp() override;
+};
+
+// A folder of its own under the system's temporary folder, removed with
+// everything in it at the end.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    // Writes `content` to `relative` (folders made as needed); the full path.
+    std::string WriteFile(const std::string& relative, const std::string& content);
+
+private:
+    std::string m_path;
+};
+
+// "file://" URL of an absolute path, percent-encoded.
+std::string FileUri(const std::string& path);
+
+struct Rgb {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    bool operator==(const Rgb&) const = default;
+};
+
+// The colour on screen at (x, y) of `widget` (read from the X root window,
+// so it is what is really shown). False when it cannot be read.
+bool ReadScreenPixel(GtkWidget* widget, int x, int y, Rgb& out);
+// Each channel within `tolerance` of the other colour's.
+bool Near(const Rgb& a, const Rgb& b, int tolerance = 8);
+
+// The web content processes this process started.
+std::vector<pid_t> ChildWebProcesses();
+
+} // namespace platform::testing
