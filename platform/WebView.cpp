@@ -25,7 +25,12 @@ try { value = globalThis[name](); } catch (e) { return { k: 2 }; }
 return typeof value === 'string' ? { k: 2, s: value } : { k: 2 };
 )js";
 
-constexpr const char* kFocusBodyScript = "window.focus(); if (document.body) document.body.focus();";
+// The body takes no focus of its own: dropping the focus from the element
+// that has it hands it to the body.
+constexpr const char* kFocusBodyScript =
+    "window.focus(); var active = document.activeElement;"
+    "if (active && active !== document.body && active.blur) active.blur();"
+    "if (document.body) document.body.focus();";
 
 struct PendingCall {
     bool done = false;

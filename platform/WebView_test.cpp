@@ -1,0 +1,292 @@
+#include "platform/WebView.h"
+
+#include "platform/MainFrameWindow.h"
+#include "platform/MessageWindow.h"
+#include "platform/PageBox.h"
+#include "platform/testing/WebTesting.h"
+
+#include <algorithm>
+#include <csignal>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using platform::ScriptStatus;
+
+constexpr auto kLoadTimeout = 60s;
+
+// A web view in a shown main frame, with every event written down in order.
+class WebViewTest : public platform::testing::GtkFixture {
+protected:
+    void SetUp() override {
+        GtkFixture::SetUp();
+        frame = std::make_unique<platform::MainFrameWindow>("test", 400, 300);
+        page = std::make_unique<platform::PageBox>();
+        view = std::make_unique<platform::WebView>();
+        page->SetContent(view->Widget());
+        frame->AddPage(page->Widget());
+        frame->SetActivePage(page->Widget());
+        frame->ShowPage(page->Widget());
+        frame->Show();
+        view->SetBeforeNavigate([this](const std::string& uri) {
+            events.push_back("before " + uri);
+            return uri.find(cancelMark) != std::string::npos;
+        });
+        view->SetNavigateComplete([this](const std::string& uri) { events.push_back("navigate " + uri); });
+        view->SetDocumentComplete([this](const std::string& uri) {
+            events.push_back("document " + uri);
+            ++documents;
+        });
+        view->SetTitleChanged([this](const std::string& title) { titles.push_back(title); });
+    }
+    void TearDown() override {
+        if (frame && page)
+            frame->RemovePage(page->Widget());
+        view.reset();
+        page.reset();
+        frame.reset();
+        GtkFixture::TearDown();
+    }
+
+    // Loads `uri` and waits for its document.
+    bool Load(const std::string& uri) {
+        int before = documents;
+        view->LoadUri(uri);
+        return RunUntil([&] { return documents > before; }, kLoadTimeout);
+    }
+    std::string WritePage(const std::string& name, const std::string& body,
+                          const std::string& title = "Page") {
+        return folder.WriteFile(name, "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title +
+                                          "</title></head><body>" + body + "</body></html>");
+    }
+
+    platform::testing::TempFolder folder;
+    std::unique_ptr<platform::MainFrameWindow> frame;
+    std::unique_ptr<platform::PageBox> page;
+    std::unique_ptr<platform::WebView> view;
+    std::vector<std::string> events;
+    std::vector<std::string> titles;
+    int documents = 0;
+    std::string cancelMark = "http://vantile-action/";
+};
+
+TEST_F(WebViewTest, LoadsAPageWhosePathHasABlankAndNonAsciiLetters) {
+    std::string path = WritePage("Glimmer box/Vorlagen äöü/Größe 日本.html", "<p>ok</p>", "Grüße");
+    // Both the plain form that path handles give and the percent-encoded form.
+    for (const std::string& uri : {"file://" + path, platform::testing::FileUri(path)}) {
+        ASSERT_TRUE(Load(uri)) << uri;
+        EXPECT_TRUE(RunUntil([&] { return view->Title() == "Grüße"; }));
+        platform::ScriptOutcome text = view->RunScript("document.querySelector('p').textContent");
+        EXPECT_EQ(text.status, ScriptStatus::Ok);
+        EXPECT_EQ(text.text, "ok");
+    }
+}
+
+TEST_F(WebViewTest, NavigationEventsComeInOrderAndACancelledOneEndsAtItsQuestion) {
+    std::string first = platform::testing::FileUri(WritePage("first.html", "first", "First"));
+    std::string second = platform::testing::FileUri(WritePage("second.html", "second", "Second"));
+    ASSERT_TRUE(Load(first));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"before " + first, "navigate " + first, "document " + first}));
+    EXPECT_TRUE(RunUntil([&] { return !titles.empty() && titles.back() == "First"; }));
+
+    // A cancelled navigation, from the program and from the page itself.
+    events.clear();
+    view->LoadUri("http://vantile-action/ShowView%28Home%29");
+    EXPECT_EQ(view->RunScript("location.href = 'http://vantile-action/Back'; 'asked'").text, "asked");
+    ASSERT_TRUE(RunUntil([&] { return events.size() == 2; }));
+    ASSERT_TRUE(Load(second));
+    EXPECT_EQ(events, (std::vector<std::string>{"before http://vantile-action/ShowView%28Home%29",
+                                                "before http://vantile-action/Back", "before " + second,
+                                                "navigate " + second, "document " + second}));
+    EXPECT_EQ(view->Uri(), second);
+    EXPECT_TRUE(RunUntil([&] { return !titles.empty() && titles.back() == "Second"; }));
+}
+
+TEST_F(WebViewTest, FramesAskBeforeTheyLoadButTheDocumentCompletesOnce) {
+    std::string inner = platform::testing::FileUri(WritePage("inner.html", "inner"));
+    std::string blocked = platform::testing::FileUri(WritePage("blocked.html", "blocked"));
+    std::string outer = platform::testing::FileUri(WritePage(
+        "outer.html", "<iframe src=\"inner.html\"></iframe><iframe src=\"blocked.html\"></iframe>"));
+    cancelMark = "blocked.html";
+    ASSERT_TRUE(Load(outer));
+    // Give late events a chance to show up before counting.
+    EXPECT_EQ(view->RunScript("document.readyState").text, "complete");
+    RunUntilIdle();
+    EXPECT_EQ(documents, 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "before " + inner), 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "before " + blocked), 1);
+    EXPECT_EQ(events.back(), "document " + outer);
+}
+
+TEST_F(WebViewTest, AMissingFileCompletesOneErrorDocument) {
+    std::string missing = platform::testing::FileUri(folder.Path() + "/missing.html");
+    ASSERT_TRUE(Load(missing));
+    RunUntilIdle();
+    EXPECT_EQ(documents, 1);
+}
+
+TEST_F(WebViewTest, ScriptResultsTellSyntaxErrorsRunTimeErrorsAndStrings) {
+    ASSERT_TRUE(Load(platform::testing::FileUri(WritePage("script.html", ""))));
+    struct Case {
+        const char* code;
+        ScriptStatus status;
+        bool hasText;
+        const char* text;
+    } cases[] = {
+        {"window.partly = 1; var = ;", ScriptStatus::SyntaxError, false, ""},
+        {"window.before = 1; throw new Error('boom');", ScriptStatus::RuntimeError, false, ""},
+        {"JSON.parse('{')", ScriptStatus::RuntimeError, false, ""},
+        {"'glimmer' + 'box'", ScriptStatus::Ok, true, "glimmerbox"},
+        {"'Grüße ' + '日本'", ScriptStatus::Ok, true, "Grüße 日本"},
+        {"''", ScriptStatus::Ok, true, ""},
+        {"1 + 1", ScriptStatus::Ok, false, ""},
+        {"({ a: 1 })", ScriptStatus::Ok, false, ""},
+        {"var globalCount = 41; function bump() { return String(++globalCount); }", ScriptStatus::Ok, false,
+         ""},
+        // A snippet sees the page's globals and its own earlier ones.
+        {"bump()", ScriptStatus::Ok, true, "42"},
+        {"typeof partly + ' ' + before", ScriptStatus::Ok, true, "undefined 1"},
+        {"let scoped = 'x'; scoped", ScriptStatus::Ok, true, "x"},
+        {"var a = 1\r\nvar b = a + 1\n\tString(b)", ScriptStatus::Ok, true, "2"},
+    };
+    for (const Case& c : cases) {
+        platform::ScriptOutcome outcome = view->RunScript(c.code);
+        EXPECT_EQ(outcome.status, c.status) << c.code;
+        EXPECT_EQ(outcome.hasText, c.hasText) << c.code;
+        EXPECT_EQ(outcome.text, c.text) << c.code;
+    }
+}
+
+TEST_F(WebViewTest, FunctionCallsHandBackStringsOnly) {
+    ASSERT_TRUE(Load(platform::testing::FileUri(WritePage("functions.html",
+                                                          "<script>function text() { return 'from page'; }"
+                                                          "function number() { return 7; }"
+                                                          "function fails() { throw new Error('no'); }"
+                                                          "var notAFunction = 'plain';</script>"))));
+    struct Case {
+        const char* name;
+        ScriptStatus status;
+        bool hasText;
+        const char* text;
+    } cases[] = {
+        {"text", ScriptStatus::Ok, true, "from page"},
+        {"number", ScriptStatus::Ok, false, ""},
+        {"fails", ScriptStatus::Ok, false, ""},
+        {"notAFunction", ScriptStatus::Ok, false, ""},
+        {"missing", ScriptStatus::NotFound, false, ""},
+        {"text()", ScriptStatus::NotFound, false, ""}, // a name, never code
+    };
+    for (const Case& c : cases) {
+        platform::ScriptOutcome outcome = view->CallFunction(c.name);
+        EXPECT_EQ(outcome.status, c.status) << c.name;
+        EXPECT_EQ(outcome.hasText, c.hasText) << c.name;
+        EXPECT_EQ(outcome.text, c.text) << c.name;
+    }
+}
+
+TEST_F(WebViewTest, QueuedWorkWaitsUntilTheScriptCallReturns) {
+    ASSERT_TRUE(Load(platform::testing::FileUri(WritePage("wait.html", ""))));
+    platform::MessageWindow window;
+    std::vector<std::string> order;
+    window.Post([&] { order.push_back("posted"); });
+    // A script that takes a while, so the wait spins the loop many times.
+    platform::ScriptOutcome outcome =
+        view->RunScript("var end = Date.now() + 150; while (Date.now() < end) {} 'done'");
+    order.push_back("script " + outcome.text);
+    ASSERT_TRUE(RunUntil([&] { return order.size() == 2; }));
+    EXPECT_EQ(order, (std::vector<std::string>{"script done", "posted"}));
+}
+
+TEST_F(WebViewTest, AScriptCallGivesUpAfterItsTimeLimit) {
+    ASSERT_TRUE(Load(platform::testing::FileUri(WritePage("slow.html", ""))));
+    view->SetScriptTimeout(100ms);
+    platform::ScriptOutcome slow =
+        view->RunScript("var end = Date.now() + 2000; while (Date.now() < end) {} 'late'");
+    EXPECT_EQ(slow.status, ScriptStatus::Failed);
+    EXPECT_FALSE(slow.hasText);
+    view->SetScriptTimeout(platform::WebView::kDefaultScriptTimeout);
+    EXPECT_EQ(view->RunScript("'again'").text, "again");
+}
+
+TEST_F(WebViewTest, NewWindowRequestsAskButOpenNothing) {
+    std::string start =
+        platform::testing::FileUri(WritePage("start.html", "<a id=\"blank\" href=\"target.html\" "
+                                                           "target=\"_blank\">new</a>"));
+    std::string target = platform::testing::FileUri(WritePage("target.html", "target"));
+    ASSERT_TRUE(Load(start));
+    GList* toplevels = gtk_window_list_toplevels();
+    guint windowsBefore = g_list_length(toplevels);
+    g_list_free(toplevels);
+
+    events.clear();
+    view->RunScript("window.open('target.html?opened'); document.getElementById('blank').click();");
+    ASSERT_TRUE(RunUntil(
+        [&] { return std::count(events.begin(), events.end(), "before " + target + "?opened") == 1; }));
+    // Nothing followed: no window, no navigation of this page.
+    EXPECT_EQ(view->RunScript("'still here'").text, "still here");
+    RunUntilIdle();
+    toplevels = gtk_window_list_toplevels();
+    EXPECT_EQ(g_list_length(toplevels), windowsBefore);
+    g_list_free(toplevels);
+    EXPECT_EQ(view->Uri(), start);
+    EXPECT_EQ(documents, 1);
+    for (const std::string& event : events)
+        EXPECT_EQ(event.rfind("before ", 0), 0u) << event;
+}
+
+TEST_F(WebViewTest, AKilledWebProcessReloadsItsPage) {
+    std::string uri = platform::testing::FileUri(WritePage("crash.html", "<p>again</p>", "Crash"));
+    ASSERT_TRUE(Load(uri));
+    ASSERT_EQ(view->RunScript("window.marker = 'set'").text, "set");
+    std::vector<pid_t> processes = platform::testing::ChildWebProcesses();
+    ASSERT_FALSE(processes.empty());
+    events.clear();
+    for (pid_t pid : processes)
+        kill(pid, SIGKILL);
+    ASSERT_TRUE(RunUntil([&] { return documents == 2; }, kLoadTimeout));
+    EXPECT_EQ(view->CrashReloadCount(), 1);
+    EXPECT_EQ(events.back(), "document " + uri);
+    EXPECT_EQ(view->RunScript("typeof marker + ' ' + document.querySelector('p').textContent").text,
+              "undefined again");
+}
+
+TEST_F(WebViewTest, FocusWaitsForTheDocument) {
+    EXPECT_FALSE(view->FocusDocumentBody());
+    ASSERT_TRUE(Load(platform::testing::FileUri(WritePage("focus.html", "<input id=\"field\">"))));
+    view->RunScript("document.getElementById('field').focus()");
+    EXPECT_TRUE(view->FocusDocumentBody());
+    EXPECT_TRUE(RunUntil(
+        [&] { return view->RunScript("String(document.activeElement === document.body)").text == "true"; }));
+}
+
+// What is on the screen: the page's colour, and the page box's cover above it
+// until the cover goes.
+TEST_F(WebViewTest, APageShowsItsColourOnScreenAndTheCoverHidesIt) {
+    const platform::testing::Rgb green{30, 160, 90};
+    const platform::testing::Rgb red{200, 20, 40};
+    page->CreateCover(red.red, red.green, red.blue);
+    page->ShowCover();
+    std::string coloured = platform::testing::FileUri(folder.WriteFile(
+        "coloured.html",
+        "<!DOCTYPE html><html><body style=\"margin:0;background:rgb(30,160,90)\"></body></html>"));
+    ASSERT_TRUE(Load(coloured));
+    platform::testing::Rgb seen;
+    auto shows = [&](const platform::testing::Rgb& colour) {
+        return RunUntil(
+            [&] {
+                return platform::testing::ReadScreenPixel(page->Widget(), 50, 50, seen) &&
+                       platform::testing::Near(seen, colour);
+            },
+            30s);
+    };
+    EXPECT_TRUE(shows(red)) << int(seen.red) << "," << int(seen.green) << "," << int(seen.blue);
+    page->DestroyCover();
+    EXPECT_TRUE(shows(green)) << int(seen.red) << "," << int(seen.green) << "," << int(seen.blue);
+}
+
+} // namespace
