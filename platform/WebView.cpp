@@ -2,6 +2,9 @@
 
 #include "platform/MessageWindow.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace platform {
 
 namespace {
@@ -83,6 +86,18 @@ void CallFinished(GObject* source, GAsyncResult* result, gpointer data) {
     (*pending)->done = true;
 }
 
+// The live views, oldest first (UI thread only).
+std::vector<WebKitWebView*>& LiveViews() {
+    static std::vector<WebKitWebView*> views;
+    return views;
+}
+
+WebKitWebView* NewView(bool shareProcess) {
+    if (shareProcess && !LiveViews().empty())
+        return WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(LiveViews().front()));
+    return WEBKIT_WEB_VIEW(webkit_web_view_new());
+}
+
 gboolean WakeUp(gpointer) {
     return G_SOURCE_REMOVE;
 }
@@ -93,8 +108,9 @@ std::string Text(const char* text) {
 
 } // namespace
 
-WebView::WebView(const WebViewOptions& options) : m_view(WEBKIT_WEB_VIEW(webkit_web_view_new())) {
+WebView::WebView(const WebViewOptions& options) : m_view(NewView(options.shareProcess)) {
     g_object_ref_sink(m_view);
+    LiveViews().push_back(m_view);
 
     WebKitSettings* settings = webkit_web_view_get_settings(m_view);
     webkit_settings_set_hardware_acceleration_policy(
@@ -118,6 +134,8 @@ WebView::WebView(const WebViewOptions& options) : m_view(WEBKIT_WEB_VIEW(webkit_
 }
 
 WebView::~WebView() {
+    auto& live = LiveViews();
+    live.erase(std::remove(live.begin(), live.end(), m_view), live.end());
     g_signal_handlers_disconnect_by_data(m_view, this);
     gtk_widget_destroy(GTK_WIDGET(m_view));
     g_object_unref(m_view);

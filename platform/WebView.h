@@ -14,6 +14,9 @@ namespace platform {
 struct WebViewOptions {
     // Draw pages through the GPU where the system offers one.
     bool hardwareAcceleration = true;
+    // Run in the web process of the views that already exist (one process
+    // for all pages) instead of a process of its own.
+    bool shareProcess = true;
 };
 
 // What a synchronous script call came to.

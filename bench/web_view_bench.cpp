@@ -1,0 +1,272 @@
+// The embedded browser: time from a navigation to its completed document in
+// a fresh view (its web process started for it) and in a view that has shown
+// the page before, the round trip of a script function call, and the
+// resident memory each further view adds; each beside a bare WebKitWebView
+// doing the same in the same run.
+
+#include "platform/WebView.h"
+
+#include <benchmark/benchmark.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string g_pageUri;
+
+// A page like the application's own: a style sheet, a script and some markup.
+std::string WritePage() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "glimmerbox-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        return {};
+    std::filesystem::path folder = pattern;
+    std::ofstream(folder / "page.css")
+        << "body { margin: 0; font: 14px sans-serif; background: #202428; }\n"
+           ".tile { display: inline-block; width: 120px; height: 90px; margin: 4px;"
+           " background: #3a6ea5; color: white; }\n";
+    std::ofstream(folder / "page.js") << "function GetState() { return 'ready'; }\n"
+                                         "function AddTile(text) { var d = document.createElement('div');"
+                                         " d.className = 'tile'; d.textContent = text;"
+                                         " document.body.appendChild(d); }\n";
+    std::string tiles;
+    for (int i = 0; i < 40; ++i)
+        tiles += "<div class=\"tile\">Album " + std::to_string(i) + "</div>";
+    std::ofstream(folder / "index.html")
+        << "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Albums</title>"
+           "<link rel=\"stylesheet\" href=\"page.css\"><script src=\"page.js\"></script></head><body>"
+        << tiles << "</body></html>";
+    gchar* uri = g_filename_to_uri((folder / "index.html").c_str(), nullptr, nullptr);
+    std::string out = uri;
+    g_free(uri);
+    return out;
+}
+
+void Spin(const bool& done) {
+    while (!done)
+        g_main_context_iteration(nullptr, TRUE);
+}
+
+// A window per view, as the application shows its pages.
+struct Window {
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    explicit Window(GtkWidget* child) {
+        gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
+        gtk_container_add(GTK_CONTAINER(window), child);
+        gtk_widget_show_all(window);
+    }
+    ~Window() { gtk_widget_destroy(window); }
+};
+
+// Ours, drawing through the GPU (the default) or without it.
+template <bool Gpu> struct OurViewWith {
+    platform::WebView view{platform::WebViewOptions{Gpu}};
+    Window window{view.Widget()};
+    bool done = false;
+    OurViewWith() {
+        view.SetDocumentComplete([this](const std::string&) { done = true; });
+    }
+    double Load() {
+        done = false;
+        auto start = Clock::now();
+        view.LoadUri(g_pageUri);
+        Spin(done);
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    }
+};
+
+using OurView = OurViewWith<true>;
+
+// Bare WebKit: a default view, the first finished load counts.
+struct BareView {
+    GtkWidget* widget = webkit_web_view_new();
+    Window window{widget};
+    bool done = false;
+    BareView() {
+        g_signal_connect(widget, "load-changed",
+                         G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                             if (event == WEBKIT_LOAD_FINISHED)
+                                 static_cast<BareView*>(self)->done = true;
+                         }),
+                         this);
+    }
+    double Load() {
+        done = false;
+        auto start = Clock::now();
+        webkit_web_view_load_uri(WEBKIT_WEB_VIEW(widget), g_pageUri.c_str());
+        Spin(done);
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    }
+};
+
+template <typename View> void NavigateCold(benchmark::State& state) {
+    for (auto _ : state) {
+        auto view = std::make_unique<View>();
+        state.SetIterationTime(view->Load());
+    }
+}
+
+template <typename View> void NavigateWarm(benchmark::State& state) {
+    View view;
+    view.Load();
+    for (auto _ : state)
+        state.SetIterationTime(view.Load());
+}
+
+void CallFunctionOurs(benchmark::State& state) {
+    OurView view;
+    view.Load();
+    for (auto _ : state) {
+        platform::ScriptOutcome outcome = view.view.CallFunction("GetState");
+        if (outcome.text != "ready")
+            state.SkipWithError("the call did not answer");
+    }
+}
+
+void CallFunctionBare(benchmark::State& state) {
+    BareView view;
+    view.Load();
+    for (auto _ : state) {
+        bool done = false;
+        webkit_web_view_evaluate_javascript(
+            WEBKIT_WEB_VIEW(view.widget), "GetState()", -1, nullptr, nullptr, nullptr,
+            +[](GObject* source, GAsyncResult* result, gpointer flag) {
+                JSCValue* value =
+                    webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+                if (value)
+                    g_object_unref(value);
+                *static_cast<bool*>(flag) = true;
+            },
+            &done);
+        Spin(done);
+    }
+}
+
+struct Memory {
+    long rssKb = 0; // pages shared between the processes counted in each
+    long pssKb = 0; // shared pages split between the processes that map them
+};
+
+// Memory of this process and every process it started (the web and network
+// processes).
+Memory TotalMemory() {
+    auto add = [](const std::filesystem::path& rollup, Memory& total) {
+        std::ifstream in(rollup);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.rfind("Rss:", 0) == 0)
+                total.rssKb += std::atol(line.c_str() + 4);
+            else if (line.rfind("Pss:", 0) == 0)
+                total.pssKb += std::atol(line.c_str() + 4);
+        }
+    };
+    Memory total;
+    add("/proc/self/smaps_rollup", total);
+    const pid_t self = getpid();
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            continue;
+        size_t close = line.rfind(')');
+        if (close == std::string::npos || close + 4 > line.size())
+            continue;
+        if (std::atoi(line.c_str() + close + 4) == self)
+            add(entry.path() / "smaps_rollup", total);
+    }
+    return total;
+}
+
+template <typename View> void MemoryPerView(benchmark::State& state) {
+    constexpr int kViews = 10;
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<View>> views;
+        views.push_back(std::make_unique<View>());
+        views.back()->Load();
+        Memory first = TotalMemory();
+        for (int i = 1; i < kViews; ++i) {
+            views.push_back(std::make_unique<View>());
+            views.back()->Load();
+        }
+        Memory all = TotalMemory();
+        state.counters["PSS_MB_per_further_view"] = (all.pssKb - first.pssKb) / 1024.0 / (kViews - 1);
+        state.counters["RSS_MB_per_further_view"] = (all.rssKb - first.rssKb) / 1024.0 / (kViews - 1);
+        state.counters["PSS_MB_10_views"] = all.pssKb / 1024.0;
+    }
+}
+
+} // namespace
+
+BENCHMARK(NavigateCold<OurView>)
+    ->Name("NavigateToDocumentComplete/cold/ours")
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(NavigateCold<BareView>)
+    ->Name("NavigateToDocumentComplete/cold/bare")
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(NavigateWarm<OurView>)
+    ->Name("NavigateToDocumentComplete/warm/ours")
+    ->UseManualTime()
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(NavigateWarm<BareView>)
+    ->Name("NavigateToDocumentComplete/warm/bare")
+    ->UseManualTime()
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(CallFunctionOurs)
+    ->Name("CallScriptFunction/warm/ours")
+    ->Repetitions(5)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(CallFunctionBare)
+    ->Name("CallScriptFunction/warm/bare")
+    ->Repetitions(5)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(MemoryPerView<OurView>)
+    ->Name("ResidentMemory/ten_views/ours")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(MemoryPerView<OurViewWith<false>>)
+    ->Name("ResidentMemory/ten_views/ours_without_gpu")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(MemoryPerView<BareView>)
+    ->Name("ResidentMemory/ten_views/bare")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    // As root WebKit cannot build its sandbox in a container.
+    if (geteuid() == 0)
+        setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 0);
+    setenv("NO_AT_BRIDGE", "1", 0);
+    if (!gtk_init_check(&argc, &argv)) {
+        std::fprintf(stderr, "web_view_bench: no display; run it under xvfb-run\n");
+        return 1;
+    }
+    g_pageUri = WritePage();
+    if (g_pageUri.empty())
+        return 1;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ignored;
+    gchar* path = g_filename_from_uri(g_pageUri.c_str(), nullptr, nullptr);
+    std::filesystem::remove_all(std::filesystem::path(path).parent_path(), ignored);
+    g_free(path);
+    return 0;
+}
