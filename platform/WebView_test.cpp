@@ -3,6 +3,7 @@
 #include "platform/MainFrameWindow.h"
 #include "platform/MessageWindow.h"
 #include "platform/PageBox.h"
+#include "platform/testing/TemporaryFolder.h"
 #include "platform/testing/WebTesting.h"
 
 #include <algorithm>
@@ -60,11 +61,13 @@ protected:
     }
     std::string WritePage(const std::string& name, const std::string& body,
                           const std::string& title = "Page") {
-        return folder.WriteFile(name, "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title +
-                                          "</title></head><body>" + body + "</body></html>");
+        return platform::testing::WriteTextFile(folder.Path(), name,
+                                                "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" +
+                                                    title + "</title></head><body>" + body +
+                                                    "</body></html>");
     }
 
-    platform::testing::TempFolder folder;
+    platform::testing::TemporaryFolder folder;
     std::unique_ptr<platform::MainFrameWindow> frame;
     std::unique_ptr<platform::PageBox> page;
     std::unique_ptr<platform::WebView> view;
@@ -124,7 +127,7 @@ TEST_F(WebViewTest, FramesAskBeforeTheyLoadButTheDocumentCompletesOnce) {
 }
 
 TEST_F(WebViewTest, AMissingFileCompletesOneErrorDocument) {
-    std::string missing = platform::testing::FileUri(folder.Path() + "/missing.html");
+    std::string missing = platform::testing::FileUri(folder.String() + "/missing.html");
     ASSERT_TRUE(Load(missing));
     RunUntilIdle();
     EXPECT_EQ(documents, 1);
@@ -271,8 +274,8 @@ TEST_F(WebViewTest, APageShowsItsColourOnScreenAndTheCoverHidesIt) {
     const platform::testing::Rgb red{200, 20, 40};
     page->CreateCover(red.red, red.green, red.blue);
     page->ShowCover();
-    std::string coloured = platform::testing::FileUri(folder.WriteFile(
-        "coloured.html",
+    std::string coloured = platform::testing::FileUri(platform::testing::WriteTextFile(
+        folder.Path(), "coloured.html",
         "<!DOCTYPE html><html><body style=\"margin:0;background:rgb(30,160,90)\"></body></html>"));
     ASSERT_TRUE(Load(coloured));
     platform::testing::Rgb seen;

@@ -24,21 +24,9 @@ void GtkFixture::SetUp() {
         GTEST_FAIL() << "no display: run the test under xvfb-run";
 }
 
-TempFolder::TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "glimmerbox-XXXXXX").string();
-    if (char* made = mkdtemp(pattern.data()))
-        m_path = made;
-}
-
-TempFolder::~TempFolder() {
-    if (m_path.empty())
-        return;
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-}
-
-std::string TempFolder::WriteFile(const std::string& relative, const std::string& content) {
-    std::filesystem::path full = std::filesystem::path(m_path) / relative;
+std::string WriteTextFile(const std::filesystem::path& folder, const std::string& relative,
+                          const std::string& content) {
+    std::filesystem::path full = folder / relative;
     std::filesystem::create_directories(full.parent_path());
     std::ofstream(full, std::ios::binary) << content;
     return full.string();

@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -23,22 +24,10 @@ protected:
     void SetUp() override;
 };
 
-// A folder of its own under the system's temporary folder, removed with
-// everything in it at the end.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& Path() const { return m_path; }
-    // Writes `content` to `relative` (folders made as needed); the full path.
-    std::string WriteFile(const std::string& relative, const std::string& content);
-
-private:
-    std::string m_path;
-};
+// Writes `content` to `relative` below `folder`, making folders as needed;
+// the full path.
+std::string WriteTextFile(const std::filesystem::path& folder, const std::string& relative,
+                          const std::string& content);
 
 // "file://" URL of an absolute path, percent-encoded.
 std::string FileUri(const std::string& path);

@@ -4,6 +4,7 @@
 #include "framework/core/win/QXWinMFCMessageCallbackService.h"
 
 #include "platform/WebView.h"
+#include "platform/testing/TemporaryFolder.h"
 #include "platform/testing/WebTesting.h"
 
 #include <atomic>
@@ -42,8 +43,9 @@ protected:
 };
 
 TEST_F(ScriptWaitHoldTest, CallbacksPostedDuringAScriptWaitRunAfterIt) {
-    platform::testing::TempFolder folder;
-    std::string path = folder.WriteFile("page.html", "<!DOCTYPE html><html><body></body></html>");
+    platform::testing::TemporaryFolder folder;
+    std::string path = platform::testing::WriteTextFile(folder.Path(), "page.html",
+                                                        "<!DOCTYPE html><html><body></body></html>");
     platform::WebView view;
     int documents = 0;
     view.SetDocumentComplete([&](const std::string&) { ++documents; });
