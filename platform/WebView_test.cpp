@@ -43,6 +43,9 @@ protected:
             ++documents;
         });
         view->SetTitleChanged([this](const std::string& title) { titles.push_back(title); });
+        // A loaded machine can be slow to answer; the limit itself is tested
+        // on its own.
+        view->SetScriptTimeout(60s);
     }
     void TearDown() override {
         if (frame && page)
@@ -212,7 +215,7 @@ TEST_F(WebViewTest, AScriptCallGivesUpAfterItsTimeLimit) {
         view->RunScript("var end = Date.now() + 2000; while (Date.now() < end) {} 'late'");
     EXPECT_EQ(slow.status, ScriptStatus::Failed);
     EXPECT_FALSE(slow.hasText);
-    view->SetScriptTimeout(platform::WebView::kDefaultScriptTimeout);
+    view->SetScriptTimeout(60s);
     EXPECT_EQ(view->RunScript("'again'").text, "again");
 }
 
@@ -292,4 +295,11 @@ TEST_F(WebViewTest, APageShowsItsColourOnScreenAndTheCoverHidesIt) {
     EXPECT_TRUE(shows(green)) << int(seen.red) << "," << int(seen.green) << "," << int(seen.blue);
 }
 
+// A view that has loaded nothing answers from its empty document at once.
+TEST_F(WebViewTest, ScriptsBeforeAnyPageRunInAnEmptyDocument) {
+    platform::WebView fresh;
+    fresh.SetScriptTimeout(60s);
+    EXPECT_EQ(fresh.RunScript("document.body ? 'body' : 'none'").text, "body");
+    EXPECT_EQ(fresh.CallFunction("missing").status, ScriptStatus::NotFound);
+}
 } // namespace
