@@ -295,6 +295,21 @@ TEST_F(WebViewTest, APageShowsItsColourOnScreenAndTheCoverHidesIt) {
     EXPECT_TRUE(shows(green)) << int(seen.red) << "," << int(seen.green) << "," << int(seen.blue);
 }
 
+// Pages fill themselves from their document-complete event, inside WebKit's
+// own signal.
+TEST_F(WebViewTest, ScriptsRunFromInsideTheDocumentCompleteEvent) {
+    std::vector<std::string> answers;
+    view->SetDocumentComplete([&](const std::string&) {
+        answers.push_back(view->RunScript("document.body.textContent = 'filled'; document.title").text);
+        answers.push_back(view->CallFunction("hello").text);
+        ++documents;
+    });
+    ASSERT_TRUE(Load(platform::testing::FileUri(
+        WritePage("fill.html", "<script>function hello() { return 'hi'; }</script>", "Fill me"))));
+    EXPECT_EQ(answers, (std::vector<std::string>{"Fill me", "hi"}));
+    EXPECT_EQ(view->RunScript("document.body.textContent").text, "filled");
+}
+
 // A view that has loaded nothing answers from its empty document at once.
 TEST_F(WebViewTest, ScriptsBeforeAnyPageRunInAnEmptyDocument) {
     platform::WebView fresh;
