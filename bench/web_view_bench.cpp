@@ -4,6 +4,7 @@
 // resident memory each further view adds; each beside a bare WebKitWebView
 // doing the same in the same run.
 
+#include "platform/ChildProcesses.h"
 #include "platform/WebView.h"
 
 #include <benchmark/benchmark.h>
@@ -172,19 +173,8 @@ Memory TotalMemory() {
     };
     Memory total;
     add("/proc/self/smaps_rollup", total);
-    const pid_t self = getpid();
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line))
-            continue;
-        size_t close = line.rfind(')');
-        if (close == std::string::npos || close + 4 > line.size())
-            continue;
-        if (std::atoi(line.c_str() + close + 4) == self)
-            add(entry.path() / "smaps_rollup", total);
-    }
+    for (pid_t child : platform::ChildProcesses())
+        add("/proc/" + std::to_string(child) + "/smaps_rollup", total);
     return total;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/testing/WebTesting.h"
 
+#include "platform/ChildProcesses.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -69,25 +71,7 @@ bool Near(const Rgb& a, const Rgb& b, int tolerance) {
 }
 
 std::vector<pid_t> ChildWebProcesses() {
-    std::vector<pid_t> found;
-    const pid_t self = getpid();
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line))
-            continue;
-        // pid (comm) state ppid ...
-        size_t open = line.find('(');
-        size_t close = line.rfind(')');
-        if (open == std::string::npos || close == std::string::npos || close + 4 > line.size())
-            continue;
-        std::string name = line.substr(open + 1, close - open - 1);
-        pid_t parent = static_cast<pid_t>(std::atoi(line.c_str() + close + 4));
-        if (parent == self && name.rfind("WebKitWebProces", 0) == 0)
-            found.push_back(static_cast<pid_t>(std::atoi(line.c_str())));
-    }
-    return found;
+    return platform::ChildProcesses(platform::kWebProcessName);
 }
 
 } // namespace platform::testing

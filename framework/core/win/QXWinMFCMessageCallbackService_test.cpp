@@ -1,11 +1,15 @@
 #include "framework/core/win/QXWinMFCMessageCallbackService.h"
 
 #include "platform/UiThread.h"
+#include "platform/WebView.h"
 #include "platform/testing/MainLoopFixture.h"
+#include "platform/testing/TemporaryFolder.h"
+#include "platform/testing/WebTesting.h"
 
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -213,6 +217,44 @@ TEST(MessageCallbackWnd, UnknownOrEmptyMessagesAreNotHandled) {
     MessageCallbackWnd::Payload unknownTimer = platform::MessageWindow::TimerId{12345};
     EXPECT_EQ(window.OnMessage(kMessageRunDelayed, unknownTimer), 1);
     EXPECT_EQ(window.OnMessage(999, unknownTimer), 0);
+}
+
+// Work handed to the UI thread while a synchronous script call waits for the
+// page runs after that call has returned, never inside it.
+TEST_F(MessageCallbackServiceTest, WorkPostedDuringAScriptWaitRunsAfterIt) {
+    ASSERT_TRUE(platform::testing::EnsureGtk()) << "no display: run the test under xvfb-run";
+    platform::testing::TemporaryFolder folder;
+    std::string path = platform::testing::WriteTextFile(folder.Path(), "page.html",
+                                                        "<!DOCTYPE html><html><body></body></html>");
+    platform::WebView view;
+    view.SetScriptTimeout(60s);
+    int documents = 0;
+    view.SetDocumentComplete([&](const std::string&) { ++documents; });
+    view.LoadUri(platform::testing::FileUri(path));
+    ASSERT_TRUE(RunUntil([&] { return documents == 1; }, 60s));
+
+    std::vector<std::string> order;
+    service->PostFunction(false, [&] {
+        order.push_back("function from UI thread");
+        return 1;
+    });
+    auto callback = std::make_shared<CountingCallback>();
+    std::atomic<bool> calling{false};
+    std::thread worker([&] {
+        while (!calling)
+            std::this_thread::yield();
+        service->PostMessageCallback(callback, false);
+    });
+    calling = true;
+    // The page keeps the call busy while the worker posts.
+    platform::ScriptOutcome outcome =
+        view.RunScript("var end = Date.now() + 300; while (Date.now() < end) {} 'ran'");
+    order.push_back("script " + outcome.text);
+    worker.join();
+    EXPECT_EQ(callback->count, 0);
+    ASSERT_TRUE(RunUntil([&] { return order.size() == 2 && callback->count == 1; }));
+    EXPECT_EQ(order, (std::vector<std::string>{"script ran", "function from UI thread"}));
+    EXPECT_TRUE(callback->ranOnUiThread);
 }
 
 } // namespace
