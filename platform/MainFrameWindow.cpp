@@ -18,6 +18,9 @@ MainFrameWindow::MainFrameWindow(const std::string& title, int width, int height
 
 MainFrameWindow::~MainFrameWindow() {
     g_signal_handlers_disconnect_by_data(m_window, this);
+    gtk_container_foreach(
+        GTK_CONTAINER(m_content),
+        [](GtkWidget* page, gpointer self) { g_signal_handlers_disconnect_by_data(page, self); }, this);
     gtk_widget_destroy(GTK_WIDGET(m_window));
     g_object_unref(m_window);
 }
@@ -45,6 +48,8 @@ bool MainFrameWindow::AddPage(GtkWidget* page) {
         return false;
     gtk_widget_hide(page);
     gtk_container_add(GTK_CONTAINER(m_content), page);
+    // A page destroyed while still here leaves by itself.
+    g_signal_connect(page, "destroy", G_CALLBACK(OnPageDestroyed), this);
     return true;
 }
 
@@ -53,7 +58,15 @@ void MainFrameWindow::RemovePage(GtkWidget* page) {
         return;
     if (m_activePage == page)
         m_activePage = nullptr;
+    g_signal_handlers_disconnect_by_data(page, this);
     gtk_container_remove(GTK_CONTAINER(m_content), page);
+}
+
+void MainFrameWindow::OnPageDestroyed(GtkWidget* page, gpointer self) {
+    auto* frame = static_cast<MainFrameWindow*>(self);
+    g_signal_handlers_disconnect_by_data(page, frame);
+    if (frame->m_activePage == page)
+        frame->m_activePage = nullptr;
 }
 
 bool MainFrameWindow::HasPage(GtkWidget* page) const {

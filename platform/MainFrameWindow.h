@@ -48,6 +48,7 @@ public:
 private:
     static gboolean OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer self);
     static void RaiseWidget(GtkWidget* widget);
+    static void OnPageDestroyed(GtkWidget* page, gpointer self);
 
     GtkWindow* m_window;
     GtkWidget* m_content;

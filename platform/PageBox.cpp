@@ -14,6 +14,8 @@ PageBox::~PageBox() {
     SetFillLayout(m_box, nullptr);
     if (m_cover)
         g_signal_handlers_disconnect_by_data(m_cover, this);
+    if (m_content)
+        g_signal_handlers_disconnect_by_data(m_content, this);
     gtk_widget_destroy(m_box);
     g_object_unref(m_box);
 }
@@ -21,12 +23,22 @@ PageBox::~PageBox() {
 void PageBox::SetContent(GtkWidget* content) {
     if (m_content == content)
         return;
-    if (m_content)
+    if (m_content) {
+        g_signal_handlers_disconnect_by_data(m_content, this);
         gtk_container_remove(GTK_CONTAINER(m_box), m_content);
+    }
     m_content = content;
     if (!content)
         return;
     gtk_container_add(GTK_CONTAINER(m_box), content);
+    // Content destroyed by its owner leaves the box by itself.
+    g_signal_connect(content, "destroy", G_CALLBACK(+[](GtkWidget* gone, gpointer self) {
+                         auto* box = static_cast<PageBox*>(self);
+                         g_signal_handlers_disconnect_by_data(gone, box);
+                         if (box->m_content == gone)
+                             box->m_content = nullptr;
+                     }),
+                     this);
     gtk_widget_show(content);
     if (m_cover && gtk_widget_get_visible(m_cover))
         RaiseCover(m_cover, nullptr);

@@ -112,6 +112,23 @@ TEST_F(PageLayoutTest, ActivePageIsTrackedAndClearedWithItsPage) {
     frame->RemovePage(other.Widget());
     EXPECT_EQ(frame->ActivePage(), nullptr);
     EXPECT_FALSE(frame->HasPage(other.Widget()));
+
+    // A page whose widget goes while it is still in the frame leaves by itself.
+    auto gone = std::make_unique<platform::PageBox>();
+    GtkWidget* goneWidget = gone->Widget();
+    ASSERT_TRUE(frame->AddPage(goneWidget));
+    frame->SetActivePage(goneWidget);
+    gone.reset();
+    EXPECT_EQ(frame->ActivePage(), nullptr);
+
+    // Content destroyed by its owner leaves its box the same way.
+    platform::PageBox box;
+    GtkWidget* inner = gtk_drawing_area_new();
+    box.SetContent(inner);
+    gtk_widget_destroy(inner);
+    EXPECT_EQ(box.Content(), nullptr);
+    box.SetContent(gtk_drawing_area_new());
+    EXPECT_NE(box.Content(), nullptr);
 }
 
 TEST(ClampToAreaTest, KeepsRectanglesInside) {
