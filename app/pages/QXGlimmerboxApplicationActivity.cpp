@@ -4,6 +4,11 @@
 #include "framework/core/IQXActionService.h"
 #include "framework/core/IQXDirectoryService.h"
 #include "framework/core/IQXMessageCallbackService.h"
+#include "framework/view/QXViewFramework.h"
+
+QXGlimmerboxApplicationActivity::QXGlimmerboxApplicationActivity() {
+    InstallViewFramework(*this);
+}
 
 // The photo, slideshow-transition and slideshow-filter services, the
 // application's actions, view builders and sign-in sites register here as

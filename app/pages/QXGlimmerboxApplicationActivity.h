@@ -7,6 +7,8 @@
 // sites, and asks for the first view once the application runs.
 class QXGlimmerboxApplicationActivity : public QXCommonApplicationActivity {
 public:
+    QXGlimmerboxApplicationActivity();
+
     QXResult OnCreateApplication() override;
     QXResult OnStartApplication() override;
     QXResult OnResumeApplication() override { return QXResult::Ok; }

@@ -5,9 +5,26 @@
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/QXThreadService.h"
 
+void QXCommonApplicationActivity::SetServiceMaker(std::string_view interfaceName, ServiceMaker maker) {
+    m_makers[std::string(interfaceName)] = std::move(maker);
+}
+
+void QXCommonApplicationActivity::RegisterFromMaker(std::string_view interfaceName) {
+    auto it = m_makers.find(interfaceName);
+    if (it == m_makers.end() || !it->second)
+        return;
+    // A service that cannot be made is skipped.
+    if (auto service = it->second())
+        GetServiceManager().RegisterService(interfaceName, std::move(service));
+}
+
+// The framework's services in their fixed order (locale, action, view,
+// event, theme, preferences, OAuth 1.0, OAuth 2.0, thread), then the
+// framework's actions.
 QXResult QXCommonApplicationActivity::OnCreate() {
     auto& manager = GetServiceManager();
     manager.RegisterService<IQXActionService>(std::make_shared<QXActionService>());
+    RegisterFromMaker("IQXViewService");
     manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>());
     manager.RegisterService<IQXThreadService>(std::make_shared<QXThreadService>());
     return QXResult::Ok;

@@ -1,0 +1,8 @@
+#pragma once
+
+class QXCommonApplicationActivity;
+
+// Hands the framework's view-layer services (the view service) to the
+// common activity, which registers them in their places in OnCreate. The
+// application's activity calls it when it is made.
+void InstallViewFramework(QXCommonApplicationActivity& activity);
