@@ -1,7 +1,7 @@
-#include "framework/core/QXCommonApplicationActivity.h"
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/QXThread.h"
 #include "framework/core/QXThreadService.h"
+#include "framework/core/testing/QXBareActivity.h"
 
 #include <gtest/gtest.h>
 
@@ -59,18 +59,8 @@ TEST(QXThreadTest, WaitWhilePausedEndsOnResumeAndOnStop) {
     }
 }
 
-class BareActivity final : public QXCommonApplicationActivity {
-public:
-    QXResult OnCreateApplication() override { return QXResult::Ok; }
-    QXResult OnStartApplication() override { return QXResult::Ok; }
-    QXResult OnResumeApplication() override { return QXResult::Ok; }
-    QXResult OnPostStartApplication() override { return QXResult::Ok; }
-    QXResult OnPauseApplication() override { return QXResult::Ok; }
-    QXResult OnDestroyApplication() override { return QXResult::Ok; }
-};
-
 TEST(QXThreadTest, CommonActivityRegistersTheThreadService) {
-    BareActivity activity;
+    QXBareActivity activity;
     ASSERT_EQ(activity.OnCreate(), QXResult::Ok);
     std::shared_ptr<IQXThreadService> service;
     ASSERT_EQ(GetThreadService(service), QXResult::Ok);

@@ -3,11 +3,13 @@
 // views that finish creating later, the end of the application, and the
 // service's place in the common activity.
 
-#include "framework/core/QXCommonApplicationActivity.h"
+#include "framework/core/testing/QXBareActivity.h"
 #include "framework/view/QXViewFramework.h"
 #include "framework/view/testing/ViewServiceWorld.h"
 
 #include <gtest/gtest.h>
+
+#include <string_view>
 
 namespace {
 
@@ -19,13 +21,18 @@ using viewtest::W;
 
 const std::vector<std::string> kNames = {"R", "P", "N"};
 
-std::vector<std::string> Captions(const Log& log) {
-    std::vector<std::string> captions;
+// The lines of the log that begin with `prefix`.
+std::vector<std::string> Lines(const Log& log, std::string_view prefix) {
+    std::vector<std::string> lines;
     for (const auto& line : log) {
-        if (line.starts_with("Caption("))
-            captions.push_back(line);
+        if (line.starts_with(prefix))
+            lines.push_back(line);
     }
-    return captions;
+    return lines;
+}
+
+std::vector<std::string> Captions(const Log& log) {
+    return Lines(log, "Caption(");
 }
 
 TEST(QXViewServiceCaptions, AreKeptPerEntryAndAnnouncedForTheActiveView) {
@@ -165,12 +172,7 @@ TEST(QXViewServiceNames, AnEmptyStack) {
 }
 
 std::vector<std::string> Bars(const Log& log) {
-    std::vector<std::string> bars;
-    for (const auto& line : log) {
-        if (line.starts_with("Bars("))
-            bars.push_back(line);
-    }
-    return bars;
+    return Lines(log, "Bars(");
 }
 
 TEST(QXViewServiceBars, FollowTheActiveViewOnlyInFullScreen) {
@@ -262,25 +264,15 @@ TEST(QXViewServiceLifecycle, TheEndPopsToTheRootSilentlyAndTerminateDestroysIt) 
     EXPECT_TRUE(listeners.empty());
 }
 
-class BareActivity final : public QXCommonApplicationActivity {
-public:
-    QXResult OnCreateApplication() override { return QXResult::Ok; }
-    QXResult OnStartApplication() override { return QXResult::Ok; }
-    QXResult OnResumeApplication() override { return QXResult::Ok; }
-    QXResult OnPostStartApplication() override { return QXResult::Ok; }
-    QXResult OnPauseApplication() override { return QXResult::Ok; }
-    QXResult OnDestroyApplication() override { return QXResult::Ok; }
-};
-
 TEST(QXViewServiceRegistration, TheCommonActivityRegistersItOnceTheViewLayerIsInstalled) {
     {
-        BareActivity activity;
+        QXBareActivity activity;
         ASSERT_EQ(activity.OnCreate(), QXResult::Ok);
         std::shared_ptr<IQXViewService> service;
         EXPECT_EQ(GetViewService(service), QXResult::False);
         GetServiceManager().TerminateAll();
     }
-    BareActivity activity;
+    QXBareActivity activity;
     InstallViewFramework(activity);
     ASSERT_EQ(activity.OnCreate(), QXResult::Ok);
     ASSERT_EQ(activity.OnStart(), QXResult::Ok);
