@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
-#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,8 +34,9 @@ bool OpenStdioFile(const LQXPath& path, QXStdioFile& out, const std::wstring& mo
     return opened;
 }
 
-bool ReadTextFile(const LQXPath& path, std::wstring& out) {
-    if (!path.Exists())
+bool ReadBinaryFile(const LQXPath& path, std::string& out) {
+    out.clear();
+    if (path.GetPath().empty())
         return false;
     // A plain open would wait for a writer on a FIFO: open without blocking
     // and accept regular files only.
@@ -55,27 +55,36 @@ bool ReadTextFile(const LQXPath& path, std::wstring& out) {
         return false;
     if (st.st_size < 0 || st.st_size > std::numeric_limits<std::int32_t>::max())
         return false;
-    std::vector<char> bytes;
     try {
-        bytes.resize(static_cast<size_t>(st.st_size));
+        out.resize(static_cast<size_t>(st.st_size));
     } catch (...) {
         return false;
     }
     size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    while (done < out.size()) {
+        ssize_t n = ::read(fd, out.data() + done, out.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return false; // error, or the file shrank while read
+        if (n <= 0) {
+            out.clear(); // error, or the file shrank while read
+            return false;
+        }
         done += static_cast<size_t>(n);
     }
+    return true;
+}
+
+bool ReadTextFile(const LQXPath& path, std::wstring& out) {
+    if (!path.Exists())
+        return false;
+    std::string bytes;
+    if (!ReadBinaryFile(path, bytes))
+        return false;
     size_t start = 0;
     if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF &&
         static_cast<unsigned char>(bytes[1]) == 0xBB && static_cast<unsigned char>(bytes[2]) == 0xBF)
         start = 3;
-    const char* text = bytes.empty() ? "" : bytes.data() + start;
-    return UTF8ToWideString(text, bytes.size() - start, out);
+    return UTF8ToWideString(bytes.data() + start, bytes.size() - start, out);
 }
 
 bool CreatePrivateDirectories(const LQXPath& path) {

@@ -24,6 +24,12 @@ using QXStdioFile = std::unique_ptr<std::FILE, QXStdioFileCloser>;
 bool OpenStdioFile(const LQXPath& path, std::FILE*& out, const std::wstring& mode);
 bool OpenStdioFile(const LQXPath& path, QXStdioFile& out, const std::wstring& mode);
 
+// Reads the whole file's bytes, exactly as stored, into out (replaced).
+// False (out empty) when the file cannot be opened, is not a regular file (a
+// FIFO or a device is never waited on), is larger than 2 GiB - 1 or cannot be
+// read in full.
+bool ReadBinaryFile(const LQXPath& path, std::string& out);
+
 // Reads the whole file as UTF-8 text into out, a leading byte-order mark
 // (EF BB BF) skipped. False when the file does not exist, is not a regular
 // file (a FIFO or a device is never waited on), is larger than 2 GiB - 1,

@@ -1,0 +1,207 @@
+#include "framework/core/QXImageSize.h"
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+namespace {
+
+// Reads exactly `count` bytes; false on a short read or a failed stream.
+bool ReadBytes(std::istream& stream, std::uint8_t* bytes, size_t count) {
+    stream.read(reinterpret_cast<char*>(bytes), static_cast<std::streamsize>(count));
+    return !stream.fail() && static_cast<size_t>(stream.gcount()) == count;
+}
+
+// Moves `count` bytes on; false when fewer than that many bytes are left.
+bool SkipBytes(std::istream& stream, std::uint32_t count) {
+    // A seek past the end succeeds on a file stream, so read what is
+    // skipped: ignore() tells exactly how far it got.
+    stream.ignore(static_cast<std::streamsize>(count));
+    return static_cast<std::uint64_t>(stream.gcount()) == count && !stream.fail();
+}
+
+std::uint32_t BigEndian16(const std::uint8_t* p) {
+    return (std::uint32_t{p[0]} << 8) | p[1];
+}
+std::uint32_t BigEndian32(const std::uint8_t* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+std::uint32_t LittleEndian16(const std::uint8_t* p) {
+    return (std::uint32_t{p[1]} << 8) | p[0];
+}
+std::uint32_t LittleEndian32(const std::uint8_t* p) {
+    return (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
+}
+
+bool ReadPNGSize(std::istream& stream, std::uint32_t& width, std::uint32_t& height) {
+    width = height = 0;
+    if (stream.fail())
+        return false;
+    static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    static const std::uint8_t kHeaderChunk[8] = {0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    std::uint8_t bytes[24];
+    if (!ReadBytes(stream, bytes, sizeof(bytes)) || std::memcmp(bytes, kSignature, 8) != 0 ||
+        std::memcmp(bytes + 8, kHeaderChunk, 8) != 0)
+        return false;
+    width = BigEndian32(bytes + 16);
+    height = BigEndian32(bytes + 20);
+    return true;
+}
+
+bool ReadJPEGSize(std::istream& stream, std::uint32_t& width, std::uint32_t& height) {
+    width = height = 0;
+    if (stream.fail())
+        return false;
+    std::uint8_t bytes[4];
+    if (!ReadBytes(stream, bytes, 2) || bytes[0] != 0xFF || bytes[1] != 0xD8)
+        return false;
+    for (;;) {
+        if (!ReadBytes(stream, bytes, 2) || bytes[0] != 0xFF)
+            return false; // the end, or not a marker
+        std::uint8_t marker = bytes[1];
+        if (marker == 0xC0 || marker == 0xC2) {
+            // Segment length (2) and sample precision (1), then the height
+            // and the width.
+            if (!SkipBytes(stream, 3) || !ReadBytes(stream, bytes, 4))
+                return false;
+            height = BigEndian16(bytes);
+            width = BigEndian16(bytes + 2);
+            return true;
+        }
+        if (!ReadBytes(stream, bytes, 2))
+            return false;
+        std::uint32_t length = BigEndian16(bytes);
+        // The length counts its own two bytes; a smaller one is damage (and
+        // would step back onto the same marker for ever).
+        if (length < 2 || !SkipBytes(stream, length - 2))
+            return false;
+    }
+}
+
+bool ReadGIFSize(std::istream& stream, std::uint32_t& width, std::uint32_t& height) {
+    width = height = 0;
+    if (stream.fail())
+        return false;
+    std::uint8_t bytes[10];
+    if (!ReadBytes(stream, bytes, sizeof(bytes)) || std::memcmp(bytes, "GIF8", 4) != 0 ||
+        !((bytes[4] == '7' || bytes[4] == '9') && bytes[5] == 'a'))
+        return false;
+    width = LittleEndian16(bytes + 6);
+    height = LittleEndian16(bytes + 8);
+    return true;
+}
+
+bool ReadBMPSize(std::istream& stream, std::uint32_t& width, std::uint32_t& height) {
+    width = height = 0;
+    if (stream.fail())
+        return false;
+    // File header (14 bytes: "BM", file size, reserved, pixel offset), then
+    // the bitmap header, which starts with its own size.
+    std::uint8_t bytes[26];
+    if (!ReadBytes(stream, bytes, 18) || bytes[0] != 'B' || bytes[1] != 'M')
+        return false;
+    std::uint32_t headerSize = LittleEndian32(bytes + 14);
+    if (headerSize == 12) {
+        // The old core header: unsigned 16-bit width and height.
+        if (!ReadBytes(stream, bytes + 18, 4))
+            return false;
+        width = LittleEndian16(bytes + 18);
+        height = LittleEndian16(bytes + 20);
+    } else if (headerSize >= 16) {
+        // Every later header: signed 32-bit width and height; a negative
+        // height marks a picture stored top row first.
+        if (!ReadBytes(stream, bytes + 18, 8))
+            return false;
+        auto w = static_cast<std::int32_t>(LittleEndian32(bytes + 18));
+        auto h = static_cast<std::int32_t>(LittleEndian32(bytes + 22));
+        if (w <= 0 || h == 0 || h == INT32_MIN)
+            return false;
+        width = static_cast<std::uint32_t>(w);
+        height = static_cast<std::uint32_t>(h < 0 ? -h : h);
+    } else {
+        return false;
+    }
+    if (width == 0 || height == 0) {
+        width = height = 0;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool DetectImageType(std::istream& stream, QXImageType& type) {
+    type = QXImageType::Unknown;
+    try {
+        if (stream.fail())
+            return false;
+        stream.seekg(0, std::ios::end);
+        std::streamoff size = stream.tellg();
+        if (stream.fail() || size < 0)
+            return false;
+        if (size < 4)
+            return true;
+        stream.seekg(0, std::ios::beg);
+        std::uint8_t bytes[4];
+        bool read = ReadBytes(stream, bytes, sizeof(bytes));
+        stream.clear();
+        stream.seekg(0, std::ios::beg);
+        if (!read || stream.fail())
+            return false;
+        if (bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
+            type = QXImageType::JPEG;
+        else if (std::memcmp(bytes, "GIF8", 4) == 0)
+            type = QXImageType::GIF;
+        else if (bytes[0] == 0x89 && bytes[1] == 'P' && bytes[2] == 'N' && bytes[3] == 'G')
+            type = QXImageType::PNG;
+        else if (bytes[0] == 'B' && bytes[1] == 'M')
+            type = QXImageType::BMP;
+        return true;
+    } catch (...) {
+        type = QXImageType::Unknown;
+        return false;
+    }
+}
+
+bool GetImageSizeFromStream(std::istream& stream, std::uint32_t& width, std::uint32_t& height) {
+    width = height = 0;
+    try {
+        QXImageType type;
+        if (!DetectImageType(stream, type))
+            return false;
+        switch (type) {
+        case QXImageType::PNG:
+            return ReadPNGSize(stream, width, height);
+        case QXImageType::JPEG:
+            return ReadJPEGSize(stream, width, height);
+        case QXImageType::GIF:
+            return ReadGIFSize(stream, width, height);
+        case QXImageType::BMP:
+            return ReadBMPSize(stream, width, height);
+        case QXImageType::Unknown:
+            break;
+        }
+    } catch (...) {
+        width = height = 0;
+    }
+    return false;
+}
+
+bool GetImageSize(const LQXPath& path, std::uint32_t& width, std::uint32_t& height) {
+    width = height = 0;
+    try {
+        // Opening a FIFO would wait for a writer: regular files only.
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path.GetPath(), ec))
+            return false;
+        std::ifstream stream(path.GetPath(), std::ios::binary);
+        if (!stream.good())
+            return false;
+        return GetImageSizeFromStream(stream, width, height);
+    } catch (...) {
+        width = height = 0;
+        return false;
+    }
+}

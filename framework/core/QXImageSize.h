@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <istream>
+
+#include "framework/core/LQXPath.h"
+
+// The kind and pixel size of an image, read from the first bytes of its file
+// or stream without decoding it. Streams are 8-bit binary input streams that
+// can seek. Every reader checks each header field against the bytes that
+// are really there: a short, damaged or hostile file gives false and zero
+// sizes, never a read past its end or a loop. Nothing here throws; the
+// functions keep no state.
+
+// Image kinds, by their codes.
+enum class QXImageType : int {
+    Unknown = 0,
+    PNG = 1,
+    JPEG = 2,
+    GIF = 3,
+    BMP = 4,
+};
+
+// Sets type to Unknown, then tells the kind from the first bytes: FF D8 FF
+// JPEG, "GIF8" GIF, 89 "PNG" PNG, "BM" BMP, else Unknown. False when the
+// stream is in a failed state or cannot seek; otherwise true (Unknown when
+// nothing matched). The stream is left at position 0, or at its end when it
+// is shorter than 4 bytes.
+bool DetectImageType(std::istream& stream, QXImageType& type);
+
+// Sets both sizes to 0, then detects the kind and reads the size from its
+// header: PNG (IHDR), JPEG (baseline or progressive frame header), GIF
+// (logical screen) or BMP (the bitmap header; a negative height, a
+// top-down picture, gives its absolute value). True when the kind is known
+// and its header gave a size.
+bool GetImageSizeFromStream(std::istream& stream, std::uint32_t& width, std::uint32_t& height);
+
+// Opens the regular file at `path` for binary reading and applies
+// GetImageSizeFromStream. False (sizes 0) when it cannot be opened.
+bool GetImageSize(const LQXPath& path, std::uint32_t& width, std::uint32_t& height);

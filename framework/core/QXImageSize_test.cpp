@@ -1,0 +1,276 @@
+#include "framework/core/QXImageSize.h"
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "framework/core/QXUtf.h"
+#include "framework/core/testing/QXTestFolder.h"
+
+namespace {
+
+std::string BE16(std::uint32_t v) {
+    return {static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+std::string BE32(std::uint32_t v) {
+    return BE16(v >> 16) + BE16(v & 0xFFFF);
+}
+std::string LE16(std::uint32_t v) {
+    return {static_cast<char>(v), static_cast<char>(v >> 8)};
+}
+std::string LE32(std::uint32_t v) {
+    return LE16(v & 0xFFFF) + LE16(v >> 16);
+}
+
+std::string PNG(std::uint32_t width, std::uint32_t height) {
+    return std::string("\x89PNG\r\n\x1A\n", 8) + BE32(13) + "IHDR" + BE32(width) + BE32(height) +
+           std::string("\x08\x02\x00\x00\x00", 5) + "CRC!" + BE32(0) + "IEND" + "CRC!";
+}
+
+std::string GIF(const char* version, std::uint32_t width, std::uint32_t height) {
+    return std::string(version) + LE16(width) + LE16(height) + std::string("\xF7\x00\x00", 3);
+}
+
+// A bitmap file header and a bitmap header of `headerSize` bytes.
+std::string BMP(std::uint32_t headerSize, std::int32_t width, std::int32_t height) {
+    std::string header = LE32(headerSize);
+    if (headerSize == 12)
+        header += LE16(static_cast<std::uint32_t>(width)) + LE16(static_cast<std::uint32_t>(height)) +
+                  LE16(1) + LE16(24);
+    else
+        header += LE32(static_cast<std::uint32_t>(width)) + LE32(static_cast<std::uint32_t>(height)) +
+                  LE16(1) + LE16(24) + std::string(headerSize > 16 ? headerSize - 16 : 0, '\0');
+    std::string pixels(16, '\x7F');
+    return "BM" + LE32(static_cast<std::uint32_t>(14 + header.size() + pixels.size())) + LE32(0) +
+           LE32(static_cast<std::uint32_t>(14 + header.size())) + header + pixels;
+}
+
+std::string Segment(std::uint8_t marker, const std::string& body) {
+    return std::string{'\xFF', static_cast<char>(marker)} +
+           BE16(static_cast<std::uint32_t>(body.size() + 2)) + body;
+}
+
+// A JPEG with an EXIF segment before a frame header of the given marker.
+std::string JPEG(std::uint8_t frameMarker, std::uint32_t width, std::uint32_t height) {
+    std::string frame = std::string("\x08") + BE16(height) + BE16(width) + std::string("\x01\x01\x11\x00", 4);
+    return std::string("\xFF\xD8", 2) + Segment(0xE1, std::string("Exif\0\0MM\0\x2A\0\0\0\x08", 14)) +
+           Segment(0xDB, std::string(65, '\x01')) + Segment(frameMarker, frame) + std::string("\xFF\xD9", 2);
+}
+
+struct Probe {
+    bool ok;
+    std::uint32_t width;
+    std::uint32_t height;
+};
+Probe ProbeBytes(const std::string& bytes) {
+    std::istringstream stream(bytes);
+    Probe probe{false, 77, 77};
+    probe.ok = GetImageSizeFromStream(stream, probe.width, probe.height);
+    return probe;
+}
+
+TEST(QXImageSizeTest, DetectImageType) {
+    struct Case {
+        std::string bytes;
+        QXImageType type;
+    };
+    const Case cases[] = {
+        {JPEG(0xC0, 1, 1), QXImageType::JPEG},
+        {"GIF89a", QXImageType::GIF},
+        {PNG(1, 1), QXImageType::PNG},
+        {std::string("BM\0\0", 4), QXImageType::BMP},
+        {std::string("\xFF\xD8\xFE\x00", 4), QXImageType::Unknown},
+        {"RIFF....WEBP", QXImageType::Unknown},
+        {"<html>", QXImageType::Unknown},
+        {"GIF", QXImageType::Unknown}, // shorter than 4 bytes
+        {"", QXImageType::Unknown},
+    };
+    for (const Case& c : cases) {
+        std::istringstream stream(c.bytes);
+        QXImageType type = QXImageType::BMP;
+        EXPECT_TRUE(DetectImageType(stream, type)) << c.bytes;
+        EXPECT_EQ(type, c.type) << c.bytes;
+        if (c.bytes.size() >= 4) {
+            EXPECT_EQ(stream.tellg(), 0) << c.bytes;
+        }
+    }
+    std::istringstream failed(PNG(1, 1));
+    failed.setstate(std::ios::failbit);
+    QXImageType type = QXImageType::PNG;
+    EXPECT_FALSE(DetectImageType(failed, type));
+    EXPECT_EQ(type, QXImageType::Unknown);
+    std::uint32_t width = 5, height = 5;
+    EXPECT_FALSE(GetImageSizeFromStream(failed, width, height));
+    EXPECT_EQ(width + height, 0u);
+}
+
+TEST(QXImageSizeTest, SizesFromHeaders) {
+    struct Case {
+        std::string name;
+        std::string bytes;
+        Probe expected;
+    };
+    const std::vector<Case> cases = {
+        {"PNG", PNG(4000, 3000), {true, 4000, 3000}},
+        {"PNG with the largest sizes", PNG(0xFFFFFFFF, 0x80000000), {true, 0xFFFFFFFF, 0x80000000}},
+        {"PNG whose first chunk is not IHDR",
+         [] {
+             std::string png = PNG(10, 10);
+             png.replace(12, 4, "gAMA");
+             return png;
+         }(),
+         {false, 0, 0}},
+        {"PNG whose header chunk is not 13 bytes",
+         [] {
+             std::string png = PNG(10, 10);
+             png[11] = 14;
+             return png;
+         }(),
+         {false, 0, 0}},
+        {"GIF87a", GIF("GIF87a", 640, 480), {true, 640, 480}},
+        {"GIF89a", GIF("GIF89a", 65535, 1), {true, 65535, 1}},
+        {"GIF of another version", GIF("GIF88a", 640, 480), {false, 0, 0}},
+        {"JPEG progressive after EXIF", JPEG(0xC2, 640, 480), {true, 640, 480}},
+        {"JPEG baseline", JPEG(0xC0, 4000, 3000), {true, 4000, 3000}},
+        {"JPEG extended sequential only", JPEG(0xC1, 640, 480), {false, 0, 0}},
+        {"JPEG with a zero segment length",
+         std::string("\xFF\xD8\xFF\xE0\x00\x00", 6) + JPEG(0xC0, 1, 1),
+         {false, 0, 0}},
+        {"JPEG with a segment length of one",
+         std::string("\xFF\xD8\xFF\xE0\x00\x01", 6) + JPEG(0xC0, 1, 1),
+         {false, 0, 0}},
+        {"JPEG whose segment runs past the end",
+         std::string("\xFF\xD8\xFF\xE1\xFF\xFF", 6) + "short",
+         {false, 0, 0}},
+        {"JPEG with data where a marker belongs",
+         std::string("\xFF\xD8\xFF\xE0\x00\x02\x12\x34", 8),
+         {false, 0, 0}},
+        {"BMP bottom-up", BMP(40, 123, 45), {true, 123, 45}},
+        {"BMP top-down", BMP(40, 123, -45), {true, 123, 45}},
+        {"BMP with a version 5 header", BMP(124, 1920, -1080), {true, 1920, 1080}},
+        {"BMP with an OS/2 core header", BMP(12, 7, 9), {true, 7, 9}},
+        {"BMP with a negative width", BMP(40, -5, 5), {false, 0, 0}},
+        {"BMP with a zero height", BMP(40, 5, 0), {false, 0, 0}},
+        {"BMP with the most negative height", BMP(40, 5, INT32_MIN), {false, 0, 0}},
+        {"BMP with an unknown header size", BMP(8, 5, 5), {false, 0, 0}},
+        {"HTML page", "<!DOCTYPE html><html></html>", {false, 0, 0}},
+        {"three bytes", "GIF", {false, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        Probe probe = ProbeBytes(c.bytes);
+        EXPECT_EQ(probe.ok, c.expected.ok) << c.name;
+        EXPECT_EQ(probe.width, c.expected.width) << c.name;
+        EXPECT_EQ(probe.height, c.expected.height) << c.name;
+    }
+}
+
+TEST(QXImageSizeTest, TruncatedFilesFailUntilTheHeaderIsWhole) {
+    struct Case {
+        std::string name;
+        std::string bytes;
+        size_t needed; // bytes up to the end of the size fields
+    };
+    const std::string jpeg = JPEG(0xC2, 640, 480);
+    const std::vector<Case> cases = {
+        {"PNG", PNG(10, 20), 24},
+        {"GIF", GIF("GIF89a", 10, 20), 10},
+        {"BMP", BMP(40, 10, -20), 26},
+        {"BMP core", BMP(12, 10, 20), 22},
+        {"JPEG", jpeg, jpeg.find(std::string("\xFF\xC2", 2)) + 9},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(ProbeBytes(c.bytes).ok) << c.name;
+        for (size_t length = 0; length < c.bytes.size(); ++length) {
+            Probe probe = ProbeBytes(c.bytes.substr(0, length));
+            EXPECT_EQ(probe.ok, length >= c.needed) << c.name << " cut at " << length;
+            if (!probe.ok) {
+                EXPECT_EQ(probe.width + probe.height, 0u) << c.name << " cut at " << length;
+            }
+        }
+    }
+}
+
+TEST(QXImageSizeTest, RealCameraJPEGs) {
+    struct Case {
+        const char* file;
+        std::uint32_t width;
+        std::uint32_t height;
+    };
+    const Case cases[] = {
+        {"Canon_40D.jpg", 100, 68},       {"Fujifilm_FinePix_E500.jpg", 59, 100},
+        {"Kodak_CX7530.jpg", 100, 78},    {"Nikon_D70.jpg", 100, 66},
+        {"Olympus_C8080WZ.jpg", 100, 72}, {"Panasonic_DMC-FZ30.jpg", 100, 75},
+        {"Pentax_K10D.jpg", 100, 72},
+    };
+    for (const Case& c : cases) {
+        LQXPath path(ToWide(GLIMMERBOX_TESTDATA_DIR "/exif/camera/"));
+        path.Append(ToWide(c.file));
+        std::uint32_t width = 0, height = 0;
+        EXPECT_TRUE(GetImageSize(path, width, height)) << c.file;
+        EXPECT_EQ(width, c.width) << c.file;
+        EXPECT_EQ(height, c.height) << c.file;
+    }
+}
+
+TEST(QXImageSizeTest, DamagedJPEGsGiveTheirFrameSize) {
+    // Damage lies in their picture data, after the frame header.
+    struct Case {
+        const char* file;
+        std::uint32_t width;
+        std::uint32_t height;
+    };
+    const Case cases[] = {
+        {"corrupted.jpg", 3648, 2736}, {"image00971.jpg", 636, 227}, {"image01088.jpg", 425, 120},
+        {"image01137.jpg", 88, 64},    {"image01551.jpg", 61, 58},   {"image01713.jpg", 49, 500},
+        {"image01980.jpg", 284, 25},   {"image02206.jpg", 65, 65},
+    };
+    for (const Case& c : cases) {
+        LQXPath path(ToWide(GLIMMERBOX_TESTDATA_DIR "/exif/invalid/"));
+        path.Append(ToWide(c.file));
+        std::uint32_t width = 0, height = 0;
+        EXPECT_TRUE(GetImageSize(path, width, height)) << c.file;
+        EXPECT_EQ(width, c.width) << c.file;
+        EXPECT_EQ(height, c.height) << c.file;
+    }
+}
+
+class QXImageSizeFileTest : public ::testing::Test {
+protected:
+    QXTestFolder m_folder;
+};
+
+TEST_F(QXImageSizeFileTest, FilesWrittenHere) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Probe expected;
+    };
+    const Case cases[] = {
+        {"a.png", PNG(800, 600), {true, 800, 600}},
+        {"a.gif", GIF("GIF87a", 640, 480), {true, 640, 480}},
+        {"top-down.bmp", BMP(40, 31, -17), {true, 31, 17}},
+        {"bottom-up.bmp", BMP(40, 31, 17), {true, 31, 17}},
+        {"cut.png", PNG(800, 600).substr(0, 20), {false, 0, 0}},
+        {"cut.bmp", BMP(40, 31, -17).substr(0, 24), {false, 0, 0}},
+        {"empty.jpg", "", {false, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        std::uint32_t width = 9, height = 9;
+        EXPECT_EQ(GetImageSize(m_folder.Write(c.name, c.bytes), width, height), c.expected.ok) << c.name;
+        EXPECT_EQ(width, c.expected.width) << c.name;
+        EXPECT_EQ(height, c.expected.height) << c.name;
+    }
+    std::uint32_t width = 9, height = 9;
+    EXPECT_FALSE(GetImageSize(m_folder.Path("missing.png"), width, height));
+    EXPECT_EQ(width + height, 0u);
+    EXPECT_FALSE(GetImageSize(m_folder.Path(""), width, height)); // a folder
+    ASSERT_EQ(::mkfifo((m_folder.Root() + "/fifo.png").c_str(), 0600), 0);
+    EXPECT_FALSE(GetImageSize(m_folder.Path("fifo.png"), width, height)); // never waits for a writer
+}
+
+} // namespace

@@ -1,0 +1,215 @@
+#include "framework/core/QXJson.h"
+
+#include <cwchar>
+#include <string_view>
+
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
+
+#include "framework/core/QXFileHelpers.h"
+#include "framework/core/QXTextStream.h"
+
+namespace {
+
+using WideEncoding = rapidjson::UTF32<wchar_t>;
+
+// Iterative (no recursion on the call stack) and strict about encodings.
+constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag;
+
+// Longest text handed to the parser. Together with the exponent check below
+// it keeps the reader's exponent arithmetic inside a 32-bit integer.
+constexpr size_t kMaxTextLength = 128u << 20;
+
+// Most significant digits of a number's exponent. This RapidJSON adds the
+// exponent and the count of fraction digits without an overflow check, so a
+// number such as 0.000000000001e-2147483639 made it index its table of
+// powers of ten far out of bounds. A double's decimal exponent has at most
+// three digits, so six leave any real number alone.
+constexpr int kMaxExponentDigits = 6;
+
+// True when no number in the text has an exponent of more than
+// kMaxExponentDigits significant digits. Only the characters outside
+// strings count; a text that is not JSON may pass (the parser refuses it).
+template <typename Ch> bool HasSafeExponents(const Ch* text, const Ch* end) {
+    const Ch* p = text;
+    while (p < end) {
+        Ch c = *p++;
+        if (c == '"') {
+            // Skip the string, escapes included.
+            while (p < end) {
+                Ch d = *p++;
+                if (d == '"')
+                    break;
+                if (d == '\\' && p < end)
+                    ++p;
+            }
+        } else if ((c == 'e' || c == 'E') && p - text >= 2 && p[-2] >= '0' && p[-2] <= '9') {
+            if (p < end && (*p == '+' || *p == '-'))
+                ++p;
+            while (p < end && *p == '0')
+                ++p;
+            int digits = 0;
+            while (p < end && *p >= '0' && *p <= '9') {
+                if (++digits > kMaxExponentDigits)
+                    return false;
+                ++p;
+            }
+        }
+    }
+    return true;
+}
+
+// Passes the reader's events on to the document and stops the parse when arrays and objects nest deeper than
+// kQXJSONMaxDepth.
+class DepthLimitingHandler {
+public:
+    using Ch = wchar_t;
+    explicit DepthLimitingHandler(QXJSONDocument& document) : m_document(document) {}
+
+    bool Null() { return m_document.Null(); }
+    bool Bool(bool b) { return m_document.Bool(b); }
+    bool Int(int i) { return m_document.Int(i); }
+    bool Uint(unsigned u) { return m_document.Uint(u); }
+    bool Int64(int64_t i) { return m_document.Int64(i); }
+    bool Uint64(uint64_t u) { return m_document.Uint64(u); }
+    bool Double(double d) { return m_document.Double(d); }
+    bool RawNumber(const Ch* str, rapidjson::SizeType length, bool copy) {
+        return m_document.RawNumber(str, length, copy);
+    }
+    bool String(const Ch* str, rapidjson::SizeType length, bool copy) {
+        return m_document.String(str, length, copy);
+    }
+    bool Key(const Ch* str, rapidjson::SizeType length, bool copy) {
+        return m_document.Key(str, length, copy);
+    }
+    bool StartObject() { return Enter() && m_document.StartObject(); }
+    bool EndObject(rapidjson::SizeType count) {
+        --m_depth;
+        return m_document.EndObject(count);
+    }
+    bool StartArray() { return Enter() && m_document.StartArray(); }
+    bool EndArray(rapidjson::SizeType count) {
+        --m_depth;
+        return m_document.EndArray(count);
+    }
+
+private:
+    bool Enter() { return ++m_depth <= kQXJSONMaxDepth; }
+
+    QXJSONDocument& m_document;
+    unsigned m_depth = 0;
+};
+
+// Parses `stream` (of SourceEncoding) into the document; the document is
+// null when the parse fails.
+template <typename SourceEncoding, typename Stream> bool ParseInto(Stream& stream, QXJSONDocument& document) {
+    bool ok = false;
+    auto generate = [&](QXJSONDocument& target) {
+        DepthLimitingHandler handler(target);
+        rapidjson::GenericReader<SourceEncoding, WideEncoding> reader;
+        ok = !reader.template Parse<kParseFlags>(stream, handler).IsError();
+        return ok;
+    };
+    try {
+        document.Populate(generate);
+    } catch (...) {
+        ok = false;
+    }
+    if (!ok)
+        document.SetNull();
+    return ok;
+}
+
+// The member `key` of `object`, or null when `object` is not an object or
+// has no such member.
+const QXJSONValue* FindMember(const QXJSONValue& object, const std::wstring& key) {
+    if (!object.IsObject())
+        return nullptr;
+    QXJSONValue name(rapidjson::StringRef(key.data(), static_cast<rapidjson::SizeType>(key.size())));
+    auto it = object.FindMember(name);
+    return it == object.MemberEnd() ? nullptr : &it->value;
+}
+
+} // namespace
+
+bool ParseJSONUTF8(const char* text, size_t size, const std::shared_ptr<QXJSONDocument>& document) {
+    if (!document)
+        return false;
+    if (!text || size > kMaxTextLength || !HasSafeExponents(text, text + size)) {
+        document->SetNull();
+        return false;
+    }
+    // A plain memory stream: unlike RapidJSON's encoded stream it does not
+    // skip a byte-order mark.
+    rapidjson::MemoryStream stream(text, size);
+    return ParseInto<rapidjson::UTF8<>>(stream, *document);
+}
+
+bool ParseJSONText(const std::wstring& text, const std::shared_ptr<QXJSONDocument>& document) {
+    if (!document)
+        return false;
+    const wchar_t* begin = text.c_str();
+    size_t length = std::wcslen(begin);
+    if (length > kMaxTextLength || !HasSafeExponents(begin, begin + length)) {
+        document->SetNull();
+        return false;
+    }
+    rapidjson::GenericStringStream<WideEncoding> stream(text.c_str());
+    return ParseInto<WideEncoding>(stream, *document);
+}
+
+bool ParseJSONStream(std::wistream& stream, const std::shared_ptr<QXJSONDocument>& document) {
+    if (!document)
+        return false;
+    std::wstringstream collected;
+    std::wstring text;
+    if (!ReadWideStream(collected, stream, QXTextEncodingWide)) {
+        document->SetNull();
+        return false;
+    }
+    return ParseJSONText(GetStreamText(collected, text), document);
+}
+
+bool LoadJSONFile(const LQXPath& path, const std::shared_ptr<QXJSONDocument>& document) {
+    if (!document || !path.Exists() || !path.CanOpen())
+        return false;
+    std::string bytes;
+    if (!ReadBinaryFile(path, bytes)) {
+        document->SetNull();
+        return false;
+    }
+    return ParseJSONUTF8(bytes.data(), bytes.size(), document);
+}
+
+bool GetJSONString(const QXJSONValue& object, const std::wstring& key, std::wstring& out) {
+    const QXJSONValue* member = FindMember(object, key);
+    if (!member || !member->IsString())
+        return false;
+    std::wstring_view text(member->GetString(), member->GetStringLength());
+    out.assign(text.substr(0, text.find(L'\0')));
+    return true;
+}
+
+bool GetJSONObject(const QXJSONValue& object, const std::wstring& key, const QXJSONValue*& out) {
+    const QXJSONValue* member = FindMember(object, key);
+    if (!member || !member->IsObject())
+        return false;
+    out = member;
+    return true;
+}
+
+bool GetJSONArray(const QXJSONValue& object, const std::wstring& key, const QXJSONValue*& out) {
+    const QXJSONValue* member = FindMember(object, key);
+    if (!member || !member->IsArray())
+        return false;
+    out = member;
+    return true;
+}
+
+bool GetJSONInteger(const QXJSONValue& object, const std::wstring& key, std::int32_t& out) {
+    const QXJSONValue* member = FindMember(object, key);
+    if (!member || !member->IsInt())
+        return false;
+    out = member->GetInt();
+    return true;
+}
