@@ -1,6 +1,7 @@
 #include "framework/core/QXJson.h"
 
 #include <cwchar>
+#include <string>
 #include <string_view>
 
 #include <rapidjson/memorystream.h>
@@ -20,40 +21,61 @@ constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kPa
 // it keeps the reader's exponent arithmetic inside a 32-bit integer.
 constexpr size_t kMaxTextLength = 128u << 20;
 
-// Most significant digits of a number's exponent. This RapidJSON adds the
-// exponent and the count of fraction digits without an overflow check, so a
-// number such as 0.000000000001e-2147483639 made it index its table of
-// powers of ten far out of bounds. A double's decimal exponent has at most
-// three digits, so six leave any real number alone.
+// Most significant digits of a negative exponent. This RapidJSON adds a
+// negative exponent and the count of fraction digits without an overflow
+// check, so a number such as 0.000000000001e-2147483639 made it index its
+// table of powers of ten far out of bounds (a positive exponent is checked
+// against 308). A double's decimal exponent has at most three digits, so six
+// leave any real number alone.
 constexpr int kMaxExponentDigits = 6;
 
-// True when no number in the text has an exponent of more than
-// kMaxExponentDigits significant digits. Only the characters outside
-// strings count; a text that is not JSON may pass (the parser refuses it).
+// True when `p` starts more than kMaxExponentDigits significant digits.
+template <typename Ch> bool IsLongExponent(const Ch* p, const Ch* end) {
+    while (p < end && *p == '0')
+        ++p;
+    int digits = 0;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+        if (++digits > kMaxExponentDigits)
+            return true;
+    }
+    return false;
+}
+
+// True when no number in the text has a negative exponent of more than
+// kMaxExponentDigits significant digits. A text that is not JSON may pass
+// (the parser refuses it).
 template <typename Ch> bool HasSafeExponents(const Ch* text, const Ch* end) {
+    // First a quick look at every '-' of the text: a long exponent is rare
+    // even inside strings, so only a text with one is scanned in full.
+    bool suspect = false;
+    for (const Ch* p = text; p < end && !suspect; ++p) {
+        p = std::char_traits<Ch>::find(p, static_cast<size_t>(end - p), Ch('-'));
+        if (!p)
+            break;
+        suspect = p > text && (p[-1] == 'e' || p[-1] == 'E') && IsLongExponent(p + 1, end);
+    }
+    if (!suspect)
+        return true;
+    // Then the characters outside strings.
     const Ch* p = text;
     while (p < end) {
         Ch c = *p++;
         if (c == '"') {
-            // Skip the string, escapes included.
-            while (p < end) {
-                Ch d = *p++;
-                if (d == '"')
+            // Its end is the next quote that is not escaped, that is, not
+            // preceded by an odd run of backslashes.
+            for (;;) {
+                const Ch* quote = std::char_traits<Ch>::find(p, static_cast<size_t>(end - p), Ch('"'));
+                if (!quote)
+                    return true; // an unterminated string: the parser refuses it
+                const Ch* q = quote;
+                while (q > p && q[-1] == '\\')
+                    --q;
+                p = quote + 1;
+                if ((quote - q) % 2 == 0)
                     break;
-                if (d == '\\' && p < end)
-                    ++p;
             }
-        } else if ((c == 'e' || c == 'E') && p - text >= 2 && p[-2] >= '0' && p[-2] <= '9') {
-            if (p < end && (*p == '+' || *p == '-'))
-                ++p;
-            while (p < end && *p == '0')
-                ++p;
-            int digits = 0;
-            while (p < end && *p >= '0' && *p <= '9') {
-                if (++digits > kMaxExponentDigits)
-                    return false;
-                ++p;
-            }
+        } else if ((c == 'e' || c == 'E') && p < end && *p == '-' && IsLongExponent(p + 1, end)) {
+            return false;
         }
     }
     return true;

@@ -29,9 +29,12 @@ inline constexpr unsigned kQXJSONMaxDepth = 512;
 
 // Parses UTF-8 text of `size` bytes into the document. False when the
 // pointer is empty, the text is not valid UTF-8, is not one JSON value
-// (surrounding white space allowed) or is nested too deeply; the document is
-// then null. A zero byte ends the text. A leading byte-order mark is not
-// skipped, so such a text does not parse.
+// (surrounding white space allowed), is nested too deeply, is longer than
+// 128 MiB, or holds a number whose negative exponent has more than six
+// significant digits (1e-1000000: no double needs one, and this RapidJSON's
+// arithmetic overflows on them); the document is then null. A zero byte
+// ends the text. A leading byte-order mark is not skipped, so such a text
+// does not parse.
 bool ParseJSONUTF8(const char* text, size_t size, const std::shared_ptr<QXJSONDocument>& document);
 
 // Parses wide text, up to its first U+0000, into the document; as
