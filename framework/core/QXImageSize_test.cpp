@@ -195,42 +195,26 @@ TEST(QXImageSizeTest, TruncatedFilesFailUntilTheHeaderIsWhole) {
     }
 }
 
-TEST(QXImageSizeTest, RealCameraJPEGs) {
+TEST(QXImageSizeTest, RealJPEGs) {
+    // Real camera files, and damaged ones whose damage lies in their
+    // picture data, after the frame header.
     struct Case {
         const char* file;
         std::uint32_t width;
         std::uint32_t height;
     };
     const Case cases[] = {
-        {"Canon_40D.jpg", 100, 68},       {"Fujifilm_FinePix_E500.jpg", 59, 100},
-        {"Kodak_CX7530.jpg", 100, 78},    {"Nikon_D70.jpg", 100, 66},
-        {"Olympus_C8080WZ.jpg", 100, 72}, {"Panasonic_DMC-FZ30.jpg", 100, 75},
-        {"Pentax_K10D.jpg", 100, 72},
+        {"camera/Canon_40D.jpg", 100, 68},       {"camera/Fujifilm_FinePix_E500.jpg", 59, 100},
+        {"camera/Kodak_CX7530.jpg", 100, 78},    {"camera/Nikon_D70.jpg", 100, 66},
+        {"camera/Olympus_C8080WZ.jpg", 100, 72}, {"camera/Panasonic_DMC-FZ30.jpg", 100, 75},
+        {"camera/Pentax_K10D.jpg", 100, 72},     {"invalid/corrupted.jpg", 3648, 2736},
+        {"invalid/image00971.jpg", 636, 227},    {"invalid/image01088.jpg", 425, 120},
+        {"invalid/image01137.jpg", 88, 64},      {"invalid/image01551.jpg", 61, 58},
+        {"invalid/image01713.jpg", 49, 500},     {"invalid/image01980.jpg", 284, 25},
+        {"invalid/image02206.jpg", 65, 65},
     };
     for (const Case& c : cases) {
-        LQXPath path(ToWide(GLIMMERBOX_TESTDATA_DIR "/exif/camera/"));
-        path.Append(ToWide(c.file));
-        std::uint32_t width = 0, height = 0;
-        EXPECT_TRUE(GetImageSize(path, width, height)) << c.file;
-        EXPECT_EQ(width, c.width) << c.file;
-        EXPECT_EQ(height, c.height) << c.file;
-    }
-}
-
-TEST(QXImageSizeTest, DamagedJPEGsGiveTheirFrameSize) {
-    // Damage lies in their picture data, after the frame header.
-    struct Case {
-        const char* file;
-        std::uint32_t width;
-        std::uint32_t height;
-    };
-    const Case cases[] = {
-        {"corrupted.jpg", 3648, 2736}, {"image00971.jpg", 636, 227}, {"image01088.jpg", 425, 120},
-        {"image01137.jpg", 88, 64},    {"image01551.jpg", 61, 58},   {"image01713.jpg", 49, 500},
-        {"image01980.jpg", 284, 25},   {"image02206.jpg", 65, 65},
-    };
-    for (const Case& c : cases) {
-        LQXPath path(ToWide(GLIMMERBOX_TESTDATA_DIR "/exif/invalid/"));
+        LQXPath path(ToWide(GLIMMERBOX_TESTDATA_DIR "/exif/"));
         path.Append(ToWide(c.file));
         std::uint32_t width = 0, height = 0;
         EXPECT_TRUE(GetImageSize(path, width, height)) << c.file;

@@ -152,6 +152,17 @@ const QXJSONValue* FindMember(const QXJSONValue& object, const std::wstring& key
     return it == object.MemberEnd() ? nullptr : &it->value;
 }
 
+// Sets out to the member `key` of `object` when it is of the kind that `is`
+// asks for.
+bool GetMemberOfKind(const QXJSONValue& object, const std::wstring& key, bool (QXJSONValue::*is)() const,
+                     const QXJSONValue*& out) {
+    const QXJSONValue* member = FindMember(object, key);
+    if (!member || !(member->*is)())
+        return false;
+    out = member;
+    return true;
+}
+
 } // namespace
 
 bool ParseJSONUTF8(const char* text, size_t size, const std::shared_ptr<QXJSONDocument>& document) {
@@ -213,19 +224,11 @@ bool GetJSONString(const QXJSONValue& object, const std::wstring& key, std::wstr
 }
 
 bool GetJSONObject(const QXJSONValue& object, const std::wstring& key, const QXJSONValue*& out) {
-    const QXJSONValue* member = FindMember(object, key);
-    if (!member || !member->IsObject())
-        return false;
-    out = member;
-    return true;
+    return GetMemberOfKind(object, key, &QXJSONValue::IsObject, out);
 }
 
 bool GetJSONArray(const QXJSONValue& object, const std::wstring& key, const QXJSONValue*& out) {
-    const QXJSONValue* member = FindMember(object, key);
-    if (!member || !member->IsArray())
-        return false;
-    out = member;
-    return true;
+    return GetMemberOfKind(object, key, &QXJSONValue::IsArray, out);
 }
 
 bool GetJSONInteger(const QXJSONValue& object, const std::wstring& key, std::int32_t& out) {
