@@ -2,6 +2,7 @@
 
 #include "framework/core/QXActionService.h"
 #include "framework/core/QXEventService.h"
+#include "framework/core/QXLocaleService.h"
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/QXThreadService.h"
 
@@ -23,6 +24,7 @@ void QXCommonApplicationActivity::RegisterFromMaker(std::string_view interfaceNa
 // framework's actions.
 QXResult QXCommonApplicationActivity::OnCreate() {
     auto& manager = GetServiceManager();
+    manager.RegisterService<IQXLocaleService>(std::make_shared<QXLocaleService>());
     manager.RegisterService<IQXActionService>(std::make_shared<QXActionService>());
     RegisterFromMaker("IQXViewService");
     manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>());

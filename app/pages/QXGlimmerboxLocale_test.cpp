@@ -1,0 +1,56 @@
+#include "app/pages/QXGlimmerboxApplicationActivity.h"
+#include "app/pages/QXGlimmerboxApplicationService.h"
+#include "framework/core/IQXLocaleService.h"
+#include "framework/core/QXServiceManager.h"
+#include "framework/core/win/QXWinMFCDirectoryService.h"
+#include "platform/testing/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace {
+
+using platform::testing::ScopedEnvironment;
+using platform::testing::TemporaryFolder;
+
+class ApplicationService : public QXGlimmerboxApplicationService {
+public:
+    ApplicationService() : QXGlimmerboxApplicationService(nullptr, nullptr, nullptr) {}
+    QXResult GetVersionString(std::wstring& version) override {
+        version = L"0";
+        return QXResult::Ok;
+    }
+};
+
+std::optional<std::string> ResourceFolder() {
+    const char* variable = std::getenv("GLIMMERBOX_RESOURCES");
+    return variable && *variable ? std::string(variable) : std::string(GLIMMERBOX_SOURCE_DIR) + "/resources";
+}
+
+// The create and start steps as the program runs them give the
+// application's texts in the user's language.
+TEST(QXGlimmerboxLocaleTest, TheStartStepFillsTheApplicationsTexts) {
+    TemporaryFolder data{"qxlocale-app"};
+    ScopedEnvironment dataHome("XDG_DATA_HOME", data.String());
+    ScopedEnvironment resources("GLIMMERBOX_RESOURCES", ResourceFolder());
+    ScopedEnvironment locale("LC_ALL", "ja_JP.UTF-8");
+
+    auto& manager = GetServiceManager();
+    manager.RegisterService<IQXApplicationService>(std::make_shared<ApplicationService>());
+    QXGlimmerboxApplicationActivity activity;
+    ASSERT_EQ(activity.OnCreate(), QXResult::Ok);
+    manager.RegisterService<IQXDirectoryService>(std::make_shared<QXWinMFCDirectoryService>());
+    ASSERT_EQ(activity.OnStart(), QXResult::Ok);
+
+    EXPECT_EQ(std::wstring(GetLocalizedString(L"string.QXPhotoSitePicasa.000000")),
+              L"Picasa ウェブ アルバム");
+    EXPECT_EQ(std::wstring(GetLocalizedString(L"string.QXHomeView.000009")),
+              L"%1% の新しいバージョンがあります。");
+    manager.TerminateAll();
+}
+
+} // namespace

@@ -1,0 +1,137 @@
+#include "framework/core/QXLocaleService.h"
+
+#include "framework/core/IQXApplicationService.h"
+#include "framework/core/QXLocaleLanguage.h"
+#include "framework/core/QXLocaleXMLLoader.h"
+#include "framework/core/QXUtf.h"
+
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const wchar_t kEmptyText[] = L"";
+
+bool IsNamed(const xmlNode* node, const char* name) {
+    return node->type == XML_ELEMENT_NODE && node->name &&
+           std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
+}
+
+bool DecodeUTF8(const xmlChar* bytes, std::wstring& out) {
+    const char* text = reinterpret_cast<const char*>(bytes);
+    return UTF8ToWideString(text, std::strlen(text), out);
+}
+
+// The text of the element's text children in order (the loader has already
+// put the entities' texts in place of their references). A child that is not
+// valid UTF-8 is left out.
+std::wstring ElementText(const xmlNode* element) {
+    std::wstring text;
+    for (const xmlNode* child = element->children; child; child = child->next) {
+        std::wstring part;
+        if (child->type == XML_TEXT_NODE && child->content && DecodeUTF8(child->content, part))
+            text += part;
+    }
+    return text;
+}
+
+// The key attribute of a String element; false when it has none.
+bool ElementKey(xmlNode* element, std::wstring& key) {
+    static const xmlChar kKey[] = "key";
+    if (!xmlHasProp(element, kKey))
+        return false;
+    xmlChar* value = xmlGetProp(element, kKey);
+    if (!value)
+        return false;
+    const bool decoded = DecodeUTF8(value, key);
+    xmlFree(value);
+    return decoded;
+}
+
+} // namespace
+
+QXResult QXLocaleService::Initialize() {
+    QXResult result = LoadStrings(L"templates/Vantile");
+    if (result != QXResult::Ok)
+        return result;
+    std::shared_ptr<IQXApplicationService> application;
+    if (GetApplicationService(application) != QXResult::Ok)
+        return QXResult::NotAvailable;
+    std::wstring name;
+    result = application->GetApplicationName(name);
+    if (result != QXResult::Ok)
+        return result;
+    return LoadStrings(L"templates/" + name);
+}
+
+QXResult QXLocaleService::GetName(std::wstring& name) {
+    name = L"QXLocaleService";
+    return QXResult::Ok;
+}
+
+QXResult QXLocaleService::GetLanguage(int& language) {
+    language = GetUserLanguage();
+    return QXResult::Ok;
+}
+
+QXResult QXLocaleService::GetLanguageCode(std::wstring& code) {
+    code = GetLanguageCodeOf(GetUserLanguage());
+    return QXResult::Ok;
+}
+
+QXResult QXLocaleService::CreateXMLLoader(std::shared_ptr<IQXLocaleXMLLoader>& loader) {
+    try {
+        loader = std::make_shared<QXLocaleXMLLoader>(GetUserLanguage());
+    } catch (const std::bad_alloc&) {
+        return QXResult::Failed;
+    }
+    return QXResult::Ok;
+}
+
+QXResult QXLocaleService::GetString(const std::wstring& key, const wchar_t*& text) {
+    std::shared_lock lock(m_mutex);
+    auto it = m_strings.find(key);
+    if (it == m_strings.end()) {
+        text = kEmptyText;
+        return QXResult::NotFound;
+    }
+    text = it->second.c_str();
+    return QXResult::Ok;
+}
+
+QXResult QXLocaleService::LoadStrings(const std::wstring& folder) {
+    std::shared_ptr<IQXLocaleXMLLoader> loader;
+    QXResult result = CreateXMLLoader(loader);
+    if (result != QXResult::Ok)
+        return result;
+    if (!loader)
+        return QXResult::Failed;
+    result = loader->Load(folder + L"/Strings.xml");
+    if (result != QXResult::Ok)
+        return result;
+    xmlDocPtr document = nullptr;
+    result = loader->GetDocument(document);
+    if (result != QXResult::Ok)
+        return result;
+    xmlNode* root = document ? xmlDocGetRootElement(document) : nullptr;
+    if (!root || !IsNamed(root, "Root"))
+        return QXResult::False;
+
+    std::vector<std::pair<std::wstring, std::wstring>> entries;
+    for (xmlNode* strings = root->children; strings; strings = strings->next) {
+        if (!IsNamed(strings, "Strings"))
+            continue;
+        for (xmlNode* string = strings->children; string; string = string->next) {
+            std::wstring key;
+            if (IsNamed(string, "String") && ElementKey(string, key))
+                entries.emplace_back(std::move(key), ElementText(string));
+        }
+    }
+    std::unique_lock lock(m_mutex);
+    for (auto& [key, text] : entries)
+        m_strings.emplace(std::move(key), std::move(text)); // the first filing wins
+    return QXResult::Ok;
+}

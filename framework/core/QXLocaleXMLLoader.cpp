@@ -1,0 +1,94 @@
+#include "framework/core/QXLocaleXMLLoader.h"
+
+#include "framework/core/IQXDirectoryService.h"
+#include "framework/core/QXFileHelpers.h"
+#include "framework/core/QXLocaleLanguage.h"
+#include "framework/core/QXUtf.h"
+#include "framework/core/QXXmlEntities.h"
+
+#include <libxml/parser.h>
+
+#include <climits>
+
+namespace {
+
+// Compact text nodes (as the files were always read), plus: no network, no
+// encoding but UTF-8 whatever the declaration says, no messages on stderr.
+// Entity substitution, DTD loading and XML_PARSE_HUGE stay off.
+constexpr int kParseOptions =
+    XML_PARSE_COMPACT | XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+
+// A path that stays below the folder it is appended to: not empty, not
+// absolute, no ".." component.
+bool IsContainedRelativePath(const std::wstring& path) {
+    if (path.empty() || path.front() == L'/')
+        return false;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find(L'/', start);
+        if (end == std::wstring::npos)
+            end = path.size();
+        if (path.compare(start, end - start, L"..") == 0)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+bool ResolveBelow(const wchar_t* token, const std::wstring& relativePath, LQXPath& path) {
+    std::shared_ptr<IQXDirectoryService> directories;
+    if (GetDirectoryService(directories) != QXResult::Ok)
+        return false;
+    if (directories->GetDirectory(token, path, false) != QXResult::Ok)
+        return false;
+    return path.Append(relativePath);
+}
+
+} // namespace
+
+QXResult QXLocaleXMLLoader::Load(const std::wstring& relativePath) {
+    if (m_document)
+        return QXResult::False;
+    if (!IsContainedRelativePath(relativePath))
+        return QXResult::False;
+    LQXPath file;
+    if (!ResolveBelow(kQXDirResources, relativePath, file))
+        return QXResult::False;
+    std::wstring text;
+    if (!ReadTextFile(file, text))
+        return QXResult::False;
+    SpliceDTD(relativePath, text);
+
+    std::string bytes;
+    if (!WideStringToUTF8(text, bytes) || bytes.size() > static_cast<std::size_t>(INT_MAX))
+        return QXResult::False;
+    xmlInitParser();
+    std::unique_ptr<xmlDoc, DocumentDeleter> document(
+        xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, "UTF-8", kParseOptions));
+    if (!document || !ExpandInternalXMLEntities(document.get()))
+        return QXResult::False;
+    m_document = std::move(document);
+    return QXResult::Ok;
+}
+
+QXResult QXLocaleXMLLoader::GetDocument(xmlDocPtr& document) {
+    document = m_document.get();
+    return document ? QXResult::Ok : QXResult::False;
+}
+
+void QXLocaleXMLLoader::SpliceDTD(const std::wstring& relativePath, std::wstring& text) const {
+    LQXPath dtd;
+    if (!ResolveBelow(kQXDirLocales, GetLanguageCodeOf(m_language), dtd) || !dtd.Append(relativePath) ||
+        !dtd.ReplaceExtension(L"dtd"))
+        return;
+    if (!dtd.Exists())
+        return;
+    std::wstring declarations;
+    if (!ReadTextFile(dtd, declarations))
+        return;
+    const std::size_t end = text.find(L"?>");
+    if (end == std::wstring::npos)
+        return;
+    text = L"<?xml version=\"1.0\"?>\r\n<!DOCTYPE Root [\r\n" + declarations + L"\r\n]>\r\n" +
+           text.substr(end + 2);
+}
