@@ -1,7 +1,7 @@
 #include "app/pages/QXGlimmerboxDirectory.h"
 
 #include "app/pages/QXGlimmerboxApplicationActivity.h"
-#include "app/pages/QXGlimmerboxApplicationService.h"
+#include "app/pages/testing/QXTestGlimmerboxApplicationService.h"
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/win/QXWinMFCDirectoryService.h"
 #include "platform/testing/TemporaryFolder.h"
@@ -19,16 +19,6 @@ namespace {
 using platform::testing::ScopedEnvironment;
 using platform::testing::TemporaryFolder;
 
-// The application's names; the version is the shell's.
-class ApplicationService : public QXGlimmerboxApplicationService {
-public:
-    ApplicationService() : QXGlimmerboxApplicationService(nullptr, nullptr, nullptr) {}
-    QXResult GetVersionString(std::wstring& version) override {
-        version = L"0";
-        return QXResult::Ok;
-    }
-};
-
 class QXGlimmerboxDirectoryTest : public ::testing::Test {
 protected:
     void TearDown() override { GetServiceManager().TerminateAll(); }
@@ -42,7 +32,7 @@ protected:
 // then the application's provider added.
 TEST_F(QXGlimmerboxDirectoryTest, PhotosFolderIsBelowTheUserFolder) {
     auto& manager = GetServiceManager();
-    manager.RegisterService<IQXApplicationService>(std::make_shared<ApplicationService>());
+    manager.RegisterService<IQXApplicationService>(std::make_shared<QXTestGlimmerboxApplicationService>());
     manager.RegisterService<IQXDirectoryService>(std::make_shared<QXWinMFCDirectoryService>());
     QXGlimmerboxApplicationActivity activity;
     ASSERT_EQ(activity.OnStart(), QXResult::Ok);

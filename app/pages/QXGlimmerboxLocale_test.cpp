@@ -1,5 +1,5 @@
 #include "app/pages/QXGlimmerboxApplicationActivity.h"
-#include "app/pages/QXGlimmerboxApplicationService.h"
+#include "app/pages/testing/QXTestGlimmerboxApplicationService.h"
 #include "framework/core/IQXLocaleService.h"
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/win/QXWinMFCDirectoryService.h"
@@ -17,15 +17,6 @@ namespace {
 using platform::testing::ScopedEnvironment;
 using platform::testing::TemporaryFolder;
 
-class ApplicationService : public QXGlimmerboxApplicationService {
-public:
-    ApplicationService() : QXGlimmerboxApplicationService(nullptr, nullptr, nullptr) {}
-    QXResult GetVersionString(std::wstring& version) override {
-        version = L"0";
-        return QXResult::Ok;
-    }
-};
-
 std::optional<std::string> ResourceFolder() {
     const char* variable = std::getenv("GLIMMERBOX_RESOURCES");
     return variable && *variable ? std::string(variable) : std::string(GLIMMERBOX_SOURCE_DIR) + "/resources";
@@ -40,7 +31,7 @@ TEST(QXGlimmerboxLocaleTest, TheStartStepFillsTheApplicationsTexts) {
     ScopedEnvironment locale("LC_ALL", "ja_JP.UTF-8");
 
     auto& manager = GetServiceManager();
-    manager.RegisterService<IQXApplicationService>(std::make_shared<ApplicationService>());
+    manager.RegisterService<IQXApplicationService>(std::make_shared<QXTestGlimmerboxApplicationService>());
     QXGlimmerboxApplicationActivity activity;
     ASSERT_EQ(activity.OnCreate(), QXResult::Ok);
     manager.RegisterService<IQXDirectoryService>(std::make_shared<QXWinMFCDirectoryService>());

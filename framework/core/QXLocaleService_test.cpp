@@ -1,9 +1,9 @@
 #include "framework/core/QXLocaleService.h"
 
-#include "framework/core/QXCommonApplicationActivity.h"
 #include "framework/core/QXLocaleXMLLoader.h"
 #include "framework/core/QXUtf.h"
 #include "framework/core/testing/QXLocaleTestFolder.h"
+#include "framework/core/testing/QXBareActivity.h"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +15,6 @@
 namespace {
 
 using platform::testing::ScopedEnvironment;
-
-// The common activity with nothing of an application's own.
-class FrameworkOnlyActivity final : public QXCommonApplicationActivity {
-public:
-    QXResult OnCreateApplication() override { return QXResult::Ok; }
-    QXResult OnStartApplication() override { return QXResult::Ok; }
-    QXResult OnResumeApplication() override { return QXResult::Ok; }
-    QXResult OnPostStartApplication() override { return QXResult::Ok; }
-    QXResult OnPauseApplication() override { return QXResult::Ok; }
-    QXResult OnDestroyApplication() override { return QXResult::Ok; }
-};
 
 std::string StringsFile(const std::string& body) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Root>\n" + body + "</Root>\n";
@@ -190,7 +179,7 @@ TEST_F(QXLocaleServiceTest, GetLocalizedStringAsksTheRegisteredService) {
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(std::wstring(none), L"");
 
-    FrameworkOnlyActivity activity;
+    QXBareActivity activity;
     ASSERT_EQ(activity.OnCreate(), QXResult::Ok);
     std::shared_ptr<IQXLocaleService> service;
     ASSERT_EQ(GetLocaleService(service), QXResult::Ok);
