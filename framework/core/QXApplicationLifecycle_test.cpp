@@ -1,8 +1,8 @@
 #include "framework/core/QXApplicationLifecycle.h"
 
-#include "framework/core/QXApplicationService.h"
 #include "framework/core/QXEventService.h"
 #include "framework/core/QXServiceManager.h"
+#include "framework/core/testing/QXTestApplicationService.h"
 
 #include <gtest/gtest.h>
 
@@ -67,24 +67,6 @@ private:
     Journal& m_journal;
 };
 
-class TestApplicationService : public QXApplicationService {
-public:
-    using QXApplicationService::QXApplicationService;
-    QXResult GetApplicationName(std::wstring& n) override {
-        n = L"Test";
-        return QXResult::Ok;
-    }
-    QXResult GetApplicationDisplayName(std::wstring& n) override { return GetApplicationName(n); }
-    QXResult GetVendorName(std::wstring& n) override {
-        n = L"Tester";
-        return QXResult::Ok;
-    }
-    QXResult GetVersionString(std::wstring& v) override {
-        v = L"0";
-        return QXResult::Ok;
-    }
-};
-
 class StartedListener : public EQXApplication {
 public:
     StartedListener(std::string name, Journal& journal) : m_name(std::move(name)), m_journal(journal) {}
@@ -114,8 +96,9 @@ protected:
         ResetApplicationStartedForTesting();
     }
     std::shared_ptr<IQXApplicationService> MakeService(bool withClient = true) {
-        return std::make_shared<TestApplicationService>(
-            common, platform, withClient ? client : std::shared_ptr<IQXApplicationClient>());
+        return std::make_shared<QXTestApplicationService>(
+            L"Test", L"Tester", common, platform,
+            withClient ? client : std::shared_ptr<IQXApplicationClient>());
     }
     Journal journal;
     std::shared_ptr<RecordingActivity> common, platform;
@@ -191,7 +174,7 @@ TEST_F(QXApplicationLifecycleTest, WithoutAClientTheApplicationNeverCountsAsStar
 }
 
 TEST_F(QXApplicationLifecycleTest, MissingActivitiesEndTheStepBeforeAnyCall) {
-    auto noCommon = std::make_shared<TestApplicationService>(nullptr, platform, client);
+    auto noCommon = std::make_shared<QXTestApplicationService>(L"Test", L"Tester", nullptr, platform, client);
     EXPECT_EQ(CreateApplication(noCommon), QXResult::NotAvailable);
     EXPECT_TRUE(journal.empty());
     std::shared_ptr<IQXApplicationService> found;

@@ -1,47 +1,37 @@
 #pragma once
 
-#include "framework/core/IQXApplicationService.h"
+#include "framework/core/QXApplicationService.h"
 
+#include <memory>
 #include <string>
 
-// An application service that only knows its names, for tests of the
-// framework core. Activities and client are absent (NotAvailable).
-class QXTestApplicationService : public IQXApplicationService {
+// An application service for tests of the framework core: the given names
+// (the application name is also the display name), version "0", and
+// whatever activities and client the test hands in (none by default).
+class QXTestApplicationService : public QXApplicationService {
 public:
-    explicit QXTestApplicationService(std::wstring name) : m_name(std::move(name)) {}
+    explicit QXTestApplicationService(std::wstring name, std::wstring vendor = L"Vantile",
+                                      std::shared_ptr<IQXApplicationActivity> common = nullptr,
+                                      std::shared_ptr<IQXApplicationActivity> platform = nullptr,
+                                      std::shared_ptr<IQXApplicationClient> client = nullptr)
+        : QXApplicationService(std::move(common), std::move(platform), std::move(client)),
+          m_name(std::move(name)), m_vendor(std::move(vendor)) {}
 
-    QXResult Initialize() override { return QXResult::Ok; }
-    QXResult Stop() override { return QXResult::Ok; }
-    QXResult Terminate() override { return QXResult::Ok; }
-    QXResult GetName(std::wstring& name) override {
-        name = L"QXTestApplicationService";
+    QXResult GetApplicationName(std::wstring& name) override {
+        name = m_name;
         return QXResult::Ok;
     }
-
-    QXResult GetApplicationName(std::wstring& name) override { return Name(name); }
-    QXResult GetApplicationDisplayName(std::wstring& name) override { return Name(name); }
+    QXResult GetApplicationDisplayName(std::wstring& name) override { return GetApplicationName(name); }
     QXResult GetVendorName(std::wstring& name) override {
-        name = L"Vantile";
+        name = m_vendor;
         return QXResult::Ok;
     }
     QXResult GetVersionString(std::wstring& version) override {
         version = L"0";
         return QXResult::Ok;
     }
-    QXResult GetCommonActivity(std::shared_ptr<IQXApplicationActivity>&) override {
-        return QXResult::NotAvailable;
-    }
-    QXResult GetPlatformActivity(std::shared_ptr<IQXApplicationActivity>&) override {
-        return QXResult::NotAvailable;
-    }
-    QXResult GetApplicationClient(std::shared_ptr<IQXApplicationClient>&) override {
-        return QXResult::NotAvailable;
-    }
 
 private:
-    QXResult Name(std::wstring& name) {
-        name = m_name;
-        return QXResult::Ok;
-    }
     std::wstring m_name;
+    std::wstring m_vendor;
 };

@@ -1,8 +1,8 @@
 #include "framework/core/win/QXWinMFCDirectoryService.h"
 
-#include "framework/core/QXApplicationService.h"
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/QXUtf.h"
+#include "framework/core/testing/QXTestApplicationService.h"
 #include "platform/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -28,30 +28,6 @@ unsigned Mode(const std::string& path) {
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
     return st.st_mode & 07777;
 }
-
-class NamedApplicationService : public QXApplicationService {
-public:
-    NamedApplicationService(std::wstring vendor, std::wstring name)
-        : QXApplicationService(nullptr, nullptr, nullptr), m_vendor(std::move(vendor)),
-          m_name(std::move(name)) {}
-    QXResult GetApplicationName(std::wstring& n) override {
-        n = m_name;
-        return QXResult::Ok;
-    }
-    QXResult GetApplicationDisplayName(std::wstring& n) override { return GetApplicationName(n); }
-    QXResult GetVendorName(std::wstring& n) override {
-        n = m_vendor;
-        return QXResult::Ok;
-    }
-    QXResult GetVersionString(std::wstring& v) override {
-        v = L"0";
-        return QXResult::Ok;
-    }
-
-private:
-    std::wstring m_vendor;
-    std::wstring m_name;
-};
 
 // The desktop service in the registry, as the platform activity leaves it,
 // over a temporary data folder and home.
@@ -84,7 +60,7 @@ protected:
 };
 
 TEST_F(QXWinMFCDirectoryServiceTest, UserFolderIsVendorAndNameBelowTheDataHome) {
-    Start(std::make_shared<NamedApplicationService>(L"Vantile", L"Glimmerbox"));
+    Start(std::make_shared<QXTestApplicationService>(L"Glimmerbox", L"Vantile"));
     const std::string user = m_data + "/Vantile/Glimmerbox";
     EXPECT_EQ(Resolve(L"_____QXDIR_User_____"), user);
     EXPECT_EQ(Resolve(L"_____QXDIR_UserSettings_____"), user + "/settings");
@@ -124,16 +100,16 @@ TEST_F(QXWinMFCDirectoryServiceTest, WithoutApplicationNamesThereIsNoUserFolder)
 }
 
 TEST_F(QXWinMFCDirectoryServiceTest, NamesThatWouldLeaveTheirFolderAreRefused) {
-    Start(std::make_shared<NamedApplicationService>(L"..", L"Glimmerbox"));
+    Start(std::make_shared<QXTestApplicationService>(L"Glimmerbox", L".."));
     LQXPath path;
     EXPECT_EQ(m_service->GetUserDirectory(path), QXResult::NotAvailable);
     GetServiceManager().TerminateAll();
-    Start(std::make_shared<NamedApplicationService>(L"Vantile", L"a/b"));
+    Start(std::make_shared<QXTestApplicationService>(L"a/b", L"Vantile"));
     EXPECT_EQ(m_service->GetUserDirectory(path), QXResult::NotAvailable);
 }
 
 TEST_F(QXWinMFCDirectoryServiceTest, ResourceVariableNamesTheResourceFolder) {
-    Start(std::make_shared<NamedApplicationService>(L"Vantile", L"Glimmerbox"));
+    Start(std::make_shared<QXTestApplicationService>(L"Glimmerbox", L"Vantile"));
     EXPECT_EQ(Resolve(L"_____QXDIR_Resources_____"), m_resources);
     EXPECT_EQ(Resolve(L"_____QXDIR_Themes_____"), m_resources + "/themes");
     EXPECT_EQ(Resolve(L"_____QXDIR_Locales_____"), m_resources + "/locales");
