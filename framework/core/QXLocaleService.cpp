@@ -3,9 +3,8 @@
 #include "framework/core/IQXApplicationService.h"
 #include "framework/core/QXLocaleLanguage.h"
 #include "framework/core/QXLocaleXMLLoader.h"
-#include "framework/core/QXUtf.h"
+#include "framework/core/QXXml.h"
 
-#include <cstring>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -14,42 +13,6 @@
 namespace {
 
 const wchar_t kEmptyText[] = L"";
-
-bool IsNamed(const xmlNode* node, const char* name) {
-    return node->type == XML_ELEMENT_NODE && node->name &&
-           std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
-}
-
-bool DecodeUTF8(const xmlChar* bytes, std::wstring& out) {
-    const char* text = reinterpret_cast<const char*>(bytes);
-    return UTF8ToWideString(text, std::strlen(text), out);
-}
-
-// The text of the element's text children in order (the loader has already
-// put the entities' texts in place of their references). A child that is not
-// valid UTF-8 is left out.
-std::wstring ElementText(const xmlNode* element) {
-    std::wstring text;
-    for (const xmlNode* child = element->children; child; child = child->next) {
-        std::wstring part;
-        if (child->type == XML_TEXT_NODE && child->content && DecodeUTF8(child->content, part))
-            text += part;
-    }
-    return text;
-}
-
-// The key attribute of a String element; false when it has none.
-bool ElementKey(xmlNode* element, std::wstring& key) {
-    static const xmlChar kKey[] = "key";
-    if (!xmlHasProp(element, kKey))
-        return false;
-    xmlChar* value = xmlGetProp(element, kKey);
-    if (!value)
-        return false;
-    const bool decoded = DecodeUTF8(value, key);
-    xmlFree(value);
-    return decoded;
-}
 
 } // namespace
 
@@ -117,17 +80,22 @@ QXResult QXLocaleService::LoadStrings(const std::wstring& folder) {
     if (result != QXResult::Ok)
         return result;
     xmlNode* root = document ? xmlDocGetRootElement(document) : nullptr;
-    if (!root || !IsNamed(root, "Root"))
+    if (!root || !IsXMLNameEqual(root, L"Root"))
         return QXResult::False;
 
     std::vector<std::pair<std::wstring, std::wstring>> entries;
     for (xmlNode* strings = root->children; strings; strings = strings->next) {
-        if (!IsNamed(strings, "Strings"))
+        if (strings->type != XML_ELEMENT_NODE || !IsXMLNameEqual(strings, L"Strings"))
             continue;
         for (xmlNode* string = strings->children; string; string = string->next) {
-            std::wstring key;
-            if (IsNamed(string, "String") && ElementKey(string, key))
-                entries.emplace_back(std::move(key), ElementText(string));
+            std::wstring key, text;
+            if (string->type != XML_ELEMENT_NODE || !IsXMLNameEqual(string, L"String") ||
+                !GetXMLAttribute(string, L"key", key))
+                continue;
+            // The loader has put the entities' texts in place of their
+            // references: the text children are the whole text.
+            GetXMLText(string, text);
+            entries.emplace_back(std::move(key), std::move(text));
         }
     }
     std::unique_lock lock(m_mutex);

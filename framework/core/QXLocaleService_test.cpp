@@ -2,8 +2,8 @@
 
 #include "framework/core/QXLocaleXMLLoader.h"
 #include "framework/core/QXUtf.h"
-#include "framework/core/testing/QXLocaleTestFolder.h"
 #include "framework/core/testing/QXBareActivity.h"
+#include "framework/core/testing/QXLocaleTestFolder.h"
 
 #include <gtest/gtest.h>
 

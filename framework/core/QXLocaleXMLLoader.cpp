@@ -4,19 +4,10 @@
 #include "framework/core/QXFileHelpers.h"
 #include "framework/core/QXLocaleLanguage.h"
 #include "framework/core/QXUtf.h"
+#include "framework/core/QXXml.h"
 #include "framework/core/QXXmlEntities.h"
 
-#include <libxml/parser.h>
-
-#include <climits>
-
 namespace {
-
-// Compact text nodes (as the files were always read), plus: no network, no
-// encoding but UTF-8 whatever the declaration says, no messages on stderr.
-// Entity substitution, DTD loading and XML_PARSE_HUGE stay off.
-constexpr int kParseOptions =
-    XML_PARSE_COMPACT | XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
 // A path that stays below the folder it is appended to: not empty, not
 // absolute, no ".." component.
@@ -59,13 +50,13 @@ QXResult QXLocaleXMLLoader::Load(const std::wstring& relativePath) {
         return QXResult::False;
     SpliceDTD(relativePath, text);
 
+    // Parsed as UTF-8 whatever the declaration says, without network,
+    // external DTD or external entities; the internal entities are expanded
+    // afterwards, within a budget.
     std::string bytes;
-    if (!WideStringToUTF8(text, bytes) || bytes.size() > static_cast<std::size_t>(INT_MAX))
-        return QXResult::False;
-    xmlInitParser();
-    std::unique_ptr<xmlDoc, DocumentDeleter> document(
-        xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, "UTF-8", kParseOptions));
-    if (!document || !ExpandInternalXMLEntities(document.get()))
+    QXXMLDocumentPtr document;
+    if (!WideStringToUTF8(text, bytes) || !ReadXMLMemory(bytes.data(), bytes.size(), document, "UTF-8") ||
+        !ExpandInternalXMLEntities(document.get()))
         return QXResult::False;
     m_document = std::move(document);
     return QXResult::Ok;

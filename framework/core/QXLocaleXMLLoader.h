@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/core/IQXLocaleService.h"
+#include "framework/core/QXXml.h"
 
 #include <memory>
 #include <string>
@@ -12,9 +13,9 @@
 // when "locales/<language code>/<the path with the extension dtd>" exists
 // below the resource folder; without that file the text is parsed as it is.
 //
-// The text is always parsed as UTF-8 with libxml2's compact text nodes,
-// without network access, without loading an external DTD or external
-// entities, and with libxml2's limits on entity nesting and size left on.
+// The text is always parsed as UTF-8 by ReadXMLMemory: compact text nodes,
+// no network access, no external DTD or external entities, libxml2's limits
+// on entity nesting and size left on.
 // The internal entities are then expanded into plain text (see
 // ExpandInternalXMLEntities); a document that refers to an external entity,
 // or whose expansion passes the limits, is refused.
@@ -28,15 +29,11 @@ public:
     int GetLanguage() const { return m_language; }
 
 private:
-    struct DocumentDeleter {
-        void operator()(xmlDocPtr document) const { xmlFreeDoc(document); }
-    };
-
     // Splices this language's DTD for `relativePath` into `text`; leaves the
     // text alone when there is no DTD file, it cannot be read, or the text
     // has no "?>".
     void SpliceDTD(const std::wstring& relativePath, std::wstring& text) const;
 
     const int m_language;
-    std::unique_ptr<xmlDoc, DocumentDeleter> m_document;
+    QXXMLDocumentPtr m_document;
 };
