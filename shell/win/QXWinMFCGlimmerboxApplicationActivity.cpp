@@ -2,6 +2,7 @@
 
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/win/QXWinMFCDirectoryService.h"
+#include "framework/core/win/QXWinMFCHttpClientFactoryService.h"
 #include "framework/core/win/QXWinMFCMessageCallbackService.h"
 
 // Registered in this order: directory, application bar, message callbacks,
@@ -10,5 +11,7 @@ QXResult QXWinMFCGlimmerboxApplicationActivity::OnStart() {
     auto& manager = GetServiceManager();
     manager.RegisterService<IQXDirectoryService>(std::make_shared<QXWinMFCDirectoryService>());
     manager.RegisterService<IQXMessageCallbackService>(std::make_shared<QXWinMFCMessageCallbackService>());
+    manager.RegisterService<IQXHttpClientFactoryService>(
+        std::make_shared<QXWinMFCHttpClientFactoryService>());
     return QXResult::Ok;
 }

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "framework/core/IQXObject.h"
+#include "framework/core/QXHttpHeaders.h"
+#include "framework/core/QXResult.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <istream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+class LQXPath;
+
+// Limits of one transfer. A connection not made within `connect` fails it; so
+// does a transfer that moves fewer than `lowSpeedBytesPerSecond` bytes a
+// second for `lowSpeedTime`. Zero switches a limit off.
+struct QXHttpTimeouts {
+    std::chrono::milliseconds connect{std::chrono::seconds(30)};
+    long lowSpeedBytesPerSecond = 1;
+    std::chrono::seconds lowSpeedTime{60};
+};
+
+// One HTTP request and its answer. A client serves exactly one request (Head,
+// Get, Post or a local-file copy); the answer can then be read any number of
+// times, the body stream once. The body lives in a temporary file of the
+// client's own, deleted when the client goes away (close any body stream
+// first). Only http and https are spoken, also on redirects.
+//
+// Success: with follow-location on (the default) status 200 only; with it
+// off 200 and every 3xx. A failed transfer (no connection, certificate,
+// timeout, abort, body cut short or not stored completely) gives false with
+// response code -1.
+class IQXHttpClient : public IQXObject {
+public:
+    virtual QXResult SetFollowLocation(bool follow) = 0;
+    // Appends the line name + ": " + value in UTF-8. InvalidArgument when
+    // either contains CR, LF or NUL (it would forge further lines) or is not
+    // convertible; Ok otherwise.
+    virtual QXResult AddRequestHeader(const std::wstring& name, const std::wstring& value) = 0;
+    virtual bool Head(const std::wstring& url) = 0;
+    // A "file:///" URL is copied as a local file only after
+    // SetLocalFileURLAllowed(true); otherwise it is refused like any other
+    // scheme but http and https.
+    virtual bool Get(const std::wstring& url) = 0;
+    // `body` must stay valid until the call returns.
+    virtual bool Post(const std::wstring& url, const std::uint8_t* body, std::uint32_t size) = 0;
+    virtual QXResult GetResponseCode(std::int32_t& code) = 0;
+    // The raw header lines as they arrived; null before a request.
+    virtual QXResult GetResponseHeaderStream(std::shared_ptr<std::stringstream>& stream) = 0;
+    // The last response's headers (ParseHttpResponseHeaders), parsed once.
+    // Ok; False when no request was made; Failed when the map cannot be made.
+    virtual QXResult GetResponseHeaders(std::shared_ptr<QXHttpHeaderMap>& headers) = 0;
+    // The body file opened for reading; false when there is none, it is still
+    // being written, or it was opened before.
+    virtual bool OpenResponseBody(std::shared_ptr<std::istream>& stream) = 0;
+    // Copies the body to `destination`, replacing a file there only once the
+    // copy is complete. Ok when copied; False when there is no finished body
+    // or the copy fails (an old file at the destination is then untouched).
+    virtual QXResult SaveResponseBody(const LQXPath& destination) = 0;
+    // `path` is emptied, then set to the body file's path when it exists.
+    virtual bool GetResponseBodyPath(LQXPath& path) = 0;
+    virtual bool ReadResponseBody(std::vector<std::uint8_t>& bytes) = 0;
+
+    // Set before the request.
+    virtual QXResult SetTimeouts(const QXHttpTimeouts& timeouts) = 0;
+    // Asked between steps of the transfer (at least every 100 ms); true ends
+    // the transfer as failed. Called on the requesting thread. Empty: never.
+    virtual QXResult SetAbortPredicate(std::function<bool()> shouldAbort) = 0;
+    // Certificates to trust instead of the system's bundle (PEM file).
+    virtual QXResult SetCAFile(const LQXPath& file) = 0;
+    // Lets Get take a "file:///" URL as a local file. Only for URLs the
+    // program made itself from a local path, never for text from outside.
+    virtual QXResult SetLocalFileURLAllowed(bool allowed) = 0;
+    // Copies a local file into the body, as a GET of its file URL would.
+    virtual bool GetLocalFile(const LQXPath& file) = 0;
+};

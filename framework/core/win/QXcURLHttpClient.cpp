@@ -1,0 +1,379 @@
+#include "framework/core/win/QXcURLHttpClient.h"
+
+#include "framework/core/LQXPath.h"
+#include "framework/core/QXUtf.h"
+#include "framework/core/win/QXHttpTemporaryFolder.h"
+
+#include <curl/curl.h>
+
+#include <mutex>
+#include <string_view>
+#include <system_error>
+
+namespace {
+
+constexpr std::string_view kFileURLPrefix = "file:///";
+constexpr long kMaxRedirects = 20;
+constexpr int kAbortPollMs = 100;
+
+// Every block of a response's headers or body goes to a stream. A block that
+// does not fit entirely reports a short count, which fails the transfer.
+size_t WriteToStream(char* data, size_t size, size_t count, void* user) {
+    auto* stream = static_cast<std::ostream*>(user);
+    const size_t bytes = size * count;
+    stream->write(data, static_cast<std::streamsize>(bytes));
+    return stream->good() ? bytes : 0;
+}
+
+bool HasLineBreakOrNul(const std::wstring& text) {
+    return text.find_first_of(std::wstring(L"\r\n\0", 3)) != std::wstring::npos;
+}
+
+// The local path of a "file:///" URL, taken as it stands (no percent-
+// decoding). Both file:///home/a and file:////home/a name /home/a.
+std::filesystem::path LocalPathOfFileURL(const std::string& url) {
+    std::string rest = url.substr(kFileURLPrefix.size());
+    if (rest.empty() || rest.front() != '/')
+        rest.insert(rest.begin(), '/');
+    return std::filesystem::path(rest);
+}
+
+} // namespace
+
+bool EnsureCurlGlobalInit() {
+    // Released only with the process: detached workers may still be inside a
+    // transfer while static objects are torn down.
+    static std::once_flag once;
+    static bool started = false;
+    std::call_once(once, [] { started = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK; });
+    return started;
+}
+
+void QXcURLHttpClient::CurlDeleter::operator()(CURL* curl) const {
+    curl_easy_cleanup(curl);
+}
+
+void QXcURLHttpClient::SlistDeleter::operator()(curl_slist* list) const {
+    curl_slist_free_all(list);
+}
+
+QXcURLHttpClient::QXcURLHttpClient() {
+    EnsureCurlGlobalInit();
+}
+
+QXcURLHttpClient::~QXcURLHttpClient() = default;
+
+QXResult QXcURLHttpClient::SetFollowLocation(bool follow) {
+    m_followLocation = follow;
+    return QXResult::Ok;
+}
+
+QXResult QXcURLHttpClient::AddRequestHeader(const std::wstring& name, const std::wstring& value) {
+    if (HasLineBreakOrNul(name) || HasLineBreakOrNul(value))
+        return QXResult::InvalidArgument;
+    std::string line;
+    std::string utf8;
+    if (!WideStringToUTF8(name, utf8))
+        return QXResult::InvalidArgument;
+    line = utf8 + ": ";
+    if (!WideStringToUTF8(value, utf8))
+        return QXResult::InvalidArgument;
+    line += utf8;
+    m_requestHeaders.push_back(std::move(line));
+    return QXResult::Ok;
+}
+
+bool QXcURLHttpClient::Used() const {
+    return m_used || m_curl || m_headerList || m_headerText || m_body;
+}
+
+std::filesystem::path QXcURLHttpClient::TemporaryFolder() const {
+    if (!m_temporaryFolder.empty())
+        return m_temporaryFolder;
+    std::filesystem::path folder;
+    GetHttpTemporaryFolder(folder);
+    return folder;
+}
+
+bool QXcURLHttpClient::PrepareRequest(const std::wstring& url) {
+    if (Used())
+        return false;
+    m_used = true;
+    std::string utf8URL;
+    if (!EnsureCurlGlobalInit() || !WideStringToUTF8(url, utf8URL) || utf8URL.empty())
+        return false;
+
+    m_curl.reset(curl_easy_init());
+    if (!m_curl)
+        return false;
+    CURL* curl = m_curl.get();
+    bool ok = curl_easy_setopt(curl, CURLOPT_URL, utf8URL.c_str()) == CURLE_OK;
+    // Nothing but http and https, whatever the URL or a redirect names.
+    ok = ok && curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
+    if (!m_caFile.empty())
+        ok = ok && curl_easy_setopt(curl, CURLOPT_CAINFO, m_caFile.c_str()) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, m_followLocation ? 1L : 0L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
+                                static_cast<long>(m_timeouts.connect.count())) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, m_timeouts.lowSpeedBytesPerSecond) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
+                                static_cast<long>(m_timeouts.lowSpeedTime.count())) == CURLE_OK;
+    if (!ok)
+        return false;
+
+    m_headerText = std::make_shared<std::stringstream>(std::ios::in | std::ios::out | std::ios::binary);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, static_cast<std::ostream*>(m_headerText.get()));
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, WriteToStream);
+
+    m_body = std::make_shared<LQXTemporaryFileStream>(TemporaryFolder());
+    if (!m_body->OpenForWrite(m_bodyOutput))
+        return false;
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<std::ostream*>(m_bodyOutput.get()));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteToStream);
+
+    for (const std::string& line : m_requestHeaders) {
+        curl_slist* longer = curl_slist_append(m_headerList.get(), line.c_str());
+        if (!longer)
+            return false;
+        m_headerList.release();
+        m_headerList.reset(longer);
+    }
+    m_requestHeaders.clear();
+    if (m_headerList && curl_easy_setopt(curl, CURLOPT_HTTPHEADER, m_headerList.get()) != CURLE_OK)
+        return false;
+    return true;
+}
+
+bool QXcURLHttpClient::RunTransfer(int& curlCode) {
+    curlCode = CURLE_OK;
+    std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(), curl_multi_cleanup);
+    if (!multi || curl_multi_add_handle(multi.get(), m_curl.get()) != CURLM_OK) {
+        curlCode = CURLE_OUT_OF_MEMORY;
+        return false;
+    }
+    bool done = false;
+    while (!done) {
+        if (m_shouldAbort && m_shouldAbort()) {
+            curlCode = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        int running = 0;
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            curlCode = CURLE_FAILED_INIT;
+            break;
+        }
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == m_curl.get()) {
+                curlCode = message->data.result;
+                done = true;
+            }
+        }
+        if (!done && running == 0) {
+            curlCode = CURLE_FAILED_INIT;
+            break;
+        }
+        if (!done && curl_multi_poll(multi.get(), nullptr, 0, kAbortPollMs, nullptr) != CURLM_OK) {
+            curlCode = CURLE_FAILED_INIT;
+            break;
+        }
+    }
+    curl_multi_remove_handle(multi.get(), m_curl.get());
+    return curlCode == CURLE_OK;
+}
+
+bool QXcURLHttpClient::ReleaseTransfer() {
+    m_headerList.reset();
+    m_curl.reset();
+    bool stored = !m_body || m_body->CloseWrite();
+    m_bodyOutput.reset();
+    return stored;
+}
+
+bool QXcURLHttpClient::PerformRequest() {
+    int curlCode = CURLE_OK;
+    bool transferred = RunTransfer(curlCode);
+    long status = -1;
+    if (transferred && curl_easy_getinfo(m_curl.get(), CURLINFO_RESPONSE_CODE, &status) == CURLE_OK)
+        m_responseCode = static_cast<std::int32_t>(status);
+    else
+        transferred = false;
+    // The whole body must have reached the file, or the answer is not trusted.
+    bool stored = ReleaseTransfer();
+    if (!transferred || !stored)
+        return false;
+    if (m_responseCode == 200)
+        return true;
+    return !m_followLocation && m_responseCode >= 300 && m_responseCode <= 399;
+}
+
+bool QXcURLHttpClient::Head(const std::wstring& url) {
+    if (!PrepareRequest(url) || curl_easy_setopt(m_curl.get(), CURLOPT_NOBODY, 1L) != CURLE_OK) {
+        ReleaseTransfer();
+        return false;
+    }
+    return PerformRequest();
+}
+
+bool QXcURLHttpClient::Get(const std::wstring& url) {
+    std::string utf8URL;
+    if (m_localFileURLAllowed && WideStringToUTF8(url, utf8URL) &&
+        std::string_view(utf8URL).substr(0, kFileURLPrefix.size()) == kFileURLPrefix)
+        return UseLocalFileAsBody(LocalPathOfFileURL(utf8URL));
+    if (!PrepareRequest(url)) {
+        ReleaseTransfer();
+        return false;
+    }
+    return PerformRequest();
+}
+
+bool QXcURLHttpClient::Post(const std::wstring& url, const std::uint8_t* body, std::uint32_t size) {
+    if (!body && size > 0)
+        return false;
+    static const std::uint8_t kNothing = 0;
+    const std::uint8_t* bytes = body ? body : &kNothing;
+    CURL* curl = PrepareRequest(url) ? m_curl.get() : nullptr;
+    bool ok = curl && curl_easy_setopt(curl, CURLOPT_POST, 1L) == CURLE_OK &&
+              curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(size)) == CURLE_OK &&
+              curl_easy_setopt(curl, CURLOPT_POSTFIELDS, bytes) == CURLE_OK;
+    if (!ok) {
+        ReleaseTransfer();
+        return false;
+    }
+    return PerformRequest();
+}
+
+bool QXcURLHttpClient::UseLocalFileAsBody(const std::filesystem::path& file) {
+    if (Used())
+        return false;
+    m_used = true;
+    auto body = std::make_shared<LQXTemporaryFileStream>(TemporaryFolder());
+    if (!body->MakePath())
+        return false;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec) ||
+        !std::filesystem::copy_file(file, body->GetPath(), std::filesystem::copy_options::none, ec)) {
+        // Nothing half-copied stays behind: the body object deletes its file.
+        return false;
+    }
+    m_body = std::move(body);
+    return true;
+}
+
+bool QXcURLHttpClient::GetLocalFileAt(const std::filesystem::path& file) {
+    return UseLocalFileAsBody(file);
+}
+
+QXResult QXcURLHttpClient::GetResponseCode(std::int32_t& code) {
+    code = m_responseCode;
+    return QXResult::Ok;
+}
+
+QXResult QXcURLHttpClient::GetResponseHeaderStream(std::shared_ptr<std::stringstream>& stream) {
+    stream = m_headerText;
+    return QXResult::Ok;
+}
+
+QXResult QXcURLHttpClient::GetResponseHeaders(std::shared_ptr<QXHttpHeaderMap>& headers) {
+    if (!m_headerText)
+        return QXResult::False;
+    if (!m_headers) {
+        try {
+            auto parsed = std::make_shared<QXHttpHeaderMap>();
+            ParseHttpResponseHeaders(m_headerText->str(), *parsed);
+            m_headers = std::move(parsed);
+        } catch (const std::exception&) {
+            return QXResult::Failed;
+        }
+    }
+    headers = m_headers;
+    return QXResult::Ok;
+}
+
+bool QXcURLHttpClient::OpenResponseBody(std::shared_ptr<std::istream>& stream) {
+    std::shared_ptr<std::ifstream> input;
+    if (!m_body || !m_body->OpenForRead(input))
+        return false;
+    stream = std::move(input);
+    return true;
+}
+
+bool QXcURLHttpClient::SaveResponseBodyTo(const std::filesystem::path& destination) {
+    if (!m_body || m_body->IsWriting() || !m_body->Exists() || destination.empty())
+        return false;
+    // Copy beside the destination, then rename over it: the old file stays
+    // whole until a complete copy takes its place.
+    // The body's own name is unique, so concurrent saves do not collide.
+    std::filesystem::path partial = destination;
+    std::string suffix = ".";
+    suffix += m_body->GetPath().filename().string();
+    suffix += ".part";
+    partial += suffix;
+    std::error_code ec;
+    bool copied =
+        std::filesystem::copy_file(m_body->GetPath(), partial, std::filesystem::copy_options::none, ec);
+    if (copied)
+        std::filesystem::rename(partial, destination, ec);
+    if (!copied || ec) {
+        std::error_code ignored;
+        std::filesystem::remove(partial, ignored);
+        return false;
+    }
+    return true;
+}
+
+std::filesystem::path QXcURLHttpClient::ResponseBodyPath() const {
+    if (!m_body || !m_body->Exists())
+        return {};
+    return m_body->GetPath();
+}
+
+bool QXcURLHttpClient::ReadResponseBody(std::vector<std::uint8_t>& bytes) {
+    return m_body && m_body->ReadAll(bytes);
+}
+
+QXResult QXcURLHttpClient::SetTimeouts(const QXHttpTimeouts& timeouts) {
+    if (timeouts.connect.count() < 0 || timeouts.lowSpeedBytesPerSecond < 0 ||
+        timeouts.lowSpeedTime.count() < 0)
+        return QXResult::InvalidArgument;
+    m_timeouts = timeouts;
+    return QXResult::Ok;
+}
+
+QXResult QXcURLHttpClient::SetAbortPredicate(std::function<bool()> shouldAbort) {
+    m_shouldAbort = std::move(shouldAbort);
+    return QXResult::Ok;
+}
+
+QXResult QXcURLHttpClient::SetLocalFileURLAllowed(bool allowed) {
+    m_localFileURLAllowed = allowed;
+    return QXResult::Ok;
+}
+
+QXResult QXcURLHttpClient::SaveResponseBody(const LQXPath& destination) {
+    return SaveResponseBodyTo(destination.GetPath()) ? QXResult::Ok : QXResult::False;
+}
+
+bool QXcURLHttpClient::GetResponseBodyPath(LQXPath& path) {
+    path.Clear();
+    std::filesystem::path body = ResponseBodyPath();
+    std::wstring text;
+    if (body.empty() || !UTF8ToWideString(body.native(), text))
+        return false;
+    path = LQXPath(text);
+    return path.Exists();
+}
+
+QXResult QXcURLHttpClient::SetCAFile(const LQXPath& file) {
+    m_caFile = file.GetPath();
+    return QXResult::Ok;
+}
+
+bool QXcURLHttpClient::GetLocalFile(const LQXPath& file) {
+    return UseLocalFileAsBody(file.GetPath());
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "framework/core/IQXHttpClient.h"
+#include "framework/core/win/LQXTemporaryFileStream.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+typedef void CURL;
+struct curl_slist;
+
+// Starts libcurl's global state once per process; true when it is up. Every
+// client calls it before its first transfer; the factory service calls it
+// when made, on the UI thread, before workers run.
+bool EnsureCurlGlobalInit();
+
+// The HTTP client over libcurl's easy interface, driven through a private
+// multi handle so that the abort predicate is asked while a transfer waits.
+// Certificates are verified against the system's bundle (or SetCAFile).
+class QXcURLHttpClient final : public IQXHttpClient {
+public:
+    QXcURLHttpClient();
+    ~QXcURLHttpClient() override;
+    QXcURLHttpClient(const QXcURLHttpClient&) = delete;
+    QXcURLHttpClient& operator=(const QXcURLHttpClient&) = delete;
+
+    QXResult SetFollowLocation(bool follow) override;
+    QXResult AddRequestHeader(const std::wstring& name, const std::wstring& value) override;
+    bool Head(const std::wstring& url) override;
+    bool Get(const std::wstring& url) override;
+    bool Post(const std::wstring& url, const std::uint8_t* body, std::uint32_t size) override;
+    QXResult GetResponseCode(std::int32_t& code) override;
+    QXResult GetResponseHeaderStream(std::shared_ptr<std::stringstream>& stream) override;
+    QXResult GetResponseHeaders(std::shared_ptr<QXHttpHeaderMap>& headers) override;
+    bool OpenResponseBody(std::shared_ptr<std::istream>& stream) override;
+    QXResult SaveResponseBody(const LQXPath& destination) override;
+    bool GetResponseBodyPath(LQXPath& path) override;
+    bool ReadResponseBody(std::vector<std::uint8_t>& bytes) override;
+
+    QXResult SetTimeouts(const QXHttpTimeouts& timeouts) override;
+    QXResult SetAbortPredicate(std::function<bool()> shouldAbort) override;
+    QXResult SetCAFile(const LQXPath& file) override;
+    QXResult SetLocalFileURLAllowed(bool allowed) override;
+    bool GetLocalFile(const LQXPath& file) override;
+
+    // The folder under which the body file is made, instead of the user's
+    // temporary folder. Set before the request.
+    void SetTemporaryFolder(std::filesystem::path folder) { m_temporaryFolder = std::move(folder); }
+
+    // The same operations on plain file-system paths.
+    bool SaveResponseBodyTo(const std::filesystem::path& destination);
+    bool GetLocalFileAt(const std::filesystem::path& file);
+    std::filesystem::path ResponseBodyPath() const;
+
+private:
+    struct CurlDeleter {
+        void operator()(CURL* curl) const;
+    };
+    struct SlistDeleter {
+        void operator()(curl_slist* list) const;
+    };
+
+    bool PrepareRequest(const std::wstring& url);
+    bool PerformRequest();
+    // Frees the handle and header list and closes the body file; false when
+    // some body byte did not reach the file.
+    bool ReleaseTransfer();
+    bool RunTransfer(int& curlCode);
+    bool UseLocalFileAsBody(const std::filesystem::path& file);
+    bool Used() const;
+    std::filesystem::path TemporaryFolder() const;
+
+    bool m_followLocation = true;
+    std::vector<std::string> m_requestHeaders;
+    std::shared_ptr<std::stringstream> m_headerText;
+    std::shared_ptr<QXHttpHeaderMap> m_headers;
+    std::shared_ptr<LQXTemporaryFileStream> m_body;
+    std::int32_t m_responseCode = -1;
+    std::unique_ptr<CURL, CurlDeleter> m_curl;
+    std::unique_ptr<curl_slist, SlistDeleter> m_headerList;
+
+    std::shared_ptr<std::ofstream> m_bodyOutput;
+    QXHttpTimeouts m_timeouts;
+    std::function<bool()> m_shouldAbort;
+    std::filesystem::path m_caFile;
+    std::filesystem::path m_temporaryFolder;
+    bool m_localFileURLAllowed = false;
+    bool m_used = false;
+};

@@ -1,0 +1,440 @@
+#include "framework/core/win/QXcURLHttpClient.h"
+
+#include "framework/core/LQXPath.h"
+#include "framework/core/QXUtf.h"
+#include "framework/core/win/testing/QXTestHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <atomic>
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+namespace {
+
+using qxtesting::QXTestHttpServer;
+using Clock = std::chrono::steady_clock;
+using namespace std::string_literals;
+
+std::vector<std::uint8_t> Pattern(std::size_t count) {
+    std::vector<std::uint8_t> bytes(count);
+    for (std::size_t i = 0; i < count; ++i)
+        bytes[i] = static_cast<std::uint8_t>(i % 251);
+    return bytes;
+}
+
+std::string BodyText(QXcURLHttpClient& client) {
+    std::vector<std::uint8_t> bytes;
+    client.ReadResponseBody(bytes);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string FileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+LQXPath ToLQXPath(const std::filesystem::path& path) {
+    return LQXPath(ToWide(path.string()));
+}
+
+// Lowers the size limit for files this process writes, so that writes past
+// it fail as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit lowered = m_old;
+        lowered.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_certFolder = std::make_unique<qxtesting::TemporaryFolder>();
+        s_http = std::make_unique<QXTestHttpServer>();
+        s_https = std::make_unique<QXTestHttpServer>();
+        s_serversUp = qxtesting::MakeTestCertificate(s_certFolder->Path(), s_cert) && s_http->Start() &&
+                      s_https->Start(&s_cert);
+    }
+    static void TearDownTestSuite() {
+        s_http.reset();
+        s_https.reset();
+        s_certFolder.reset();
+    }
+
+    void SetUp() override { ASSERT_TRUE(s_serversUp) << "the loopback test servers did not start"; }
+
+    // A client that keeps its bodies in this test's folder, trusts the test
+    // certificate and gives up on a silent server within seconds.
+    std::shared_ptr<QXcURLHttpClient> NewClient() {
+        auto client = std::make_shared<QXcURLHttpClient>();
+        client->SetTemporaryFolder(m_folder.Path());
+        client->SetCAFile(ToLQXPath(s_cert.certificate));
+        client->SetTimeouts({std::chrono::seconds(5), 1, std::chrono::seconds(10)});
+        return client;
+    }
+
+    std::size_t BodyFileCount() const {
+        std::error_code ec;
+        auto it = std::filesystem::directory_iterator(m_folder.Path() / "Stream", ec);
+        return ec ? 0 : static_cast<std::size_t>(std::distance(it, std::filesystem::directory_iterator()));
+    }
+
+    static std::unique_ptr<qxtesting::TemporaryFolder> s_certFolder;
+    static qxtesting::TestCertificate s_cert;
+    static std::unique_ptr<QXTestHttpServer> s_http;
+    static std::unique_ptr<QXTestHttpServer> s_https;
+    static bool s_serversUp;
+    qxtesting::TemporaryFolder m_folder;
+};
+
+std::unique_ptr<qxtesting::TemporaryFolder> HttpClientTest::s_certFolder;
+qxtesting::TestCertificate HttpClientTest::s_cert;
+std::unique_ptr<QXTestHttpServer> HttpClientTest::s_http;
+std::unique_ptr<QXTestHttpServer> HttpClientTest::s_https;
+bool HttpClientTest::s_serversUp = false;
+
+TEST_F(HttpClientTest, GetStoresTheWholeBodyOverHttpAndHttps) {
+    for (QXTestHttpServer* server : {s_http.get(), s_https.get()}) {
+        SCOPED_TRACE(server->Url(""));
+        std::filesystem::path bodyPath;
+        {
+            auto client = NewClient();
+            ASSERT_TRUE(client->Get(server->WideUrl("/bytes?n=300000")));
+            std::int32_t code = 0;
+            client->GetResponseCode(code);
+            EXPECT_EQ(code, 200);
+            std::vector<std::uint8_t> body;
+            ASSERT_TRUE(client->ReadResponseBody(body));
+            EXPECT_EQ(body, Pattern(300000));
+
+            LQXPath path;
+            ASSERT_TRUE(client->GetResponseBodyPath(path));
+            bodyPath = path.GetPath();
+            EXPECT_EQ(bodyPath.parent_path(), m_folder.Path() / "Stream");
+            EXPECT_TRUE(std::filesystem::exists(bodyPath));
+        }
+        // The body file goes with the client.
+        EXPECT_FALSE(std::filesystem::exists(bodyPath));
+    }
+}
+
+TEST_F(HttpClientTest, SuccessDependsOnStatusAndFollowLocation) {
+    struct Case {
+        const char* path;
+        bool follow;
+        bool ok;
+        int code;
+    };
+    const Case cases[] = {
+        {"/status/200", true, true, 200},
+        {"/status/204", true, false, 204},
+        {"/partial", true, false, 206},
+        {"/status/404", true, false, 404},
+        {"/status/500", true, false, 500},
+        {"/redirect?to=/status/200", true, true, 200},
+        {"/redirect?to=/status/200", false, true, 301},
+        {"/redirect?code=302&to=/status/404", false, true, 302},
+        {"/redirect?code=302&to=/status/404", true, false, 404},
+        {"/status/304", false, true, 304},
+        {"/status/304", true, false, 304},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + (c.follow ? " following" : " not following"));
+        auto client = NewClient();
+        client->SetFollowLocation(c.follow);
+        EXPECT_EQ(client->Get(s_http->WideUrl(c.path)), c.ok);
+        std::int32_t code = 0;
+        client->GetResponseCode(code);
+        EXPECT_EQ(code, c.code);
+    }
+}
+
+TEST_F(HttpClientTest, FailedStatusKeepsTheAnswerForInspection) {
+    auto client = NewClient();
+    EXPECT_FALSE(client->Get(s_http->WideUrl("/status/404")));
+    EXPECT_EQ(BodyText(*client), "status 404");
+    std::shared_ptr<QXHttpHeaderMap> headers;
+    ASSERT_EQ(client->GetResponseHeaders(headers), QXResult::Ok);
+    EXPECT_EQ(headers->at("Content-Length"), "10");
+}
+
+TEST_F(HttpClientTest, FollowedRedirectReportsTheLastResponsesHeaders) {
+    auto client = NewClient();
+    ASSERT_TRUE(client->Get(s_http->WideUrl("/redirect?to=/raw-headers")));
+    std::shared_ptr<QXHttpHeaderMap> headers;
+    ASSERT_EQ(client->GetResponseHeaders(headers), QXResult::Ok);
+    EXPECT_EQ(headers->count("Location"), 0u);
+    EXPECT_EQ(headers->at("Set-Cookie"), "first=1");
+    EXPECT_EQ(BodyText(*client), "raw");
+
+    // The raw text still holds both responses.
+    std::shared_ptr<std::stringstream> text;
+    client->GetResponseHeaderStream(text);
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->str().find("Location: /raw-headers"), std::string::npos);
+}
+
+TEST_F(HttpClientTest, HeadersAreFoundWhateverTheirCase) {
+    auto client = NewClient();
+    ASSERT_TRUE(client->Get(s_http->WideUrl("/raw-headers")));
+    std::shared_ptr<QXHttpHeaderMap> headers;
+    ASSERT_EQ(client->GetResponseHeaders(headers), QXResult::Ok);
+    EXPECT_EQ(headers->at("Content-Type"), "text/plain"); // sent as content-type
+    EXPECT_EQ(headers->find("Content-Type")->first, "content-type");
+    EXPECT_EQ(headers->at("set-cookie"), "first=1");
+    EXPECT_EQ(headers->at("X-Tight"), "value");
+    EXPECT_EQ(headers->at("X-Spaced"), "padded value");
+    // Parsed once: a second call hands out the same map.
+    std::shared_ptr<QXHttpHeaderMap> again;
+    client->GetResponseHeaders(again);
+    EXPECT_EQ(again, headers);
+}
+
+TEST_F(HttpClientTest, HeadSendsNoBody) {
+    auto client = NewClient();
+    ASSERT_TRUE(client->Head(s_http->WideUrl("/bytes?n=5000")));
+    std::shared_ptr<QXHttpHeaderMap> headers;
+    ASSERT_EQ(client->GetResponseHeaders(headers), QXResult::Ok);
+    EXPECT_EQ(headers->at("Content-Length"), "5000");
+    std::vector<std::uint8_t> body{1};
+    ASSERT_TRUE(client->ReadResponseBody(body));
+    EXPECT_TRUE(body.empty());
+}
+
+TEST_F(HttpClientTest, PostSendsTheBodyBytes) {
+    std::vector<std::uint8_t> small{'a', 0, 'b', '\r', '\n', 0xff};
+    std::vector<std::uint8_t> large = Pattern(3 * 1024 * 1024); // sent after "100 Continue"
+    for (const auto* bytes : {&small, &large}) {
+        SCOPED_TRACE(bytes->size());
+        auto client = NewClient();
+        ASSERT_TRUE(client->Post(s_https->WideUrl("/echo"), bytes->data(),
+                                 static_cast<std::uint32_t>(bytes->size())));
+        std::vector<std::uint8_t> echoed;
+        ASSERT_TRUE(client->ReadResponseBody(echoed));
+        EXPECT_EQ(echoed, *bytes);
+    }
+    auto client = NewClient();
+    ASSERT_TRUE(client->Post(s_http->WideUrl("/echo"), nullptr, 0));
+    EXPECT_EQ(BodyText(*client), "");
+}
+
+TEST_F(HttpClientTest, RequestHeadersAreSentInUtf8AndCannotForgeLines) {
+    auto client = NewClient();
+    EXPECT_EQ(client->AddRequestHeader(L"X-Name", L"v\u00e4lue"), QXResult::Ok);
+    EXPECT_EQ(client->AddRequestHeader(L"X-Evil", L"a\r\nX-Injected: 1"), QXResult::InvalidArgument);
+    EXPECT_EQ(client->AddRequestHeader(L"X-Bad\n", L"a"), QXResult::InvalidArgument);
+    EXPECT_EQ(client->AddRequestHeader(L"Authorization", L"Bearer t0ken"), QXResult::Ok);
+    ASSERT_TRUE(client->Get(s_http->WideUrl("/headers")));
+    std::string echoed = BodyText(*client);
+    EXPECT_NE(echoed.find("X-Name: v\xc3\xa4lue\n"), std::string::npos) << echoed;
+    EXPECT_NE(echoed.find("Authorization: Bearer t0ken\n"), std::string::npos) << echoed;
+    EXPECT_EQ(echoed.find("Injected"), std::string::npos) << echoed;
+    EXPECT_EQ(echoed.find("X-Evil"), std::string::npos) << echoed;
+}
+
+TEST_F(HttpClientTest, ClientServesOneRequestOnly) {
+    auto client = NewClient();
+    ASSERT_TRUE(client->Get(s_http->WideUrl("/count")));
+    std::string first = BodyText(*client);
+    EXPECT_FALSE(client->Get(s_http->WideUrl("/count")));
+    EXPECT_FALSE(client->Head(s_http->WideUrl("/count")));
+    EXPECT_EQ(BodyText(*client), first);
+
+    auto probe = NewClient();
+    ASSERT_TRUE(probe->Get(s_http->WideUrl("/count")));
+    EXPECT_EQ(std::stoi(BodyText(*probe)), std::stoi(first) + 1) << "the second request reached the server";
+}
+
+TEST_F(HttpClientTest, NothingBeforeARequest) {
+    auto client = NewClient();
+    std::int32_t code = 0;
+    client->GetResponseCode(code);
+    EXPECT_EQ(code, -1);
+    std::shared_ptr<std::stringstream> text;
+    EXPECT_EQ(client->GetResponseHeaderStream(text), QXResult::Ok);
+    EXPECT_FALSE(text);
+    std::shared_ptr<QXHttpHeaderMap> headers;
+    EXPECT_EQ(client->GetResponseHeaders(headers), QXResult::False);
+    std::shared_ptr<std::istream> body;
+    EXPECT_FALSE(client->OpenResponseBody(body));
+    std::vector<std::uint8_t> bytes;
+    EXPECT_FALSE(client->ReadResponseBody(bytes));
+    EXPECT_EQ(client->SaveResponseBody(ToLQXPath(m_folder.Path() / "out")), QXResult::False);
+    LQXPath path(L"/x");
+    EXPECT_FALSE(client->GetResponseBodyPath(path));
+    EXPECT_TRUE(path.GetPath().empty());
+}
+
+TEST_F(HttpClientTest, BodyStreamOpensOnceAndClosesWithTheClient) {
+    auto client = NewClient();
+    ASSERT_TRUE(client->Get(s_http->WideUrl("/bytes?n=1000")));
+    std::shared_ptr<std::istream> stream;
+    ASSERT_TRUE(client->OpenResponseBody(stream));
+    std::vector<char> read(1000);
+    stream->read(read.data(), 1000);
+    EXPECT_EQ(stream->gcount(), 1000);
+    EXPECT_EQ(std::vector<std::uint8_t>(read.begin(), read.end()), Pattern(1000));
+    std::shared_ptr<std::istream> second;
+    EXPECT_FALSE(client->OpenResponseBody(second));
+    EXPECT_EQ(BodyFileCount(), 1u);
+    client.reset();
+    EXPECT_EQ(BodyFileCount(), 0u);
+    auto* file = dynamic_cast<std::ifstream*>(stream.get());
+    ASSERT_NE(file, nullptr);
+    EXPECT_FALSE(file->is_open());
+}
+
+TEST_F(HttpClientTest, HttpsNeedsATrustedCertificate) {
+    auto client = std::make_shared<QXcURLHttpClient>();
+    client->SetTemporaryFolder(m_folder.Path());
+    client->SetTimeouts({std::chrono::seconds(5), 1, std::chrono::seconds(10)});
+    EXPECT_FALSE(client->Get(s_https->WideUrl("/status/200")));
+    std::int32_t code = 0;
+    client->GetResponseCode(code);
+    EXPECT_EQ(code, -1);
+}
+
+TEST_F(HttpClientTest, OnlyHttpAndHttpsFromOutside) {
+    WriteFile(m_folder.Path() / "secret.txt", "secret");
+    std::string fileURL = "file://" + (m_folder.Path() / "secret.txt").string();
+    std::string ftpURL = "ftp://127.0.0.1:" + std::to_string(s_http->Port()) + "/x";
+    const std::string urls[] = {
+        fileURL,
+        "FILE://" + (m_folder.Path() / "secret.txt").string(),
+        ftpURL,
+        "gopher://127.0.0.1:" + std::to_string(s_http->Port()) + "/x",
+        s_http->Url("/redirect?to=") + fileURL,
+        s_http->Url("/redirect?to=") + ftpURL,
+    };
+    for (const std::string& url : urls) {
+        SCOPED_TRACE(url);
+        auto client = NewClient();
+        auto start = Clock::now();
+        EXPECT_FALSE(client->Get(ToWide(url)));
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(4)) << "the refused URL was tried";
+        EXPECT_EQ(BodyText(*client).find("secret"), std::string::npos);
+    }
+}
+
+TEST_F(HttpClientTest, LocalFileIsCopiedOnlyWhenTheProgramAsksForIt) {
+    std::string content = "local\0file"s;
+    WriteFile(m_folder.Path() / "a b.jpg", content);
+    // The program's own file URL of a path: not percent-encoded.
+    std::wstring url = ToWide("file://" + (m_folder.Path() / "a b.jpg").string());
+
+    auto refused = NewClient();
+    EXPECT_FALSE(refused->Get(url));
+
+    auto client = NewClient();
+    client->SetLocalFileURLAllowed(true);
+    ASSERT_TRUE(client->Get(url));
+    EXPECT_EQ(BodyText(*client), content);
+    std::int32_t code = 0;
+    client->GetResponseCode(code);
+    EXPECT_EQ(code, -1);
+
+    auto byPath = NewClient();
+    ASSERT_TRUE(byPath->GetLocalFile(ToLQXPath(m_folder.Path() / "a b.jpg")));
+    EXPECT_EQ(BodyText(*byPath), content);
+
+    auto missing = NewClient();
+    missing->SetLocalFileURLAllowed(true);
+    EXPECT_FALSE(missing->Get(ToWide("file://" + (m_folder.Path() / "none.jpg").string())));
+    auto folder = NewClient();
+    EXPECT_FALSE(folder->GetLocalFile(ToLQXPath(m_folder.Path())));
+}
+
+TEST_F(HttpClientTest, StalledServerEndsByLowSpeedLimit) {
+    auto client = NewClient();
+    client->SetTimeouts({std::chrono::seconds(5), 1, std::chrono::seconds(2)});
+    auto start = Clock::now();
+    EXPECT_FALSE(client->Get(s_http->WideUrl("/stall?sent=0")));
+    auto elapsed = Clock::now() - start;
+    EXPECT_GE(elapsed, std::chrono::milliseconds(1500));
+    EXPECT_LT(elapsed, std::chrono::seconds(20));
+    std::int32_t code = 0;
+    client->GetResponseCode(code);
+    EXPECT_EQ(code, -1);
+}
+
+TEST_F(HttpClientTest, StalledServerEndsWhenTheWorkerIsToldToStop) {
+    for (QXTestHttpServer* server : {s_http.get(), s_https.get()}) {
+        SCOPED_TRACE(server->Url(""));
+        auto client = NewClient();
+        client->SetTimeouts({}); // the long defaults: only the stop can end it
+        std::atomic<bool> stop{false};
+        std::atomic<std::int64_t> stoppedAt{0};
+        client->SetAbortPredicate([&] { return stop.load(); });
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            stoppedAt = Clock::now().time_since_epoch().count();
+            stop = true;
+        });
+        EXPECT_FALSE(client->Get(server->WideUrl("/stall?sent=10")));
+        auto ended = Clock::now();
+        stopper.join();
+        EXPECT_LT(ended - Clock::time_point(Clock::duration(stoppedAt.load())), std::chrono::seconds(1));
+    }
+}
+
+TEST_F(HttpClientTest, BodyCutShortFails) {
+    auto client = NewClient();
+    EXPECT_FALSE(client->Get(s_http->WideUrl("/truncated")));
+    std::int32_t code = 0;
+    client->GetResponseCode(code);
+    EXPECT_EQ(code, -1);
+}
+
+TEST_F(HttpClientTest, BodyThatCannotBeStoredFails) {
+    // One body fails while it streams in, the other only when the last
+    // buffered bytes are flushed.
+    for (int size : {4 * 1024 * 1024, 100 * 1024}) {
+        SCOPED_TRACE(size);
+        auto client = NewClient();
+        FileSizeLimit limit(64 * 1024);
+        EXPECT_FALSE(client->Get(s_http->WideUrl("/bytes?n=" + std::to_string(size))));
+    }
+}
+
+TEST_F(HttpClientTest, SaveResponseBodyReplacesTheFileOnlyWithACompleteCopy) {
+    auto destination = m_folder.Path() / "saved.bin";
+    WriteFile(destination, "old");
+
+    auto client = NewClient();
+    ASSERT_TRUE(client->Get(s_http->WideUrl("/bytes?n=200000")));
+    {
+        FileSizeLimit limit(64 * 1024);
+        EXPECT_EQ(client->SaveResponseBody(ToLQXPath(destination)), QXResult::False);
+    }
+    EXPECT_EQ(FileText(destination), "old");
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder.Path()))
+        EXPECT_TRUE(entry.path() == destination || entry.path().filename() == "Stream") << entry.path();
+
+    EXPECT_EQ(client->SaveResponseBody(ToLQXPath(destination)), QXResult::Ok);
+    std::string saved = FileText(destination);
+    EXPECT_EQ(std::vector<std::uint8_t>(saved.begin(), saved.end()), Pattern(200000));
+    EXPECT_EQ(client->SaveResponseBody(ToLQXPath(m_folder.Path() / "missing" / "x")), QXResult::False);
+}
+
+} // namespace

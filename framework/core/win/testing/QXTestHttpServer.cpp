@@ -1,0 +1,155 @@
+#include "framework/core/win/testing/QXTestHttpServer.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <system_error>
+
+extern char** environ;
+
+namespace qxtesting {
+
+namespace {
+
+constexpr auto kStartTimeout = std::chrono::seconds(15);
+
+std::filesystem::path ServerScript() {
+    return std::filesystem::path(GLIMMERBOX_SOURCE_DIR) / "framework/core/win/testing/http_test_server.py";
+}
+
+// Starts argv with stdin from /dev/null, stdout to `stdoutFd` (or /dev/null
+// when -1) and stderr to /dev/null unless `keepStderr`.
+pid_t Spawn(const std::vector<std::string>& argv, int stdoutFd, int closeFd, bool keepStderr) {
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (stdoutFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (!keepStderr)
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (closeFd >= 0)
+        posix_spawn_file_actions_addclose(&actions, closeFd);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Reads one line from `fd` within the deadline.
+bool ReadLine(int fd, std::string& line, std::chrono::steady_clock::time_point deadline) {
+    line.clear();
+    while (std::chrono::steady_clock::now() < deadline) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left.count()) + 1) <= 0)
+            continue;
+        char c;
+        ssize_t n = read(fd, &c, 1);
+        if (n <= 0)
+            return false;
+        if (c == '\n')
+            return true;
+        line.push_back(c);
+    }
+    return false;
+}
+
+} // namespace
+
+int RunProgram(const std::vector<std::string>& argv) {
+    pid_t pid = Spawn(argv, -1, -1, false);
+    if (pid < 0)
+        return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool MakeTestCertificate(const std::filesystem::path& folder, TestCertificate& out) {
+    out.certificate = folder / "test-cert.pem";
+    out.key = folder / "test-key.pem";
+    return RunProgram({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
+                       out.key.string(), "-out", out.certificate.string(), "-days", "2", "-subj",
+                       "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"}) == 0;
+}
+
+TemporaryFolder::TemporaryFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "glimmerbox-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()))
+        m_path = pattern;
+}
+
+TemporaryFolder::~TemporaryFolder() {
+    std::error_code ec;
+    if (!m_path.empty())
+        std::filesystem::remove_all(m_path, ec);
+}
+
+QXTestHttpServer::~QXTestHttpServer() {
+    Stop();
+}
+
+bool QXTestHttpServer::Start(const TestCertificate* tls) {
+    Stop();
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    std::vector<std::string> argv{"python3", ServerScript().string(), "--port", "0"};
+    if (tls) {
+        argv.insert(argv.end(), {"--cert", tls->certificate.string(), "--key", tls->key.string()});
+    }
+    m_pid = Spawn(argv, fds[1], fds[0], true);
+    close(fds[1]);
+    std::string line;
+    bool ok = m_pid > 0 && ReadLine(fds[0], line, std::chrono::steady_clock::now() + kStartTimeout);
+    close(fds[0]);
+    if (ok) {
+        m_port = std::atoi(line.c_str());
+        ok = m_port > 0;
+    }
+    m_tls = tls != nullptr;
+    if (!ok)
+        Stop();
+    return ok;
+}
+
+void QXTestHttpServer::Stop() {
+    if (m_pid > 0) {
+        kill(m_pid, SIGKILL);
+        int status = 0;
+        while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    m_pid = -1;
+    m_port = 0;
+}
+
+std::string QXTestHttpServer::Url(std::string_view path) const {
+    return std::string(m_tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(m_port) +
+           std::string(path);
+}
+
+std::wstring QXTestHttpServer::WideUrl(std::string_view path) const {
+    std::string url = Url(path);
+    return std::wstring(url.begin(), url.end());
+}
+
+} // namespace qxtesting

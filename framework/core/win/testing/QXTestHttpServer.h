@@ -1,0 +1,62 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qxtesting {
+
+// Runs a program (argv[0] looked up in PATH) with standard output and error
+// discarded and waits for it. Its exit status; -1 when it did not run.
+int RunProgram(const std::vector<std::string>& argv);
+
+// A self-signed certificate for 127.0.0.1 and its key, made with the openssl
+// command in `folder`. The certificate is also the CA file to trust.
+struct TestCertificate {
+    std::filesystem::path certificate;
+    std::filesystem::path key;
+};
+bool MakeTestCertificate(const std::filesystem::path& folder, TestCertificate& out);
+
+// A fresh folder under the system's temporary folder, removed with the object.
+class TemporaryFolder {
+public:
+    TemporaryFolder();
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    const std::filesystem::path& Path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// The loopback test server (testing/http_test_server.py) as a child process
+// listening on 127.0.0.1 on a port of its choosing; killed with the object.
+class QXTestHttpServer {
+public:
+    QXTestHttpServer() = default;
+    ~QXTestHttpServer();
+    QXTestHttpServer(const QXTestHttpServer&) = delete;
+    QXTestHttpServer& operator=(const QXTestHttpServer&) = delete;
+
+    // Plain HTTP, or HTTPS with `tls`. False when the server did not come up
+    // within a few seconds.
+    bool Start(const TestCertificate* tls = nullptr);
+    void Stop();
+
+    int Port() const { return m_port; }
+    // "http://127.0.0.1:<port>" (or https) followed by `path`.
+    std::string Url(std::string_view path) const;
+    std::wstring WideUrl(std::string_view path) const;
+
+private:
+    pid_t m_pid = -1;
+    int m_port = 0;
+    bool m_tls = false;
+};
+
+} // namespace qxtesting

@@ -1,0 +1,197 @@
+#!/usr/bin/env python3
+"""Loopback HTTP(S) server for the HTTP client's tests and benchmark.
+
+Listens on 127.0.0.1 on the port given (0 picks a free one), prints the
+chosen port on its first line of standard output, then serves until killed.
+With --cert and --key it speaks TLS.
+
+Paths:
+  /status/<code>          that status; a short text body unless 204/304/1xx
+  /partial                206 with Content-Range and 4 bytes "0123"
+  /redirect?to=<url>&code=<n>   a redirect (301 by default) to <url>
+  /headers                the request's method and header lines as the body
+  /echo                   the request body back (POST); 200
+  /raw-headers            a response with hand-written header lines
+  /bytes?n=<count>        <count> bytes of the pattern i % 251
+  /stall?sent=<count>     headers promising 1000 bytes, <count> of them sent,
+                          then nothing until the client goes away
+  /truncated              Content-Length 1000, only 100 bytes, then closes
+  /count                  how many requests arrived before this one
+"""
+
+import argparse
+import http.server
+import socket
+import ssl
+import sys
+import threading
+import time
+import urllib.parse
+
+PATTERN = bytes(i % 251 for i in range(251 * 4096))
+
+request_count = 0
+count_lock = threading.Lock()
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "LoopbackTest/1"
+
+    def log_message(self, format, *args):
+        pass
+
+    def _count(self):
+        global request_count
+        with count_lock:
+            before = request_count
+            request_count += 1
+        return before
+
+    def _send(self, code, body=b"", headers=(), content_type="text/plain"):
+        self.send_response(code)
+        self.send_header("Content-Type", content_type)
+        for name, value in headers:
+            self.send_header(name, value)
+        no_body = code in (204, 304) or 100 <= code < 200
+        if not no_body:
+            self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        if self.command != "HEAD" and not no_body:
+            self.wfile.write(body)
+
+    def _read_body(self):
+        length = int(self.headers.get("Content-Length", "0") or "0")
+        return self.rfile.read(length) if length > 0 else b""
+
+    def _route(self):
+        before = self._count()
+        url = urllib.parse.urlsplit(self.path)
+        query = urllib.parse.parse_qs(url.query)
+        path = url.path
+        body = self._read_body() if self.command == "POST" else b""
+
+        if path.startswith("/status/"):
+            code = int(path[len("/status/"):])
+            self._send(code, b"status %d" % code)
+        elif path == "/partial":
+            self._send(206, b"0123", headers=[("Content-Range", "bytes 0-3/10")])
+        elif path == "/redirect":
+            code = int(query.get("code", ["301"])[0])
+            target = query.get("to", ["/status/200"])[0]
+            self._send(code, b"moved", headers=[("Location", target)])
+        elif path == "/headers":
+            lines = [self.command]
+            lines += ["%s: %s" % (k, v) for k, v in self.headers.items()]
+            # Header bytes arrive decoded as Latin-1: encode back to the raw bytes.
+            self._send(200, ("\n".join(lines) + "\n").encode("latin-1"))
+        elif path == "/echo":
+            self._send(200, body, content_type="application/octet-stream")
+        elif path == "/raw-headers":
+            self._raw_headers()
+        elif path == "/bytes":
+            self._bytes(int(query.get("n", ["0"])[0]))
+        elif path == "/stall":
+            self._stall(int(query.get("sent", ["0"])[0]))
+        elif path == "/truncated":
+            self.send_response(200)
+            self.send_header("Content-Length", "1000")
+            self.end_headers()
+            self.wfile.write(b"x" * 100)
+            self.wfile.flush()
+            self.close_connection = True
+        elif path == "/count":
+            self._send(200, str(before).encode("ascii"))
+        else:
+            self._send(404, b"not found")
+
+    def _raw_headers(self):
+        body = b"raw"
+        lines = [
+            b"HTTP/1.1 200 OK",
+            b"content-type: text/plain",
+            b"Set-Cookie: first=1",
+            b"Set-Cookie: second=2",
+            b"X-Tight:value",
+            b"X-Spaced:   padded value  ",
+            b"Content-Length: %d" % len(body),
+        ]
+        self.wfile.write(b"\r\n".join(lines) + b"\r\n\r\n")
+        if self.command != "HEAD":
+            self.wfile.write(body)
+
+    def _bytes(self, count):
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(count))
+        self.end_headers()
+        if self.command == "HEAD":
+            return
+        view = memoryview(PATTERN)
+        # Whole pattern periods keep every chunk aligned to i % 251.
+        while count > 0:
+            chunk = min(count, len(view))
+            self.wfile.write(view[:chunk])
+            count -= chunk
+
+    def _stall(self, sent):
+        self.send_response(200)
+        self.send_header("Content-Length", "1000")
+        self.end_headers()
+        self.wfile.write(b"s" * sent)
+        self.wfile.flush()
+        self.close_connection = True
+        # Hold the connection open without sending, until the peer closes it
+        # or a few minutes pass.
+        self.connection.settimeout(0.2)
+        deadline = time.monotonic() + 300
+        while time.monotonic() < deadline:
+            try:
+                if self.connection.recv(1) == b"":
+                    return
+            except socket.timeout:
+                continue
+            except OSError:
+                return
+
+    def do_GET(self):
+        self._route()
+
+    def do_HEAD(self):
+        self._route()
+
+    def do_POST(self):
+        self._route()
+
+
+class Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def handle_error(self, request, client_address):
+        # Clients that go away early (aborts, failed writes, refused
+        # certificates) are part of the tests, not errors.
+        pass
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--cert")
+    parser.add_argument("--key")
+    args = parser.parse_args()
+
+    server = Server(("127.0.0.1", args.port), Handler)
+    if args.cert:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args.cert, args.key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+    print(server.server_address[1], flush=True)
+    try:
+        server.serve_forever(poll_interval=0.1)
+    except KeyboardInterrupt:
+        pass
+
+
+if __name__ == "__main__":
+    sys.exit(main())
