@@ -17,7 +17,11 @@ struct Loopback {
     qxtesting::TemporaryFolder folder;
     qxtesting::QXTestHttpServer server;
     bool up = false;
-    Loopback() { up = server.Start(); }
+    Loopback() {
+        // Loopback only: no proxy from the environment may take the requests.
+        setenv("no_proxy", "*", 1);
+        up = server.Start();
+    }
 };
 
 Loopback& Shared() {
@@ -59,7 +63,7 @@ void BM_CurlToolDownload(benchmark::State& state) {
     std::string url = loopback.server.Url(DownloadPath());
     std::filesystem::path target = loopback.folder.Path() / "curl-tool.bin";
     for (auto _ : state) {
-        if (qxtesting::RunProgram({"curl", "-s", "-f", "-o", target.string(), url}) != 0) {
+        if (qxtesting::RunProgram({"curl", "-s", "-f", "--noproxy", "*", "-o", target.string(), url}) != 0) {
             state.SkipWithError("curl failed");
             return;
         }

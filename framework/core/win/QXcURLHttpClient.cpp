@@ -205,8 +205,10 @@ bool QXcURLHttpClient::PerformRequest() {
         transferred = false;
     // The whole body must have reached the file, or the answer is not trusted.
     bool stored = ReleaseTransfer();
-    if (!transferred || !stored)
+    if (!transferred || !stored) {
+        m_responseCode = -1;
         return false;
+    }
     if (m_responseCode == 200)
         return true;
     return !m_followLocation && m_responseCode >= 300 && m_responseCode <= 399;

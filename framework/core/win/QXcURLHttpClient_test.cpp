@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <csignal>
@@ -70,6 +74,9 @@ private:
 class HttpClientTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        // Loopback only: no proxy from the environment may take the requests.
+        setenv("no_proxy", "*", 1);
+        setenv("NO_PROXY", "*", 1);
         s_certFolder = std::make_unique<qxtesting::TemporaryFolder>();
         s_http = std::make_unique<QXTestHttpServer>();
         s_https = std::make_unique<QXTestHttpServer>();
@@ -398,6 +405,50 @@ TEST_F(HttpClientTest, StalledServerEndsWhenTheWorkerIsToldToStop) {
     }
 }
 
+// A listening socket whose accept queue is full: the kernel drops further
+// connection attempts, so they neither succeed nor fail.
+class UnansweredPort {
+public:
+    UnansweredPort() {
+        m_listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        bind(m_listener, reinterpret_cast<sockaddr*>(&address), length);
+        listen(m_listener, 0);
+        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        for (int i = 0; i < 4; ++i) {
+            int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            connect(fd, reinterpret_cast<sockaddr*>(&address), length);
+            m_fillers.push_back(fd);
+        }
+    }
+    ~UnansweredPort() {
+        for (int fd : m_fillers)
+            close(fd);
+        close(m_listener);
+    }
+    int Port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    int m_port = 0;
+    std::vector<int> m_fillers;
+};
+
+TEST_F(HttpClientTest, ConnectionThatIsNotAnsweredEndsByConnectTimeout) {
+    UnansweredPort port;
+    auto client = NewClient();
+    client->SetTimeouts({std::chrono::milliseconds(700), 1, std::chrono::seconds(30)});
+    auto start = Clock::now();
+    EXPECT_FALSE(client->Get(ToWide("http://127.0.0.1:" + std::to_string(port.Port()) + "/")));
+    auto elapsed = Clock::now() - start;
+    EXPECT_GE(elapsed, std::chrono::milliseconds(600));
+    EXPECT_LT(elapsed, std::chrono::seconds(20));
+}
+
 TEST_F(HttpClientTest, BodyCutShortFails) {
     auto client = NewClient();
     EXPECT_FALSE(client->Get(s_http->WideUrl("/truncated")));
@@ -414,6 +465,9 @@ TEST_F(HttpClientTest, BodyThatCannotBeStoredFails) {
         auto client = NewClient();
         FileSizeLimit limit(64 * 1024);
         EXPECT_FALSE(client->Get(s_http->WideUrl("/bytes?n=" + std::to_string(size))));
+        std::int32_t code = 0;
+        client->GetResponseCode(code);
+        EXPECT_EQ(code, -1);
     }
 }
 

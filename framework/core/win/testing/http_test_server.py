@@ -21,6 +21,7 @@ Paths:
 
 import argparse
 import http.server
+import os
 import socket
 import ssl
 import sys
@@ -174,6 +175,14 @@ class Server(http.server.ThreadingHTTPServer):
         pass
 
 
+def exit_with_parent():
+    """Ends the server when the process that started it is gone."""
+    parent = os.getppid()
+    while os.getppid() == parent:
+        time.sleep(0.5)
+    os._exit(0)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--port", type=int, default=0)
@@ -186,6 +195,7 @@ def main():
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(args.cert, args.key)
         server.socket = context.wrap_socket(server.socket, server_side=True)
+    threading.Thread(target=exit_with_parent, daemon=True).start()
     print(server.server_address[1], flush=True)
     try:
         server.serve_forever(poll_interval=0.1)
