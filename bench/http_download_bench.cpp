@@ -1,6 +1,7 @@
 // Downloads 100 MB from the loopback test server with the HTTP client and,
 // in the same run, with the curl command-line tool writing to a file in the
 // same folder, so the two rates can be compared.
+#include "framework/core/QXUtf.h"
 #include "framework/core/win/QXcURLHttpClient.h"
 #include "framework/core/win/testing/QXTestHttpServer.h"
 
@@ -42,7 +43,7 @@ void BM_HttpClientDownload(benchmark::State& state) {
     std::wstring url = loopback.server.WideUrl(DownloadPath());
     for (auto _ : state) {
         auto client = std::make_unique<QXcURLHttpClient>();
-        client->SetTemporaryFolder(loopback.folder.Path());
+        client->SetTemporaryFolder(LQXPath(ToWide(loopback.folder.Path().string())));
         if (!client->Get(url)) {
             state.SkipWithError("download failed");
             return;

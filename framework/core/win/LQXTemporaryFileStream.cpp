@@ -3,18 +3,22 @@
 #include <boost/uuid/random_generator.hpp>
 #include <boost/uuid/uuid_io.hpp>
 
-#include <system_error>
-
 namespace {
 constexpr std::size_t kWriteBufferSize = 256 * 1024;
 
-std::string NewUUIDString() {
-    boost::uuids::random_generator generator;
-    return boost::uuids::to_string(generator());
+bool NewUUIDString(std::wstring& out) {
+    try {
+        boost::uuids::random_generator generator;
+        out = boost::uuids::to_wstring(generator());
+        return true;
+    } catch (const std::exception&) {
+        // No random source.
+        return false;
+    }
 }
 } // namespace
 
-LQXTemporaryFileStream::LQXTemporaryFileStream(std::filesystem::path folder) : m_folder(std::move(folder)) {}
+LQXTemporaryFileStream::LQXTemporaryFileStream(LQXPath folder) : m_folder(std::move(folder)) {}
 
 LQXTemporaryFileStream::~LQXTemporaryFileStream() {
     if (m_output)
@@ -23,25 +27,21 @@ LQXTemporaryFileStream::~LQXTemporaryFileStream() {
     if (m_input)
         m_input->close();
     m_input.reset();
-    std::error_code ec;
-    if (!m_path.empty())
-        std::filesystem::remove(m_path, ec);
+    m_path.RemoveFile();
 }
 
 bool LQXTemporaryFileStream::MakePath() {
-    if (m_folder.empty())
+    if (m_folder.GetPath().empty())
         return false;
-    std::filesystem::path folder = m_folder / "Stream";
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (!std::filesystem::is_directory(folder, ec))
+    LQXPath folder = m_folder;
+    std::wstring name;
+    if (!folder.Append(L"Stream") || !NewUUIDString(name))
         return false;
-    try {
-        m_path = folder / NewUUIDString();
-    } catch (const std::exception&) {
-        // No random source.
+    if (!folder.IsDirectory())
+        folder.CreateDirectories();
+    if (!folder.IsDirectory() || !folder.Append(name))
         return false;
-    }
+    m_path = folder;
     return true;
 }
 
@@ -53,7 +53,7 @@ bool LQXTemporaryFileStream::OpenForWrite(std::shared_ptr<std::ofstream>& stream
     auto output = std::make_shared<std::ofstream>();
     m_buffer = std::make_unique<char[]>(kWriteBufferSize);
     output->rdbuf()->pubsetbuf(m_buffer.get(), kWriteBufferSize);
-    output->open(m_path, std::ios::binary | std::ios::out | std::ios::trunc);
+    output->open(m_path.GetPath(), std::ios::binary | std::ios::out | std::ios::trunc);
     if (!output->good())
         return false;
     m_output = output;
@@ -75,7 +75,7 @@ bool LQXTemporaryFileStream::CloseWrite() {
 bool LQXTemporaryFileStream::OpenForRead(std::shared_ptr<std::ifstream>& stream) {
     if (m_output || m_input || !Exists())
         return false;
-    auto input = std::make_shared<std::ifstream>(m_path, std::ios::binary | std::ios::in);
+    auto input = std::make_shared<std::ifstream>(m_path.GetPath(), std::ios::binary | std::ios::in);
     if (!input->good())
         return false;
     m_input = input;
@@ -84,13 +84,10 @@ bool LQXTemporaryFileStream::OpenForRead(std::shared_ptr<std::ifstream>& stream)
 }
 
 bool LQXTemporaryFileStream::ReadAll(std::vector<std::uint8_t>& bytes) const {
-    if (m_output || !Exists())
+    std::uint64_t size = 0;
+    if (m_output || !m_path.GetFileSize(size))
         return false;
-    std::error_code ec;
-    std::uintmax_t size = std::filesystem::file_size(m_path, ec);
-    if (ec)
-        return false;
-    std::ifstream input(m_path, std::ios::binary | std::ios::in);
+    std::ifstream input(m_path.GetPath(), std::ios::binary | std::ios::in);
     if (!input.good())
         return false;
     try {
@@ -99,10 +96,5 @@ bool LQXTemporaryFileStream::ReadAll(std::vector<std::uint8_t>& bytes) const {
         return false;
     }
     input.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-    return static_cast<std::uintmax_t>(input.gcount()) == size;
-}
-
-bool LQXTemporaryFileStream::Exists() const {
-    std::error_code ec;
-    return !m_path.empty() && std::filesystem::exists(m_path, ec);
+    return static_cast<std::uint64_t>(input.gcount()) == size;
 }

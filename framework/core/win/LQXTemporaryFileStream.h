@@ -1,7 +1,8 @@
 #pragma once
 
+#include "framework/core/LQXPath.h"
+
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -11,14 +12,14 @@
 // and any stream it handed out is closed then.
 class LQXTemporaryFileStream {
 public:
-    // `folder` is the user's temporary folder; created when missing.
-    explicit LQXTemporaryFileStream(std::filesystem::path folder);
+    // `folder` is the user's temporary folder.
+    explicit LQXTemporaryFileStream(LQXPath folder);
     ~LQXTemporaryFileStream();
     LQXTemporaryFileStream(const LQXTemporaryFileStream&) = delete;
     LQXTemporaryFileStream& operator=(const LQXTemporaryFileStream&) = delete;
 
-    // Picks a new path <folder>/Stream/<uuid>, creating the folders. False
-    // when the folders cannot be made.
+    // Picks a new path <folder>/Stream/<uuid>, creating the folders when
+    // missing. False when there is no folder or it cannot be made.
     bool MakePath();
     // Picks a path and opens the file for writing. False when a stream is
     // open already, a file exists already, or the file cannot be opened.
@@ -33,12 +34,12 @@ public:
     // cannot be read completely.
     bool ReadAll(std::vector<std::uint8_t>& bytes) const;
 
-    const std::filesystem::path& GetPath() const { return m_path; }
-    bool Exists() const;
+    const LQXPath& GetPath() const { return m_path; }
+    bool Exists() const { return m_path.Exists(); }
 
 private:
-    std::filesystem::path m_folder;
-    std::filesystem::path m_path;
+    LQXPath m_folder;
+    LQXPath m_path;
     std::shared_ptr<std::ofstream> m_output;
     std::shared_ptr<std::ifstream> m_input;
     std::unique_ptr<char[]> m_buffer;

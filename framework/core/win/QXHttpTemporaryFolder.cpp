@@ -1,6 +1,6 @@
 #include "framework/core/win/QXHttpTemporaryFolder.h"
 
-bool GetHttpTemporaryFolder(std::filesystem::path& folder) {
-    folder.clear();
+bool GetHttpTemporaryFolder(LQXPath& folder) {
+    folder.Clear();
     return false;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <filesystem>
+#include "framework/core/LQXPath.h"
 
 // The folder under which HTTP clients keep their response bodies: the user's
-// temporary folder, created when missing. False when it cannot be had.
-bool GetHttpTemporaryFolder(std::filesystem::path& folder);
+// temporary folder. False (folder empty) when it cannot be had.
+bool GetHttpTemporaryFolder(LQXPath& folder);

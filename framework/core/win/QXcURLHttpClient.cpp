@@ -1,18 +1,16 @@
 #include "framework/core/win/QXcURLHttpClient.h"
 
-#include "framework/core/LQXPath.h"
 #include "framework/core/QXUtf.h"
 #include "framework/core/win/QXHttpTemporaryFolder.h"
 
 #include <curl/curl.h>
 
+#include <filesystem>
 #include <mutex>
-#include <string_view>
 #include <system_error>
 
 namespace {
 
-constexpr std::string_view kFileURLPrefix = "file:///";
 constexpr long kMaxRedirects = 20;
 constexpr int kAbortPollMs = 100;
 
@@ -27,15 +25,6 @@ size_t WriteToStream(char* data, size_t size, size_t count, void* user) {
 
 bool HasLineBreakOrNul(const std::wstring& text) {
     return text.find_first_of(std::wstring(L"\r\n\0", 3)) != std::wstring::npos;
-}
-
-// The local path of a "file:///" URL, taken as it stands (no percent-
-// decoding). Both file:///home/a and file:////home/a name /home/a.
-std::filesystem::path LocalPathOfFileURL(const std::string& url) {
-    std::string rest = url.substr(kFileURLPrefix.size());
-    if (rest.empty() || rest.front() != '/')
-        rest.insert(rest.begin(), '/');
-    return std::filesystem::path(rest);
 }
 
 } // namespace
@@ -87,10 +76,10 @@ bool QXcURLHttpClient::Used() const {
     return m_used || m_curl || m_headerList || m_headerText || m_body;
 }
 
-std::filesystem::path QXcURLHttpClient::TemporaryFolder() const {
-    if (!m_temporaryFolder.empty())
+LQXPath QXcURLHttpClient::TemporaryFolder() const {
+    if (!m_temporaryFolder.GetPath().empty())
         return m_temporaryFolder;
-    std::filesystem::path folder;
+    LQXPath folder;
     GetHttpTemporaryFolder(folder);
     return folder;
 }
@@ -114,8 +103,8 @@ bool QXcURLHttpClient::PrepareRequest(const std::wstring& url) {
     ok = ok && curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
-    if (!m_caFile.empty())
-        ok = ok && curl_easy_setopt(curl, CURLOPT_CAINFO, m_caFile.c_str()) == CURLE_OK;
+    if (!m_caFile.GetPath().empty())
+        ok = ok && curl_easy_setopt(curl, CURLOPT_CAINFO, m_caFile.GetPath().c_str()) == CURLE_OK;
     ok = ok && curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, m_followLocation ? 1L : 0L) == CURLE_OK;
     ok = ok && curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK;
     ok = ok && curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
@@ -223,10 +212,10 @@ bool QXcURLHttpClient::Head(const std::wstring& url) {
 }
 
 bool QXcURLHttpClient::Get(const std::wstring& url) {
-    std::string utf8URL;
-    if (m_localFileURLAllowed && WideStringToUTF8(url, utf8URL) &&
-        std::string_view(utf8URL).substr(0, kFileURLPrefix.size()) == kFileURLPrefix)
-        return UseLocalFileAsBody(LocalPathOfFileURL(utf8URL));
+    if (m_localFileURLAllowed && url.starts_with(L"file:///")) {
+        LQXPath file;
+        return FileURLToPath(url, file) && UseLocalFileAsBody(file);
+    }
     if (!PrepareRequest(url)) {
         ReleaseTransfer();
         return false;
@@ -250,25 +239,16 @@ bool QXcURLHttpClient::Post(const std::wstring& url, const std::uint8_t* body, s
     return PerformRequest();
 }
 
-bool QXcURLHttpClient::UseLocalFileAsBody(const std::filesystem::path& file) {
+bool QXcURLHttpClient::UseLocalFileAsBody(const LQXPath& file) {
     if (Used())
         return false;
     m_used = true;
     auto body = std::make_shared<LQXTemporaryFileStream>(TemporaryFolder());
-    if (!body->MakePath())
+    // A failed copy leaves nothing behind: CopyTo removes a partial file.
+    if (!body->MakePath() || !file.CopyTo(body->GetPath()))
         return false;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec) ||
-        !std::filesystem::copy_file(file, body->GetPath(), std::filesystem::copy_options::none, ec)) {
-        // Nothing half-copied stays behind: the body object deletes its file.
-        return false;
-    }
     m_body = std::move(body);
     return true;
-}
-
-bool QXcURLHttpClient::GetLocalFileAt(const std::filesystem::path& file) {
-    return UseLocalFileAsBody(file);
 }
 
 QXResult QXcURLHttpClient::GetResponseCode(std::int32_t& code) {
@@ -305,34 +285,33 @@ bool QXcURLHttpClient::OpenResponseBody(std::shared_ptr<std::istream>& stream) {
     return true;
 }
 
-bool QXcURLHttpClient::SaveResponseBodyTo(const std::filesystem::path& destination) {
-    if (!m_body || m_body->IsWriting() || !m_body->Exists() || destination.empty())
-        return false;
-    // Copy beside the destination, then rename over it: the old file stays
-    // whole until a complete copy takes its place.
-    // The body's own name is unique, so concurrent saves do not collide.
-    std::filesystem::path partial = destination;
-    std::string suffix = ".";
-    suffix += m_body->GetPath().filename().string();
-    suffix += ".part";
-    partial += suffix;
+QXResult QXcURLHttpClient::SaveResponseBody(const LQXPath& destination) {
+    std::wstring target;
+    std::wstring bodyName;
+    if (!m_body || m_body->IsWriting() || !m_body->Exists() || !destination.GetString(target) ||
+        target.empty() || !m_body->GetPath().GetFileName(bodyName))
+        return QXResult::False;
+    // Copy beside the destination, then rename over it: an old file stays
+    // whole until a complete copy takes its place. The body's own name is
+    // unique, so saves of several clients do not collide.
+    LQXPath partial(target + L"." + bodyName + L".part");
+    if (!m_body->GetPath().CopyTo(partial))
+        return QXResult::False;
     std::error_code ec;
-    bool copied =
-        std::filesystem::copy_file(m_body->GetPath(), partial, std::filesystem::copy_options::none, ec);
-    if (copied)
-        std::filesystem::rename(partial, destination, ec);
-    if (!copied || ec) {
-        std::error_code ignored;
-        std::filesystem::remove(partial, ignored);
-        return false;
+    std::filesystem::rename(partial.GetPath(), destination.GetPath(), ec);
+    if (ec) {
+        partial.RemoveFile();
+        return QXResult::False;
     }
-    return true;
+    return QXResult::Ok;
 }
 
-std::filesystem::path QXcURLHttpClient::ResponseBodyPath() const {
+bool QXcURLHttpClient::GetResponseBodyPath(LQXPath& path) {
+    path.Clear();
     if (!m_body || !m_body->Exists())
-        return {};
-    return m_body->GetPath();
+        return false;
+    path = m_body->GetPath();
+    return path.Exists();
 }
 
 bool QXcURLHttpClient::ReadResponseBody(std::vector<std::uint8_t>& bytes) {
@@ -357,25 +336,11 @@ QXResult QXcURLHttpClient::SetLocalFileURLAllowed(bool allowed) {
     return QXResult::Ok;
 }
 
-QXResult QXcURLHttpClient::SaveResponseBody(const LQXPath& destination) {
-    return SaveResponseBodyTo(destination.GetPath()) ? QXResult::Ok : QXResult::False;
-}
-
-bool QXcURLHttpClient::GetResponseBodyPath(LQXPath& path) {
-    path.Clear();
-    std::filesystem::path body = ResponseBodyPath();
-    std::wstring text;
-    if (body.empty() || !UTF8ToWideString(body.native(), text))
-        return false;
-    path = LQXPath(text);
-    return path.Exists();
-}
-
 QXResult QXcURLHttpClient::SetCAFile(const LQXPath& file) {
-    m_caFile = file.GetPath();
+    m_caFile = file;
     return QXResult::Ok;
 }
 
 bool QXcURLHttpClient::GetLocalFile(const LQXPath& file) {
-    return UseLocalFileAsBody(file.GetPath());
+    return UseLocalFileAsBody(file);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "framework/core/IQXHttpClient.h"
+#include "framework/core/LQXPath.h"
 #include "framework/core/win/LQXTemporaryFileStream.h"
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,12 +47,7 @@ public:
 
     // The folder under which the body file is made, instead of the user's
     // temporary folder. Set before the request.
-    void SetTemporaryFolder(std::filesystem::path folder) { m_temporaryFolder = std::move(folder); }
-
-    // The same operations on plain file-system paths.
-    bool SaveResponseBodyTo(const std::filesystem::path& destination);
-    bool GetLocalFileAt(const std::filesystem::path& file);
-    std::filesystem::path ResponseBodyPath() const;
+    void SetTemporaryFolder(const LQXPath& folder) { m_temporaryFolder = folder; }
 
 private:
     struct CurlDeleter {
@@ -68,9 +63,9 @@ private:
     // some body byte did not reach the file.
     bool ReleaseTransfer();
     bool RunTransfer(int& curlCode);
-    bool UseLocalFileAsBody(const std::filesystem::path& file);
+    bool UseLocalFileAsBody(const LQXPath& file);
     bool Used() const;
-    std::filesystem::path TemporaryFolder() const;
+    LQXPath TemporaryFolder() const;
 
     bool m_followLocation = true;
     std::vector<std::string> m_requestHeaders;
@@ -84,8 +79,8 @@ private:
     std::shared_ptr<std::ofstream> m_bodyOutput;
     QXHttpTimeouts m_timeouts;
     std::function<bool()> m_shouldAbort;
-    std::filesystem::path m_caFile;
-    std::filesystem::path m_temporaryFolder;
+    LQXPath m_caFile;
+    LQXPath m_temporaryFolder;
     bool m_localFileURLAllowed = false;
     bool m_used = false;
 };

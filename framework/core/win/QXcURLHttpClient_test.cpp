@@ -1,6 +1,7 @@
 #include "framework/core/win/QXcURLHttpClient.h"
 
 #include "framework/core/LQXPath.h"
+#include "framework/core/QXThread.h"
 #include "framework/core/QXUtf.h"
 #include "framework/core/win/testing/QXTestHttpServer.h"
 
@@ -95,7 +96,7 @@ protected:
     // certificate and gives up on a silent server within seconds.
     std::shared_ptr<QXcURLHttpClient> NewClient() {
         auto client = std::make_shared<QXcURLHttpClient>();
-        client->SetTemporaryFolder(m_folder.Path());
+        client->SetTemporaryFolder(ToLQXPath(m_folder.Path()));
         client->SetCAFile(ToLQXPath(s_cert.certificate));
         client->SetTimeouts({std::chrono::seconds(5), 1, std::chrono::seconds(10)});
         return client;
@@ -314,7 +315,7 @@ TEST_F(HttpClientTest, BodyStreamOpensOnceAndClosesWithTheClient) {
 
 TEST_F(HttpClientTest, HttpsNeedsATrustedCertificate) {
     auto client = std::make_shared<QXcURLHttpClient>();
-    client->SetTemporaryFolder(m_folder.Path());
+    client->SetTemporaryFolder(ToLQXPath(m_folder.Path()));
     client->SetTimeouts({std::chrono::seconds(5), 1, std::chrono::seconds(10)});
     EXPECT_FALSE(client->Get(s_https->WideUrl("/status/200")));
     std::int32_t code = 0;
@@ -347,8 +348,8 @@ TEST_F(HttpClientTest, OnlyHttpAndHttpsFromOutside) {
 TEST_F(HttpClientTest, LocalFileIsCopiedOnlyWhenTheProgramAsksForIt) {
     std::string content = "local\0file"s;
     WriteFile(m_folder.Path() / "a b.jpg", content);
-    // The program's own file URL of a path: not percent-encoded.
-    std::wstring url = ToWide("file://" + (m_folder.Path() / "a b.jpg").string());
+    std::wstring url;
+    ToLQXPath(m_folder.Path() / "a b.jpg").GetFileURL(url);
 
     auto refused = NewClient();
     EXPECT_FALSE(refused->Get(url));
@@ -385,23 +386,33 @@ TEST_F(HttpClientTest, StalledServerEndsByLowSpeedLimit) {
     EXPECT_EQ(code, -1);
 }
 
+// The download of a worker thread object, wired to its stop request.
+class DownloadThread final : public QXThread {
+public:
+    QXResult Run(void*, std::uintptr_t&) override { return QXResult::Ok; }
+    QXResult OnRunEnd(std::uintptr_t) override { return QXResult::Ok; }
+};
+
 TEST_F(HttpClientTest, StalledServerEndsWhenTheWorkerIsToldToStop) {
     for (QXTestHttpServer* server : {s_http.get(), s_https.get()}) {
         SCOPED_TRACE(server->Url(""));
+        auto worker = std::make_shared<DownloadThread>();
         auto client = NewClient();
         client->SetTimeouts({}); // the long defaults: only the stop can end it
-        std::atomic<bool> stop{false};
+        client->SetAbortPredicate([worker] { return worker->IsStopRequested(); });
         std::atomic<std::int64_t> stoppedAt{0};
-        client->SetAbortPredicate([&] { return stop.load(); });
         std::thread stopper([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             stoppedAt = Clock::now().time_since_epoch().count();
-            stop = true;
+            worker->Stop();
         });
         EXPECT_FALSE(client->Get(server->WideUrl("/stall?sent=10")));
         auto ended = Clock::now();
         stopper.join();
         EXPECT_LT(ended - Clock::time_point(Clock::duration(stoppedAt.load())), std::chrono::seconds(1));
+        std::int32_t code = 0;
+        client->GetResponseCode(code);
+        EXPECT_EQ(code, -1);
     }
 }
 
