@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -15,13 +16,21 @@ namespace {
 constexpr std::int64_t kBytes = 100 * 1000 * 1000;
 
 struct Loopback {
-    qxtesting::TemporaryFolder folder;
+    std::filesystem::path folder;
     qxtesting::QXTestHttpServer server;
     bool up = false;
     Loopback() {
         // Loopback only: no proxy from the environment may take the requests.
         setenv("no_proxy", "*", 1);
-        up = server.Start();
+        std::string pattern = (std::filesystem::temp_directory_path() / "glimmerbox-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()))
+            folder = pattern;
+        up = !folder.empty() && server.Start();
+    }
+    ~Loopback() {
+        std::error_code ec;
+        if (!folder.empty())
+            std::filesystem::remove_all(folder, ec);
     }
 };
 
@@ -43,7 +52,7 @@ void BM_HttpClientDownload(benchmark::State& state) {
     std::wstring url = loopback.server.WideUrl(DownloadPath());
     for (auto _ : state) {
         auto client = std::make_unique<QXcURLHttpClient>();
-        client->SetTemporaryFolder(LQXPath(ToWide(loopback.folder.Path().string())));
+        client->SetTemporaryFolder(LQXPath(ToWide(loopback.folder.string())));
         if (!client->Get(url)) {
             state.SkipWithError("download failed");
             return;
@@ -62,7 +71,7 @@ void BM_CurlToolDownload(benchmark::State& state) {
         return;
     }
     std::string url = loopback.server.Url(DownloadPath());
-    std::filesystem::path target = loopback.folder.Path() / "curl-tool.bin";
+    std::filesystem::path target = loopback.folder / "curl-tool.bin";
     for (auto _ : state) {
         if (qxtesting::RunProgram({"curl", "-s", "-f", "--noproxy", "*", "-o", target.string(), url}) != 0) {
             state.SkipWithError("curl failed");

@@ -1,21 +1,9 @@
 #include "framework/core/win/LQXTemporaryFileStream.h"
 
-#include <boost/uuid/random_generator.hpp>
-#include <boost/uuid/uuid_io.hpp>
+#include "framework/core/QXIdentifiers.h"
 
 namespace {
 constexpr std::size_t kWriteBufferSize = 256 * 1024;
-
-bool NewUUIDString(std::wstring& out) {
-    try {
-        boost::uuids::random_generator generator;
-        out = boost::uuids::to_wstring(generator());
-        return true;
-    } catch (const std::exception&) {
-        // No random source.
-        return false;
-    }
-}
 } // namespace
 
 LQXTemporaryFileStream::LQXTemporaryFileStream(LQXPath folder) : m_folder(std::move(folder)) {}
@@ -35,7 +23,7 @@ bool LQXTemporaryFileStream::MakePath() {
         return false;
     LQXPath folder = m_folder;
     std::wstring name;
-    if (!folder.Append(L"Stream") || !NewUUIDString(name))
+    if (!folder.Append(L"Stream") || !CreateUUIDString(name))
         return false;
     if (!folder.IsDirectory())
         folder.CreateDirectories();

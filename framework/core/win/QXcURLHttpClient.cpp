@@ -1,7 +1,7 @@
 #include "framework/core/win/QXcURLHttpClient.h"
 
+#include "framework/core/IQXDirectoryService.h"
 #include "framework/core/QXUtf.h"
-#include "framework/core/win/QXHttpTemporaryFolder.h"
 
 #include <curl/curl.h>
 
@@ -79,8 +79,13 @@ bool QXcURLHttpClient::Used() const {
 LQXPath QXcURLHttpClient::TemporaryFolder() const {
     if (!m_temporaryFolder.GetPath().empty())
         return m_temporaryFolder;
+    // The user's temporary folder, made when missing; none leaves the path
+    // empty, and the body file cannot be made.
     LQXPath folder;
-    GetHttpTemporaryFolder(folder);
+    std::shared_ptr<IQXDirectoryService> directories;
+    if (GetDirectoryService(directories) != QXResult::Ok ||
+        directories->GetDirectory(kQXDirUserTemporary, folder, true) != QXResult::Ok)
+        folder.Clear();
     return folder;
 }
 

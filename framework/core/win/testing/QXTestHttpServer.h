@@ -21,19 +21,6 @@ struct TestCertificate {
 };
 bool MakeTestCertificate(const std::filesystem::path& folder, TestCertificate& out);
 
-// A fresh folder under the system's temporary folder, removed with the object.
-class TemporaryFolder {
-public:
-    TemporaryFolder();
-    ~TemporaryFolder();
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    const std::filesystem::path& Path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
-
 // The loopback test server (testing/http_test_server.py) as a child process
 // listening on 127.0.0.1 on a port of its choosing; killed with the object.
 class QXTestHttpServer {

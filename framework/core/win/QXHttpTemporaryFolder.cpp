@@ -1,6 +1,0 @@
-#include "framework/core/win/QXHttpTemporaryFolder.h"
-
-bool GetHttpTemporaryFolder(LQXPath& folder) {
-    folder.Clear();
-    return false;
-}
