@@ -13,6 +13,9 @@ namespace {
 
 constexpr long kMaxRedirects = 20;
 constexpr int kAbortPollMs = 100;
+// Larger than libcurl's 16 KiB default: fewer, larger writes into the body
+// file on fast links.
+constexpr long kReceiveBufferSize = 128 * 1024;
 
 // Every block of a response's headers or body goes to a stream. A block that
 // does not fit entirely reports a short count, which fails the transfer.
@@ -112,6 +115,7 @@ bool QXcURLHttpClient::PrepareRequest(const std::wstring& url) {
         ok = ok && curl_easy_setopt(curl, CURLOPT_CAINFO, m_caFile.GetPath().c_str()) == CURLE_OK;
     ok = ok && curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, m_followLocation ? 1L : 0L) == CURLE_OK;
     ok = ok && curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferSize) == CURLE_OK;
     ok = ok && curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
                                 static_cast<long>(m_timeouts.connect.count())) == CURLE_OK;
     ok = ok && curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, m_timeouts.lowSpeedBytesPerSecond) == CURLE_OK;
