@@ -17,6 +17,7 @@ Paths:
                           then nothing until the client goes away
   /truncated              Content-Length 1000, only 100 bytes, then closes
   /count                  how many requests arrived before this one
+  /hex?data=<hex>&type=<content type>   those bytes with that type
 """
 
 import argparse
@@ -101,6 +102,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(b"x" * 100)
             self.wfile.flush()
             self.close_connection = True
+        elif path == "/hex":
+            data = bytes.fromhex(query.get("data", [""])[0])
+            self._send(200, data, content_type=query.get("type", ["application/octet-stream"])[0])
         elif path == "/count":
             self._send(200, str(before).encode("ascii"))
         else:

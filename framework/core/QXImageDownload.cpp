@@ -1,0 +1,51 @@
+#include "framework/core/QXImageDownload.h"
+
+#include "framework/core/IQXHttpClientFactoryService.h"
+#include "framework/core/QXImageSize.h"
+
+#include <istream>
+#include <memory>
+
+namespace {
+
+const wchar_t* ExtensionOf(QXImageType type) {
+    switch (type) {
+    case QXImageType::PNG:
+        return L"png";
+    case QXImageType::JPEG:
+        return L"jpg";
+    case QXImageType::GIF:
+        return L"gif";
+    case QXImageType::BMP:
+        return L"bmp";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+bool DownloadImageFile(const std::wstring& url, LQXPath& target, std::wstring& extension) {
+    extension.clear();
+    if (url.empty())
+        return false;
+    std::shared_ptr<IQXHttpClient> client;
+    if (CreateHttpClient(client) != QXResult::Ok || !client || !client->Get(url))
+        return false;
+
+    const wchar_t* kind = nullptr;
+    {
+        std::shared_ptr<std::istream> body;
+        if (!client->OpenResponseBody(body) || !body)
+            return false;
+        QXImageType type = QXImageType::Unknown;
+        if (DetectImageType(*body, type))
+            kind = ExtensionOf(type);
+    }
+    if (!kind)
+        return false;
+    extension = kind;
+    if (!target.ReplaceExtension(extension))
+        return false;
+    return client->SaveResponseBody(target) == QXResult::Ok && target.Exists();
+}

@@ -1,0 +1,78 @@
+#include "framework/core/QXImageDownload.h"
+
+#include "framework/core/QXServiceManager.h"
+#include "framework/core/QXUtf.h"
+#include "framework/core/testing/QXTestDirectoryService.h"
+#include "framework/core/win/QXWinMFCHttpClientFactoryService.h"
+#include "framework/core/win/testing/QXTestHttpServer.h"
+#include "platform/testing/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+class ImageDownloadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("no_proxy", "*", 1);
+        auto& manager = GetServiceManager();
+        manager.RegisterService<IQXDirectoryService>(
+            std::make_shared<QXTestDirectoryService>(root.String() + "/resources", root.String() + "/user"));
+        manager.RegisterService<IQXHttpClientFactoryService>(
+            std::make_shared<QXWinMFCHttpClientFactoryService>());
+        manager.InitializeAll();
+        ASSERT_TRUE(server.Start());
+    }
+    void TearDown() override { GetServiceManager().TerminateAll(); }
+
+    std::wstring Served(const char* hex, const char* type) {
+        return server.WideUrl(std::string("/hex?data=") + hex + "&type=" + type);
+    }
+    LQXPath Target() const { return LQXPath(ToWide(root.String() + "/picture.dat")); }
+
+    platform::testing::TemporaryFolder root;
+    qxtesting::QXTestHttpServer server;
+};
+
+TEST_F(ImageDownloadTest, SavesEachKindUnderItsExtension) {
+    struct Case {
+        const char* hex;
+        const wchar_t* extension;
+    };
+    const Case cases[] = {
+        {"89504e470d0a1a0a0000000d49484452000000100000001008060000", L"png"},
+        {"ffd8ffe000104a464946000101", L"jpg"},
+        {"474946383761800270010000", L"gif"},
+        {"424d3a000000000000003600000028000000", L"bmp"},
+    };
+    for (const auto& c : cases) {
+        LQXPath target = Target();
+        std::wstring extension = L"stale";
+        ASSERT_TRUE(DownloadImageFile(Served(c.hex, "application/octet-stream"), target, extension)) << c.hex;
+        EXPECT_EQ(extension, c.extension);
+        EXPECT_EQ(target.GetPath().filename(), std::filesystem::path("picture." + ToUTF8(c.extension)));
+        EXPECT_TRUE(target.Exists());
+    }
+}
+
+TEST_F(ImageDownloadTest, AnythingButAPictureWritesNothing) {
+    const std::wstring urls[] = {
+        Served("3c68746d6c3e3c2f68746d6c3e", "text/html"), // "<html></html>"
+        server.WideUrl("/status/404"),
+        L"",
+        L"ftp://127.0.0.1/picture.png",
+    };
+    for (const auto& url : urls) {
+        LQXPath target = Target();
+        std::wstring extension = L"stale";
+        EXPECT_FALSE(DownloadImageFile(url, target, extension)) << ToUTF8(url);
+        EXPECT_TRUE(extension.empty());
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(root.String()))
+        EXPECT_TRUE(entry.is_directory()) << "left behind: " << entry.path();
+}
+
+} // namespace
