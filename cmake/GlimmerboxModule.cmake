@@ -26,7 +26,7 @@ function(glimmerbox_module name)
     target_link_libraries(${name} INTERFACE ${M_PUBLIC_LIBS} Threads::Threads)
   endif()
   if(GLIMMERBOX_TESTS AND test_sources)
-    add_executable(${name}_tests ${test_sources} ${M_TEST_SOURCES})
+    add_executable(${name}_tests ${test_sources} ${M_TEST_SOURCES} ${GLIMMERBOX_SANITIZER_DEFAULTS})
     target_link_libraries(${name}_tests PRIVATE ${name} ${M_TEST_LIBS} glimmerbox_testing GTest::gtest GTest::gtest_main)
     target_compile_definitions(${name}_tests PRIVATE
       GLIMMERBOX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

@@ -11,28 +11,27 @@ bool MessageCallbackWnd::Deliver(unsigned message, Payload payload, bool wait) {
     return wait ? m_window.Send(std::move(run)) : m_window.Post(std::move(run));
 }
 
-platform::MessageWindow::TimerId
-MessageCallbackWnd::ScheduleCallback(std::shared_ptr<IQXMessageCallback> callback, int delayMs) {
-    std::lock_guard lock(m_callbackLock);
+template <typename Map, typename Item>
+platform::MessageWindow::TimerId MessageCallbackWnd::Schedule(std::recursive_mutex& lock, Map& map, Item item,
+                                                              int delayMs) {
+    std::lock_guard guard(lock);
     auto id = m_window.SetTimer(delayMs, [this](platform::MessageWindow::TimerId fired) {
         Payload payload = fired;
         OnMessage(kMessageRunDelayed, payload);
     });
     if (id != 0)
-        m_delayedCallbacks.try_emplace(id, std::move(callback));
+        map.try_emplace(id, std::move(item));
     return id;
+}
+
+platform::MessageWindow::TimerId
+MessageCallbackWnd::ScheduleCallback(std::shared_ptr<IQXMessageCallback> callback, int delayMs) {
+    return Schedule(m_callbackLock, m_delayedCallbacks, std::move(callback), delayMs);
 }
 
 platform::MessageWindow::TimerId MessageCallbackWnd::ScheduleFunction(QXMessageFunction function,
                                                                       int delayMs) {
-    std::lock_guard lock(m_functionLock);
-    auto id = m_window.SetTimer(delayMs, [this](platform::MessageWindow::TimerId fired) {
-        Payload payload = fired;
-        OnMessage(kMessageRunDelayed, payload);
-    });
-    if (id != 0)
-        m_delayedFunctions.try_emplace(id, std::move(function));
-    return id;
+    return Schedule(m_functionLock, m_delayedFunctions, std::move(function), delayMs);
 }
 
 int MessageCallbackWnd::OnMessage(unsigned message, Payload& payload) {

@@ -43,6 +43,8 @@ public:
     std::size_t DelayedCount();
 
 private:
+    template <typename Map, typename Item>
+    platform::MessageWindow::TimerId Schedule(std::recursive_mutex& lock, Map& map, Item item, int delayMs);
     int OnRunDelayed(platform::MessageWindow::TimerId id);
     void DropDelayed();
 
