@@ -5,6 +5,7 @@
 #include "framework/core/QXLocaleService.h"
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/QXThreadService.h"
+#include "framework/core/QXXMLPreferenceService.h"
 
 void QXCommonApplicationActivity::SetServiceMaker(std::string_view interfaceName, ServiceMaker maker) {
     m_makers[std::string(interfaceName)] = std::move(maker);
@@ -28,6 +29,7 @@ QXResult QXCommonApplicationActivity::OnCreate() {
     manager.RegisterService<IQXActionService>(std::make_shared<QXActionService>());
     RegisterFromMaker("IQXViewService");
     manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>());
+    manager.RegisterService<IQXPreferenceService>(std::make_shared<QXXMLPreferenceService>());
     manager.RegisterService<IQXThreadService>(std::make_shared<QXThreadService>());
     return QXResult::Ok;
 }

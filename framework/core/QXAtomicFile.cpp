@@ -1,0 +1,146 @@
+#include "framework/core/QXAtomicFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int Get() const { return m_fd; }
+    // Closes now and reports the close's own failure (a delayed write error
+    // of some file systems shows here).
+    bool Close() {
+        int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0 || errno == EINTR;
+    }
+
+private:
+    int m_fd;
+};
+
+bool WriteAll(int fd, std::string_view bytes) {
+    const char* at = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t written = ::write(fd, at, left);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (written == 0) {
+            errno = EIO;
+            return false;
+        }
+        at += written;
+        left -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// Flushes the folder holding `file`, so a rename within it survives a crash.
+// Best effort: some file systems refuse fsync on folders.
+void SyncParentFolder(const std::string& file) {
+    std::string folder = file;
+    size_t slash = folder.find_last_of('/');
+    if (slash == std::string::npos)
+        folder = ".";
+    else
+        folder.resize(slash == 0 ? 1 : slash);
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
+
+bool ReplaceFileAtomically(const LQXPath& path, std::string_view bytes, int& error) {
+    error = 0;
+    const std::string target = path.GetPath().native();
+    if (target.empty()) {
+        error = EINVAL;
+        return false;
+    }
+    const std::string temporary = target + ".tmp";
+    // A stale temporary file of an earlier crash is replaced; O_NOFOLLOW
+    // keeps the write off whatever a link there points to.
+    ::unlink(temporary.c_str());
+    FileDescriptor fd(
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (fd.Get() < 0) {
+        error = errno;
+        return false;
+    }
+    auto fail = [&] {
+        error = errno ? errno : EIO;
+        ::unlink(temporary.c_str());
+        return false;
+    };
+    errno = 0;
+    if (!WriteAll(fd.Get(), bytes))
+        return fail();
+    if (::fsync(fd.Get()) != 0)
+        return fail();
+    if (!fd.Close())
+        return fail();
+    if (::rename(temporary.c_str(), target.c_str()) != 0)
+        return fail();
+    SyncParentFolder(target);
+    return true;
+}
+
+bool MoveFileAside(const LQXPath& path, const std::wstring& suffix, LQXPath& aside) {
+    const std::string source = path.GetPath().native();
+    struct stat st {};
+    if (source.empty() || ::lstat(source.c_str(), &st) != 0)
+        return false;
+    for (int attempt = 1; attempt < 100; ++attempt) {
+        LQXPath candidate(path);
+        std::wstring name;
+        if (!candidate.GetString(name))
+            return false;
+        name += suffix;
+        if (attempt > 1)
+            name += L"." + std::to_wstring(attempt);
+        candidate = LQXPath(name);
+        const std::string destination = candidate.GetPath().native();
+        if (destination.empty())
+            return false;
+        // renameat2 with RENAME_NOREPLACE never replaces an earlier copy;
+        // where the file system lacks it, a hard link does the same.
+        if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0) {
+            aside = candidate;
+            SyncParentFolder(source);
+            return true;
+        }
+        if (errno == EEXIST)
+            continue;
+        if (errno != EINVAL && errno != ENOSYS)
+            return false;
+        if (::link(source.c_str(), destination.c_str()) == 0) {
+            ::unlink(source.c_str());
+            aside = candidate;
+            SyncParentFolder(source);
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}

@@ -1,0 +1,473 @@
+#include "framework/core/QXXMLPreferenceService.h"
+
+#include "framework/core/IQXApplicationService.h"
+#include "framework/core/IQXDirectoryService.h"
+#include "framework/core/QXAtRestCipher.h"
+#include "framework/core/QXAtomicFile.h"
+#include "framework/core/QXEventService.h"
+#include "framework/core/QXPreferenceFile.h"
+
+#include <algorithm>
+#include <climits>
+#include <iterator>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr const wchar_t* kFileName = L"Prefs.xml";
+constexpr const wchar_t* kFrameworkFolder = L"Vantile";
+
+// The first UTF-16 unit of a character: its high surrogate past U+FFFF.
+std::uint32_t FirstUtf16Unit(wchar_t c) {
+    auto v = static_cast<std::uint32_t>(c);
+    return v > 0xFFFF ? 0xD800 + ((v - 0x10000) >> 10) : v;
+}
+
+class KZPreferenceChildItem final : public IQXPreferenceChildItem {
+public:
+    KZPreferenceChildItem(std::wstring key, std::wstring name)
+        : m_key(std::move(key)), m_name(std::move(name)) {}
+    QXResult GetKey(std::wstring& key) override {
+        key = m_key;
+        return QXResult::Ok;
+    }
+    QXResult GetName(std::wstring& name) override {
+        name = m_name;
+        return QXResult::Ok;
+    }
+
+private:
+    std::wstring m_key;
+    std::wstring m_name;
+};
+
+bool IsEmpty(const wchar_t* text) {
+    return !text || !*text;
+}
+
+} // namespace
+
+bool QXUtf16KeyLess::operator()(const std::wstring& a, const std::wstring& b) const {
+    size_t common = std::min(a.size(), b.size());
+    for (size_t i = 0; i < common; ++i) {
+        if (a[i] == b[i])
+            continue;
+        std::uint32_t ua = FirstUtf16Unit(a[i]);
+        std::uint32_t ub = FirstUtf16Unit(b[i]);
+        if (ua != ub)
+            return ua < ub;
+        // Same high surrogate: the low surrogates follow the scalar values.
+        return static_cast<std::uint32_t>(a[i]) < static_cast<std::uint32_t>(b[i]);
+    }
+    return a.size() < b.size();
+}
+
+// ---------------------------------------------------------------------------
+// Lifecycle
+
+QXResult QXXMLPreferenceService::Initialize() {
+    ItemMap items;
+    bool loaded = false;
+    std::shared_ptr<IQXDirectoryService> directories;
+    std::shared_ptr<IQXApplicationService> application;
+    LQXPath defaults;
+    std::wstring applicationName;
+    if (GetDirectoryService(directories) == QXResult::Ok &&
+        directories->GetDirectory(kQXDirDefaultSettings, defaults, false) == QXResult::Ok &&
+        GetApplicationService(application) == QXResult::Ok &&
+        application->GetApplicationName(applicationName) == QXResult::Ok && !applicationName.empty()) {
+        LQXPath framework(defaults);
+        framework.Append(kFrameworkFolder);
+        framework.Append(kFileName);
+        LQXPath own(defaults);
+        own.Append(applicationName);
+        own.Append(kFileName);
+        loaded = LoadLayer(framework, Layer::Default, items) && LoadLayer(own, Layer::Default, items) &&
+                 LoadUserLayer(items);
+    }
+    {
+        std::unique_lock lock(m_mutex);
+        m_items = std::move(items);
+    }
+    if (!loaded)
+        return QXResult::False;
+    m_userLayerLoaded = true;
+    if (auto self = weak_from_this().lock())
+        AddEventListener<EQXView>(std::shared_ptr<IQXEvent>(self, static_cast<EQXView*>(self.get())));
+    return QXResult::Ok;
+}
+
+QXResult QXXMLPreferenceService::Stop() {
+    return Save();
+}
+
+QXResult QXXMLPreferenceService::Terminate() {
+    if (auto self = weak_from_this().lock())
+        RemoveEventListener<EQXView>(std::shared_ptr<IQXEvent>(self, static_cast<EQXView*>(self.get())));
+    return QXResult::Ok;
+}
+
+QXResult QXXMLPreferenceService::GetName(std::wstring& name) {
+    name = L"QXXMLPreferenceService";
+    return QXResult::Ok;
+}
+
+QXResult QXXMLPreferenceService::GetStartPriority(int& priority) {
+    priority = INT_MAX - 1;
+    return QXResult::Ok;
+}
+
+QXResult QXXMLPreferenceService::GetStopPriority(int& priority) {
+    priority = INT_MIN + 1;
+    return QXResult::Ok;
+}
+
+QXResult QXXMLPreferenceService::OnViewHidden(const std::shared_ptr<IQXView>&) {
+    return Save();
+}
+
+// ---------------------------------------------------------------------------
+// The files
+
+bool QXXMLPreferenceService::LoadLayer(const LQXPath& path, Layer layer, ItemMap& items) {
+    std::vector<QXPreferenceFileEntry> entries;
+    if (ReadPreferenceFile(path, entries, layer == Layer::User) != QXPreferenceFileRead::Ok)
+        return false;
+    for (auto& entry : entries) {
+        QXPreferenceKind kind;
+        if (!PreferenceKindFromText(entry.kind, kind))
+            continue;
+        auto item = MakePreferenceItem(kind, entry.key);
+        if (!item || !item->FromText(entry.value, layer == Layer::Default))
+            continue;
+        item->SetDescription(std::move(entry.description));
+        try {
+            auto it = items.find(entry.key);
+            if (it == items.end())
+                items.emplace(std::move(entry.key), std::move(item));
+            else if (layer == Layer::User && it->second->GetKind() == kind)
+                it->second = std::move(item);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool QXXMLPreferenceService::LoadUserLayer(ItemMap& items) {
+    std::shared_ptr<IQXDirectoryService> directories;
+    LQXPath path;
+    if (GetDirectoryService(directories) != QXResult::Ok ||
+        directories->GetDirectory(kQXDirUserSettings, path, true) != QXResult::Ok || !path.Append(kFileName))
+        return false;
+    std::vector<QXPreferenceFileEntry> probe;
+    QXPreferenceFileRead state = ReadPreferenceFile(path, probe, true);
+    if (state == QXPreferenceFileRead::Unreadable) {
+        // Keep the damaged file for the user and start afresh; when it
+        // cannot be moved the load fails and nothing is ever written over it.
+        LQXPath aside;
+        if (!MoveFileAside(path, L".bad", aside))
+            return false;
+        state = QXPreferenceFileRead::Missing;
+    }
+    if (state == QXPreferenceFileRead::Missing) {
+        int error = 0;
+        if (!ReplaceFileAtomically(path, kQXEmptyPreferenceFile, error))
+            return false;
+        m_userFileCreated = true;
+    }
+    return LoadLayer(path, Layer::User, items);
+}
+
+QXResult QXXMLPreferenceService::Save() {
+    if (!m_userLayerLoaded)
+        return QXResult::NotAvailable;
+    std::lock_guard saving(m_saveMutex);
+    return WriteUserFile();
+}
+
+QXResult QXXMLPreferenceService::WriteUserFile() {
+    std::string bytes;
+    try {
+        std::vector<QXPreferenceFileEntry> entries;
+        {
+            std::shared_lock lock(m_mutex);
+            entries.reserve(m_items.size());
+            for (const auto& [key, item] : m_items) {
+                if (item->IsDefault())
+                    continue;
+                QXPreferenceFileEntry entry{
+                    key, {}, PreferenceKindText(item->GetKind()), item->GetDescription()};
+                item->ToText(entry.value, false);
+                entries.push_back(std::move(entry));
+            }
+        }
+        size_t skipped = 0;
+        if (!FormatPreferenceFile(entries, bytes, skipped))
+            return QXResult::Failed;
+    } catch (const std::bad_alloc&) {
+        return QXResult::Failed;
+    }
+    std::shared_ptr<IQXDirectoryService> directories;
+    LQXPath path;
+    if (GetDirectoryService(directories) != QXResult::Ok ||
+        directories->GetDirectory(kQXDirUserSettings, path, true) != QXResult::Ok || !path.Append(kFileName))
+        return QXResult::Failed;
+    int error = 0;
+    return ReplaceFileAtomically(path, bytes, error) ? QXResult::Ok : QXResult::Failed;
+}
+
+QXResult QXXMLPreferenceService::WasUserFileCreated(bool& created) {
+    created = m_userFileCreated;
+    return QXResult::Ok;
+}
+
+// ---------------------------------------------------------------------------
+// Items
+
+template <typename Item, typename Read>
+QXResult QXXMLPreferenceService::ReadItem(const wchar_t* key, Read&& read) {
+    if (!key)
+        return QXResult::NullArgument;
+    std::shared_lock lock(m_mutex);
+    auto it = m_items.find(key);
+    if (it == m_items.end() || it->second->GetKind() != Item::kKind)
+        return QXResult::False;
+    read(static_cast<const Item&>(*it->second));
+    return QXResult::Ok;
+}
+
+template <typename Item, typename Write>
+QXResult QXXMLPreferenceService::WriteItem(const wchar_t* key, Write&& write) {
+    if (IsEmpty(key))
+        return QXResult::NotAvailable;
+    std::unique_lock lock(m_mutex);
+    auto it = m_items.find(key);
+    if (it == m_items.end()) {
+        auto item = MakePreferenceItem(Item::kKind, key);
+        if (!item)
+            return QXResult::Failed;
+        try {
+            it = m_items.emplace(key, std::move(item)).first;
+        } catch (const std::bad_alloc&) {
+            return QXResult::Failed;
+        }
+    } else if (it->second->GetKind() != Item::kKind) {
+        return QXResult::NotAvailable;
+    }
+    write(static_cast<Item&>(*it->second));
+    return QXResult::Ok;
+}
+
+QXResult QXXMLPreferenceService::GetCount(unsigned& count) {
+    std::shared_lock lock(m_mutex);
+    count = static_cast<unsigned>(m_items.size());
+    return QXResult::Ok;
+}
+
+QXResult QXXMLPreferenceService::GetItemAt(unsigned index, std::wstring& key, QXPreferenceKind& kind) {
+    kind = QXPreferenceKind::Boolean;
+    std::shared_lock lock(m_mutex);
+    if (index >= m_items.size())
+        return QXResult::InvalidArgument;
+    auto it = std::next(m_items.begin(), static_cast<std::ptrdiff_t>(index));
+    key = it->first;
+    kind = it->second->GetKind();
+    return QXResult::Ok;
+}
+
+QXResult QXXMLPreferenceService::GetDescription(const wchar_t* key, std::wstring& description) {
+    description.clear();
+    if (!key)
+        return QXResult::NullArgument;
+    std::shared_lock lock(m_mutex);
+    auto it = m_items.find(key);
+    if (it == m_items.end())
+        return QXResult::False;
+    description = it->second->GetDescription();
+    return QXResult::Ok;
+}
+
+QXResult QXXMLPreferenceService::SetDescription(const wchar_t* key, const wchar_t* description) {
+    if (IsEmpty(key) || !description)
+        return QXResult::NotAvailable;
+    std::unique_lock lock(m_mutex);
+    auto it = m_items.find(key);
+    if (it == m_items.end()) {
+        auto item = MakePreferenceItem(QXPreferenceKind::String, key);
+        if (!item)
+            return QXResult::Failed;
+        try {
+            it = m_items.emplace(key, std::move(item)).first;
+        } catch (const std::bad_alloc&) {
+            return QXResult::Failed;
+        }
+    }
+    it->second->SetDescription(description);
+    return QXResult::Ok;
+}
+
+QXResult QXXMLPreferenceService::GetBoolean(const wchar_t* key, bool& value) {
+    value = false;
+    return ReadItem<PreferenceItemBoolean>(key, [&](const auto& item) { value = item.GetCurrent(); });
+}
+
+QXResult QXXMLPreferenceService::GetDefaultBoolean(const wchar_t* key, bool& value) {
+    value = false;
+    return ReadItem<PreferenceItemBoolean>(key, [&](const auto& item) { value = item.GetDefault(); });
+}
+
+QXResult QXXMLPreferenceService::SetBoolean(const wchar_t* key, bool value) {
+    return WriteItem<PreferenceItemBoolean>(key, [&](auto& item) { item.SetCurrent(value); });
+}
+
+QXResult QXXMLPreferenceService::GetString(const wchar_t* key, std::wstring& value) {
+    value.clear();
+    return ReadItem<PreferenceItemString>(key, [&](const auto& item) { value = item.GetCurrent(); });
+}
+
+QXResult QXXMLPreferenceService::GetDefaultString(const wchar_t* key, std::wstring& value) {
+    value.clear();
+    return ReadItem<PreferenceItemString>(key, [&](const auto& item) { value = item.GetDefault(); });
+}
+
+QXResult QXXMLPreferenceService::SetString(const wchar_t* key, const wchar_t* value) {
+    std::wstring text = value ? value : L"";
+    return WriteItem<PreferenceItemString>(key, [&](auto& item) { item.SetCurrent(std::move(text)); });
+}
+
+QXResult QXXMLPreferenceService::GetInteger(const wchar_t* key, std::int32_t& value) {
+    return ReadItem<PreferenceItemInteger>(key, [&](const auto& item) { value = item.GetCurrent(); });
+}
+
+QXResult QXXMLPreferenceService::GetDefaultInteger(const wchar_t* key, std::int32_t& value) {
+    return ReadItem<PreferenceItemInteger>(key, [&](const auto& item) { value = item.GetDefault(); });
+}
+
+QXResult QXXMLPreferenceService::SetInteger(const wchar_t* key, std::int32_t value) {
+    return WriteItem<PreferenceItemInteger>(key, [&](auto& item) { item.SetCurrent(value); });
+}
+
+QXResult QXXMLPreferenceService::ReadPassword(const wchar_t* key, const wchar_t* passphrase, bool fromDefault,
+                                              std::wstring& value) {
+    if (!key || !passphrase)
+        return QXResult::NullArgument;
+    value.clear();
+    std::wstring stored;
+    QXResult found = ReadItem<PreferenceItemPassword>(
+        key, [&](const auto& item) { stored = fromDefault ? item.GetDefault() : item.GetCurrent(); });
+    if (found != QXResult::Ok || stored.empty())
+        return found;
+    if (!DecryptString(passphrase, stored, value)) {
+        value.clear();
+        return QXResult::Failed;
+    }
+    return QXResult::Ok;
+}
+
+QXResult QXXMLPreferenceService::GetPassword(const wchar_t* key, const wchar_t* passphrase,
+                                             std::wstring& value) {
+    return ReadPassword(key, passphrase, false, value);
+}
+
+QXResult QXXMLPreferenceService::GetDefaultPassword(const wchar_t* key, const wchar_t* passphrase,
+                                                    std::wstring& value) {
+    return ReadPassword(key, passphrase, true, value);
+}
+
+QXResult QXXMLPreferenceService::SetPassword(const wchar_t* key, const wchar_t* passphrase,
+                                             const wchar_t* value) {
+    if (!key || !passphrase)
+        return QXResult::NullArgument;
+    if (!*key)
+        return QXResult::NotAvailable;
+    // Enciphered before anything is touched: a text that cannot be
+    // enciphered is never kept, in clear or as an empty value.
+    std::wstring stored;
+    if (!IsEmpty(value) && !EncryptString(passphrase, value, stored))
+        return QXResult::Failed;
+    return WriteItem<PreferenceItemPassword>(key, [&](auto& item) { item.SetCurrent(std::move(stored)); });
+}
+
+QXResult QXXMLPreferenceService::IsDefault(const wchar_t* key, bool& isDefault) {
+    isDefault = false;
+    if (!key)
+        return QXResult::NullArgument;
+    std::shared_lock lock(m_mutex);
+    auto it = m_items.find(key);
+    if (it == m_items.end())
+        return QXResult::False;
+    isDefault = it->second->IsDefault();
+    return QXResult::Ok;
+}
+
+QXResult QXXMLPreferenceService::RemoveItem(const wchar_t* key) {
+    if (!key)
+        return QXResult::NullArgument;
+    std::unique_lock lock(m_mutex);
+    auto it = m_items.find(key);
+    if (it == m_items.end() || it->second->HasDefault())
+        return QXResult::False;
+    m_items.erase(it);
+    return QXResult::Ok;
+}
+
+QXResult QXXMLPreferenceService::Exists(const wchar_t* key, bool& exists) {
+    exists = false;
+    if (!key)
+        return QXResult::NullArgument;
+    std::shared_lock lock(m_mutex);
+    exists = m_items.find(key) != m_items.end();
+    return QXResult::Ok;
+}
+
+QXResult QXXMLPreferenceService::HasDefault(const wchar_t* key, bool& hasDefault) {
+    hasDefault = false;
+    if (!key)
+        return QXResult::NullArgument;
+    std::shared_lock lock(m_mutex);
+    auto it = m_items.find(key);
+    hasDefault = it != m_items.end() && it->second->HasDefault();
+    return QXResult::Ok;
+}
+
+QXResult QXXMLPreferenceService::IncrementCounter() {
+    ++m_counter;
+    return QXResult::Ok;
+}
+
+QXResult QXXMLPreferenceService::DecrementCounter() {
+    --m_counter;
+    return QXResult::Ok;
+}
+
+QXResult QXXMLPreferenceService::ListChildren(const wchar_t* prefix, bool defaultsOnly,
+                                              QXPreferenceChildItems& items) {
+    if (!prefix)
+        return QXResult::NullArgument;
+    try {
+        std::wstring pattern = std::wstring(prefix) + L'.';
+        std::shared_lock lock(m_mutex);
+        // Keys that begin with the pattern follow each other in key order.
+        for (auto it = m_items.lower_bound(pattern);
+             it != m_items.end() && it->first.compare(0, pattern.size(), pattern) == 0; ++it) {
+            if (defaultsOnly && !it->second->HasDefault())
+                continue;
+            items.push_back(
+                std::make_shared<KZPreferenceChildItem>(it->first, it->first.substr(pattern.size())));
+        }
+    } catch (const std::bad_alloc&) {
+        return QXResult::False;
+    }
+    return QXResult::Ok;
+}
+
+QXResult QXXMLPreferenceService::GetChildItems(const wchar_t* prefix, QXPreferenceChildItems& items) {
+    return ListChildren(prefix, false, items);
+}
+
+QXResult QXXMLPreferenceService::GetDefaultChildItems(const wchar_t* prefix, QXPreferenceChildItems& items) {
+    return ListChildren(prefix, true, items);
+}

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "framework/core/IQXPreferenceService.h"
+#include "framework/core/LQXPath.h"
+#include "framework/core/QXListeners.h"
+#include "framework/core/QXPreferenceItem.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+
+// Orders keys as their UTF-16 units compare: a character past U+FFFF sorts
+// by its high surrogate, so before U+E000..U+FFFF.
+struct QXUtf16KeyLess {
+    bool operator()(const std::wstring& a, const std::wstring& b) const;
+};
+
+// The preference service over three Prefs.xml files, merged in this order:
+//  1. the framework's defaults, <default settings>/Vantile/Prefs.xml;
+//  2. the application's defaults, <default settings>/<application name>/Prefs.xml;
+//  3. the user's values, <user settings>/Prefs.xml (made, empty, when missing).
+// A default layer adds the keys not defined yet (the framework's file decides
+// over the application's); the user layer adds new keys without default and
+// replaces an item of the same kind (its default then gone for the run); a
+// user entry of another kind is ignored. An entry with a value its kind
+// cannot take is ignored as well.
+//
+// The user's file is written back (Save) when a view is hidden and at Stop,
+// always whole: a crash never leaves a cut-off file. A user file that does
+// not parse is kept as Prefs.xml.bad (or .bad.2, ...) and a new one is
+// started; it is never written over.
+//
+// Reads may come from any thread: the items are guarded by a reader-writer
+// lock, so a worker never sees an item while the UI thread changes it.
+//
+// Make it with std::make_shared: it registers itself as a view listener
+// through its own shared pointer.
+class QXXMLPreferenceService : public IQXPreferenceService,
+                               public IQXServicePriority,
+                               public EQXView,
+                               public std::enable_shared_from_this<QXXMLPreferenceService> {
+public:
+    // IQXService
+    QXResult Initialize() override;
+    QXResult Stop() override;
+    QXResult Terminate() override;
+    QXResult GetName(std::wstring& name) override;
+
+    // IQXServicePriority: started right after the directory service,
+    // stopped right before it.
+    QXResult GetStartPriority(int& priority) override;
+    QXResult GetStopPriority(int& priority) override;
+
+    // IQXPreferenceService
+    QXResult GetCount(unsigned& count) override;
+    QXResult GetItemAt(unsigned index, std::wstring& key, QXPreferenceKind& kind) override;
+    QXResult GetDescription(const wchar_t* key, std::wstring& description) override;
+    QXResult SetDescription(const wchar_t* key, const wchar_t* description) override;
+    QXResult GetBoolean(const wchar_t* key, bool& value) override;
+    QXResult GetDefaultBoolean(const wchar_t* key, bool& value) override;
+    QXResult SetBoolean(const wchar_t* key, bool value) override;
+    QXResult GetString(const wchar_t* key, std::wstring& value) override;
+    QXResult GetDefaultString(const wchar_t* key, std::wstring& value) override;
+    QXResult SetString(const wchar_t* key, const wchar_t* value) override;
+    QXResult GetInteger(const wchar_t* key, std::int32_t& value) override;
+    QXResult GetDefaultInteger(const wchar_t* key, std::int32_t& value) override;
+    QXResult SetInteger(const wchar_t* key, std::int32_t value) override;
+    QXResult GetPassword(const wchar_t* key, const wchar_t* passphrase, std::wstring& value) override;
+    QXResult GetDefaultPassword(const wchar_t* key, const wchar_t* passphrase, std::wstring& value) override;
+    QXResult SetPassword(const wchar_t* key, const wchar_t* passphrase, const wchar_t* value) override;
+    QXResult IsDefault(const wchar_t* key, bool& isDefault) override;
+    QXResult RemoveItem(const wchar_t* key) override;
+    QXResult Exists(const wchar_t* key, bool& exists) override;
+    QXResult HasDefault(const wchar_t* key, bool& hasDefault) override;
+    QXResult IncrementCounter() override;
+    QXResult DecrementCounter() override;
+    QXResult GetChildItems(const wchar_t* prefix, QXPreferenceChildItems& items) override;
+    QXResult GetDefaultChildItems(const wchar_t* prefix, QXPreferenceChildItems& items) override;
+    QXResult WasUserFileCreated(bool& created) override;
+    QXResult Save() override;
+
+    // EQXView: a hidden view saves; the rest does nothing.
+    QXResult OnViewCreated(const std::shared_ptr<IQXView>& view) override { return QXResult::Ok; }
+    QXResult OnViewDestroying(const std::shared_ptr<IQXView>& view) override { return QXResult::Ok; }
+    QXResult OnViewActivated(const std::shared_ptr<IQXView>& view) override { return QXResult::Ok; }
+    QXResult OnViewShown(const std::shared_ptr<IQXView>& view) override { return QXResult::Ok; }
+    QXResult OnViewHidden(const std::shared_ptr<IQXView>& view) override;
+    QXResult OnViewDeactivated(const std::shared_ptr<IQXView>& view) override { return QXResult::Ok; }
+    QXResult OnActiveViewReplacing(const std::shared_ptr<IQXView>& view) override { return QXResult::Ok; }
+    QXResult OnActiveViewReplaced() override { return QXResult::Ok; }
+
+    // The counter of IncrementCounter and DecrementCounter.
+    std::int32_t GetCounter() const { return m_counter.load(); }
+
+private:
+    using ItemMap = std::map<std::wstring, std::shared_ptr<PreferenceItemBase>, QXUtf16KeyLess>;
+    enum class Layer { Default, User };
+
+    bool LoadLayer(const LQXPath& path, Layer layer, ItemMap& items);
+    bool LoadUserLayer(ItemMap& items);
+    QXResult WriteUserFile();
+
+    // Runs `read` on the item of Item's kind under `key`, under the shared
+    // lock: False when absent or of another kind.
+    template <typename Item, typename Read> QXResult ReadItem(const wchar_t* key, Read&& read);
+    // The write rule: NotAvailable for a null or empty key or an item of
+    // another kind; an absent key gets a new item (Failed when it cannot be
+    // made); then `write` runs on the item under the exclusive lock.
+    template <typename Item, typename Write> QXResult WriteItem(const wchar_t* key, Write&& write);
+    QXResult ListChildren(const wchar_t* prefix, bool defaultsOnly, QXPreferenceChildItems& items);
+    QXResult ReadPassword(const wchar_t* key, const wchar_t* passphrase, bool fromDefault,
+                          std::wstring& value);
+
+    mutable std::shared_mutex m_mutex; // guards m_items and the items in it
+    ItemMap m_items;
+    std::atomic<std::int32_t> m_counter{0};
+    std::atomic<bool> m_userFileCreated{false};
+    // Set once the user's file has been read (or made); until then Save
+    // refuses, so a file the service never read is never written over.
+    std::atomic<bool> m_userLayerLoaded{false};
+    std::mutex m_saveMutex; // one Save at a time
+};
