@@ -55,12 +55,9 @@ bool WriteAll(int fd, std::string_view bytes) {
 // Flushes the folder holding `file`, so a rename within it survives a crash.
 // Best effort: some file systems refuse fsync on folders.
 void SyncParentFolder(const std::string& file) {
-    std::string folder = file;
-    size_t slash = folder.find_last_of('/');
-    if (slash == std::string::npos)
-        folder = ".";
-    else
-        folder.resize(slash == 0 ? 1 : slash);
+    size_t slash = file.find_last_of('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string(".") : file.substr(0, slash == 0 ? 1 : slash);
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
@@ -77,7 +74,8 @@ bool ReplaceFileAtomically(const LQXPath& path, std::string_view bytes, int& err
         error = EINVAL;
         return false;
     }
-    const std::string temporary = target + ".tmp";
+    std::string temporary(target);
+    temporary.append(".tmp");
     // A stale temporary file of an earlier crash is replaced; O_NOFOLLOW
     // keeps the write off whatever a link there points to.
     ::unlink(temporary.c_str());

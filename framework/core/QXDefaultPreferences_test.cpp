@@ -1,0 +1,105 @@
+// The default settings files of the resource folder: every key the program
+// reads is there, with the kind its readers expect and a description.
+#include "framework/core/QXPreferenceFile.h"
+#include "framework/core/QXUtf.h"
+#include "framework/core/testing/QXPreferenceTestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class QXDefaultPreferencesTest : public QXPreferenceTestEnvironment {};
+
+TEST_F(QXDefaultPreferencesTest, EveryKeyWithItsKindAndDefault) {
+    UseSourceResources();
+    auto service = Start();
+    struct Key {
+        const wchar_t* key;
+        QXPreferenceKind kind;
+        const wchar_t* value;
+    };
+    const Key keys[] = {
+        {L"glimmerBox.qxPhotoAlbum.landscape.thumbnailSize", QXPreferenceKind::Integer, L"0"},
+        {L"glimmerBox.qxPhotoAlbum.portrait.thumbnailSize", QXPreferenceKind::Integer, L"0"},
+        {L"glimmerBox.qxPhotoAlbum.autoFilter.kind", QXPreferenceKind::Integer, L"1"},
+        {L"glimmerBox.qxPhotoAlbum.autoFilter.order", QXPreferenceKind::Integer, L"0"},
+        {L"glimmerBox.qxPhotoAlbum.sort.kind", QXPreferenceKind::Integer, L"0"},
+        {L"glimmerBox.qxPhotoAlbum.sort.order", QXPreferenceKind::Integer, L"0"},
+        {L"glimmerBox.qxPhotoSlideshow.interval", QXPreferenceKind::Integer, L"5"},
+        {L"glimmerBox.qxPhotoSlideshow.repeat", QXPreferenceKind::Boolean, L"true"},
+        {L"glimmerBox.qxPhotoSlideshow.noSleep", QXPreferenceKind::Boolean, L"false"},
+        {L"glimmerBox.qxPhotoSlideshow.showCaption", QXPreferenceKind::Boolean, L"false"},
+        {L"glimmerBox.qxPhotoSlideshowFilterService.currentFilter", QXPreferenceKind::String, L"Normal"},
+        {L"glimmerBox.qxPhotoSlideshowTransitionService.currentTransition", QXPreferenceKind::String,
+         L"Dissolve"},
+        {L"vantile.themeService.selectedTheme", QXPreferenceKind::String, L"default"},
+        {L"vantile.themeService.color", QXPreferenceKind::String, L"Cyan"},
+        {L"vantile.themeService.colorDepth", QXPreferenceKind::Integer, L"4"},
+        {L"vantile.update.lastCheckDate", QXPreferenceKind::Integer, L"0"},
+        {L"vantile.update.lastAppBuildVersion", QXPreferenceKind::Integer, L"-1"},
+    };
+    unsigned count = 0;
+    service->GetCount(count);
+    EXPECT_EQ(count, std::size(keys));
+    for (const auto& k : keys) {
+        SCOPED_TRACE(ToUTF8(k.key));
+        bool isDefault = false;
+        EXPECT_EQ(service->IsDefault(k.key, isDefault), QXResult::Ok);
+        EXPECT_TRUE(isDefault);
+        std::wstring description;
+        service->GetDescription(k.key, description);
+        EXPECT_FALSE(description.empty());
+        std::wstring value;
+        switch (k.kind) {
+        case QXPreferenceKind::Integer: {
+            std::int32_t n = 0;
+            EXPECT_EQ(service->GetInteger(k.key, n), QXResult::Ok);
+            value = std::to_wstring(n);
+            break;
+        }
+        case QXPreferenceKind::Boolean: {
+            bool b = false;
+            EXPECT_EQ(service->GetBoolean(k.key, b), QXResult::Ok);
+            value = b ? L"true" : L"false";
+            break;
+        }
+        default:
+            EXPECT_EQ(service->GetString(k.key, value), QXResult::Ok);
+        }
+        EXPECT_EQ(value, k.value);
+    }
+    // The touch-UI choice is only there once the user made it: until then
+    // the program asks whether a touch screen is present.
+    bool exists = true;
+    service->Exists(L"vantile.themeService.enableTouchUI", exists);
+    EXPECT_FALSE(exists);
+}
+
+TEST_F(QXDefaultPreferencesTest, EveryEntryOfTheFilesIsTaken) {
+    UseSourceResources();
+    for (const auto& file : {FrameworkFile(), ApplicationFile()}) {
+        SCOPED_TRACE(file.string());
+        std::vector<QXPreferenceFileEntry> entries;
+        ASSERT_EQ(ReadPreferenceFile(LQXPath(ToWide(file.string())), entries, true),
+                  QXPreferenceFileRead::Ok);
+        const std::string text = ReadFile(file);
+        size_t elements = 0;
+        for (size_t at = text.find("<Pref "); at != std::string::npos; at = text.find("<Pref ", at + 1))
+            ++elements;
+        EXPECT_EQ(entries.size(), elements);
+        for (const auto& entry : entries) {
+            auto item = [&] {
+                QXPreferenceKind kind;
+                EXPECT_TRUE(PreferenceKindFromText(entry.kind, kind)) << ToUTF8(entry.key);
+                return MakePreferenceItem(kind, entry.key);
+            }();
+            ASSERT_TRUE(item);
+            EXPECT_TRUE(item->FromText(entry.value, true)) << ToUTF8(entry.key);
+        }
+    }
+}
+
+} // namespace
