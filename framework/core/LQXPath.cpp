@@ -12,6 +12,7 @@
 #include <boost/date_time/gregorian/gregorian_types.hpp>
 #include <boost/date_time/posix_time/posix_time_duration.hpp>
 
+#include "framework/core/QXFileDescriptor.h"
 #include "framework/core/QXUtf.h"
 
 namespace fs = std::filesystem;
@@ -37,52 +38,6 @@ bool EncodeComponent(const std::wstring& text, std::string& bytes) {
     return UTF8ToWideString(bytes, check);
 }
 
-// Opens without blocking (FIFOs, devices) and without handing the descriptor
-// to child processes.
-int OpenForReading(const std::string& native) {
-    int fd;
-    do {
-        fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() { Close(); }
-    int Get() const { return m_fd; }
-    bool Valid() const { return m_fd >= 0; }
-    // Closes now; false when the close reported an error (for written files
-    // that can be the first sign of a failed write).
-    bool Close() {
-        if (m_fd < 0)
-            return true;
-        int rc = ::close(m_fd);
-        m_fd = -1;
-        return rc == 0;
-    }
-
-private:
-    int m_fd;
-};
-
-bool WriteAll(int fd, const char* data, size_t count) {
-    while (count > 0) {
-        ssize_t n = ::write(fd, data, count);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        count -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 bool CopyContents(int from, int to) {
     std::vector<char> buffer(1 << 17);
     for (;;) {
@@ -94,7 +49,7 @@ bool CopyContents(int from, int to) {
         }
         if (n == 0)
             return true;
-        if (!WriteAll(to, buffer.data(), static_cast<size_t>(n)))
+        if (!QXWriteAll(to, buffer.data(), static_cast<size_t>(n)))
             return false;
     }
 }
@@ -282,7 +237,7 @@ bool LQXPath::IsDirectory() const {
 bool LQXPath::CanOpen() const {
     if (!m_path)
         return false;
-    FileDescriptor fd(OpenForReading(m_path->native()));
+    QXFileDescriptor fd(QXOpenForReading(m_path->native()));
     return fd.Valid();
 }
 
@@ -301,7 +256,7 @@ bool LQXPath::CreateDirectories() const {
 bool LQXPath::GetLastWriteTime(boost::posix_time::ptime& out) const {
     if (!m_path)
         return false;
-    FileDescriptor fd(OpenForReading(m_path->native()));
+    QXFileDescriptor fd(QXOpenForReading(m_path->native()));
     if (!fd.Valid())
         return false;
     struct stat st {};
@@ -362,7 +317,7 @@ bool LQXPath::RemoveDirectory() const {
 bool LQXPath::CopyTo(const LQXPath& destination) const {
     if (!m_path || !destination.m_path)
         return false;
-    FileDescriptor from(OpenForReading(m_path->native()));
+    QXFileDescriptor from(QXOpenForReading(m_path->native()));
     if (!from.Valid())
         return false;
     struct stat st {};
@@ -379,7 +334,7 @@ bool LQXPath::CopyTo(const LQXPath& destination) const {
     do {
         fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, st.st_mode & 0777);
     } while (fd < 0 && errno == EINTR);
-    FileDescriptor to(fd);
+    QXFileDescriptor to(fd);
     if (!to.Valid())
         return false;
     bool copied = CopyContents(from.Get(), to.Get());

@@ -1,5 +1,7 @@
 #include "framework/core/QXAtomicFile.h"
 
+#include "framework/core/QXFileDescriptor.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -9,48 +11,6 @@
 #include <unistd.h>
 
 namespace {
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return m_fd; }
-    // Closes now and reports the close's own failure (a delayed write error
-    // of some file systems shows here).
-    bool Close() {
-        int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0 || errno == EINTR;
-    }
-
-private:
-    int m_fd;
-};
-
-bool WriteAll(int fd, std::string_view bytes) {
-    const char* at = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t written = ::write(fd, at, left);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (written == 0) {
-            errno = EIO;
-            return false;
-        }
-        at += written;
-        left -= static_cast<size_t>(written);
-    }
-    return true;
-}
 
 // Flushes the folder holding `file`, so a rename within it survives a crash.
 // Best effort: some file systems refuse fsync on folders.
@@ -79,7 +39,7 @@ bool ReplaceFileAtomically(const LQXPath& path, std::string_view bytes, int& err
     // A stale temporary file of an earlier crash is replaced; O_NOFOLLOW
     // keeps the write off whatever a link there points to.
     ::unlink(temporary.c_str());
-    FileDescriptor fd(
+    QXFileDescriptor fd(
         ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (fd.Get() < 0) {
         error = errno;
@@ -91,7 +51,7 @@ bool ReplaceFileAtomically(const LQXPath& path, std::string_view bytes, int& err
         return false;
     };
     errno = 0;
-    if (!WriteAll(fd.Get(), bytes))
+    if (!QXWriteAll(fd.Get(), bytes.data(), bytes.size()))
         return fail();
     if (::fsync(fd.Get()) != 0)
         return fail();

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "framework/core/QXFileDescriptor.h"
 #include "framework/core/QXUtf.h"
 
 bool OpenStdioFile(const LQXPath& path, std::FILE*& out, const std::wstring& mode) {
@@ -38,38 +39,10 @@ bool ReadBinaryFile(const LQXPath& path, std::string& out) {
     out.clear();
     if (path.GetPath().empty())
         return false;
-    // A plain open would wait for a writer on a FIFO: open without blocking
-    // and accept regular files only.
-    int fd;
-    do {
-        fd = ::open(path.GetPath().c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
+    // Never waits on a FIFO or device: regular files only.
+    if (!QXReadRegularFile(path.GetPath().native(), out, std::numeric_limits<std::int32_t>::max())) {
+        out.clear();
         return false;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    if (st.st_size < 0 || st.st_size > std::numeric_limits<std::int32_t>::max())
-        return false;
-    try {
-        out.resize(static_cast<size_t>(st.st_size));
-    } catch (...) {
-        return false;
-    }
-    size_t done = 0;
-    while (done < out.size()) {
-        ssize_t n = ::read(fd, out.data() + done, out.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            out.clear(); // error, or the file shrank while read
-            return false;
-        }
-        done += static_cast<size_t>(n);
     }
     return true;
 }

@@ -1,14 +1,13 @@
 #include "framework/core/QXPreferenceFile.h"
 
+#include "framework/core/QXFileDescriptor.h"
 #include "framework/core/QXUtf.h"
 
 #include <cerrno>
 #include <memory>
 #include <new>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -19,7 +18,7 @@ const char kQXEmptyPreferenceFile[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?
 namespace {
 
 // Preference files are small; anything far larger is not one.
-constexpr off_t kMaxFileSize = 64 << 20;
+constexpr size_t kMaxFileSize = 64 << 20;
 
 struct DocFree {
     void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
@@ -46,36 +45,8 @@ QXPreferenceFileRead ReadBytes(const std::string& path, std::string& bytes) {
     if (::lstat(path.c_str(), &st) != 0)
         return errno == ENOENT || errno == ENOTDIR ? QXPreferenceFileRead::Missing
                                                    : QXPreferenceFileRead::Unreadable;
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return QXPreferenceFileRead::Unreadable;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize)
-        return QXPreferenceFileRead::Unreadable;
-    try {
-        bytes.resize(static_cast<size_t>(st.st_size));
-    } catch (const std::bad_alloc&) {
-        return QXPreferenceFileRead::Unreadable;
-    }
-    size_t have = 0;
-    while (have < bytes.size()) {
-        ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return QXPreferenceFileRead::Unreadable;
-        if (got == 0)
-            break; // shrank meanwhile: parse what is there
-        have += static_cast<size_t>(got);
-    }
-    bytes.resize(have);
-    return QXPreferenceFileRead::Ok;
+    return QXReadRegularFile(path, bytes, kMaxFileSize) ? QXPreferenceFileRead::Ok
+                                                        : QXPreferenceFileRead::Unreadable;
 }
 
 // The attribute's value decoded; false when absent or not UTF-8.
