@@ -11,45 +11,15 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
-#include "framework/core/IQXApplicationService.h"
 #include "framework/core/QXPreferenceFile.h"
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/QXXMLPreferenceService.h"
+#include "framework/core/testing/QXTestApplicationService.h"
 #include "framework/core/testing/QXTestDirectoryService.h"
 
 namespace {
 
 constexpr int kItems = 1000;
-
-class BenchApplicationService : public IQXApplicationService {
-public:
-    QXResult Initialize() override { return QXResult::Ok; }
-    QXResult Stop() override { return QXResult::Ok; }
-    QXResult Terminate() override { return QXResult::Ok; }
-    QXResult GetName(std::wstring& name) override {
-        name = L"BenchApplicationService";
-        return QXResult::Ok;
-    }
-    QXResult GetApplicationName(std::wstring& name) override {
-        name = L"Glimmerbox";
-        return QXResult::Ok;
-    }
-    QXResult GetApplicationDisplayName(std::wstring& name) override { return GetApplicationName(name); }
-    QXResult GetVendorName(std::wstring& name) override {
-        name = L"Vantile";
-        return QXResult::Ok;
-    }
-    QXResult GetVersionString(std::wstring& version) override { return QXResult::Ok; }
-    QXResult GetCommonActivity(std::shared_ptr<IQXApplicationActivity>&) override {
-        return QXResult::NotAvailable;
-    }
-    QXResult GetPlatformActivity(std::shared_ptr<IQXApplicationActivity>&) override {
-        return QXResult::NotAvailable;
-    }
-    QXResult GetApplicationClient(std::shared_ptr<IQXApplicationClient>&) override {
-        return QXResult::NotAvailable;
-    }
-};
 
 void Write(const std::filesystem::path& file, const std::string& text) {
     std::filesystem::create_directories(file.parent_path());
@@ -85,7 +55,7 @@ struct Fixture {
         directories->Initialize();
         GetServiceManager().RegisterService<IQXDirectoryService>(directories);
         GetServiceManager().RegisterService<IQXApplicationService>(
-            std::make_shared<BenchApplicationService>());
+            std::make_shared<QXTestApplicationService>(L"Glimmerbox"));
     }
     ~Fixture() {
         GetServiceManager().TerminateAll();

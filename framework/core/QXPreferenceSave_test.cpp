@@ -120,52 +120,43 @@ TEST_F(QXPreferenceSaveTest, AFailedWriteIsReportedAndKeepsTheOldFile) {
     EXPECT_EQ(UserValue(), 2);
 }
 
-TEST_F(QXPreferenceSaveTest, AFileTooLargeForTheDiskFailsTheSaveAndKeepsTheOldFile) {
-    auto service = StartLarge();
-    service->SetInteger(L"a.k", 1);
-    ASSERT_EQ(service->Save(), QXResult::Ok);
-    const std::string before = ReadFile(UserFile());
-    service->SetInteger(L"a.k", 2);
+// A file-size limit stops the write of the temporary file part-way, in a
+// child process: with SIGXFSZ ignored write() fails with EFBIG (as a full
+// disk fails with ENOSPC) and the save reports it; with its default action
+// the kernel ends the process in the middle of that write.
+TEST_F(QXPreferenceSaveTest, ASaveCutOffPartWayKeepsTheOldFileWhole) {
+    for (bool dies : {false, true}) {
+        SCOPED_TRACE(dies ? "process killed" : "write failed");
+        std::filesystem::remove_all(UserFolder());
+        auto service = StartLarge();
+        service->SetInteger(L"a.k", 1);
+        ASSERT_EQ(service->Save(), QXResult::Ok);
+        const std::string before = ReadFile(UserFile());
+        service->SetInteger(L"a.k", 2);
 
-    // The file-size limit makes write() fail with EFBIG part-way through,
-    // as a full disk would with ENOSPC.
-    int status = InChild([&] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{64 * 1024, 64 * 1024};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        return service->Save() == QXResult::Failed ? 0 : 1;
-    });
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(ReadFile(UserFile()), before);
-    EXPECT_FALSE(std::filesystem::exists(UserFolder() / "Prefs.xml.tmp"));
-}
-
-TEST_F(QXPreferenceSaveTest, AProcessKilledWhileWritingLeavesTheOldFileWhole) {
-    auto service = StartLarge();
-    service->SetInteger(L"a.k", 1);
-    ASSERT_EQ(service->Save(), QXResult::Ok);
-    const std::string before = ReadFile(UserFile());
-    service->SetInteger(L"a.k", 2);
-
-    // With the default action of SIGXFSZ, the kernel ends the process in the
-    // middle of the write that crosses the limit.
-    int status = InChild([&] {
-        std::signal(SIGXFSZ, SIG_DFL);
-        rlimit limit{64 * 1024, 64 * 1024};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        service->Save();
-        return 0;
-    });
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
-    EXPECT_EQ(ReadFile(UserFile()), before);
-    EXPECT_EQ(UserValue(), 1);
-    // The half-written temporary file is there; the next save replaces it.
-    EXPECT_EQ(std::filesystem::file_size(UserFolder() / "Prefs.xml.tmp"), 64u * 1024u);
-    EXPECT_EQ(service->Save(), QXResult::Ok);
-    EXPECT_EQ(UserValue(), 2);
-    EXPECT_FALSE(std::filesystem::exists(UserFolder() / "Prefs.xml.tmp"));
+        int status = InChild([&] {
+            std::signal(SIGXFSZ, dies ? SIG_DFL : SIG_IGN);
+            rlimit limit{64 * 1024, 64 * 1024};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            return service->Save() == QXResult::Failed ? 0 : 1;
+        });
+        if (dies) {
+            ASSERT_TRUE(WIFSIGNALED(status));
+            EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+            // The half-written temporary file stays behind.
+            EXPECT_EQ(std::filesystem::file_size(UserFolder() / "Prefs.xml.tmp"), 64u * 1024u);
+        } else {
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+            EXPECT_FALSE(std::filesystem::exists(UserFolder() / "Prefs.xml.tmp"));
+        }
+        EXPECT_EQ(ReadFile(UserFile()), before);
+        EXPECT_EQ(UserValue(), 1);
+        // The next save goes through and replaces any leftover.
+        EXPECT_EQ(service->Save(), QXResult::Ok);
+        EXPECT_EQ(UserValue(), 2);
+        EXPECT_FALSE(std::filesystem::exists(UserFolder() / "Prefs.xml.tmp"));
+    }
 }
 
 TEST_F(QXPreferenceSaveTest, SigkillAtAnyMomentOfRepeatedSavesLeavesAWholeFile) {

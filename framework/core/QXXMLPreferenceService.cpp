@@ -68,6 +68,8 @@ bool QXUtf16KeyLess::operator()(const std::wstring& a, const std::wstring& b) co
 // Lifecycle
 
 QXResult QXXMLPreferenceService::Initialize() {
+    // Until the user's file is read again, nothing may be saved over it.
+    m_userLayerLoaded = false;
     ItemMap items;
     bool loaded = false;
     std::shared_ptr<IQXDirectoryService> directories;
@@ -94,8 +96,11 @@ QXResult QXXMLPreferenceService::Initialize() {
     if (!loaded)
         return QXResult::False;
     m_userLayerLoaded = true;
-    if (auto self = weak_from_this().lock())
-        AddEventListener<EQXView>(std::shared_ptr<IQXEvent>(self, static_cast<EQXView*>(self.get())));
+    if (auto self = weak_from_this().lock()) {
+        std::shared_ptr<IQXEvent> listener(self, static_cast<EQXView*>(self.get()));
+        RemoveEventListener<EQXView>(listener); // filed once, also when loaded again
+        AddEventListener<EQXView>(std::move(listener));
+    }
     return QXResult::Ok;
 }
 
@@ -227,16 +232,40 @@ QXResult QXXMLPreferenceService::WasUserFileCreated(bool& created) {
 // ---------------------------------------------------------------------------
 // Items
 
-template <typename Item, typename Read>
-QXResult QXXMLPreferenceService::ReadItem(const wchar_t* key, Read&& read) {
+PreferenceItemBase* QXXMLPreferenceService::FindOrAdd(const wchar_t* key, QXPreferenceKind kind) {
+    auto it = m_items.find(key);
+    if (it != m_items.end())
+        return it->second.get();
+    auto item = MakePreferenceItem(kind, key);
+    if (!item)
+        return nullptr;
+    try {
+        return m_items.emplace(key, std::move(item)).first->second.get();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+template <typename Read> QXResult QXXMLPreferenceService::ReadAnyItem(const wchar_t* key, Read&& read) {
     if (!key)
         return QXResult::NullArgument;
     std::shared_lock lock(m_mutex);
     auto it = m_items.find(key);
-    if (it == m_items.end() || it->second->GetKind() != Item::kKind)
+    if (it == m_items.end())
         return QXResult::False;
-    read(static_cast<const Item&>(*it->second));
+    read(static_cast<const PreferenceItemBase&>(*it->second));
     return QXResult::Ok;
+}
+
+template <typename Item, typename Read>
+QXResult QXXMLPreferenceService::ReadItem(const wchar_t* key, Read&& read) {
+    bool ofKind = false;
+    QXResult found = ReadAnyItem(key, [&](const PreferenceItemBase& item) {
+        ofKind = item.GetKind() == Item::kKind;
+        if (ofKind)
+            read(static_cast<const Item&>(item));
+    });
+    return found == QXResult::Ok && !ofKind ? QXResult::False : found;
 }
 
 template <typename Item, typename Write>
@@ -244,20 +273,12 @@ QXResult QXXMLPreferenceService::WriteItem(const wchar_t* key, Write&& write) {
     if (IsEmpty(key))
         return QXResult::NotAvailable;
     std::unique_lock lock(m_mutex);
-    auto it = m_items.find(key);
-    if (it == m_items.end()) {
-        auto item = MakePreferenceItem(Item::kKind, key);
-        if (!item)
-            return QXResult::Failed;
-        try {
-            it = m_items.emplace(key, std::move(item)).first;
-        } catch (const std::bad_alloc&) {
-            return QXResult::Failed;
-        }
-    } else if (it->second->GetKind() != Item::kKind) {
+    PreferenceItemBase* item = FindOrAdd(key, Item::kKind);
+    if (!item)
+        return QXResult::Failed;
+    if (item->GetKind() != Item::kKind)
         return QXResult::NotAvailable;
-    }
-    write(static_cast<Item&>(*it->second));
+    write(static_cast<Item&>(*item));
     return QXResult::Ok;
 }
 
@@ -280,32 +301,17 @@ QXResult QXXMLPreferenceService::GetItemAt(unsigned index, std::wstring& key, QX
 
 QXResult QXXMLPreferenceService::GetDescription(const wchar_t* key, std::wstring& description) {
     description.clear();
-    if (!key)
-        return QXResult::NullArgument;
-    std::shared_lock lock(m_mutex);
-    auto it = m_items.find(key);
-    if (it == m_items.end())
-        return QXResult::False;
-    description = it->second->GetDescription();
-    return QXResult::Ok;
+    return ReadAnyItem(key, [&](const PreferenceItemBase& item) { description = item.GetDescription(); });
 }
 
 QXResult QXXMLPreferenceService::SetDescription(const wchar_t* key, const wchar_t* description) {
     if (IsEmpty(key) || !description)
         return QXResult::NotAvailable;
     std::unique_lock lock(m_mutex);
-    auto it = m_items.find(key);
-    if (it == m_items.end()) {
-        auto item = MakePreferenceItem(QXPreferenceKind::String, key);
-        if (!item)
-            return QXResult::Failed;
-        try {
-            it = m_items.emplace(key, std::move(item)).first;
-        } catch (const std::bad_alloc&) {
-            return QXResult::Failed;
-        }
-    }
-    it->second->SetDescription(description);
+    PreferenceItemBase* item = FindOrAdd(key, QXPreferenceKind::String);
+    if (!item)
+        return QXResult::Failed;
+    item->SetDescription(description);
     return QXResult::Ok;
 }
 
@@ -393,14 +399,7 @@ QXResult QXXMLPreferenceService::SetPassword(const wchar_t* key, const wchar_t* 
 
 QXResult QXXMLPreferenceService::IsDefault(const wchar_t* key, bool& isDefault) {
     isDefault = false;
-    if (!key)
-        return QXResult::NullArgument;
-    std::shared_lock lock(m_mutex);
-    auto it = m_items.find(key);
-    if (it == m_items.end())
-        return QXResult::False;
-    isDefault = it->second->IsDefault();
-    return QXResult::Ok;
+    return ReadAnyItem(key, [&](const PreferenceItemBase& item) { isDefault = item.IsDefault(); });
 }
 
 QXResult QXXMLPreferenceService::RemoveItem(const wchar_t* key) {
@@ -416,21 +415,15 @@ QXResult QXXMLPreferenceService::RemoveItem(const wchar_t* key) {
 
 QXResult QXXMLPreferenceService::Exists(const wchar_t* key, bool& exists) {
     exists = false;
-    if (!key)
-        return QXResult::NullArgument;
-    std::shared_lock lock(m_mutex);
-    exists = m_items.find(key) != m_items.end();
-    return QXResult::Ok;
+    QXResult found = ReadAnyItem(key, [&](const PreferenceItemBase&) { exists = true; });
+    return found == QXResult::False ? QXResult::Ok : found;
 }
 
 QXResult QXXMLPreferenceService::HasDefault(const wchar_t* key, bool& hasDefault) {
     hasDefault = false;
-    if (!key)
-        return QXResult::NullArgument;
-    std::shared_lock lock(m_mutex);
-    auto it = m_items.find(key);
-    hasDefault = it != m_items.end() && it->second->HasDefault();
-    return QXResult::Ok;
+    QXResult found =
+        ReadAnyItem(key, [&](const PreferenceItemBase& item) { hasDefault = item.HasDefault(); });
+    return found == QXResult::False ? QXResult::Ok : found;
 }
 
 QXResult QXXMLPreferenceService::IncrementCounter() {

@@ -104,6 +104,13 @@ private:
     bool LoadUserLayer(ItemMap& items);
     QXResult WriteUserFile();
 
+    // The item under `key`; when absent, a new one of `kind` (no default,
+    // no description) is added first. Null when it cannot be made. The
+    // caller holds the exclusive lock.
+    PreferenceItemBase* FindOrAdd(const wchar_t* key, QXPreferenceKind kind);
+    // Runs `read` on the item under `key`, under the shared lock:
+    // NullArgument for a null key, False when absent.
+    template <typename Read> QXResult ReadAnyItem(const wchar_t* key, Read&& read);
     // Runs `read` on the item of Item's kind under `key`, under the shared
     // lock: False when absent or of another kind.
     template <typename Item, typename Read> QXResult ReadItem(const wchar_t* key, Read&& read);

@@ -1,7 +1,7 @@
 #include "framework/core/QXXMLPreferenceService.h"
 
-#include "framework/core/QXCommonApplicationActivity.h"
 #include "framework/core/QXUtf.h"
+#include "framework/core/testing/QXBareActivity.h"
 #include "framework/core/testing/QXPreferenceTestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -533,19 +533,9 @@ TEST_F(QXXMLPreferenceServiceTest, FreeFunctionsForwardToTheRegisteredService) {
     EXPECT_TRUE(exists);
 }
 
-class BareActivity final : public QXCommonApplicationActivity {
-public:
-    QXResult OnCreateApplication() override { return QXResult::Ok; }
-    QXResult OnStartApplication() override { return QXResult::Ok; }
-    QXResult OnResumeApplication() override { return QXResult::Ok; }
-    QXResult OnPostStartApplication() override { return QXResult::Ok; }
-    QXResult OnPauseApplication() override { return QXResult::Ok; }
-    QXResult OnDestroyApplication() override { return QXResult::Ok; }
-};
-
 TEST_F(QXXMLPreferenceServiceTest, TheCommonActivityRegistersAndStartsIt) {
     UseSourceResources();
-    BareActivity activity;
+    QXBareActivity activity;
     ASSERT_EQ(activity.OnCreate(), QXResult::Ok);
     std::shared_ptr<IQXPreferenceService> service;
     ASSERT_EQ(GetPreferenceService(service), QXResult::Ok);

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "framework/core/IQXApplicationService.h"
 #include "framework/core/QXEventService.h"
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/QXXMLPreferenceService.h"
+#include "framework/core/testing/QXTestApplicationService.h"
 #include "framework/core/testing/QXTestDirectoryService.h"
 #include "platform/testing/TemporaryFolder.h"
 
@@ -14,44 +14,6 @@
 #include <iterator>
 #include <memory>
 #include <string>
-
-// An application service that only knows its names.
-class QXTestApplicationService : public IQXApplicationService {
-public:
-    explicit QXTestApplicationService(std::wstring name) : m_name(std::move(name)) {}
-    QXResult Initialize() override { return QXResult::Ok; }
-    QXResult Stop() override { return QXResult::Ok; }
-    QXResult Terminate() override { return QXResult::Ok; }
-    QXResult GetName(std::wstring& name) override {
-        name = L"QXTestApplicationService";
-        return QXResult::Ok;
-    }
-    QXResult GetApplicationName(std::wstring& name) override {
-        name = m_name;
-        return QXResult::Ok;
-    }
-    QXResult GetApplicationDisplayName(std::wstring& name) override { return GetApplicationName(name); }
-    QXResult GetVendorName(std::wstring& name) override {
-        name = L"Vantile";
-        return QXResult::Ok;
-    }
-    QXResult GetVersionString(std::wstring& version) override {
-        version.clear();
-        return QXResult::Ok;
-    }
-    QXResult GetCommonActivity(std::shared_ptr<IQXApplicationActivity>&) override {
-        return QXResult::NotAvailable;
-    }
-    QXResult GetPlatformActivity(std::shared_ptr<IQXApplicationActivity>&) override {
-        return QXResult::NotAvailable;
-    }
-    QXResult GetApplicationClient(std::shared_ptr<IQXApplicationClient>&) override {
-        return QXResult::NotAvailable;
-    }
-
-private:
-    std::wstring m_name;
-};
 
 // The registry a preference service needs, over a fresh folder: the
 // directory service (resources in <folder>/resources, the user's folder in
