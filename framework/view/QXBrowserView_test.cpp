@@ -6,6 +6,7 @@
 #include "framework/view/QXBrowserJavaScriptFunctionResult.h"
 #include "framework/view/QXBrowserViewBase.h"
 #include "framework/view/QXPlatformBrowserView.h"
+#include "framework/view/testing/RecordingPlatformBrowserView.h"
 
 #include <gtest/gtest.h>
 
@@ -14,115 +15,13 @@
 
 namespace {
 
-using Log = std::vector<std::string>;
-
-std::string N(const std::wstring& text) {
-    return std::string(text.begin(), text.end());
-}
-
-// Records each call with its arguments and answers `result` (Create answers
-// `createResult` and hands it to the completion with the owning page).
-class RecordingPlatformView final : public QXBrowserViewBase {
-public:
-    explicit RecordingPlatformView(Log& log) : m_log(log) {}
-
-    QXResult Create(const std::wstring& viewName, QXViewCompletion completion) override {
-        m_log.push_back("Create(" + N(viewName) + ")");
-        auto owner = LockOwner();
-        if (!owner)
-            return QXResult::NotAvailable;
-        if (createResult == QXResult::Ok)
-            window = TakePendingHandler(); // the window holds the handler now
-        if (completion)
-            completion(owner, createResult);
-        return createResult;
-    }
-    QXResult Destroy(QXViewCompletion completion) override {
-        window.reset();
-        return Note(std::string("Destroy(") + (completion ? "completion" : "none") + ")");
-    }
-    QXResult GetViewString(std::wstring&) override { return Note("GetViewString"); }
-    QXResult Activate(bool& showBars) override {
-        showBars = false;
-        return Note("Activate");
-    }
-    QXResult Show() override { return Note("Show"); }
-    QXResult Hide() override { return Note("Hide"); }
-    QXResult Deactivate() override { return Note("Deactivate"); }
-    QXResult GetToolbar(int index, std::shared_ptr<IQXToolbar>&) override {
-        return Note("GetToolbar(" + std::to_string(index) + ")");
-    }
-    QXResult Touch() override { return Note("Touch"); }
-
-    QXResult SetBackgroundColor(std::uint8_t r, std::uint8_t g, std::uint8_t b) override {
-        return Note("SetBackgroundColor(" + std::to_string(r) + "," + std::to_string(g) + "," +
-                    std::to_string(b) + ")");
-    }
-    QXResult Navigate(const wchar_t* url) override {
-        return Note("Navigate(" + N(url ? url : L"null") + ")");
-    }
-    QXResult Reserved1() override { return Note("Reserved1"); }
-    QXResult GetLocationName(std::wstring& name) override {
-        name = L"title";
-        return Note("GetLocationName");
-    }
-    QXResult GetLocationURL(std::wstring& url) override {
-        url = L"file:///index.html";
-        return Note("GetLocationURL");
-    }
-    QXResult Reserved2() override { return Note("Reserved2"); }
-    QXResult ExecuteJavaScript(const std::wstring& script) override {
-        return Note("ExecuteJavaScript(" + N(script) + ")");
-    }
-    QXResult ExecuteJavaScriptWithCallback(const std::wstring& script, std::function<void()> done) override {
-        if (done)
-            done();
-        return Note("ExecuteJavaScriptWithCallback(" + N(script) + ")");
-    }
-    QXResult CallJavaScriptFunction(const std::wstring& name,
-                                    std::shared_ptr<IQXBrowserJavaScriptFunctionResult> receiver) override {
-        if (receiver)
-            receiver->SetResult(L"TRUE");
-        return Note("CallJavaScriptFunction(" + N(name) + ")");
-    }
-    QXResult CallJavaScriptFunctionWithCallback(const std::wstring& name,
-                                                std::function<void(const std::wstring&)> callback) override {
-        if (callback)
-            callback(L"7");
-        return Note("CallJavaScriptFunctionWithCallback(" + N(name) + ")");
-    }
-
-    using QXBrowserViewBase::GetPendingHandler;
-    using QXBrowserViewBase::GetStartURL;
-
-    QXResult result = QXResult::NotImplemented; // distinct from the page's own answers
-    QXResult createResult = QXResult::Ok;
-    std::shared_ptr<IQXBrowserHandler> window;
-
-private:
-    QXResult Note(std::string call) {
-        m_log.push_back(std::move(call));
-        return result;
-    }
-    Log& m_log;
-};
+using viewtest::Log;
 
 class QXBrowserViewTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        SetPlatformBrowserViewMaker([this](std::shared_ptr<IQXView>& view) {
-            auto made = std::make_shared<RecordingPlatformView>(log);
-            made->createResult = createResult;
-            platform = made;
-            view = made;
-            return QXResult::Ok;
-        });
-    }
-    void TearDown() override { SetPlatformBrowserViewMaker({}); }
-
     Log log;
-    QXResult createResult = QXResult::Ok;
-    std::weak_ptr<RecordingPlatformView> platform;
+    // Answers distinct from the page's own answers.
+    viewtest::RecordingPlatformMaker maker{log, QXResult::NotImplemented};
 };
 
 TEST_F(QXBrowserViewTest, ForwardsEveryOperationWithItsArgumentsAndResult) {
@@ -170,7 +69,7 @@ TEST_F(QXBrowserViewTest, ForwardsEveryOperationWithItsArgumentsAndResult) {
     // The two the shared base answers itself.
     EXPECT_EQ(page->SetStartURL(nullptr), QXResult::NullArgument);
     EXPECT_EQ(page->SetStartURL(L"about:blank"), QXResult::Ok);
-    EXPECT_EQ(platform.lock()->GetStartURL(), L"about:blank");
+    EXPECT_EQ(maker.last.lock()->GetStartURL(), L"about:blank");
     EXPECT_EQ(page->SetBrowserHandler(nullptr), QXResult::Ok);
 }
 
@@ -207,9 +106,9 @@ TEST_F(QXBrowserViewTest, WithoutAPlatformViewNothingWorksAndNothingCrashes) {
         {"maker refuses", [](std::shared_ptr<IQXView>&) { return QXResult::Failed; }},
         {"maker makes nothing", [](std::shared_ptr<IQXView>&) { return QXResult::Ok; }},
     };
-    for (const auto& [what, maker] : makers) {
+    for (const auto& [what, other] : makers) {
         SCOPED_TRACE(what);
-        SetPlatformBrowserViewMaker(maker);
+        SetPlatformBrowserViewMaker(other);
         std::shared_ptr<IQXView> made;
         EXPECT_EQ(CreatePlatformBrowserView(made), QXResult::NotAvailable);
         EXPECT_EQ(made, nullptr);
@@ -293,19 +192,19 @@ public:
 TEST_F(QXBrowserViewTest, ThePlatformViewGoesWithItsPageAndHoldsItOnlyWeakly) {
     for (QXResult created : {QXResult::Ok, QXResult::Failed}) {
         SCOPED_TRACE(static_cast<int>(created));
-        createResult = created;
+        maker.createResult = created;
         auto page = std::make_shared<SelfHandlingPage>();
         std::weak_ptr<SelfHandlingPage> weakPage = page;
         EXPECT_EQ(
             page->Create(L"Home", [](const std::shared_ptr<IQXView>&, QXResult) { return QXResult::Ok; }),
             created);
         // A failed creation leaves no pending handler behind.
-        EXPECT_EQ(platform.lock()->GetPendingHandler(), nullptr);
+        EXPECT_EQ(maker.last.lock()->GetPendingHandler(), nullptr);
         if (created == QXResult::Ok)
             page->Destroy({}); // the window lets its handler go
         page.reset();
         EXPECT_TRUE(weakPage.expired());
-        EXPECT_TRUE(platform.expired());
+        EXPECT_TRUE(maker.last.expired());
     }
 }
 
