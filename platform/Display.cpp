@@ -46,4 +46,18 @@ int LargestMonitorDimension() {
     return largest;
 }
 
+bool HasTouchScreen() {
+    if (!IsUiThread())
+        return false;
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display)
+        return false;
+    GList* seats = gdk_display_list_seats(display);
+    bool touch = false;
+    for (GList* item = seats; item && !touch; item = item->next)
+        touch = (gdk_seat_get_capabilities(GDK_SEAT(item->data)) & GDK_SEAT_CAPABILITY_TOUCH) != 0;
+    g_list_free(seats);
+    return touch;
+}
+
 } // namespace platform

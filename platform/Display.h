@@ -15,4 +15,9 @@ float ScreenDpi();
 // off the UI thread.
 int LargestMonitorDimension();
 
+// Whether the default display has a touch screen: a seat with GDK's touch
+// capability (touch pads and pens are pointers and do not count). Asked anew
+// on every call; false when no display is open, and off the UI thread.
+bool HasTouchScreen();
+
 } // namespace platform

@@ -47,5 +47,11 @@ TEST_F(DisplayTest, LargestMonitorDimensionCoversTheScreen) {
     EXPECT_EQ(std::async(std::launch::async, [] { return LargestMonitorDimension(); }).get(), 0);
 }
 
+TEST_F(DisplayTest, TheVirtualDisplayHasNoTouchScreen) {
+    // Xvfb offers a core pointer and keyboard only.
+    EXPECT_FALSE(HasTouchScreen());
+    EXPECT_FALSE(std::async(std::launch::async, [] { return HasTouchScreen(); }).get());
+}
+
 } // namespace
 } // namespace platform

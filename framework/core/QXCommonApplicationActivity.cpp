@@ -29,6 +29,7 @@ QXResult QXCommonApplicationActivity::OnCreate() {
     manager.RegisterService<IQXActionService>(std::make_shared<QXActionService>());
     RegisterFromMaker("IQXViewService");
     manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>());
+    RegisterFromMaker("IQXThemeService");
     manager.RegisterService<IQXPreferenceService>(std::make_shared<QXXMLPreferenceService>());
     manager.RegisterService<IQXThreadService>(std::make_shared<QXThreadService>());
     return QXResult::Ok;

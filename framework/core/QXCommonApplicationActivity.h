@@ -21,10 +21,10 @@ public:
     QXResult OnPause() override;
     QXResult OnDestroy() override;
 
-    // Framework services that live above the core (the view service of
-    // framework/view) are handed in as makers before OnCreate, under their
-    // interface's name; OnCreate makes and registers each in its fixed
-    // place and skips a place without a maker.
+    // Framework services that live above the core (the view and theme
+    // services of framework/view) are handed in as makers before OnCreate,
+    // under their interface's name; OnCreate makes and registers each in its
+    // fixed place and skips a place without a maker.
     void SetServiceMaker(std::string_view interfaceName, ServiceMaker maker);
 
 private:
