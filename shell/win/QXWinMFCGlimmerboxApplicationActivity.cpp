@@ -4,14 +4,17 @@
 #include "framework/core/win/QXWinMFCDirectoryService.h"
 #include "framework/core/win/QXWinMFCHttpClientFactoryService.h"
 #include "framework/core/win/QXWinMFCMessageCallbackService.h"
+#include "framework/view/win/QXWinMFCBrowserView.h"
 
 // Registered in this order: directory, application bar, message callbacks,
 // update, menu, HTTP client factory, input hooks. Each joins as it is built.
+// Then pages get their browser windows in the main frame.
 QXResult QXWinMFCGlimmerboxApplicationActivity::OnStart() {
     auto& manager = GetServiceManager();
     manager.RegisterService<IQXDirectoryService>(std::make_shared<QXWinMFCDirectoryService>());
     manager.RegisterService<IQXMessageCallbackService>(std::make_shared<QXWinMFCMessageCallbackService>());
     manager.RegisterService<IQXHttpClientFactoryService>(
         std::make_shared<QXWinMFCHttpClientFactoryService>());
+    InstallWinMFCBrowserView(m_frame);
     return QXResult::Ok;
 }

@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     {
         auto service = std::make_shared<QXWinMFCGlimmerboxApplicationService>(
             std::make_shared<QXGlimmerboxApplicationActivity>(),
-            std::make_shared<QXWinMFCGlimmerboxApplicationActivity>(),
+            std::make_shared<QXWinMFCGlimmerboxApplicationActivity>(frame),
             std::make_shared<QXWinMFCApplicationClient>(frame));
         CreateApplication(service);
     }

@@ -1,0 +1,138 @@
+#include "framework/view/win/LQXHtmlView.h"
+
+#include "framework/core/QXUtf.h"
+#include "framework/view/IQXBrowser.h"
+
+#include <glib.h>
+
+namespace {
+
+// The page's own links to the program. They name no real server: whatever
+// the handler answers, they never leave for the network.
+constexpr const char* kProgramLinkPrefixes[] = {"http://vantile-action/", "http://vantile-event/"};
+
+bool StartsWith(const std::string& text, const char* prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
+
+bool IsScriptUrl(const std::string& uri) {
+    return StartsWith(uri, "javascript:");
+}
+
+bool IsProgramLink(const std::string& uri) {
+    for (const char* prefix : kProgramLinkPrefixes) {
+        if (StartsWith(uri, prefix))
+            return true;
+    }
+    return false;
+}
+
+std::wstring Wide(const std::string& utf8) {
+    std::wstring out;
+    UTF8ToWideString(utf8, out);
+    return out;
+}
+
+gboolean ReleaseWindow(gpointer data) {
+    delete static_cast<std::shared_ptr<LQXHtmlView>*>(data);
+    return G_SOURCE_REMOVE;
+}
+
+} // namespace
+
+LQXHtmlView::Use::~Use() {
+    if (m_window && m_window.use_count() == 1)
+        g_idle_add(ReleaseWindow, new std::shared_ptr<LQXHtmlView>(std::move(m_window)));
+}
+
+LQXHtmlView::LQXHtmlView() {
+    m_box.SetContent(m_view.Widget());
+    m_view.SetBeforeNavigate([this](const std::string& uri) { return OnBeforeNavigate(uri); });
+    m_view.SetNavigateComplete([this](const std::string& uri) { OnNavigateComplete(uri); });
+    m_view.SetDocumentComplete([this](const std::string& uri) { OnDocumentComplete(uri); });
+    m_view.SetTitleChanged([this](const std::string& title) { OnTitleChange(title); });
+}
+
+LQXHtmlView::~LQXHtmlView() = default;
+
+QXResult LQXHtmlView::SetBrowserHandler(std::weak_ptr<IQXBrowser> owner,
+                                        std::shared_ptr<IQXBrowserHandler> handler) {
+    m_owner = std::move(owner);
+    m_handler = std::move(handler);
+    return QXResult::Ok;
+}
+
+void LQXHtmlView::CreateColorCover(std::uint32_t color) {
+    m_box.CreateCover(static_cast<std::uint8_t>(color & 0xFF), static_cast<std::uint8_t>((color >> 8) & 0xFF),
+                      static_cast<std::uint8_t>((color >> 16) & 0xFF));
+}
+
+void LQXHtmlView::FocusBodyNowOrWhenComplete() {
+    if (!m_view.FocusDocumentBody())
+        m_focusPending = true;
+}
+
+bool LQXHtmlView::Receivers(std::shared_ptr<IQXBrowser>& owner,
+                            std::shared_ptr<IQXBrowserHandler>& handler) const {
+    if (!m_handler)
+        return false;
+    owner = m_owner.lock();
+    if (!owner)
+        return false;
+    // A copy: the handler may replace itself while it runs.
+    handler = m_handler;
+    return true;
+}
+
+bool LQXHtmlView::OnBeforeNavigate(const std::string& uri) {
+    Use use(weak_from_this().lock());
+    m_focusPending = false;
+    std::shared_ptr<IQXBrowser> owner;
+    std::shared_ptr<IQXBrowserHandler> handler;
+    if (Receivers(owner, handler)) {
+        bool cancel = false;
+        std::wstring url = Wide(uri);
+        handler->OnBeforeNavigate(owner, url.c_str(), cancel);
+        if (cancel)
+            return true;
+    }
+    if (IsProgramLink(uri))
+        return true;
+    if (!IsScriptUrl(uri)) {
+        m_documentReported = false;
+        m_box.ShowCover();
+    }
+    return false;
+}
+
+void LQXHtmlView::OnNavigateComplete(const std::string& uri) {
+    Use use(weak_from_this().lock());
+    if (!IsScriptUrl(uri))
+        m_box.ShowCover();
+    std::shared_ptr<IQXBrowser> owner;
+    std::shared_ptr<IQXBrowserHandler> handler;
+    if (Receivers(owner, handler))
+        handler->OnNavigateComplete(owner, Wide(uri));
+}
+
+void LQXHtmlView::OnDocumentComplete(const std::string& uri) {
+    Use use(weak_from_this().lock());
+    if (m_box.HasCover() && uri != "about:blank")
+        m_box.DestroyCover();
+    if (m_focusPending && m_view.FocusDocumentBody())
+        m_focusPending = false;
+    std::shared_ptr<IQXBrowser> owner;
+    std::shared_ptr<IQXBrowserHandler> handler;
+    if (!m_documentReported && Receivers(owner, handler)) {
+        m_documentReported = true;
+        handler->OnDocumentComplete(owner, Wide(uri));
+    }
+}
+
+void LQXHtmlView::OnTitleChange(const std::string& title) {
+    Use use(weak_from_this().lock());
+    std::shared_ptr<IQXBrowser> owner;
+    std::shared_ptr<IQXBrowserHandler> handler;
+    if (Receivers(owner, handler))
+        handler->OnTitleChange(owner, Wide(m_view.Uri()), Wide(title));
+}

@@ -1,0 +1,269 @@
+#include "framework/view/win/QXWinMFCBrowserView.h"
+
+#include "framework/core/QXUtf.h"
+#include "framework/view/QXBrowserView.h"
+#include "framework/view/QXPlatformBrowserView.h"
+#include "framework/view/win/LQXHtmlView.h"
+#include "platform/MainFrameWindow.h"
+#include "platform/UiThread.h"
+
+namespace {
+
+// A script runs as one line. A CR LF pair becomes one blank, like every other
+// line break and every tab, so the words on either side of a break never run
+// together ("else\r\nreturn" stays two words).
+std::wstring AsOneLine(const std::wstring& script) {
+    std::wstring line;
+    line.reserve(script.size());
+    for (std::size_t i = 0; i < script.size(); ++i) {
+        wchar_t c = script[i];
+        if (c == L'\r' && i + 1 < script.size() && script[i + 1] == L'\n')
+            ++i;
+        line.push_back(c == L'\r' || c == L'\n' || c == L'\t' ? L' ' : c);
+    }
+    return line;
+}
+
+std::wstring Wide(const std::string& utf8) {
+    std::wstring out;
+    UTF8ToWideString(utf8, out);
+    return out;
+}
+
+} // namespace
+
+QXWinMFCBrowserView::QXWinMFCBrowserView(std::weak_ptr<platform::MainFrameWindow> frame)
+    : m_frame(std::move(frame)) {}
+
+QXWinMFCBrowserView::~QXWinMFCBrowserView() {
+    // A page let go without Destroy still leaves the frame.
+    if (!m_window)
+        return;
+    if (auto frame = m_frame.lock())
+        frame->RemovePage(m_window->Widget());
+    m_window->SetBrowserHandler({}, nullptr);
+}
+
+QXResult QXWinMFCBrowserView::Create(const std::wstring&, QXViewCompletion completion) {
+    platform::AssertUiThread("QXWinMFCBrowserView::Create");
+    if (!completion)
+        return QXResult::NullArgument;
+    std::shared_ptr<QXBrowserView> owner = LockOwner();
+    if (!owner)
+        return QXResult::NotAvailable;
+    QXResult result = m_window ? QXResult::NotAvailable : CreateWindow(owner);
+    completion(owner, result);
+    return result;
+}
+
+QXResult QXWinMFCBrowserView::CreateWindow(const std::shared_ptr<QXBrowserView>& owner) {
+    auto frame = m_frame.lock();
+    if (!frame)
+        return QXResult::Failed;
+    auto window = std::make_shared<LQXHtmlView>();
+    if (!frame->AddPage(window->Widget()))
+        return QXResult::Failed;
+    if (m_scriptTimeout.count() > 0)
+        window->Browser().SetScriptTimeout(m_scriptTimeout);
+    m_window = window;
+    // The cover hides the page from now until its first real document.
+    if (m_hasBackgroundColor) {
+        window->CreateColorCover(m_backgroundColor);
+        window->ShowColorCover();
+    }
+    std::string start;
+    if (GetStartURL().empty() || !WideStringToUTF8(GetStartURL(), start) || start.empty())
+        start = "about:blank";
+    window->Browser().LoadUri(start);
+    if (GetPendingHandler())
+        window->SetBrowserHandler(std::weak_ptr<IQXBrowser>(owner), TakePendingHandler());
+    frame->Invalidate();
+    return QXResult::Ok;
+}
+
+QXResult QXWinMFCBrowserView::Destroy(QXViewCompletion completion) {
+    if (!m_window)
+        return QXResult::NullArgument;
+    if (auto frame = m_frame.lock())
+        frame->RemovePage(m_window->Widget()); // clears the frame's active page when it was this one
+    gtk_widget_hide(m_window->Widget());
+    // Nothing more reaches the page from this window.
+    m_window->SetBrowserHandler({}, nullptr);
+    // Inside one of the window's own events or script calls, the window
+    // itself goes once that has returned.
+    m_window.reset();
+    if (completion)
+        completion(std::static_pointer_cast<IQXView>(shared_from_this()), QXResult::Ok);
+    return QXResult::Ok;
+}
+
+QXResult QXWinMFCBrowserView::Activate(bool&) {
+    if (!m_window)
+        return QXResult::NullArgument;
+    auto frame = m_frame.lock();
+    if (!frame)
+        return QXResult::NotAvailable;
+    m_window->Box().ApplyNextSizeAtOnce();
+    if (!frame->HasPage(m_window->Widget()))
+        frame->AddPage(m_window->Widget());
+    frame->SetActivePage(m_window->Widget());
+    return QXResult::Ok;
+}
+
+QXResult QXWinMFCBrowserView::Show() {
+    if (!m_window)
+        return QXResult::NullArgument;
+    auto frame = m_frame.lock();
+    if (!frame)
+        return QXResult::NotAvailable;
+    frame->ShowPage(m_window->Widget());
+    m_window->FocusBodyNowOrWhenComplete();
+    frame->RecalcLayout();
+    return QXResult::Ok;
+}
+
+QXResult QXWinMFCBrowserView::Hide() {
+    if (!m_window)
+        return QXResult::NullArgument;
+    auto frame = m_frame.lock();
+    if (!frame)
+        return QXResult::NotAvailable;
+    frame->HidePage(m_window->Widget());
+    // A hidden page is no longer the frame's active one.
+    if (frame->ActivePage() == m_window->Widget())
+        frame->SetActivePage(nullptr);
+    return QXResult::Ok;
+}
+
+QXResult QXWinMFCBrowserView::SetBackgroundColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    m_backgroundColor = red + green * 256u + blue * 65536u;
+    m_hasBackgroundColor = true;
+    return QXResult::Ok;
+}
+
+QXResult QXWinMFCBrowserView::SetBrowserHandler(std::shared_ptr<IQXBrowserHandler> handler) {
+    if (!m_window)
+        return QXBrowserViewBase::SetBrowserHandler(std::move(handler));
+    std::shared_ptr<QXBrowserView> owner = LockOwner();
+    if (!owner)
+        return QXResult::NotAvailable;
+    return m_window->SetBrowserHandler(std::weak_ptr<IQXBrowser>(owner), std::move(handler));
+}
+
+QXResult QXWinMFCBrowserView::Navigate(const wchar_t* url) {
+    if (!m_window || !url)
+        return QXResult::NullArgument;
+    std::string uri;
+    if (!WideStringToUTF8(url, uri))
+        return QXResult::InvalidArgument;
+    m_window->Browser().LoadUri(uri);
+    return QXResult::Ok;
+}
+
+QXResult QXWinMFCBrowserView::GetLocationName(std::wstring& name) {
+    if (!m_window)
+        return QXResult::NotAvailable;
+    name = Wide(m_window->Browser().Title());
+    return QXResult::Ok;
+}
+
+QXResult QXWinMFCBrowserView::GetLocationURL(std::wstring& url) {
+    if (!m_window)
+        return QXResult::NotAvailable;
+    url = Wide(m_window->Browser().Uri());
+    return QXResult::Ok;
+}
+
+QXResult QXWinMFCBrowserView::ExecuteJavaScript(const std::wstring& script) {
+    return ExecuteScript(script);
+}
+
+QXResult QXWinMFCBrowserView::ExecuteJavaScriptWithCallback(const std::wstring& script,
+                                                            std::function<void()> completion) {
+    if (!completion)
+        return QXResult::NullArgument;
+    QXResult result = ExecuteScript(script);
+    if (result == QXResult::Ok)
+        completion();
+    return result;
+}
+
+QXResult
+QXWinMFCBrowserView::CallJavaScriptFunction(const std::wstring& name,
+                                            std::shared_ptr<IQXBrowserJavaScriptFunctionResult> receiver) {
+    if (!receiver)
+        return QXResult::NullArgument;
+    std::wstring text;
+    QXResult result = CallScriptFunction(name, text);
+    return result == QXResult::Ok ? receiver->SetResult(text) : result;
+}
+
+QXResult
+QXWinMFCBrowserView::CallJavaScriptFunctionWithCallback(const std::wstring& name,
+                                                        std::function<void(const std::wstring&)> callback) {
+    if (!callback)
+        return QXResult::NullArgument;
+    std::wstring text;
+    QXResult result = CallScriptFunction(name, text);
+    if (result == QXResult::Ok)
+        callback(text);
+    return result;
+}
+
+QXResult QXWinMFCBrowserView::ExecuteScript(const std::wstring& script) {
+    platform::AssertUiThread("QXWinMFCBrowserView::ExecuteScript");
+    if (!m_window)
+        return QXResult::NotAvailable;
+    std::string code;
+    if (!WideStringToUTF8(AsOneLine(script), code))
+        return QXResult::False;
+    // The page may go (Destroy) while the call waits for its answer.
+    auto self = shared_from_this();
+    LQXHtmlView::Use window(m_window);
+    platform::ScriptOutcome outcome = window->Browser().RunScript(code);
+    switch (outcome.status) {
+    case platform::ScriptStatus::Ok:
+    case platform::ScriptStatus::RuntimeError:
+        return QXResult::Ok;
+    default:
+        return QXResult::False;
+    }
+}
+
+QXResult QXWinMFCBrowserView::CallScriptFunction(const std::wstring& name, std::wstring& text) {
+    platform::AssertUiThread("QXWinMFCBrowserView::CallScriptFunction");
+    if (!m_window)
+        return QXResult::False;
+    std::string function;
+    if (!WideStringToUTF8(name, function))
+        return QXResult::False;
+    auto self = shared_from_this();
+    LQXHtmlView::Use window(m_window);
+    platform::ScriptOutcome outcome = window->Browser().CallFunction(function);
+    if (outcome.status != platform::ScriptStatus::Ok)
+        return QXResult::False;
+    if (outcome.hasText)
+        text = Wide(outcome.text);
+    return QXResult::Ok;
+}
+
+void QXWinMFCBrowserView::SetScriptTimeout(std::chrono::milliseconds timeout) {
+    m_scriptTimeout = timeout;
+    if (m_window && timeout.count() > 0)
+        m_window->Browser().SetScriptTimeout(timeout);
+}
+
+GtkWidget* QXWinMFCBrowserView::GetWindowWidget() const {
+    return m_window ? m_window->Widget() : nullptr;
+}
+
+QXResult CreateWinMFCBrowserView(std::weak_ptr<platform::MainFrameWindow> frame,
+                                 std::shared_ptr<IQXView>& view) {
+    view = std::make_shared<QXWinMFCBrowserView>(std::move(frame));
+    return QXResult::Ok;
+}
+
+void InstallWinMFCBrowserView(std::weak_ptr<platform::MainFrameWindow> frame) {
+    SetPlatformBrowserViewMaker(
+        [frame](std::shared_ptr<IQXView>& view) { return CreateWinMFCBrowserView(frame, view); });
+}
