@@ -1,10 +1,15 @@
 // The embedded browser: time from a navigation to its completed document in
 // a fresh view (its web process started for it) and in a view that has shown
 // the page before, the round trip of a script function call, and the
-// resident memory each further view adds; each beside a bare WebKitWebView
+// resident memory each further view adds; for the web view, for a whole page
+// of the browser host in the main frame, and beside a bare WebKitWebView
 // doing the same in the same run.
 
+#include "framework/view/QXBrowserView.h"
+#include "framework/view/win/QXWinMFCBrowserView.h"
 #include "platform/ChildProcesses.h"
+#include "platform/MainFrameWindow.h"
+#include "platform/UiThread.h"
 #include "platform/WebView.h"
 
 #include <benchmark/benchmark.h>
@@ -17,6 +22,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -110,6 +116,62 @@ struct BareView {
     }
 };
 
+// A page of the browser host (QXBrowserView over QXWinMFCBrowserView) in the
+// main frame, made active and shown as the view stack shows its top view;
+// the one before it is hidden.
+class HostPage final : public QXBrowserView, public IQXBrowserHandler {
+public:
+    bool done = false;
+    QXResult OnBeforeNavigate(const std::shared_ptr<IQXBrowser>&, const wchar_t*, bool&) override {
+        return QXResult::Ok;
+    }
+    QXResult OnNavigateComplete(const std::shared_ptr<IQXBrowser>&, const std::wstring&) override {
+        return QXResult::Ok;
+    }
+    QXResult OnDocumentComplete(const std::shared_ptr<IQXBrowser>&, const std::wstring& url) override {
+        done = url != L"about:blank";
+        return QXResult::Ok;
+    }
+    QXResult OnTitleChange(const std::shared_ptr<IQXBrowser>&, const std::wstring&,
+                           const std::wstring&) override {
+        return QXResult::Ok;
+    }
+};
+
+std::shared_ptr<platform::MainFrameWindow>& Frame() {
+    static auto frame = [] {
+        auto made = std::make_shared<platform::MainFrameWindow>("bench", 800, 600);
+        made->Show();
+        InstallWinMFCBrowserView(made);
+        return made;
+    }();
+    return frame;
+}
+
+struct HostView {
+    std::shared_ptr<HostPage> page;
+    HostView() {
+        Frame(); // installs the host before the first page asks for it
+        page = std::make_shared<HostPage>();
+        page->SetBackgroundColor(32, 36, 40);
+        page->SetBrowserHandler(std::static_pointer_cast<IQXBrowserHandler>(page));
+        page->Create(L"Bench", [](const std::shared_ptr<IQXView>&, QXResult code) { return code; });
+        bool bars = false;
+        page->Activate(bars);
+        page->Show();
+    }
+    ~HostView() { page->Destroy({}); }
+    double Load() {
+        std::wstring url(g_pageUri.begin(), g_pageUri.end()); // the page's URL is ASCII
+        page->done = false;
+        auto start = Clock::now();
+        if (page->Navigate(url.c_str()) != QXResult::Ok)
+            return 0;
+        Spin(page->done);
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    }
+};
+
 template <typename View> void NavigateCold(benchmark::State& state) {
     for (auto _ : state) {
         auto view = std::make_unique<View>();
@@ -130,6 +192,17 @@ void CallFunctionOurs(benchmark::State& state) {
     for (auto _ : state) {
         platform::ScriptOutcome outcome = view.view.CallFunction("GetState");
         if (outcome.text != "ready")
+            state.SkipWithError("the call did not answer");
+    }
+}
+
+void CallFunctionHost(benchmark::State& state) {
+    HostView view;
+    view.Load();
+    for (auto _ : state) {
+        std::wstring text;
+        view.page->CallJavaScriptFunctionWithCallback(L"GetState", [&](const std::wstring& t) { text = t; });
+        if (text != L"ready")
             state.SkipWithError("the call did not answer");
     }
 }
@@ -186,6 +259,8 @@ template <typename View> void MemoryPerView(benchmark::State& state) {
         views.back()->Load();
         Memory first = TotalMemory();
         for (int i = 1; i < kViews; ++i) {
+            if constexpr (std::is_same_v<View, HostView>)
+                views.back()->page->Hide();
             views.push_back(std::make_unique<View>());
             views.back()->Load();
         }
@@ -203,6 +278,11 @@ BENCHMARK(NavigateCold<OurView>)
     ->UseManualTime()
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(NavigateCold<HostView>)
+    ->Name("NavigateToDocumentComplete/cold/host_page")
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(NavigateCold<BareView>)
     ->Name("NavigateToDocumentComplete/cold/bare")
     ->UseManualTime()
@@ -210,6 +290,11 @@ BENCHMARK(NavigateCold<BareView>)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(NavigateWarm<OurView>)
     ->Name("NavigateToDocumentComplete/warm/ours")
+    ->UseManualTime()
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(NavigateWarm<HostView>)
+    ->Name("NavigateToDocumentComplete/warm/host_page")
     ->UseManualTime()
     ->Repetitions(5)
     ->Unit(benchmark::kMillisecond);
@@ -222,6 +307,10 @@ BENCHMARK(CallFunctionOurs)
     ->Name("CallScriptFunction/warm/ours")
     ->Repetitions(5)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(CallFunctionHost)
+    ->Name("CallScriptFunction/warm/host_page")
+    ->Repetitions(5)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(CallFunctionBare)
     ->Name("CallScriptFunction/warm/bare")
     ->Repetitions(5)
@@ -232,6 +321,10 @@ BENCHMARK(MemoryPerView<OurView>)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(MemoryPerView<OurViewWith<false>>)
     ->Name("ResidentMemory/ten_views/ours_without_gpu")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(MemoryPerView<HostView>)
+    ->Name("ResidentMemory/ten_views/host_pages")
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(MemoryPerView<BareView>)
@@ -248,12 +341,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "web_view_bench: no display; run it under xvfb-run\n");
         return 1;
     }
+    platform::SetUiThreadToCurrent();
     g_pageUri = WritePage();
     if (g_pageUri.empty())
         return 1;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    Frame().reset();
     std::error_code ignored;
     gchar* path = g_filename_from_uri(g_pageUri.c_str(), nullptr, nullptr);
     std::filesystem::remove_all(std::filesystem::path(path).parent_path(), ignored);
