@@ -273,6 +273,7 @@ TEST_F(WebViewTest, FocusWaitsForTheDocument) {
 // What is on the screen: the page's colour, and the page box's cover above it
 // until the cover goes.
 TEST_F(WebViewTest, APageShowsItsColourOnScreenAndTheCoverHidesIt) {
+    platform::testing::ScreenLock screen;
     const platform::testing::Rgb green{30, 160, 90};
     const platform::testing::Rgb red{200, 20, 40};
     page->CreateCover(red.red, red.green, red.blue);

@@ -3,8 +3,10 @@
 #include "platform/ChildProcesses.h"
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace platform::testing {
@@ -41,6 +43,23 @@ std::string FileUri(const std::string& path) {
     return out;
 }
 
+ScreenLock::ScreenLock() {
+    std::string display = gdk_display_get_name(gdk_display_get_default());
+    for (char& c : display) {
+        if (!g_ascii_isalnum(c))
+            c = '_';
+    }
+    std::string path = std::string(g_get_tmp_dir()) + "/glimmerbox-screen-" + display + ".lock";
+    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_fd < 0 || ::flock(m_fd, LOCK_EX) != 0)
+        ADD_FAILURE() << "cannot lock " << path;
+}
+
+ScreenLock::~ScreenLock() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
 bool ReadScreenPixel(GtkWidget* widget, int x, int y, Rgb& out) {
     GdkWindow* window = gtk_widget_get_window(widget);
     if (!window || !gtk_widget_get_mapped(widget))
@@ -54,6 +73,11 @@ bool ReadScreenPixel(GtkWidget* widget, int x, int y, Rgb& out) {
         originX += allocation.x;
         originY += allocation.y;
     }
+    // Another test's window may lie above this one. Raised, this window is
+    // read once it has been repainted (a caller that polls sees it on its
+    // next try).
+    if (GdkWindow* top = gtk_widget_get_window(gtk_widget_get_toplevel(widget)))
+        gdk_window_raise(top);
     gdk_display_sync(gdk_display_get_default());
     GdkPixbuf* pixbuf =
         gdk_pixbuf_get_from_window(gdk_get_default_root_window(), originX + x, originY + y, 1, 1);

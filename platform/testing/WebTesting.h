@@ -39,8 +39,25 @@ struct Rgb {
     bool operator==(const Rgb&) const = default;
 };
 
+// Tests run side by side on one display, and their windows may cover each
+// other. A test that reads the screen holds this lock (one per display,
+// across processes) while it does, so no other reader raises its window
+// meanwhile.
+class ScreenLock {
+public:
+    ScreenLock();
+    ~ScreenLock();
+    ScreenLock(const ScreenLock&) = delete;
+    ScreenLock& operator=(const ScreenLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
 // The colour on screen at (x, y) of `widget` (read from the X root window,
-// so it is what is really shown). False when it cannot be read.
+// so it is what is really shown), after raising the widget's window above
+// other windows of the display; poll it, as a raised window needs a moment
+// to repaint. Hold a ScreenLock meanwhile. False when it cannot be read.
 bool ReadScreenPixel(GtkWidget* widget, int x, int y, Rgb& out);
 // Each channel within `tolerance` of the other colour's.
 bool Near(const Rgb& a, const Rgb& b, int tolerance = 8);

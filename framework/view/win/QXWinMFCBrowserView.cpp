@@ -97,12 +97,17 @@ QXResult QXWinMFCBrowserView::Destroy(QXViewCompletion completion) {
     return QXResult::Ok;
 }
 
-QXResult QXWinMFCBrowserView::Activate(bool&) {
+QXResult QXWinMFCBrowserView::WindowFrame(std::shared_ptr<platform::MainFrameWindow>& frame) const {
     if (!m_window)
         return QXResult::NullArgument;
-    auto frame = m_frame.lock();
-    if (!frame)
-        return QXResult::NotAvailable;
+    frame = m_frame.lock();
+    return frame ? QXResult::Ok : QXResult::NotAvailable;
+}
+
+QXResult QXWinMFCBrowserView::Activate(bool&) {
+    std::shared_ptr<platform::MainFrameWindow> frame;
+    if (QXResult result = WindowFrame(frame); result != QXResult::Ok)
+        return result;
     m_window->Box().ApplyNextSizeAtOnce();
     if (!frame->HasPage(m_window->Widget()))
         frame->AddPage(m_window->Widget());
@@ -111,11 +116,9 @@ QXResult QXWinMFCBrowserView::Activate(bool&) {
 }
 
 QXResult QXWinMFCBrowserView::Show() {
-    if (!m_window)
-        return QXResult::NullArgument;
-    auto frame = m_frame.lock();
-    if (!frame)
-        return QXResult::NotAvailable;
+    std::shared_ptr<platform::MainFrameWindow> frame;
+    if (QXResult result = WindowFrame(frame); result != QXResult::Ok)
+        return result;
     frame->ShowPage(m_window->Widget());
     m_window->FocusBodyNowOrWhenComplete();
     frame->RecalcLayout();
@@ -123,11 +126,9 @@ QXResult QXWinMFCBrowserView::Show() {
 }
 
 QXResult QXWinMFCBrowserView::Hide() {
-    if (!m_window)
-        return QXResult::NullArgument;
-    auto frame = m_frame.lock();
-    if (!frame)
-        return QXResult::NotAvailable;
+    std::shared_ptr<platform::MainFrameWindow> frame;
+    if (QXResult result = WindowFrame(frame); result != QXResult::Ok)
+        return result;
     frame->HidePage(m_window->Widget());
     // A hidden page is no longer the frame's active one.
     if (frame->ActivePage() == m_window->Widget())

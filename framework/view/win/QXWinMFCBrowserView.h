@@ -79,6 +79,9 @@ public:
 
 private:
     QXResult CreateWindow(const std::shared_ptr<QXBrowserView>& owner);
+    // The main frame of the window: NullArgument without a window,
+    // NotAvailable when the frame has gone.
+    QXResult WindowFrame(std::shared_ptr<platform::MainFrameWindow>& frame) const;
 
     std::weak_ptr<platform::MainFrameWindow> m_frame;
     std::shared_ptr<LQXHtmlView> m_window;

@@ -124,6 +124,7 @@ protected:
 };
 
 TEST_F(BrowserViewServiceTest, ShowsTheTopPageInTheFrameAndTheOneBelowAfterPrevious) {
+    platform::testing::ScreenLock screen;
     const Rgb redColour{220, 30, 30};
     const Rgb blueColour{30, 60, 220};
 

@@ -341,6 +341,7 @@ TEST_F(BrowserHostTest, ACallbackPostedDuringAScriptWaitRunsAfterIt) {
 // What is on the screen: the background colour hides the page until its
 // document has completed, then the page's own colour shows in the window.
 TEST_F(BrowserHostTest, TheCoverHidesThePageUntilItsDocumentCompletesThenThePageShows) {
+    platform::testing::ScreenLock screen;
     const platform::testing::Rgb cover{200, 20, 40};
     const platform::testing::Rgb body{30, 160, 90};
     // The page's own script holds its document back for a while.
