@@ -2,29 +2,14 @@
 
 #include "framework/core/QXUtf.h"
 #include "framework/view/IQXBrowser.h"
+#include "framework/view/QXBrowserLinks.h"
 
 #include <glib.h>
 
 namespace {
 
-// The page's own links to the program. They name no real server: whatever
-// the handler answers, they never leave for the network.
-constexpr const char* kProgramLinkPrefixes[] = {"http://vantile-action/", "http://vantile-event/"};
-
-bool StartsWith(const std::string& text, const char* prefix) {
-    return text.rfind(prefix, 0) == 0;
-}
-
 bool IsScriptUrl(const std::string& uri) {
-    return StartsWith(uri, "javascript:");
-}
-
-bool IsProgramLink(const std::string& uri) {
-    for (const char* prefix : kProgramLinkPrefixes) {
-        if (StartsWith(uri, prefix))
-            return true;
-    }
-    return false;
+    return uri.rfind("javascript:", 0) == 0;
 }
 
 std::wstring Wide(const std::string& utf8) {
@@ -87,16 +72,18 @@ bool LQXHtmlView::Receivers(std::shared_ptr<IQXBrowser>& owner,
 bool LQXHtmlView::OnBeforeNavigate(const std::string& uri) {
     Use use(weak_from_this().lock());
     m_focusPending = false;
+    std::wstring url = Wide(uri);
     std::shared_ptr<IQXBrowser> owner;
     std::shared_ptr<IQXBrowserHandler> handler;
     if (Receivers(owner, handler)) {
         bool cancel = false;
-        std::wstring url = Wide(uri);
         handler->OnBeforeNavigate(owner, url.c_str(), cancel);
         if (cancel)
             return true;
     }
-    if (IsProgramLink(uri))
+    // The page's links to the program name no real server: whatever the
+    // handler answered, they never leave for the network.
+    if (IsActionLink(url) || IsEventLink(url))
         return true;
     if (!IsScriptUrl(uri)) {
         m_documentReported = false;

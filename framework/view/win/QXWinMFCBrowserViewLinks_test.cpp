@@ -1,0 +1,164 @@
+// Links clicked in real pages: from a page of the templates folder an action
+// link runs its action on the UI thread once the page's handler has
+// returned; from a remote page (served on the loopback address) the same
+// link runs nothing and goes nowhere.
+
+#include "framework/view/win/QXWinMFCBrowserView.h"
+
+#include "framework/core/IQXAction.h"
+#include "framework/core/QXActionService.h"
+#include "framework/core/QXServiceManager.h"
+#include "framework/core/testing/QXTestDirectoryService.h"
+#include "framework/core/win/QXWinMFCMessageCallbackService.h"
+#include "framework/core/win/testing/QXTestHttpServer.h"
+#include "framework/view/QXBrowserHandlerExecuteAction.h"
+#include "framework/view/QXPlatformBrowserView.h"
+#include "framework/view/win/testing/BrowserHostTesting.h"
+#include "platform/MainFrameWindow.h"
+#include "platform/UiThread.h"
+#include "platform/testing/TemporaryFolder.h"
+
+using namespace std::chrono_literals;
+using hosttest::Html;
+using hosttest::N;
+using hosttest::W;
+
+namespace {
+
+constexpr auto kLoadTimeout = 60s;
+const std::string kLink = "<a id=\"go\" href=\"http://vantile-action/ShowView%28PhotoAlbum|a+b%29\">go</a>";
+
+// A page as the application makes them, which notes when its handler runs.
+class LinkPage final : public QXBrowserView, public QXBrowserHandlerExecuteAction {
+public:
+    int documents = 0;
+    bool inHandler = false;
+
+    QXResult OnBeforeNavigate(const std::shared_ptr<IQXBrowser>& browser, const wchar_t* url,
+                              bool& cancel) override {
+        inHandler = true;
+        QXResult result = QXBrowserHandlerExecuteAction::OnBeforeNavigate(browser, url, cancel);
+        inHandler = false;
+        return result;
+    }
+    QXResult OnDocumentComplete(const std::shared_ptr<IQXBrowser>&, const std::wstring&) override {
+        ++documents;
+        return QXResult::Ok;
+    }
+};
+
+struct Run {
+    std::wstring arguments;
+    bool onUiThread = false;
+    bool insideHandler = false;
+};
+
+class RecordingAction final : public QXAction {
+public:
+    explicit RecordingAction(const LinkPage& page) : QXAction(L"ShowView", L"Vantile"), m_page(page) {}
+    QXResult Execute(const std::wstring& arguments) override {
+        runs.push_back({arguments, platform::IsUiThread(), m_page.inHandler});
+        return QXResult::Ok;
+    }
+    std::vector<Run> runs;
+
+private:
+    const LinkPage& m_page;
+};
+
+class PageLinkClickTest : public platform::testing::GtkFixture {
+protected:
+    void SetUp() override {
+        GtkFixture::SetUp();
+        frame = std::make_shared<platform::MainFrameWindow>("test", 400, 300);
+        frame->Show();
+        InstallWinMFCBrowserView(frame);
+        auto& manager = GetServiceManager();
+        manager.RegisterService<IQXDirectoryService>(
+            std::make_shared<QXTestDirectoryService>(resources.string(), folder.String() + "/user"));
+        manager.RegisterService<IQXActionService>(std::make_shared<QXActionService>());
+        manager.RegisterService<IQXMessageCallbackService>(
+            std::make_shared<QXWinMFCMessageCallbackService>());
+        manager.InitializeAll();
+        page = std::make_shared<LinkPage>();
+        action = std::make_shared<RecordingAction>(*page);
+        ASSERT_EQ(AddAction(action), QXResult::Ok);
+        page->SetBrowserHandler(std::static_pointer_cast<IQXBrowserHandler>(page));
+        ASSERT_EQ(page->Create(L"Links", [](const std::shared_ptr<IQXView>&, QXResult code) { return code; }),
+                  QXResult::Ok);
+        bool bars = false;
+        page->Activate(bars);
+        page->Show();
+        ASSERT_TRUE(RunUntil([&] { return page->documents == 1; }, kLoadTimeout)); // the blank start page
+    }
+    void TearDown() override {
+        if (page)
+            page->Destroy({});
+        std::weak_ptr<LinkPage> gone = page;
+        page.reset();
+        action.reset();
+        GetServiceManager().TerminateAll();
+        SetPlatformBrowserViewMaker({});
+        RunUntilIdle();
+        EXPECT_TRUE(gone.expired());
+        frame.reset();
+        GtkFixture::TearDown();
+    }
+
+    bool Load(const std::wstring& url) {
+        int before = page->documents;
+        return page->Navigate(url.c_str()) == QXResult::Ok &&
+               RunUntil([&] { return page->documents > before; }, kLoadTimeout);
+    }
+    std::wstring Location() {
+        std::wstring url;
+        page->GetLocationURL(url);
+        return url;
+    }
+    void Click() {
+        EXPECT_EQ(page->ExecuteJavaScript(L"document.getElementById('go').click();"), QXResult::Ok);
+    }
+
+    platform::testing::TemporaryFolder folder;
+    const std::filesystem::path resources = folder.Path() / "Glimmer box \xC3\xBC" / "resources";
+    std::shared_ptr<platform::MainFrameWindow> frame;
+    std::shared_ptr<LinkPage> page;
+    std::shared_ptr<RecordingAction> action;
+};
+
+TEST_F(PageLinkClickTest, AnActionLinkActsFromTheProgramsOwnPageOnly) {
+    std::string home = platform::testing::WriteTextFile(
+        resources, "templates/Glimmerbox/views/Home/index.html", Html("Home", kLink));
+    std::wstring homeUrl;
+    ASSERT_TRUE(LQXPath(W(home)).GetFileURL(homeUrl));
+    ASSERT_TRUE(Load(homeUrl));
+    const std::wstring shown = Location();
+    Click();
+    ASSERT_TRUE(RunUntil([&] { return !action->runs.empty(); }));
+    EXPECT_EQ(action->runs[0].arguments, L"PhotoAlbum|a b");
+    EXPECT_TRUE(action->runs[0].onUiThread);
+    EXPECT_FALSE(action->runs[0].insideHandler);
+    EXPECT_EQ(Location(), shown); // the link itself went nowhere
+
+    // The same link in a page of a web site.
+    qxtesting::QXTestHttpServer server;
+    ASSERT_TRUE(server.Start());
+    std::string hex;
+    for (unsigned char c : Html("Remote", kLink)) {
+        static const char* digits = "0123456789abcdef";
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    const std::wstring remote = server.WideUrl("/hex?type=text/html&data=" + hex);
+    ASSERT_TRUE(Load(remote));
+    action->runs.clear();
+    int documents = page->documents;
+    Click();
+    RunFor(300ms);
+    RunUntilIdle();
+    EXPECT_TRUE(action->runs.empty());
+    EXPECT_EQ(Location(), remote);
+    EXPECT_EQ(page->documents, documents);
+}
+
+} // namespace
