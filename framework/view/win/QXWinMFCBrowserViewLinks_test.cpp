@@ -66,13 +66,10 @@ private:
     const LinkPage& m_page;
 };
 
-class PageLinkClickTest : public platform::testing::GtkFixture {
+class PageLinkClickTest : public hosttest::HostFixture {
 protected:
     void SetUp() override {
-        GtkFixture::SetUp();
-        frame = std::make_shared<platform::MainFrameWindow>("test", 400, 300);
-        frame->Show();
-        InstallWinMFCBrowserView(frame);
+        HostFixture::SetUp();
         auto& manager = GetServiceManager();
         manager.RegisterService<IQXDirectoryService>(
             std::make_shared<QXTestDirectoryService>(resources.string(), folder.String() + "/user"));
@@ -98,11 +95,9 @@ protected:
         page.reset();
         action.reset();
         GetServiceManager().TerminateAll();
-        SetPlatformBrowserViewMaker({});
         RunUntilIdle();
         EXPECT_TRUE(gone.expired());
-        frame.reset();
-        GtkFixture::TearDown();
+        HostFixture::TearDown();
     }
 
     bool Load(const std::wstring& url) {
@@ -121,7 +116,6 @@ protected:
 
     platform::testing::TemporaryFolder folder;
     const std::filesystem::path resources = folder.Path() / "Glimmer box \xC3\xBC" / "resources";
-    std::shared_ptr<platform::MainFrameWindow> frame;
     std::shared_ptr<LinkPage> page;
     std::shared_ptr<RecordingAction> action;
 };

@@ -64,13 +64,10 @@ private:
     std::string m_uri;
 };
 
-class BrowserViewServiceTest : public platform::testing::GtkFixture {
+class BrowserViewServiceTest : public hosttest::HostFixture {
 protected:
     void SetUp() override {
-        GtkFixture::SetUp();
-        frame = std::make_shared<platform::MainFrameWindow>("test", 400, 300);
-        frame->Show();
-        InstallWinMFCBrowserView(frame);
+        HostFixture::SetUp();
         auto& manager = GetServiceManager();
         manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>());
         auto client = std::make_shared<viewtest::FullScreenClient>();
@@ -86,14 +83,12 @@ protected:
         service->Terminate();
         service.reset();
         GetServiceManager().TerminateAll();
-        SetPlatformBrowserViewMaker({});
         RunUntilIdle();
         for (const auto& builder : {red, blue}) {
             for (const auto& page : builder->made)
                 EXPECT_TRUE(page.expired()) << "a page outlived the view service";
         }
-        frame.reset();
-        GtkFixture::TearDown();
+        HostFixture::TearDown();
     }
 
     std::shared_ptr<ColourBuilder> AddBuilder(const std::wstring& name, const std::string& file,
@@ -116,7 +111,6 @@ protected:
     }
 
     platform::testing::TemporaryFolder folder;
-    std::shared_ptr<platform::MainFrameWindow> frame;
     std::shared_ptr<QXViewService> service;
     std::shared_ptr<ColourBuilder> red;
     std::shared_ptr<ColourBuilder> blue;

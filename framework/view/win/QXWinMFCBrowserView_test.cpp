@@ -27,12 +27,11 @@ namespace {
 
 constexpr auto kLoadTimeout = 60s;
 
-class BrowserHostTest : public platform::testing::GtkFixture {
+class BrowserHostTest : public hosttest::HostFixture {
 protected:
     void SetUp() override {
-        GtkFixture::SetUp();
-        frame = std::make_shared<platform::MainFrameWindow>("test", 400, 300);
-        frame->Show();
+        HostFixture::SetUp();
+        // The host's own maker, keeping each platform view it makes.
         SetPlatformBrowserViewMaker([this](std::shared_ptr<IQXView>& view) {
             auto made = std::make_shared<QXWinMFCBrowserView>(frame);
             // A loaded machine can be slow to answer.
@@ -47,12 +46,10 @@ protected:
             page->Destroy({});
         std::vector<std::weak_ptr<RecordingPage>> gone(pages.begin(), pages.end());
         pages.clear();
-        SetPlatformBrowserViewMaker({});
         RunUntilIdle();
         for (auto& page : gone)
             EXPECT_TRUE(page.expired()) << "a destroyed page stayed alive";
-        frame.reset();
-        GtkFixture::TearDown();
+        HostFixture::TearDown();
     }
 
     std::shared_ptr<RecordingPage> NewPage() {
@@ -81,7 +78,6 @@ protected:
     }
 
     platform::testing::TemporaryFolder folder;
-    std::shared_ptr<platform::MainFrameWindow> frame;
     std::vector<std::shared_ptr<RecordingPage>> pages;
     std::vector<std::weak_ptr<QXWinMFCBrowserView>> platformViews;
 };

@@ -1,11 +1,14 @@
 #pragma once
 
-// Pages for the browser host's tests: a QXBrowserView that is its own
-// browser handler and writes every navigation event down, and helpers for
-// the page files the tests write.
+// For the browser host's tests: a shown main frame with the host installed,
+// a QXBrowserView that is its own browser handler and writes every
+// navigation event down, and helpers for the page files the tests write.
 
 #include "framework/core/QXUtf.h"
 #include "framework/view/QXBrowserView.h"
+#include "framework/view/QXPlatformBrowserView.h"
+#include "framework/view/win/QXWinMFCBrowserView.h"
+#include "platform/MainFrameWindow.h"
 #include "platform/testing/WebTesting.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +31,25 @@ inline std::wstring W(const std::string& text) {
     UTF8ToWideString(text, out);
     return out;
 }
+
+// A shown main frame, with the host installed as at start-up: every
+// QXBrowserView made meanwhile shows its page in it.
+class HostFixture : public platform::testing::GtkFixture {
+protected:
+    void SetUp() override {
+        GtkFixture::SetUp();
+        frame = std::make_shared<platform::MainFrameWindow>("test", 400, 300);
+        frame->Show();
+        InstallWinMFCBrowserView(frame);
+    }
+    void TearDown() override {
+        SetPlatformBrowserViewMaker({});
+        RunUntilIdle();
+        frame.reset();
+        GtkFixture::TearDown();
+    }
+    std::shared_ptr<platform::MainFrameWindow> frame;
+};
 
 // An HTML document with a title and a body, UTF-8.
 inline std::string Html(const std::string& title, const std::string& body, const std::string& head = "") {
