@@ -60,4 +60,16 @@ bool HasTouchScreen() {
     return touch;
 }
 
+bool PointerPosition(int& x, int& y) {
+    if (!IsUiThread())
+        return false;
+    GdkDisplay* display = gdk_display_get_default();
+    GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer)
+        return false;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    return true;
+}
+
 } // namespace platform

@@ -20,4 +20,9 @@ int LargestMonitorDimension();
 // on every call; false when no display is open, and off the UI thread.
 bool HasTouchScreen();
 
+// The mouse pointer's position on the screen in device pixels. False, with
+// x and y untouched, when no display is open, the display has no pointer, or
+// when called off the UI thread.
+bool PointerPosition(int& x, int& y);
+
 } // namespace platform

@@ -53,5 +53,22 @@ TEST_F(DisplayTest, TheVirtualDisplayHasNoTouchScreen) {
     EXPECT_FALSE(std::async(std::launch::async, [] { return HasTouchScreen(); }).get());
 }
 
+TEST_F(DisplayTest, PointerPositionFollowsThePointer) {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+    ASSERT_NE(pointer, nullptr);
+    gdk_device_warp(pointer, gdk_display_get_default_screen(display), 37, 23);
+    gdk_display_sync(display);
+    int x = -1, y = -1;
+    ASSERT_TRUE(PointerPosition(x, y));
+    EXPECT_EQ(x, 37);
+    EXPECT_EQ(y, 23);
+    // Not off the UI thread, where GDK is not touched.
+    EXPECT_FALSE(std::async(std::launch::async, [] {
+                     int ox = 0, oy = 0;
+                     return PointerPosition(ox, oy);
+                 }).get());
+}
+
 } // namespace
 } // namespace platform

@@ -56,5 +56,9 @@ public:
 
 QXResult GetApplicationService(std::shared_ptr<IQXApplicationService>& service);
 
+// The main window of the registered application service; NotAvailable (out
+// untouched) without a service or client.
+QXResult GetApplicationClient(std::shared_ptr<IQXApplicationClient>& client);
+
 // Whether the main window is full screen; false without a service or client.
 bool IsFullScreen();

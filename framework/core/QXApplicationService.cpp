@@ -6,12 +6,19 @@ QXResult GetApplicationService(std::shared_ptr<IQXApplicationService>& service) 
     return GetTypedService(service);
 }
 
-bool IsFullScreen() {
+QXResult GetApplicationClient(std::shared_ptr<IQXApplicationClient>& client) {
     std::shared_ptr<IQXApplicationService> service;
-    if (GetApplicationService(service) != QXResult::Ok)
-        return false;
+    std::shared_ptr<IQXApplicationClient> found;
+    if (GetApplicationService(service) != QXResult::Ok || !service ||
+        service->GetApplicationClient(found) != QXResult::Ok || !found)
+        return QXResult::NotAvailable;
+    client = std::move(found);
+    return QXResult::Ok;
+}
+
+bool IsFullScreen() {
     std::shared_ptr<IQXApplicationClient> client;
-    if (service->GetApplicationClient(client) != QXResult::Ok || !client)
+    if (GetApplicationClient(client) != QXResult::Ok)
         return false;
     bool fullScreen = false;
     client->IsFullScreen(fullScreen);

@@ -2,10 +2,46 @@
 
 #include "framework/core/QXActionService.h"
 #include "framework/core/QXEventService.h"
+#include "framework/core/QXFrameworkActions.h"
 #include "framework/core/QXLocaleService.h"
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/QXThreadService.h"
 #include "framework/core/QXXMLPreferenceService.h"
+
+QXCommonApplicationActivity::QXCommonApplicationActivity() {
+    SetActionMaker<QXActionNoAction>(L"NoAction");
+    SetActionMaker<QXActionWritePreferenceBoolean>(L"WritePreferenceBoolean");
+    SetActionMaker<QXActionWritePreferenceInteger>(L"WritePreferenceInteger");
+    SetActionMaker<QXActionWritePreferenceString>(L"WritePreferenceString");
+    SetActionMaker<QXActionShowMenu>(L"ShowMenu");
+    SetActionMaker<QXActionSetFullScreen>(L"SetFullScreen");
+}
+
+const std::vector<std::wstring_view>& QXCommonApplicationActivity::FrameworkActionNames() {
+    static const std::vector<std::wstring_view> names = {
+        L"NoAction",
+        L"ShowView",
+        L"PreviousView",
+        L"ReturnRootView",
+        L"RefreshView",
+        L"ReplaceActiveView",
+        L"SetTheme",
+        L"SetThemeColorSetting",
+        L"SetThemeColorDepthSetting",
+        L"EnableTouchUI",
+        L"WritePreferenceBoolean",
+        L"WritePreferenceInteger",
+        L"WritePreferenceString",
+        L"ShowMenu",
+        L"SetFullScreen",
+        L"ShowApplicationBar",
+    };
+    return names;
+}
+
+void QXCommonApplicationActivity::SetActionMaker(std::wstring_view actionName, ActionMaker maker) {
+    m_actionMakers[std::wstring(actionName)] = std::move(maker);
+}
 
 void QXCommonApplicationActivity::SetServiceMaker(std::string_view interfaceName, ServiceMaker maker) {
     m_makers[std::string(interfaceName)] = std::move(maker);
@@ -32,6 +68,15 @@ QXResult QXCommonApplicationActivity::OnCreate() {
     RegisterFromMaker("IQXThemeService");
     manager.RegisterService<IQXPreferenceService>(std::make_shared<QXXMLPreferenceService>());
     manager.RegisterService<IQXThreadService>(std::make_shared<QXThreadService>());
+    // Added once the action service is in place; an action that cannot be
+    // made is skipped.
+    for (std::wstring_view name : FrameworkActionNames()) {
+        auto it = m_actionMakers.find(name);
+        if (it == m_actionMakers.end() || !it->second)
+            continue;
+        if (auto action = it->second())
+            AddAction(std::move(action));
+    }
     return QXResult::Ok;
 }
 

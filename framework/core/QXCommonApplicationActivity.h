@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/core/IQXAction.h"
 #include "framework/core/IQXApplicationService.h"
 
 #include <functional>
@@ -7,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The portable activity: registers the framework's services and actions,
 // and starts and ends the service manager. The application derives from it
@@ -14,6 +16,10 @@
 class QXCommonApplicationActivity : public IQXApplicationActivity {
 public:
     using ServiceMaker = std::function<std::shared_ptr<IQXService>()>;
+    using ActionMaker = std::function<std::shared_ptr<IQXAction>()>;
+
+    // Hands in the makers of the framework's actions that the core holds.
+    QXCommonApplicationActivity();
 
     QXResult OnCreate() override;
     QXResult OnStart() override;
@@ -27,8 +33,23 @@ public:
     // fixed place and skips a place without a maker.
     void SetServiceMaker(std::string_view interfaceName, ServiceMaker maker);
 
+    // The same for the framework's actions, under the action's name: after
+    // the services, OnCreate adds the actions of FrameworkActionNames in that
+    // order, each from its maker, and skips a name without one. The view
+    // layer hands in the actions that work on views, the theme and the
+    // application bar.
+    void SetActionMaker(std::wstring_view actionName, ActionMaker maker);
+    // A maker that makes a new Action.
+    template <typename Action> void SetActionMaker(std::wstring_view actionName) {
+        SetActionMaker(actionName, [] { return std::shared_ptr<IQXAction>(std::make_shared<Action>()); });
+    }
+
+    // The names of the framework's actions in their registration order.
+    static const std::vector<std::wstring_view>& FrameworkActionNames();
+
 private:
     void RegisterFromMaker(std::string_view interfaceName);
 
     std::map<std::string, ServiceMaker, std::less<>> m_makers;
+    std::map<std::wstring, ActionMaker, std::less<>> m_actionMakers;
 };

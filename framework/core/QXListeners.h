@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/core/IQXEvent.h"
+#include "framework/core/QXRect.h"
 #include "framework/core/QXResult.h"
 
 #include <memory>
@@ -41,11 +42,6 @@ class EQXApplicationCaption : public IQXEvent {
 public:
     static constexpr const char* kInterfaceName = "EQXApplicationCaption";
     virtual QXResult OnCaptionChanged(const std::wstring& caption) = 0;
-};
-
-struct QXPoint {
-    int x = 0;
-    int y = 0;
 };
 
 // A pointer motion of the main window.

@@ -1,6 +1,7 @@
 #include "framework/core/QXPreferenceItem.h"
 
-#include <limits>
+#include "framework/core/QXTextHelpers.h"
+
 #include <new>
 
 void PreferenceItemBoolean::ToText(std::wstring& out, bool fromDefault) const {
@@ -17,30 +18,11 @@ void PreferenceItemInteger::ToText(std::wstring& out, bool fromDefault) const {
 }
 
 bool PreferenceItemInteger::FromText(const std::wstring& text, bool asDefault) {
-    size_t at = 0;
-    bool negative = false;
-    if (at < text.size() && text[at] == L'-') {
-        negative = true;
-        ++at;
-    }
-    if (at == text.size())
+    // The files write negative values with '-' and positive ones bare.
+    std::int32_t value = 0;
+    if ((!text.empty() && text[0] == L'+') || !ParseDecimalInt32(text, value))
         return false;
-    // Accumulated as a negative number, whose range reaches INT32_MIN.
-    std::int64_t value = 0;
-    for (; at < text.size(); ++at) {
-        wchar_t c = text[at];
-        if (c < L'0' || c > L'9')
-            return false;
-        value = value * 10 - (c - L'0');
-        if (value < std::numeric_limits<std::int32_t>::min())
-            return false;
-    }
-    if (!negative) {
-        value = -value;
-        if (value > std::numeric_limits<std::int32_t>::max())
-            return false;
-    }
-    Assign(static_cast<std::int32_t>(value), asDefault);
+    Assign(value, asDefault);
     return true;
 }
 

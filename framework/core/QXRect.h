@@ -2,6 +2,13 @@
 
 #include <cstdint>
 
+// A point in screen or window coordinates.
+struct QXPoint {
+    int x = 0;
+    int y = 0;
+    bool operator==(const QXPoint&) const = default;
+};
+
 // A rectangle in screen coordinates, right and bottom exclusive.
 struct QXRect {
     std::int32_t left = 0;

@@ -48,6 +48,15 @@ std::int32_t GetLargestMonitorDimension() {
     return value;
 }
 
+bool GetCursorPos(std::int32_t& x, std::int32_t& y) {
+    int px = 0, py = 0;
+    if (!platform::PointerPosition(px, py))
+        return false;
+    x = px;
+    y = py;
+    return true;
+}
+
 void ScaleSizeToFit(std::int32_t width, std::int32_t height, std::int32_t limit, std::int32_t& outWidth,
                     std::int32_t& outHeight) {
     std::int32_t longer = std::max(width, height);

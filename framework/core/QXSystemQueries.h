@@ -23,6 +23,9 @@ std::int32_t ScaleForDPI(std::int32_t n);
 // Measured on the first call that gets an answer (on the UI thread) and kept
 // for the run; 0 while unknown.
 std::int32_t GetLargestMonitorDimension();
+// The mouse cursor's position on the screen in device pixels; false, with
+// `x` and `y` untouched, without a display or off the UI thread.
+bool GetCursorPos(std::int32_t& x, std::int32_t& y);
 // Shrinks a size so that its longer side is at most `limit`, keeping the
 // proportions (factor limit / longer side in single precision, both sides
 // truncated); never enlarges. A negative limit counts as 0.

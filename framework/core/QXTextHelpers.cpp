@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -105,6 +106,34 @@ void ReplaceAll(std::wstring& text, const std::wstring& search, const std::wstri
 
 void SplitString(const std::wstring& text, wchar_t separator, std::vector<std::wstring>& fields) {
     SplitInto(text, separator, fields);
+}
+
+bool ParseDecimalInt32(std::wstring_view text, std::int32_t& value) {
+    std::size_t at = 0;
+    bool negative = false;
+    if (!text.empty() && (text[0] == L'-' || text[0] == L'+')) {
+        negative = text[0] == L'-';
+        at = 1;
+    }
+    if (at == text.size())
+        return false;
+    // Accumulated as a negative number, whose range reaches INT32_MIN.
+    std::int64_t number = 0;
+    for (; at < text.size(); ++at) {
+        wchar_t c = text[at];
+        if (c < L'0' || c > L'9')
+            return false;
+        number = number * 10 - (c - L'0');
+        if (number < std::numeric_limits<std::int32_t>::min())
+            return false;
+    }
+    if (!negative) {
+        number = -number;
+        if (number > std::numeric_limits<std::int32_t>::max())
+            return false;
+    }
+    value = static_cast<std::int32_t>(number);
+    return true;
 }
 
 void ParseQueryString(const std::string& query, std::map<std::string, std::string>& out) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Small pure helpers on wide text shared by the whole program: URL
@@ -35,6 +36,11 @@ void ReplaceAll(std::wstring& text, const std::wstring& search, const std::wstri
 // Appends the fields of `text` between separators to `fields`. Empty fields
 // count: "a||b" gives a, "", b; "a|" gives a, ""; "" gives one "".
 void SplitString(const std::wstring& text, wchar_t separator, std::vector<std::wstring>& fields);
+
+// Reads the whole text as a decimal 32-bit integer: an optional '+' or '-',
+// then at least one ASCII digit and nothing else (no blanks). False, with
+// `value` untouched, for any other text or a number outside the range.
+bool ParseDecimalInt32(std::wstring_view text, std::int32_t& value);
 
 // Adds the key=value pairs of a query string ("?a=1&b=2", one leading '?'
 // skipped, items split at '&' as SplitString) to `out`, which is not

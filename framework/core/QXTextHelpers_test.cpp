@@ -135,6 +135,40 @@ TEST(QXTextHelpersTest, SplitString) {
     EXPECT_EQ(fields, (std::vector<std::wstring>{L"kept", L"x", L"y"}));
 }
 
+TEST(QXTextHelpersTest, ParseDecimalInt32) {
+    struct Case {
+        std::wstring text;
+        bool ok;
+        std::int32_t value;
+    } cases[] = {
+        {L"0", true, 0},
+        {L"-7", true, -7},
+        {L"+12", true, 12},
+        {L"007", true, 7},
+        {L"-0", true, 0},
+        {L"2147483647", true, 2147483647},
+        {L"-2147483648", true, -2147483647 - 1},
+        {L"2147483648", false, 0},
+        {L"-2147483649", false, 0},
+        {L"99999999999999999999", false, 0},
+        {L"", false, 0},
+        {L"-", false, 0},
+        {L"+", false, 0},
+        {L"+-1", false, 0},
+        {L"12x", false, 0},
+        {L" 12", false, 0},
+        {L"12 ", false, 0},
+        {L"1.5", false, 0},
+        {L"0x10", false, 0},
+        {L"\u0663", false, 0}, // an Arabic-Indic digit is not a decimal digit here
+    };
+    for (const Case& c : cases) {
+        std::int32_t value = 42;
+        EXPECT_EQ(ParseDecimalInt32(c.text, value), c.ok) << ToUTF8(c.text);
+        EXPECT_EQ(value, c.ok ? c.value : 42) << ToUTF8(c.text);
+    }
+}
+
 TEST(QXTextHelpersTest, ParseQueryStrings) {
     using Narrow = std::map<std::string, std::string>;
     using Wide = std::map<std::wstring, std::wstring>;

@@ -2,6 +2,7 @@
 
 #include "framework/core/QXCommonApplicationActivity.h"
 #include "framework/view/QXThemeService.h"
+#include "framework/view/QXViewActions.h"
 #include "framework/view/QXViewService.h"
 
 void InstallViewFramework(QXCommonApplicationActivity& activity) {
@@ -9,4 +10,10 @@ void InstallViewFramework(QXCommonApplicationActivity& activity) {
                              [] { return std::make_shared<QXViewService>(); });
     activity.SetServiceMaker(IQXThemeService::kInterfaceName,
                              [] { return std::make_shared<QXThemeService>(); });
+    activity.SetActionMaker<QXActionShowView>(L"ShowView");
+    activity.SetActionMaker<QXActionPreviousView>(L"PreviousView");
+    activity.SetActionMaker<QXActionReturnRootView>(L"ReturnRootView");
+    activity.SetActionMaker<QXActionRefreshView>(L"RefreshView");
+    activity.SetActionMaker<QXActionReplaceActiveView>(L"ReplaceActiveView");
+    activity.SetActionMaker<QXActionShowApplicationBar>(L"ShowApplicationBar");
 }

@@ -1,0 +1,141 @@
+#include "framework/view/QXViewActions.h"
+
+#include "framework/core/IQXApplicationService.h"
+#include "framework/view/IQXApplicationBarService.h"
+#include "framework/view/IQXRefreshable.h"
+#include "framework/view/IQXView.h"
+#include "framework/view/IQXViewService.h"
+
+#include <memory>
+
+void SplitViewArguments(const std::wstring& arguments, std::wstring& viewName, std::wstring& viewArguments) {
+    auto bar = arguments.find(L'|');
+    if (bar == std::wstring::npos) {
+        viewName = arguments;
+        viewArguments.clear();
+        return;
+    }
+    viewName = arguments.substr(0, bar);
+    viewArguments = arguments.substr(bar + 1);
+}
+
+void SplitRefreshArguments(const std::wstring& arguments, std::wstring& viewName,
+                           std::wstring& refreshArguments) {
+    // The rightmost ']' closes the name; the leftmost '[' that leaves at
+    // least one character before it opens it.
+    auto close = arguments.rfind(L']');
+    auto open = close == std::wstring::npos || close < 2 ? std::wstring::npos : arguments.find(L'[');
+    if (open == std::wstring::npos || open + 1 >= close) {
+        viewName.clear();
+        refreshArguments = arguments;
+        return;
+    }
+    viewName = arguments.substr(open + 1, close - open - 1);
+    refreshArguments = arguments.substr(close + 1);
+}
+
+namespace {
+
+// The view a RefreshView text names: the newest open view of the name, or
+// the active view for an empty name. Empty when there is none.
+std::shared_ptr<IQXView> FindRefreshTarget(IQXViewService& views, const std::wstring& viewName) {
+    std::shared_ptr<IQXView> view;
+    if (viewName.empty())
+        views.GetActiveView(view);
+    else
+        views.FindView(viewName, view);
+    return view;
+}
+
+} // namespace
+
+QXResult QXActionShowView::Execute(const std::wstring& arguments) {
+    std::shared_ptr<IQXViewService> views;
+    if (GetViewService(views) != QXResult::Ok)
+        return QXResult::NotAvailable;
+    std::wstring viewName, viewArguments;
+    SplitViewArguments(arguments, viewName, viewArguments);
+    return views->ShowView(viewName, viewArguments);
+}
+
+QXResult QXActionPreviousView::IsEnabled(const std::wstring&, bool& enabled) {
+    std::shared_ptr<IQXViewService> views;
+    if (GetViewService(views) != QXResult::Ok) {
+        enabled = false;
+        return QXResult::NotAvailable;
+    }
+    return views->CanGoBack(enabled);
+}
+
+QXResult QXActionPreviousView::Execute(const std::wstring&) {
+    std::shared_ptr<IQXViewService> views;
+    if (GetViewService(views) != QXResult::Ok)
+        return QXResult::NotAvailable;
+    bool canGoBack = false;
+    views->CanGoBack(canGoBack);
+    if (!canGoBack)
+        return QXResult::NotAvailable;
+    return views->PreviousView();
+}
+
+QXResult QXActionReturnRootView::IsEnabled(const std::wstring&, bool& enabled) {
+    enabled = false;
+    std::shared_ptr<IQXViewService> views;
+    if (GetViewService(views) == QXResult::Ok)
+        views->CanGoBack(enabled);
+    return QXResult::Ok;
+}
+
+QXResult QXActionReturnRootView::Execute(const std::wstring&) {
+    std::shared_ptr<IQXViewService> views;
+    if (GetViewService(views) != QXResult::Ok)
+        return QXResult::NotAvailable;
+    return views->ReturnRootView();
+}
+
+QXResult QXActionRefreshView::IsEnabled(const std::wstring& arguments, bool& enabled) {
+    enabled = false;
+    std::shared_ptr<IQXViewService> views;
+    if (GetViewService(views) != QXResult::Ok)
+        return QXResult::Ok;
+    std::wstring viewName, refreshArguments;
+    SplitRefreshArguments(arguments, viewName, refreshArguments);
+    enabled = std::dynamic_pointer_cast<IQXRefreshable>(FindRefreshTarget(*views, viewName)) != nullptr;
+    return QXResult::Ok;
+}
+
+QXResult QXActionRefreshView::Execute(const std::wstring& arguments) {
+    std::shared_ptr<IQXViewService> views;
+    if (GetViewService(views) != QXResult::Ok)
+        return QXResult::NotAvailable;
+    std::wstring viewName, refreshArguments;
+    SplitRefreshArguments(arguments, viewName, refreshArguments);
+    auto view = FindRefreshTarget(*views, viewName);
+    if (!view)
+        return QXResult::NotAvailable;
+    auto refreshable = std::dynamic_pointer_cast<IQXRefreshable>(view);
+    if (!refreshable)
+        return QXResult::Ok;
+    return refreshable->Refresh(refreshArguments);
+}
+
+QXResult QXActionReplaceActiveView::Execute(const std::wstring& arguments) {
+    std::shared_ptr<IQXViewService> views;
+    if (GetViewService(views) != QXResult::Ok)
+        return QXResult::NotAvailable;
+    std::wstring viewName, viewArguments;
+    SplitViewArguments(arguments, viewName, viewArguments);
+    return views->ReplaceActiveView(viewName, viewArguments);
+}
+
+QXResult QXActionShowApplicationBar::Execute(const std::wstring& arguments) {
+    std::shared_ptr<IQXApplicationBarService> bars;
+    if (GetApplicationBarService(bars) != QXResult::Ok || !IsFullScreen())
+        return QXResult::Ok;
+    bool visible = false;
+    bars->IsVisible(visible);
+    bool target = arguments == L"true" ? true : arguments == L"false" ? false : !visible;
+    if (target != visible)
+        bars->SetVisible(target);
+    return QXResult::Ok;
+}
