@@ -10,6 +10,7 @@
 #include "framework/core/QXEventService.h"
 #include "framework/core/QXServiceManager.h"
 #include "framework/view/IQXApplicationBarService.h"
+#include "framework/view/IQXRefreshable.h"
 #include "framework/view/IQXView.h"
 #include "framework/view/IQXViewBuilder.h"
 #include "framework/view/QXViewService.h"
@@ -43,6 +44,8 @@ struct ViewConfig {
     QXResult hide = QXResult::Ok;
     bool barsInFullScreen = true;
     bool deferCreate = false; // the completion runs only on FinishCreate
+    bool refreshable = false; // the view implements IQXRefreshable
+    QXResult refresh = QXResult::Ok;
 };
 
 class RecordingView;
@@ -55,7 +58,7 @@ struct ViewRecord {
     std::weak_ptr<RecordingView> view;
 };
 
-class RecordingView final : public IQXView, public std::enable_shared_from_this<RecordingView> {
+class RecordingView : public IQXView, public std::enable_shared_from_this<RecordingView> {
 public:
     RecordingView(std::string label, ViewConfig config, Log& log, ViewRecord& record)
         : config(config), m_label(std::move(label)), m_log(log), m_record(record) {}
@@ -104,8 +107,10 @@ public:
 
     ViewConfig config;
 
+protected:
+    void Note(const std::string& call) { m_log.push_back(m_label + "." + call); }
+
 private:
-    void Note(const char* call) { m_log.push_back(m_label + "." + call); }
     QXResult Complete(QXResult code, const QXViewCompletion& completion) {
         m_record.created = code == QXResult::Ok;
         if (completion)
@@ -118,6 +123,16 @@ private:
     Log& m_log;
     ViewRecord& m_record;
     QXViewCompletion m_pending;
+};
+
+// A view that can reload itself: notes "<label>.Refresh(<arguments>)".
+class RefreshableRecordingView final : public RecordingView, public IQXRefreshable {
+public:
+    using RecordingView::RecordingView;
+    QXResult Refresh(const std::wstring& arguments) override {
+        Note("Refresh(" + N(arguments) + ")");
+        return config.refresh;
+    }
 };
 
 inline std::string Label(const std::shared_ptr<IQXView>& view) {
@@ -140,7 +155,9 @@ public:
             return result;
         ViewRecord& record = m_records.emplace_back();
         record.label = label.empty() ? m_name : label;
-        auto made = std::make_shared<RecordingView>(record.label, viewConfig, m_log, record);
+        auto made = viewConfig.refreshable
+                        ? std::make_shared<RefreshableRecordingView>(record.label, viewConfig, m_log, record)
+                        : std::make_shared<RecordingView>(record.label, viewConfig, m_log, record);
         record.view = made;
         if (viewConfig.deferCreate)
             creating = made; // as a platform keeps a view alive while it creates it
@@ -198,6 +215,8 @@ public:
         return QXResult::Ok;
     }
     QXResult SetFullScreen(bool value) override {
+        if (setResult != QXResult::Ok)
+            return setResult;
         fullScreen = value;
         return QXResult::Ok;
     }
@@ -205,6 +224,7 @@ public:
     QXResult GetViewSize(QXSize&) override { return QXResult::Ok; }
     QXResult GetDisplayOrientation(QXDisplayOrientation&) override { return QXResult::Ok; }
     bool fullScreen = true;
+    QXResult setResult = QXResult::Ok; // of SetFullScreen; another result changes nothing
 };
 
 class TestApplicationService final : public QXApplicationService {
@@ -235,10 +255,11 @@ public:
     }
     QXResult SetVisible(bool visible) override {
         m_log.push_back(visible ? "Bars(on)" : "Bars(off)");
+        m_visible = visible;
         return QXResult::Ok;
     }
     QXResult IsVisible(bool& visible) override {
-        visible = true;
+        visible = m_visible;
         return QXResult::Ok;
     }
     QXResult GetBarHeight(int, int& height) override {
@@ -249,6 +270,7 @@ public:
 
 private:
     Log& m_log;
+    bool m_visible = true;
 };
 
 // A view service with recording builders for the given names, the event
