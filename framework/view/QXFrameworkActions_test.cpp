@@ -404,13 +404,15 @@ TEST_F(FrameworkActionsTest, ShowMenuAsksTheMenuServiceAtTheCursorClearOfTheButt
 // Every action without the services it works with: NotAvailable, except
 // ShowMenu and ShowApplicationBar, which are content with doing nothing,
 // NoAction, and the preference writes with bad arguments.
-TEST(FrameworkActionsWithoutServices, GiveNotAvailableAndDoNothing) {
-    struct MainLoop : platform::testing::MainLoopFixture {
-        void TestBody() override {}
-        using MainLoopFixture::SetUp;
-        using MainLoopFixture::TearDown;
-    } loop;
-    loop.SetUp();
+class FrameworkActionsWithoutServices : public platform::testing::MainLoopFixture {
+protected:
+    void TearDown() override {
+        GetServiceManager().TerminateAll();
+        MainLoopFixture::TearDown();
+    }
+};
+
+TEST_F(FrameworkActionsWithoutServices, GiveNotAvailableAndDoNothing) {
     auto actions = std::make_shared<QXTappingActionService>();
     {
         // The actions of a full create step, kept by the tap once the
@@ -468,8 +470,6 @@ TEST(FrameworkActionsWithoutServices, GiveNotAvailableAndDoNothing) {
         EXPECT_EQ(actions->runs.back().result, row.result);
     }
     EXPECT_EQ(actions->runs.size(), table.size());
-    GetServiceManager().TerminateAll();
-    loop.TearDown();
 }
 
 std::vector<std::wstring> Names(const std::vector<std::shared_ptr<IQXAction>>& actions) {

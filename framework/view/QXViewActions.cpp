@@ -47,85 +47,81 @@ std::shared_ptr<IQXView> FindRefreshTarget(IQXViewService& views, const std::wst
     return view;
 }
 
+// The result of `call` on the registered view service; NotAvailable without
+// one.
+template <typename Call> QXResult WithViews(Call&& call) {
+    std::shared_ptr<IQXViewService> views;
+    if (GetViewService(views) != QXResult::Ok)
+        return QXResult::NotAvailable;
+    return call(*views);
+}
+
+// ShowView and ReplaceActiveView: `step` with the name and arguments.
+QXResult WithViewNameAndArguments(const std::wstring& arguments,
+                                  QXResult (IQXViewService::*step)(const std::wstring&,
+                                                                   const std::wstring&)) {
+    return WithViews([&](IQXViewService& views) {
+        std::wstring viewName, viewArguments;
+        SplitViewArguments(arguments, viewName, viewArguments);
+        return (views.*step)(viewName, viewArguments);
+    });
+}
+
 } // namespace
 
 QXResult QXActionShowView::Execute(const std::wstring& arguments) {
-    std::shared_ptr<IQXViewService> views;
-    if (GetViewService(views) != QXResult::Ok)
-        return QXResult::NotAvailable;
-    std::wstring viewName, viewArguments;
-    SplitViewArguments(arguments, viewName, viewArguments);
-    return views->ShowView(viewName, viewArguments);
+    return WithViewNameAndArguments(arguments, &IQXViewService::ShowView);
 }
 
 QXResult QXActionPreviousView::IsEnabled(const std::wstring&, bool& enabled) {
-    std::shared_ptr<IQXViewService> views;
-    if (GetViewService(views) != QXResult::Ok) {
-        enabled = false;
-        return QXResult::NotAvailable;
-    }
-    return views->CanGoBack(enabled);
+    enabled = false;
+    return WithViews([&](IQXViewService& views) { return views.CanGoBack(enabled); });
 }
 
 QXResult QXActionPreviousView::Execute(const std::wstring&) {
-    std::shared_ptr<IQXViewService> views;
-    if (GetViewService(views) != QXResult::Ok)
-        return QXResult::NotAvailable;
-    bool canGoBack = false;
-    views->CanGoBack(canGoBack);
-    if (!canGoBack)
-        return QXResult::NotAvailable;
-    return views->PreviousView();
+    return WithViews([](IQXViewService& views) {
+        bool canGoBack = false;
+        views.CanGoBack(canGoBack);
+        return canGoBack ? views.PreviousView() : QXResult::NotAvailable;
+    });
 }
 
 QXResult QXActionReturnRootView::IsEnabled(const std::wstring&, bool& enabled) {
     enabled = false;
-    std::shared_ptr<IQXViewService> views;
-    if (GetViewService(views) == QXResult::Ok)
-        views->CanGoBack(enabled);
+    WithViews([&](IQXViewService& views) { return views.CanGoBack(enabled); });
     return QXResult::Ok;
 }
 
 QXResult QXActionReturnRootView::Execute(const std::wstring&) {
-    std::shared_ptr<IQXViewService> views;
-    if (GetViewService(views) != QXResult::Ok)
-        return QXResult::NotAvailable;
-    return views->ReturnRootView();
+    return WithViews([](IQXViewService& views) { return views.ReturnRootView(); });
 }
 
 QXResult QXActionRefreshView::IsEnabled(const std::wstring& arguments, bool& enabled) {
     enabled = false;
-    std::shared_ptr<IQXViewService> views;
-    if (GetViewService(views) != QXResult::Ok)
+    WithViews([&](IQXViewService& views) {
+        std::wstring viewName, refreshArguments;
+        SplitRefreshArguments(arguments, viewName, refreshArguments);
+        enabled = std::dynamic_pointer_cast<IQXRefreshable>(FindRefreshTarget(views, viewName)) != nullptr;
         return QXResult::Ok;
-    std::wstring viewName, refreshArguments;
-    SplitRefreshArguments(arguments, viewName, refreshArguments);
-    enabled = std::dynamic_pointer_cast<IQXRefreshable>(FindRefreshTarget(*views, viewName)) != nullptr;
+    });
     return QXResult::Ok;
 }
 
 QXResult QXActionRefreshView::Execute(const std::wstring& arguments) {
-    std::shared_ptr<IQXViewService> views;
-    if (GetViewService(views) != QXResult::Ok)
-        return QXResult::NotAvailable;
-    std::wstring viewName, refreshArguments;
-    SplitRefreshArguments(arguments, viewName, refreshArguments);
-    auto view = FindRefreshTarget(*views, viewName);
-    if (!view)
-        return QXResult::NotAvailable;
-    auto refreshable = std::dynamic_pointer_cast<IQXRefreshable>(view);
-    if (!refreshable)
-        return QXResult::Ok;
-    return refreshable->Refresh(refreshArguments);
+    return WithViews([&](IQXViewService& views) {
+        std::wstring viewName, refreshArguments;
+        SplitRefreshArguments(arguments, viewName, refreshArguments);
+        auto view = FindRefreshTarget(views, viewName);
+        if (!view)
+            return QXResult::NotAvailable;
+        // A view that cannot reload itself is left alone.
+        auto refreshable = std::dynamic_pointer_cast<IQXRefreshable>(view);
+        return refreshable ? refreshable->Refresh(refreshArguments) : QXResult::Ok;
+    });
 }
 
 QXResult QXActionReplaceActiveView::Execute(const std::wstring& arguments) {
-    std::shared_ptr<IQXViewService> views;
-    if (GetViewService(views) != QXResult::Ok)
-        return QXResult::NotAvailable;
-    std::wstring viewName, viewArguments;
-    SplitViewArguments(arguments, viewName, viewArguments);
-    return views->ReplaceActiveView(viewName, viewArguments);
+    return WithViewNameAndArguments(arguments, &IQXViewService::ReplaceActiveView);
 }
 
 QXResult QXActionShowApplicationBar::Execute(const std::wstring& arguments) {
