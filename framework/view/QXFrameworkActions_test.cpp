@@ -8,6 +8,8 @@
 #include "framework/core/testing/QXTappingActionService.h"
 #include "framework/core/testing/QXTestDirectoryService.h"
 #include "framework/core/win/QXWinMFCMessageCallbackService.h"
+#include "framework/view/IQXThemeService.h"
+#include "framework/view/QXFrameBackground.h"
 #include "framework/view/QXViewActions.h"
 #include "framework/view/QXViewFramework.h"
 #include "framework/view/testing/ViewServiceWorld.h"
@@ -82,12 +84,26 @@ public:
     QXResult result = QXResult::Ok;
 };
 
+// Notes every theme change in the world's log.
+class ThemeListener final : public EQXTheme {
+public:
+    explicit ThemeListener(Log& log) : m_log(log) {}
+    QXResult OnThemeChanged() override {
+        m_log.push_back("ThemeChanged");
+        return QXResult::Ok;
+    }
+
+private:
+    Log& m_log;
+};
+
 // The framework's actions as the create step registers them, run through
 // ExecuteAction on the UI thread with the real message-callback service,
 // the real preference service over a fresh folder and the view service of
 // the recording view world (views Home, PhotoAlbum, Settings and Slider,
 // of which only Slider can refresh itself; a full-screen main window and
-// the application bar).
+// the application bar), and the real theme service over the shipped
+// "default" theme and a theme "dark".
 class FrameworkActionsTest : public platform::testing::MainLoopFixture {
 protected:
     void SetUp() override {
@@ -102,6 +118,12 @@ protected:
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Prefs>\n"
                   "  <Pref key=\"test.secret\" value=\"\" kind=\"password\" description=\"\"/>\n"
                   "</Prefs>\n");
+        std::filesystem::create_directories(resources / "themes");
+        std::filesystem::create_directory_symlink(std::filesystem::path(GLIMMERBOX_SOURCE_DIR) / "resources" /
+                                                      "themes" / "default",
+                                                  resources / "themes" / "default");
+        WriteFile(resources / "themes" / "dark" / "theme.xml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Themes>\n</Themes>\n");
 
         auto& manager = GetServiceManager();
         auto directories =
@@ -121,12 +143,28 @@ protected:
         std::shared_ptr<IQXPreferenceService> preferences;
         ASSERT_EQ(GetPreferenceService(preferences), QXResult::Ok);
         ASSERT_EQ(preferences->Initialize(), QXResult::Ok);
+        std::shared_ptr<IQXThemeService> theme;
+        ASSERT_EQ(GetThemeService(theme), QXResult::Ok);
+        ASSERT_EQ(theme->Initialize(), QXResult::Ok);
+        themeListener = std::make_shared<ThemeListener>(world->log);
+        ASSERT_EQ(AddEventListener<EQXTheme>(themeListener), QXResult::Ok);
+        SetFrameBackgroundRefresh([this] { world->log.push_back("FrameBackground"); });
         world->log.clear();
     }
 
     void TearDown() override {
+        SetFrameBackgroundRefresh({});
         world.reset(); // ends the registry
         MainLoopFixture::TearDown();
+    }
+
+    // The last folder name of the selected theme.
+    static std::string ThemeName() {
+        std::shared_ptr<IQXThemeService> theme;
+        std::wstring folder;
+        if (GetThemeService(theme) != QXResult::Ok || theme->GetThemeFolder(folder) != QXResult::Ok)
+            return {};
+        return ToUTF8(folder.substr(folder.find_last_of(L'/') + 1));
     }
 
     // Every preference as key=value text (passwords by kind only).
@@ -169,21 +207,29 @@ protected:
         return values;
     }
 
-    // Runs the action text through ExecuteAction and gives what it did: the
-    // builds, refreshes and bar changes the world noted, the stack when it
-    // changed, the preferences that changed and a change of full screen.
+    // Runs the action text through ExecuteAction, then what it queued, and
+    // gives what happened: the actions it queued, the builds, refreshes, bar
+    // changes and theme notices the world noted, the stack when it changed,
+    // the theme when it changed, the preferences that changed and a change
+    // of full screen.
     std::vector<std::string> Run(const std::wstring& text) {
         auto stackBefore = world->Stack();
         auto preferencesBefore = Preferences();
+        auto themeBefore = ThemeName();
         bool fullScreenBefore = world->client->fullScreen;
+        auto runsBefore = actions->runs.size();
         world->log.clear();
 
         EXPECT_EQ(ExecuteAction(text.c_str()), QXResult::Ok);
+        RunUntilIdle();
 
         std::vector<std::string> effects;
+        for (auto i = runsBefore + 1; i < actions->runs.size(); ++i)
+            effects.push_back("then " + ToUTF8(actions->runs[i].name));
         for (const auto& line : world->log) {
             if (line.rfind("Build(", 0) == 0 || line.rfind("Bars(", 0) == 0 ||
-                line.find(".Refresh(") != std::string::npos)
+                line.find(".Refresh(") != std::string::npos || line == "FrameBackground" ||
+                line == "ThemeChanged")
                 effects.push_back(line);
         }
         auto stack = world->Stack();
@@ -193,6 +239,8 @@ protected:
                 names += " " + name;
             effects.push_back(names);
         }
+        if (auto theme = ThemeName(); theme != themeBefore)
+            effects.push_back("theme " + theme);
         for (const auto& [key, value] : Preferences()) {
             auto before = preferencesBefore.find(key);
             if (before == preferencesBefore.end() || before->second != value)
@@ -209,6 +257,7 @@ protected:
     std::shared_ptr<QXWinMFCMessageCallbackService> messages =
         std::make_shared<QXWinMFCMessageCallbackService>();
     QXBareActivity activity;
+    std::shared_ptr<ThemeListener> themeListener;
 };
 
 TEST_F(FrameworkActionsTest, EveryActionTextGivesItsResultAndEffect) {
@@ -249,6 +298,60 @@ TEST_F(FrameworkActionsTest, EveryActionTextGivesItsResultAndEffect) {
          QXResult::Ok,
          true,
          {"Build(Slider|a(b)|c)", "Bars(on)", "stack Slider Settings PhotoAlbum Home"}},
+
+        // The theme: each change is stored, the frame repainted and the
+        // listeners told; a new theme also refreshes the active view.
+        {L"SetTheme(dark)",
+         QXResult::Ok,
+         true,
+         {"then RefreshView", "FrameBackground", "ThemeChanged", "Slider.Refresh()", "theme dark",
+          "vantile.themeService.selectedTheme=\"dark\""}},
+        {L"SetTheme(default)",
+         QXResult::Ok,
+         true,
+         {"then RefreshView", "FrameBackground", "ThemeChanged", "Slider.Refresh()", "theme default",
+          "vantile.themeService.selectedTheme=\"default\""}},
+        {L"SetTheme(Missing)",
+         QXResult::Ok,
+         true,
+         {"then RefreshView", "FrameBackground", "ThemeChanged", "Slider.Refresh()",
+          "vantile.themeService.selectedTheme=\"Missing\""}},
+        {L"SetThemeColorSetting(Red)",
+         QXResult::Ok,
+         true,
+         {"FrameBackground", "ThemeChanged", "vantile.themeService.color=\"Red\""}},
+        {L"SetThemeColorSetting(Ameber)",
+         QXResult::Ok,
+         true,
+         {"FrameBackground", "ThemeChanged", "vantile.themeService.color=\"Ameber\""}},
+        {L"SetThemeColorSetting(red)", QXResult::False, true, none},
+        {L"SetThemeColorSetting()", QXResult::False, true, none},
+        {L"SetThemeColorDepthSetting(7)",
+         QXResult::Ok,
+         true,
+         {"FrameBackground", "ThemeChanged", "vantile.themeService.colorDepth=7"}},
+        {L"SetThemeColorDepthSetting(9)", QXResult::False, true, none},
+        {L"SetThemeColorDepthSetting(-1)",
+         QXResult::Ok,
+         true,
+         {"FrameBackground", "ThemeChanged", "vantile.themeService.colorDepth=4"}},
+        {L"EnableTouchUI(TRUE)",
+         QXResult::Ok,
+         true,
+         {"ThemeChanged", "vantile.themeService.enableTouchUI=true"}},
+        {L"EnableTouchUI(yes)",
+         QXResult::Ok,
+         true,
+         {"ThemeChanged", "vantile.themeService.enableTouchUI=false"}},
+        {L"EnableTouchUI(tRuE)",
+         QXResult::Ok,
+         true,
+         {"ThemeChanged", "vantile.themeService.enableTouchUI=true"}},
+        {L"EnableTouchUI( true)",
+         QXResult::Ok,
+         true,
+         {"ThemeChanged", "vantile.themeService.enableTouchUI=false"}},
+        {L"EnableTouchUI", QXResult::Ok, true, {"ThemeChanged"}},
 
         // RefreshView: the active view, or [Name] picks the newest open one.
         {L"RefreshView", QXResult::Ok, true, {"Slider.Refresh()"}},
@@ -363,8 +466,10 @@ TEST_F(FrameworkActionsTest, EveryActionTextGivesItsResultAndEffect) {
 
         auto runs = actions->runs.size();
         EXPECT_EQ(Run(row.text), row.effects);
-        ASSERT_EQ(actions->runs.size(), runs + 1);
-        const auto& run = actions->runs.back();
+        ASSERT_GT(actions->runs.size(), runs);
+        const auto& run = actions->runs[runs];
+        EXPECT_EQ(ToUTF8(run.name) + "(" + ToUTF8(run.arguments) + ")",
+                  ToUTF8(row.text.substr(0, row.text.find(L'('))) + "(" + ToUTF8(arguments) + ")");
         EXPECT_EQ(run.result, row.result);
         EXPECT_TRUE(run.onUiThread);
     }

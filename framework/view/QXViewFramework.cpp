@@ -1,6 +1,7 @@
 #include "framework/view/QXViewFramework.h"
 
 #include "framework/core/QXCommonApplicationActivity.h"
+#include "framework/view/QXThemeActions.h"
 #include "framework/view/QXThemeService.h"
 #include "framework/view/QXViewActions.h"
 #include "framework/view/QXViewService.h"
@@ -15,5 +16,9 @@ void InstallViewFramework(QXCommonApplicationActivity& activity) {
     activity.SetActionMaker<QXActionReturnRootView>(L"ReturnRootView");
     activity.SetActionMaker<QXActionRefreshView>(L"RefreshView");
     activity.SetActionMaker<QXActionReplaceActiveView>(L"ReplaceActiveView");
+    activity.SetActionMaker<QXActionSetTheme>(L"SetTheme");
+    activity.SetActionMaker<QXActionSetThemeColorSetting>(L"SetThemeColorSetting");
+    activity.SetActionMaker<QXActionSetThemeColorDepthSetting>(L"SetThemeColorDepthSetting");
+    activity.SetActionMaker<QXActionEnableTouchUI>(L"EnableTouchUI");
     activity.SetActionMaker<QXActionShowApplicationBar>(L"ShowApplicationBar");
 }
