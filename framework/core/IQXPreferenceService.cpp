@@ -8,10 +8,7 @@ QXResult GetPreferenceService(std::shared_ptr<IQXPreferenceService>& service) {
 
 namespace {
 template <typename Call> QXResult WithService(Call&& call) {
-    std::shared_ptr<IQXPreferenceService> service;
-    if (GetPreferenceService(service) != QXResult::Ok)
-        return QXResult::NotAvailable;
-    return call(*service);
+    return CallService<IQXPreferenceService>(std::forward<Call>(call));
 }
 } // namespace
 

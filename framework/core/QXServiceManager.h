@@ -54,3 +54,12 @@ template <typename Interface> QXResult GetTypedService(std::shared_ptr<Interface
     out = std::dynamic_pointer_cast<Interface>(service);
     return out ? QXResult::Ok : QXResult::False;
 }
+
+// The result of `call` (given the service) on the service registered under
+// Interface; NotAvailable when there is none.
+template <typename Interface, typename Call> QXResult CallService(Call&& call) {
+    std::shared_ptr<Interface> service;
+    if (GetTypedService(service) != QXResult::Ok)
+        return QXResult::NotAvailable;
+    return call(*service);
+}

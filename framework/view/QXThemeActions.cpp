@@ -1,32 +1,21 @@
 #include "framework/view/QXThemeActions.h"
 
+#include "framework/core/QXServiceManager.h"
 #include "framework/view/IQXThemeService.h"
 
-#include <memory>
-
-namespace {
-
-// The result of `call` on the registered theme service; NotAvailable without
-// one.
-template <typename Call> QXResult WithTheme(Call&& call) {
-    std::shared_ptr<IQXThemeService> theme;
-    if (GetThemeService(theme) != QXResult::Ok)
-        return QXResult::NotAvailable;
-    return call(*theme);
-}
-
-} // namespace
-
 QXResult QXActionSetTheme::Execute(const std::wstring& arguments) {
-    return WithTheme([&](IQXThemeService& theme) { return theme.SetTheme(arguments.c_str()); });
+    return CallService<IQXThemeService>(
+        [&](IQXThemeService& theme) { return theme.SetTheme(arguments.c_str()); });
 }
 
 QXResult QXActionSetThemeColorSetting::Execute(const std::wstring& arguments) {
-    return WithTheme([&](IQXThemeService& theme) { return theme.SetColorSetting(arguments); });
+    return CallService<IQXThemeService>(
+        [&](IQXThemeService& theme) { return theme.SetColorSetting(arguments); });
 }
 
 QXResult QXActionSetThemeColorDepthSetting::Execute(const std::wstring& arguments) {
-    return WithTheme([&](IQXThemeService& theme) { return theme.SetColorDepthSetting(arguments); });
+    return CallService<IQXThemeService>(
+        [&](IQXThemeService& theme) { return theme.SetColorDepthSetting(arguments); });
 }
 
 QXResult QXActionEnableTouchUI::Execute(const std::wstring& arguments) {
@@ -35,5 +24,6 @@ QXResult QXActionEnableTouchUI::Execute(const std::wstring& arguments) {
         if (c >= L'A' && c <= L'Z')
             c = static_cast<wchar_t>(c - L'A' + L'a');
     }
-    return WithTheme([&](IQXThemeService& theme) { return theme.EnableTouchUI(lower == L"true"); });
+    return CallService<IQXThemeService>(
+        [&](IQXThemeService& theme) { return theme.EnableTouchUI(lower == L"true"); });
 }

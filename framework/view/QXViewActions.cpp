@@ -1,12 +1,14 @@
 #include "framework/view/QXViewActions.h"
 
 #include "framework/core/IQXApplicationService.h"
+#include "framework/core/QXServiceManager.h"
 #include "framework/view/IQXApplicationBarService.h"
 #include "framework/view/IQXRefreshable.h"
 #include "framework/view/IQXView.h"
 #include "framework/view/IQXViewService.h"
 
 #include <memory>
+#include <utility>
 
 void SplitViewArguments(const std::wstring& arguments, std::wstring& viewName, std::wstring& viewArguments) {
     auto bar = arguments.find(L'|');
@@ -47,13 +49,8 @@ std::shared_ptr<IQXView> FindRefreshTarget(IQXViewService& views, const std::wst
     return view;
 }
 
-// The result of `call` on the registered view service; NotAvailable without
-// one.
 template <typename Call> QXResult WithViews(Call&& call) {
-    std::shared_ptr<IQXViewService> views;
-    if (GetViewService(views) != QXResult::Ok)
-        return QXResult::NotAvailable;
-    return call(*views);
+    return CallService<IQXViewService>(std::forward<Call>(call));
 }
 
 // ShowView and ReplaceActiveView: `step` with the name and arguments.
