@@ -263,9 +263,10 @@ void WebView::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
         break;
     case WEBKIT_LOAD_COMMITTED:
         self->m_committed = true;
+        self->m_documentUri = Text(webkit_web_view_get_uri(view));
         if (self->m_navigateComplete) {
             UriEvent handler = self->m_navigateComplete;
-            handler(Text(webkit_web_view_get_uri(view)));
+            handler(self->m_documentUri);
         }
         break;
     case WEBKIT_LOAD_FINISHED:

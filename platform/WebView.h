@@ -70,7 +70,12 @@ public:
     void SetTitleChanged(TitleEvent handler) { m_titleChanged = std::move(handler); }
 
     void LoadUri(const std::string& uri);
+    // The address the browser names: while a navigation is on its way, the
+    // one it goes to, although the old document is still shown and running.
     std::string Uri() const;
+    // The address of the document shown now, as it was when that document
+    // was committed (same-document moves leave it); empty before the first.
+    const std::string& DocumentUri() const { return m_documentUri; }
     std::string Title() const;
     // Shown where the page paints nothing, and before the first page paints.
     void SetBackgroundColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
@@ -109,6 +114,7 @@ private:
     UriEvent m_documentComplete;
     TitleEvent m_titleChanged;
 
+    std::string m_documentUri;
     bool m_committed = false;
     bool m_reported = true;
     bool m_documentReady = false;

@@ -3,6 +3,7 @@
 #include "framework/core/QXUtf.h"
 #include "framework/view/IQXBrowser.h"
 #include "framework/view/QXBrowserLinks.h"
+#include "framework/view/QXTemplatePages.h"
 
 #include <glib.h>
 
@@ -73,6 +74,14 @@ bool LQXHtmlView::OnBeforeNavigate(const std::string& uri) {
     Use use(weak_from_this().lock());
     m_focusPending = false;
     std::wstring url = Wide(uri);
+    const bool programLink = IsActionLink(url) || IsEventLink(url);
+    // While the program's next page loads, the browser already names it, yet
+    // the document still shown and running is the old one: its links reach
+    // the handler, which trusts the named page, only when it is one of the
+    // program's pages itself.
+    if (programLink && !IsTemplatePageURL(Wide(m_view.DocumentUri())) &&
+        IsTemplatePageURL(Wide(m_view.Uri())))
+        return true;
     std::shared_ptr<IQXBrowser> owner;
     std::shared_ptr<IQXBrowserHandler> handler;
     if (Receivers(owner, handler)) {
@@ -83,7 +92,7 @@ bool LQXHtmlView::OnBeforeNavigate(const std::string& uri) {
     }
     // The page's links to the program name no real server: whatever the
     // handler answered, they never leave for the network.
-    if (IsActionLink(url) || IsEventLink(url))
+    if (programLink)
         return true;
     if (!IsScriptUrl(uri)) {
         m_documentReported = false;

@@ -33,9 +33,13 @@ class LinkPage final : public QXBrowserView, public QXBrowserHandlerExecuteActio
 public:
     int documents = 0;
     bool inHandler = false;
+    // Runs first in the handler, for every address asked about.
+    std::function<void(const std::wstring& url)> onBefore;
 
     QXResult OnBeforeNavigate(const std::shared_ptr<IQXBrowser>& browser, const wchar_t* url,
                               bool& cancel) override {
+        if (onBefore)
+            onBefore(url);
         inHandler = true;
         QXResult result = QXBrowserHandlerExecuteAction::OnBeforeNavigate(browser, url, cancel);
         inHandler = false;
@@ -114,6 +118,24 @@ protected:
         EXPECT_EQ(page->ExecuteJavaScript(L"document.getElementById('go').click();"), QXResult::Ok);
     }
 
+    // A page of a web site showing kLink, served by `server`.
+    std::wstring RemotePage(qxtesting::QXTestHttpServer& server, const std::string& more = "") {
+        std::string hex;
+        for (unsigned char c : Html("Remote", kLink + more)) {
+            static const char* digits = "0123456789abcdef";
+            hex += digits[c >> 4];
+            hex += digits[c & 15];
+        }
+        return server.WideUrl("/hex?type=text/html&data=" + hex);
+    }
+    std::wstring HomePage() {
+        std::string home = platform::testing::WriteTextFile(
+            resources, "templates/Glimmerbox/views/Home/index.html", Html("Home", kLink));
+        std::wstring url;
+        EXPECT_TRUE(LQXPath(W(home)).GetFileURL(url));
+        return url;
+    }
+
     platform::testing::TemporaryFolder folder;
     const std::filesystem::path resources = folder.Path() / "Glimmer box \xC3\xBC" / "resources";
     std::shared_ptr<LinkPage> page;
@@ -121,10 +143,7 @@ protected:
 };
 
 TEST_F(PageLinkClickTest, AnActionLinkActsFromTheProgramsOwnPageOnly) {
-    std::string home = platform::testing::WriteTextFile(
-        resources, "templates/Glimmerbox/views/Home/index.html", Html("Home", kLink));
-    std::wstring homeUrl;
-    ASSERT_TRUE(LQXPath(W(home)).GetFileURL(homeUrl));
+    const std::wstring homeUrl = HomePage();
     ASSERT_TRUE(Load(homeUrl));
     const std::wstring shown = Location();
     Click();
@@ -137,13 +156,7 @@ TEST_F(PageLinkClickTest, AnActionLinkActsFromTheProgramsOwnPageOnly) {
     // The same link in a page of a web site.
     qxtesting::QXTestHttpServer server;
     ASSERT_TRUE(server.Start());
-    std::string hex;
-    for (unsigned char c : Html("Remote", kLink)) {
-        static const char* digits = "0123456789abcdef";
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    const std::wstring remote = server.WideUrl("/hex?type=text/html&data=" + hex);
+    const std::wstring remote = RemotePage(server);
     ASSERT_TRUE(Load(remote));
     action->runs.clear();
     int documents = page->documents;
@@ -153,6 +166,26 @@ TEST_F(PageLinkClickTest, AnActionLinkActsFromTheProgramsOwnPageOnly) {
     EXPECT_TRUE(action->runs.empty());
     EXPECT_EQ(Location(), remote);
     EXPECT_EQ(page->documents, documents);
+}
+
+// The program sends the browser of a remote page (one that keeps clicking its
+// link) to one of its own pages: until that page has replaced the remote
+// one, the browser already names the program's page, yet the remote page's
+// clicks still run nothing.
+TEST_F(PageLinkClickTest, ARemotePageLeavingForTheProgramsPageStillCannotAct) {
+    qxtesting::QXTestHttpServer server;
+    ASSERT_TRUE(server.Start());
+    const std::wstring remote = RemotePage(
+        server, "<script>setInterval(function () { document.getElementById('go').click(); }, 2);</script>");
+    ASSERT_TRUE(Load(remote));
+    RunFor(100ms);
+    const std::wstring homeUrl = HomePage();
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_EQ(page->Navigate(homeUrl.c_str()), QXResult::Ok);
+        RunFor(25ms);
+    }
+    RunUntilIdle();
+    EXPECT_TRUE(action->runs.empty());
 }
 
 } // namespace
