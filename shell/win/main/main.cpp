@@ -41,8 +41,8 @@ int main(int argc, char** argv) {
         return 0;
 
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-    g_unix_signal_add(SIGTERM, QuitOnSignal, loop);
-    g_unix_signal_add(SIGINT, QuitOnSignal, loop);
+    const guint onTerm = g_unix_signal_add(SIGTERM, QuitOnSignal, loop);
+    const guint onInt = g_unix_signal_add(SIGINT, QuitOnSignal, loop);
 
     auto frame = std::make_shared<platform::MainFrameWindow>("Glimmerbox", 1024, 700);
     frame->SetCloseHandler([loop] { g_main_loop_quit(loop); });
@@ -65,6 +65,10 @@ int main(int argc, char** argv) {
     frame->Hide();
     SetActivateInstanceHandler(nullptr);
     DestroyApplication();
+    // Nothing may reach the loop once it has gone.
+    frame->SetCloseHandler(nullptr);
+    g_source_remove(onTerm);
+    g_source_remove(onInt);
     g_main_loop_unref(loop);
     return 0;
 }
