@@ -13,12 +13,6 @@ bool IsScriptUrl(const std::string& uri) {
     return uri.rfind("javascript:", 0) == 0;
 }
 
-std::wstring Wide(const std::string& utf8) {
-    std::wstring out;
-    UTF8ToWideString(utf8, out);
-    return out;
-}
-
 gboolean ReleaseWindow(gpointer data) {
     delete static_cast<std::shared_ptr<LQXHtmlView>*>(data);
     return G_SOURCE_REMOVE;
@@ -73,14 +67,14 @@ bool LQXHtmlView::Receivers(std::shared_ptr<IQXBrowser>& owner,
 bool LQXHtmlView::OnBeforeNavigate(const std::string& uri) {
     Use use(weak_from_this().lock());
     m_focusPending = false;
-    std::wstring url = Wide(uri);
+    std::wstring url = ToWide(uri);
     const bool programLink = IsActionLink(url) || IsEventLink(url);
     // While the program's next page loads, the browser already names it, yet
     // the document still shown and running is the old one: its links reach
     // the handler, which trusts the named page, only when it is one of the
     // program's pages itself.
-    if (programLink && !IsTemplatePageURL(Wide(m_view.DocumentUri())) &&
-        IsTemplatePageURL(Wide(m_view.Uri())))
+    if (programLink && !IsTemplatePageURL(ToWide(m_view.DocumentUri())) &&
+        IsTemplatePageURL(ToWide(m_view.Uri())))
         return true;
     std::shared_ptr<IQXBrowser> owner;
     std::shared_ptr<IQXBrowserHandler> handler;
@@ -108,7 +102,7 @@ void LQXHtmlView::OnNavigateComplete(const std::string& uri) {
     std::shared_ptr<IQXBrowser> owner;
     std::shared_ptr<IQXBrowserHandler> handler;
     if (Receivers(owner, handler))
-        handler->OnNavigateComplete(owner, Wide(uri));
+        handler->OnNavigateComplete(owner, ToWide(uri));
 }
 
 void LQXHtmlView::OnDocumentComplete(const std::string& uri) {
@@ -121,7 +115,7 @@ void LQXHtmlView::OnDocumentComplete(const std::string& uri) {
     std::shared_ptr<IQXBrowserHandler> handler;
     if (!m_documentReported && Receivers(owner, handler)) {
         m_documentReported = true;
-        handler->OnDocumentComplete(owner, Wide(uri));
+        handler->OnDocumentComplete(owner, ToWide(uri));
     }
 }
 
@@ -130,5 +124,5 @@ void LQXHtmlView::OnTitleChange(const std::string& title) {
     std::shared_ptr<IQXBrowser> owner;
     std::shared_ptr<IQXBrowserHandler> handler;
     if (Receivers(owner, handler))
-        handler->OnTitleChange(owner, Wide(m_view.Uri()), Wide(title));
+        handler->OnTitleChange(owner, ToWide(m_view.Uri()), ToWide(title));
 }

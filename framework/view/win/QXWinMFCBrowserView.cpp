@@ -24,12 +24,6 @@ std::wstring AsOneLine(const std::wstring& script) {
     return line;
 }
 
-std::wstring Wide(const std::string& utf8) {
-    std::wstring out;
-    UTF8ToWideString(utf8, out);
-    return out;
-}
-
 } // namespace
 
 QXWinMFCBrowserView::QXWinMFCBrowserView(std::weak_ptr<platform::MainFrameWindow> frame)
@@ -164,14 +158,14 @@ QXResult QXWinMFCBrowserView::Navigate(const wchar_t* url) {
 QXResult QXWinMFCBrowserView::GetLocationName(std::wstring& name) {
     if (!m_window)
         return QXResult::NotAvailable;
-    name = Wide(m_window->Browser().Title());
+    name = ToWide(m_window->Browser().Title());
     return QXResult::Ok;
 }
 
 QXResult QXWinMFCBrowserView::GetLocationURL(std::wstring& url) {
     if (!m_window)
         return QXResult::NotAvailable;
-    url = Wide(m_window->Browser().Uri());
+    url = ToWide(m_window->Browser().Uri());
     return QXResult::Ok;
 }
 
@@ -244,7 +238,7 @@ QXResult QXWinMFCBrowserView::CallScriptFunction(const std::wstring& name, std::
     if (outcome.status != platform::ScriptStatus::Ok)
         return QXResult::False;
     if (outcome.hasText)
-        text = Wide(outcome.text);
+        text = ToWide(outcome.text);
     return QXResult::Ok;
 }
 
