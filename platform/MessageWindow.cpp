@@ -150,9 +150,13 @@ void MessageWindow::DispatchPending() {
 }
 
 MessageWindow::TimerId MessageWindow::SetTimer(int delayMs, std::function<void(TimerId)> onFire) {
+    // Checked under the timer lock: Close marks the window closed before it
+    // takes this lock to kill the timers, so a timer filed by another thread
+    // while the window closes is either refused here or killed there, never
+    // left to fire into a destroyed window.
+    std::lock_guard lock(m_timerMutex);
     if (IsClosed())
         return 0;
-    std::lock_guard lock(m_timerMutex);
     TimerId id = m_nextTimer++;
     auto* record = new TimerRecord{this, id, std::move(onFire)};
     GSource* timer = g_timeout_source_new(static_cast<guint>(delayMs < 0 ? 0 : delayMs));

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -69,6 +70,42 @@ TEST_F(MessageWindowTest, KilledTimerNeverFires) {
     RunFor(30ms);
     EXPECT_EQ(fired, 1);
     EXPECT_FALSE(window.KillTimer(other)); // a fired timer is gone
+}
+
+// Workers filing timers while the window closes: every timer they got must be
+// one that Close killed, none left to fire into a destroyed window.
+TEST_F(MessageWindowTest, TimersFiledWhileClosingAreRefusedOrKilled) {
+    constexpr int kWorkers = 4;
+    for (int round = 0; round < 100; ++round) {
+        platform::MessageWindow window;
+        std::atomic<int> started{0};
+        std::vector<std::vector<platform::MessageWindow::TimerId>> ids(kWorkers);
+        std::vector<std::thread> workers;
+        for (int w = 0; w < kWorkers; ++w) {
+            workers.emplace_back([&, w] {
+                bool counted = false;
+                for (;;) {
+                    auto id = window.SetTimer(60000, [](platform::MessageWindow::TimerId) {});
+                    if (id == 0)
+                        return;
+                    ids[w].push_back(id);
+                    if (!counted) {
+                        counted = true;
+                        ++started;
+                    }
+                }
+            });
+        }
+        while (started < kWorkers)
+            std::this_thread::yield();
+        window.Close();
+        for (auto& worker : workers)
+            worker.join();
+        for (const auto& filed : ids) {
+            for (auto id : filed)
+                ASSERT_FALSE(window.KillTimer(id)) << "round " << round << ", timer " << id;
+        }
+    }
 }
 
 } // namespace
