@@ -61,28 +61,35 @@ int MessageCallbackWnd::OnMessage(unsigned message, Payload& payload) {
     }
 }
 
+namespace {
+
+// Takes the item filed under `id` out of `map`; false when there is none.
+template <typename Map, typename Item>
+bool TakeDelayed(std::recursive_mutex& lock, Map& map, platform::MessageWindow::TimerId id, Item& item) {
+    std::lock_guard guard(lock);
+    auto it = map.find(id);
+    if (it == map.end())
+        return false;
+    item = std::move(it->second);
+    map.erase(it);
+    return true;
+}
+
+} // namespace
+
 int MessageCallbackWnd::OnRunDelayed(platform::MessageWindow::TimerId id) {
     m_window.KillTimer(id);
-    {
-        std::lock_guard lock(m_callbackLock);
-        auto it = m_delayedCallbacks.find(id);
-        if (it != m_delayedCallbacks.end()) {
-            // Keep the callback alive even if it clears the maps while it runs.
-            auto callback = it->second;
-            if (callback)
-                callback->Invoke();
-            m_delayedCallbacks.erase(id);
-            return 1;
-        }
+    // The item runs with no lock held: it may wait for a worker that is
+    // itself filing delayed work.
+    std::shared_ptr<IQXMessageCallback> callback;
+    if (TakeDelayed(m_callbackLock, m_delayedCallbacks, id, callback)) {
+        if (callback)
+            callback->Invoke();
+        return 1;
     }
-    std::lock_guard lock(m_functionLock);
-    auto it = m_delayedFunctions.find(id);
-    if (it != m_delayedFunctions.end()) {
-        auto function = it->second;
-        if (function)
-            function();
-        m_delayedFunctions.erase(id);
-    }
+    QXMessageFunction function;
+    if (TakeDelayed(m_functionLock, m_delayedFunctions, id, function) && function)
+        function();
     return 1;
 }
 

@@ -124,6 +124,29 @@ TEST_F(MessageCallbackServiceTest, DelayedWorkMayScheduleMoreDelayedWork) {
     EXPECT_TRUE(RunUntil([&] { return order.size() == 2; }));
 }
 
+// Delayed work that waits for a worker which files delayed work of its own
+// must not hold up that worker.
+TEST_F(MessageCallbackServiceTest, DelayedWorkMayWaitForAWorkerFilingDelayedWork) {
+    std::future_status status = std::future_status::deferred;
+    auto callback = std::make_shared<CountingCallback>();
+    std::thread worker;
+    service->PostFunctionAfter(1, [&] {
+        std::promise<void> filed;
+        auto done = filed.get_future();
+        worker = std::thread([&, filed = std::move(filed)]() mutable {
+            service->PostFunctionAfter(1, [] { return 1; });
+            service->PostMessageCallbackAfter(callback, 1);
+            filed.set_value();
+        });
+        status = done.wait_for(5s);
+        return 1;
+    });
+    ASSERT_TRUE(RunUntil([&] { return status != std::future_status::deferred; }, 10s));
+    EXPECT_EQ(status, std::future_status::ready);
+    EXPECT_TRUE(RunUntil([&] { return callback->count == 1; }));
+    worker.join();
+}
+
 TEST_F(MessageCallbackServiceTest, DispatchPendingRunsPostedWorkAndDropsDelayedWork) {
     int posted = 0;
     int delayed = 0;
