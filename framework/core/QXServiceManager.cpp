@@ -39,27 +39,35 @@ OrderedServices(const std::map<std::string, std::shared_ptr<IQXService>, std::le
 
 } // namespace
 
+QXServiceManager::ServiceMap QXServiceManager::Snapshot() {
+    std::lock_guard lock(m_mutex);
+    return m_services;
+}
+
 QXResult QXServiceManager::InitializeAll() {
-    auto ordered = OrderedServices(m_services, PriorityKind::Start);
+    auto ordered = OrderedServices(Snapshot(), PriorityKind::Start);
     for (const auto& service : ordered)
         service->Initialize();
     return QXResult::Ok;
 }
 
 QXResult QXServiceManager::StopAll() {
-    auto ordered = OrderedServices(m_services, PriorityKind::Stop);
+    auto ordered = OrderedServices(Snapshot(), PriorityKind::Stop);
     for (const auto& service : ordered)
         service->Stop();
     return QXResult::Ok;
 }
 
 QXResult QXServiceManager::TerminateAll() {
-    auto ordered = OrderedServices(m_services, PriorityKind::Stop);
+    auto ordered = OrderedServices(Snapshot(), PriorityKind::Stop);
     for (const auto& service : ordered) {
         service->Stop();
         service->Terminate();
     }
-    m_services.clear();
+    {
+        std::lock_guard lock(m_mutex);
+        m_services.clear();
+    }
     // Release in stop order: the last holder of each service is this list.
     for (auto& service : ordered)
         service.reset();
@@ -70,11 +78,13 @@ QXResult QXServiceManager::RegisterService(std::string_view interfaceName,
                                            std::shared_ptr<IQXService> service) {
     if (!service)
         return QXResult::False;
+    std::lock_guard lock(m_mutex);
     m_services.try_emplace(std::string(interfaceName), std::move(service));
     return QXResult::Ok;
 }
 
 QXResult QXServiceManager::GetService(std::string_view interfaceName, std::shared_ptr<IQXService>& service) {
+    std::lock_guard lock(m_mutex);
     auto it = m_services.find(interfaceName);
     if (it == m_services.end())
         return QXResult::False;
@@ -83,6 +93,7 @@ QXResult QXServiceManager::GetService(std::string_view interfaceName, std::share
 }
 
 QXResult QXServiceManager::GetServiceCount(int& count) {
+    std::lock_guard lock(m_mutex);
     count = static_cast<int>(m_services.size());
     return QXResult::Ok;
 }

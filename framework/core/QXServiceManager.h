@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -21,8 +22,9 @@ public:
 // The registry of services, keyed by the interface's declared name. Services
 // of equal priority run in the byte order of their interface names.
 //
-// No lock: registration and the run-wide operations happen on the UI thread;
-// workers look services up only while the map does not change.
+// Registration and the run-wide operations happen on the UI thread; workers
+// look services up at any time, also while the run ends, so the map takes a
+// lock. Services are called with no lock held.
 class QXServiceManager final : public IQXServiceManager {
 public:
     QXResult InitializeAll() override;
@@ -38,7 +40,11 @@ public:
     }
 
 private:
-    std::map<std::string, std::shared_ptr<IQXService>, std::less<>> m_services;
+    using ServiceMap = std::map<std::string, std::shared_ptr<IQXService>, std::less<>>;
+    ServiceMap Snapshot();
+
+    std::mutex m_mutex;
+    ServiceMap m_services;
 };
 
 // The process's one service manager.

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -189,6 +192,36 @@ TEST(QXServiceManager, TypedAccessorChecksTheInterface) {
 
     manager.TerminateAll();
     EXPECT_EQ(GetTypedService(probe), QXResult::False);
+}
+
+// A worker looking services up while the UI thread registers services and
+// ends the run, as a download left running at the end does.
+TEST(QXServiceManager, LookUpsFromAWorkerAreSafeWhileTheMapChanges) {
+    std::vector<std::string> journal;
+    QXServiceManager manager;
+    std::atomic<bool> done{false};
+    std::atomic<int> found{0};
+    std::thread worker([&] {
+        while (!done) {
+            std::shared_ptr<IQXService> service;
+            if (manager.GetService("IQXService000", service) == QXResult::Ok && service)
+                ++found;
+        }
+    });
+    for (int round = 0; round < 200; ++round) {
+        for (int i = 0; i < 16; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "IQXService%03d", i);
+            manager.RegisterService(name, std::make_shared<RecordingService>(name, journal));
+        }
+        manager.TerminateAll();
+        journal.clear();
+    }
+    done = true;
+    worker.join();
+    int count = -1;
+    manager.GetServiceCount(count);
+    EXPECT_EQ(count, 0);
 }
 
 } // namespace
