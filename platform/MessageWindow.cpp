@@ -110,7 +110,8 @@ bool MessageWindow::Ready() const {
     return !m_queue.empty();
 }
 
-void MessageWindow::DispatchBatch() {
+bool MessageWindow::DispatchBatch() {
+    std::weak_ptr<bool> alive = m_alive;
     std::deque<Item> batch;
     {
         std::lock_guard lock(m_mutex);
@@ -120,6 +121,12 @@ void MessageWindow::DispatchBatch() {
         Item item = std::move(batch.front());
         batch.pop_front();
         Run(item);
+        if (alive.expired()) {
+            // The task destroyed the window: touch nothing of it.
+            for (auto& rest : batch)
+                Release(rest);
+            return false;
+        }
         if (ScopedDispatchHold::Active() || IsClosed()) {
             // Hand the rest back in order; it runs when the hold ends, or is
             // released now when the window closed under us.
@@ -134,6 +141,7 @@ void MessageWindow::DispatchBatch() {
             }
         }
     }
+    return true;
 }
 
 void MessageWindow::DispatchPending() {
@@ -145,7 +153,8 @@ void MessageWindow::DispatchPending() {
             if (m_queue.empty())
                 return;
         }
-        DispatchBatch();
+        if (!DispatchBatch())
+            return;
     }
 }
 

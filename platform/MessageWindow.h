@@ -18,6 +18,9 @@ namespace platform {
 // thread in posting order when its main loop gets to them; a send waits until
 // its task has run; one-shot timers run their task on the owner thread.
 //
+// A task may destroy the window; the rest of its batch is then dropped (a
+// waiting sender is released).
+//
 // Closing the window runs nothing more: queued tasks are dropped (a waiting
 // sender is released), timers are cancelled, and later requests are refused.
 class MessageWindow {
@@ -64,7 +67,8 @@ private:
     struct TimerRecord;
 
     bool Ready() const;
-    void DispatchBatch();
+    // False when one of the tasks destroyed the window.
+    bool DispatchBatch();
     void Run(Item& item);
     static void Release(Item& item);
 
@@ -84,6 +88,10 @@ private:
     std::mutex m_timerMutex;
     TimerId m_nextTimer = 1;
     std::map<TimerId, GSource*> m_timers;
+
+    // Expires with the window, so a dispatch can tell that a task it ran
+    // destroyed the window (the last owner let go of it inside the task).
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 // While any hold exists, no message window runs queued work, so a nested wait

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -106,6 +107,19 @@ TEST_F(MessageWindowTest, TimersFiledWhileClosingAreRefusedOrKilled) {
                 ASSERT_FALSE(window.KillTimer(id)) << "round " << round << ", timer " << id;
         }
     }
+}
+
+TEST_F(MessageWindowTest, ATaskMayDestroyTheWindow) {
+    auto window = std::make_unique<platform::MessageWindow>();
+    int ran = 0;
+    window->Post([&] {
+        ++ran;
+        window.reset();
+    });
+    window->Post([&] { ++ran; });
+    RunUntilIdle();
+    EXPECT_EQ(window, nullptr);
+    EXPECT_EQ(ran, 1);
 }
 
 } // namespace

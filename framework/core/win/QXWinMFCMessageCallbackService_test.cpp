@@ -181,6 +181,23 @@ TEST_F(MessageCallbackServiceTest, AfterTerminateNothingRunsAndEveryRequestAnswe
     EXPECT_EQ(callback->count, 0);
 }
 
+// The end of the run may come from posted work: the window goes while its
+// own dispatch is under way.
+TEST_F(MessageCallbackServiceTest, PostedWorkMayTerminateTheService) {
+    std::vector<int> order;
+    service->PostFunction(false, [&] {
+        order.push_back(1);
+        service->Terminate();
+        return 1;
+    });
+    service->PostFunction(false, [&] {
+        order.push_back(2); // taken into the same dispatch: dropped with the window
+        return 1;
+    });
+    RunUntilIdle();
+    EXPECT_EQ(order, (std::vector<int>{1}));
+}
+
 TEST_F(MessageCallbackServiceTest, WorkerBlockedInSendIsReleasedByTerminate) {
     std::atomic<bool> entered{false};
     std::atomic<int> ran{0};
