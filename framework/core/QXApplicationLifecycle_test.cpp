@@ -2,6 +2,7 @@
 
 #include "framework/core/QXEventService.h"
 #include "framework/core/QXServiceManager.h"
+#include "framework/core/testing/QXIdleApplicationClient.h"
 #include "framework/core/testing/QXTestApplicationService.h"
 
 #include <gtest/gtest.h>
@@ -44,20 +45,11 @@ private:
     Journal& m_journal;
 };
 
-class RecordingClient : public IQXApplicationClient {
+class RecordingClient : public QXIdleApplicationClient {
 public:
     explicit RecordingClient(Journal& journal) : m_journal(journal) {}
     QXResult Start() override { return Record("client.Start"); }
     QXResult Stop() override { return Record("client.Stop"); }
-    QXResult UpdateLayout() override { return QXResult::Ok; }
-    QXResult IsFullScreen(bool& f) override {
-        f = false;
-        return QXResult::Ok;
-    }
-    QXResult SetFullScreen(bool) override { return QXResult::Ok; }
-    QXResult GetViewSizeDip(QXSize&) override { return QXResult::Ok; }
-    QXResult GetViewSize(QXSize&) override { return QXResult::Ok; }
-    QXResult GetDisplayOrientation(QXDisplayOrientation&) override { return QXResult::Ok; }
 
 private:
     QXResult Record(const char* what) {

@@ -99,10 +99,10 @@ public:
         return m_document.RawNumber(str, length, copy);
     }
     bool String(const Ch* str, rapidjson::SizeType length, bool copy) {
-        return m_document.String(str, length, copy);
+        return IsScalarText(str, length) && m_document.String(str, length, copy);
     }
     bool Key(const Ch* str, rapidjson::SizeType length, bool copy) {
-        return m_document.Key(str, length, copy);
+        return IsScalarText(str, length) && m_document.Key(str, length, copy);
     }
     bool StartObject() { return Enter() && m_document.StartObject(); }
     bool EndObject(rapidjson::SizeType count) {
@@ -117,6 +117,17 @@ public:
 
 private:
     bool Enter() { return ++m_depth <= kQXJSONMaxDepth; }
+
+    // The reader pairs a high surrogate escape with a low one but lets a lone
+    // low surrogate escape through (and wide input may hold raw surrogates);
+    // the program's UTF converters refuse such text, so the parse does too.
+    static bool IsScalarText(const Ch* str, rapidjson::SizeType length) {
+        for (rapidjson::SizeType i = 0; i < length; ++i) {
+            if (str[i] >= 0xD800 && str[i] <= 0xDFFF)
+                return false;
+        }
+        return true;
+    }
 
     QXJSONDocument& m_document;
     unsigned m_depth = 0;

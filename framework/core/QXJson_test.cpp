@@ -192,7 +192,9 @@ TEST(QXJsonTest, HostileInputs) {
         {"single quotes", "['a']", false},
         {"bad escape", "[\"\\x41\"]", false},
         {"short unicode escape", "[\"\\u12\"]", false},
-        {"lone low surrogate escape", "[\"\\udc00\"]", true},
+        {"lone low surrogate escape", "[\"\\udc00\"]", false},
+        {"lone low surrogate escape as a key", "{\"\\udfff\":1}", false},
+        {"low surrogate escape before a high one", "[\"\\udc00\\ud800\"]", false},
         {"high surrogate escape without its pair", "[\"\\ud800x\"]", false},
         {"raw control character in a string", std::string("[\"a\x01") + "b\"]", false},
         {"byte-order mark", "\xEF\xBB\xBF{}", false},
@@ -253,6 +255,9 @@ TEST(QXJsonTest, HostileInputs) {
             EXPECT_EQ(ParseJSONText(wide, document), c.ok) << c.name << " (wide)";
         }
     }
+    // Wide text can hold a raw surrogate that no UTF-8 text can.
+    auto document = std::make_shared<QXJSONDocument>();
+    EXPECT_FALSE(ParseJSONText(std::wstring(L"[\"") + wchar_t(0xDC00) + L"\"]", document));
 }
 
 TEST(QXJsonTest, EveryTruncationFailsCleanly) {

@@ -3,6 +3,7 @@
 #include "framework/core/QXXml.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <new>
 
@@ -31,7 +32,41 @@ bool AddEntry(xmlNode* root, const QXPreferenceFileEntry& entry) {
     return false;
 }
 
+// The bytes of one attribute value in the file.
+size_t AttributeFileSize(const std::wstring& text) {
+    size_t size = 0;
+    for (wchar_t c : text) {
+        switch (c) {
+        case L'"':
+            size += 6; // &quot;
+            break;
+        case L'&':
+        case L'\n':
+        case L'\r':
+            size += 5; // &amp; &#10; &#13;
+            break;
+        case L'<':
+        case L'>':
+        case L'\t':
+            size += 4; // &lt; &gt; &#9;
+            break;
+        default: {
+            auto v = static_cast<std::uint32_t>(c);
+            size += v < 0x80 ? 1 : v < 0x800 ? 2 : v < 0x10000 ? 3 : 4;
+        }
+        }
+    }
+    return size;
+}
+
 } // namespace
+
+size_t PreferenceEntryFileSize(const QXPreferenceFileEntry& entry) {
+    // Two blanks, <Pref key="" value="" kind="" description=""/> and a line feed.
+    constexpr size_t kMarkup = 64;
+    return kMarkup + AttributeFileSize(entry.key) + AttributeFileSize(entry.value) +
+           AttributeFileSize(entry.kind) + AttributeFileSize(entry.description);
+}
 
 QXPreferenceFileRead ReadPreferenceFile(const LQXPath& path, std::vector<QXPreferenceFileEntry>& entries,
                                         bool requirePrefsRoot) {

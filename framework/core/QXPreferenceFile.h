@@ -45,5 +45,18 @@ QXPreferenceFileRead ReadPreferenceFile(const LQXPath& path, std::vector<QXPrefe
 bool FormatPreferenceFile(const std::vector<QXPreferenceFileEntry>& entries, std::string& bytes,
                           size_t& skipped);
 
+// The largest file the store writes. libxml2 (without its "huge" option,
+// which stays off) refuses to read on past about 10 MB of a document, so a
+// larger file would not come back at the next start.
+inline constexpr size_t kQXMaxPreferenceFileBytes = 8u << 20;
+
+// At least the bytes that the entry takes in the file FormatPreferenceFile
+// makes: its text in UTF-8 with every character that needs an escape
+// counted as its escape, and the element's markup.
+size_t PreferenceEntryFileSize(const QXPreferenceFileEntry& entry);
+
+// At least the bytes of the file's declaration and root element.
+inline constexpr size_t kQXPreferenceFileFrame = 64;
+
 // The two lines of a new, empty user file, each ended by CR LF.
 extern const char kQXEmptyPreferenceFile[];

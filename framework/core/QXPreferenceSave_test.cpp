@@ -77,8 +77,14 @@ TEST_F(QXPreferenceSaveTest, ACorruptUserFileIsSetAsideAndNeverWrittenOver) {
         std::filesystem::remove_all(UserFolder());
         WriteFile(UserFile(), bytes);
 
+        testing::internal::CaptureStderr();
         auto service = Start();
         const auto aside = UserFolder() / "Prefs.xml.bad";
+        // The user hears of it, and where the file went.
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot be read; it was moved to " +
+                                                              aside.string() +
+                                                              " and settings start from their defaults"),
+                  std::string::npos);
         EXPECT_EQ(ReadFile(aside), bytes);
         EXPECT_EQ(ReadFile(UserFile()), kEmptyUserFile);
         bool created = false;
@@ -108,8 +114,14 @@ TEST_F(QXPreferenceSaveTest, AFailedWriteIsReportedAndKeepsTheOldFile) {
     // A folder where the temporary file goes cannot be replaced by a file.
     std::filesystem::create_directories(UserFolder() / "Prefs.xml.tmp" / "blocker");
     service->SetInteger(L"a.k", 2);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(service->Save(), QXResult::Failed);
     EXPECT_EQ(service->Stop(), QXResult::Failed);
+    // Each failed save says so, and why.
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string message = "settings not saved to " + UserFile().string() + ": File exists";
+    EXPECT_NE(said.find(message), std::string::npos) << said;
+    EXPECT_NE(said.rfind(message), said.find(message)) << said;
     EXPECT_EQ(ReadFile(UserFile()), before);
     std::int32_t value = 0;
     service->GetInteger(L"a.k", value);

@@ -6,9 +6,14 @@
 #include "framework/core/QXAtomicFile.h"
 #include "framework/core/QXEventService.h"
 #include "framework/core/QXPreferenceFile.h"
+#include "framework/core/QXXml.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
+#include <errno.h> // program_invocation_short_name
 #include <iterator>
 #include <new>
 #include <utility>
@@ -45,6 +50,25 @@ private:
 
 bool IsEmpty(const wchar_t* text) {
     return !text || !*text;
+}
+
+// The bytes the item takes in the file.
+size_t ItemFileSize(const std::wstring& key, const PreferenceItemBase& item) {
+    QXPreferenceFileEntry entry{key, {}, PreferenceKindText(item.GetKind()), item.GetDescription()};
+    item.ToText(entry.value, false);
+    return PreferenceEntryFileSize(entry);
+}
+
+size_t FileSize(const std::map<std::wstring, std::shared_ptr<PreferenceItemBase>, QXUtf16KeyLess>& items) {
+    size_t size = kQXPreferenceFileFrame;
+    for (const auto& [key, item] : items)
+        size += ItemFileSize(key, *item);
+    return size;
+}
+
+// The name this program runs under, for its messages.
+const char* ProgramName() {
+    return program_invocation_short_name;
 }
 
 } // namespace
@@ -92,6 +116,7 @@ QXResult QXXMLPreferenceService::Initialize() {
     {
         std::unique_lock lock(m_mutex);
         m_items = std::move(items);
+        m_fileBytes = FileSize(m_items);
     }
     if (!loaded)
         return QXResult::False;
@@ -140,6 +165,11 @@ bool QXXMLPreferenceService::LoadLayer(const LQXPath& path, Layer layer, ItemMap
     std::vector<QXPreferenceFileEntry> entries;
     if (ReadPreferenceFile(path, entries, layer == Layer::User) != QXPreferenceFileRead::Ok)
         return false;
+    return MergeEntries(entries, layer, items);
+}
+
+bool QXXMLPreferenceService::MergeEntries(std::vector<QXPreferenceFileEntry>& entries, Layer layer,
+                                          ItemMap& items) {
     for (auto& entry : entries) {
         QXPreferenceKind kind;
         if (!PreferenceKindFromText(entry.kind, kind))
@@ -167,34 +197,57 @@ bool QXXMLPreferenceService::LoadUserLayer(ItemMap& items) {
     if (GetDirectoryService(directories) != QXResult::Ok ||
         directories->GetDirectory(kQXDirUserSettings, path, true) != QXResult::Ok || !path.Append(kFileName))
         return false;
-    std::vector<QXPreferenceFileEntry> probe;
-    QXPreferenceFileRead state = ReadPreferenceFile(path, probe, true);
+    // Read once: the entries of a file that parses are merged as they are.
+    std::vector<QXPreferenceFileEntry> entries;
+    QXPreferenceFileRead state = ReadPreferenceFile(path, entries, true);
     if (state == QXPreferenceFileRead::Unreadable) {
         // Keep the damaged file for the user and start afresh; when it
         // cannot be moved the load fails and nothing is ever written over it.
         LQXPath aside;
-        if (!MoveFileAside(path, L".bad", aside))
+        if (!MoveFileAside(path, L".bad", aside)) {
+            std::fprintf(
+                stderr,
+                "%s: the settings file %s cannot be read, nor moved aside; settings start from their "
+                "defaults and will not be saved\n",
+                ProgramName(), path.GetPath().c_str());
             return false;
+        }
+        std::fprintf(stderr,
+                     "%s: the settings file %s cannot be read; it was moved to %s and settings start from "
+                     "their defaults\n",
+                     ProgramName(), path.GetPath().c_str(), aside.GetPath().c_str());
         state = QXPreferenceFileRead::Missing;
     }
     if (state == QXPreferenceFileRead::Missing) {
         int error = 0;
-        if (!ReplaceFileAtomically(path, kQXEmptyPreferenceFile, error))
+        if (!ReplaceFileAtomically(path, kQXEmptyPreferenceFile, error)) {
+            std::fprintf(stderr, "%s: the settings file %s cannot be made (%s); settings will not be saved\n",
+                         ProgramName(), path.GetPath().c_str(), std::strerror(error));
             return false;
+        }
         m_userFileCreated = true;
+        return true; // the new file holds no entries
     }
-    return LoadLayer(path, Layer::User, items);
+    return MergeEntries(entries, Layer::User, items);
 }
 
 QXResult QXXMLPreferenceService::Save() {
     if (!m_userLayerLoaded)
         return QXResult::NotAvailable;
     std::lock_guard saving(m_saveMutex);
-    return WriteUserFile();
+    // Nothing changed since the last save: the file already says it all.
+    const std::uint64_t changes = m_changes.load();
+    if (changes == m_savedChanges)
+        return QXResult::Ok;
+    QXResult result = WriteUserFile();
+    if (result == QXResult::Ok)
+        m_savedChanges = changes;
+    return result;
 }
 
 QXResult QXXMLPreferenceService::WriteUserFile() {
     std::string bytes;
+    size_t skipped = 0;
     try {
         std::vector<QXPreferenceFileEntry> entries;
         {
@@ -209,19 +262,34 @@ QXResult QXXMLPreferenceService::WriteUserFile() {
                 entries.push_back(std::move(entry));
             }
         }
-        size_t skipped = 0;
-        if (!FormatPreferenceFile(entries, bytes, skipped))
+        if (!FormatPreferenceFile(entries, bytes, skipped)) {
+            std::fprintf(stderr, "%s: settings not saved: the settings file could not be made\n",
+                         ProgramName());
             return QXResult::Failed;
+        }
     } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: settings not saved: out of memory\n", ProgramName());
         return QXResult::Failed;
     }
+    if (skipped > 0)
+        std::fprintf(stderr, "%s: %zu settings not saved: they hold text a settings file cannot carry\n",
+                     ProgramName(), skipped);
     std::shared_ptr<IQXDirectoryService> directories;
     LQXPath path;
     if (GetDirectoryService(directories) != QXResult::Ok ||
-        directories->GetDirectory(kQXDirUserSettings, path, true) != QXResult::Ok || !path.Append(kFileName))
+        directories->GetDirectory(kQXDirUserSettings, path, true) != QXResult::Ok ||
+        !path.Append(kFileName)) {
+        std::fprintf(stderr, "%s: settings not saved: the user settings folder cannot be made\n",
+                     ProgramName());
         return QXResult::Failed;
+    }
     int error = 0;
-    return ReplaceFileAtomically(path, bytes, error) ? QXResult::Ok : QXResult::Failed;
+    if (!ReplaceFileAtomically(path, bytes, error)) {
+        std::fprintf(stderr, "%s: settings not saved to %s: %s\n", ProgramName(), path.GetPath().c_str(),
+                     std::strerror(error));
+        return QXResult::Failed;
+    }
+    return QXResult::Ok;
 }
 
 QXResult QXXMLPreferenceService::WasUserFileCreated(bool& created) {
@@ -268,17 +336,37 @@ QXResult QXXMLPreferenceService::ReadItem(const wchar_t* key, Read&& read) {
     return found == QXResult::Ok && !ofKind ? QXResult::False : found;
 }
 
+bool QXXMLPreferenceService::FitsInFile(const std::wstring& key, const std::wstring& value,
+                                        QXPreferenceKind kind, const std::wstring& description,
+                                        size_t& size) const {
+    auto it = m_items.find(key);
+    const size_t now = it == m_items.end() ? 0 : ItemFileSize(it->first, *it->second);
+    const size_t next = PreferenceEntryFileSize({key, value, PreferenceKindText(kind), description});
+    size = m_fileBytes - now + next;
+    return size <= kQXMaxPreferenceFileBytes;
+}
+
 template <typename Item, typename Write>
-QXResult QXXMLPreferenceService::WriteItem(const wchar_t* key, Write&& write) {
+QXResult QXXMLPreferenceService::WriteItem(const wchar_t* key, const std::wstring& value, Write&& write) {
     if (IsEmpty(key))
         return QXResult::NotAvailable;
+    const std::wstring name(key);
+    if (!CanXMLCarryText(name) || !CanXMLCarryText(value))
+        return QXResult::InvalidArgument;
     std::unique_lock lock(m_mutex);
+    auto it = m_items.find(name);
+    if (it != m_items.end() && it->second->GetKind() != Item::kKind)
+        return QXResult::NotAvailable;
+    size_t size = 0;
+    if (!FitsInFile(name, value, Item::kKind,
+                    it == m_items.end() ? std::wstring() : it->second->GetDescription(), size))
+        return QXResult::InvalidArgument;
     PreferenceItemBase* item = FindOrAdd(key, Item::kKind);
     if (!item)
         return QXResult::Failed;
-    if (item->GetKind() != Item::kKind)
-        return QXResult::NotAvailable;
     write(static_cast<Item&>(*item));
+    m_fileBytes = size;
+    ++m_changes;
     return QXResult::Ok;
 }
 
@@ -307,11 +395,24 @@ QXResult QXXMLPreferenceService::GetDescription(const wchar_t* key, std::wstring
 QXResult QXXMLPreferenceService::SetDescription(const wchar_t* key, const wchar_t* description) {
     if (IsEmpty(key) || !description)
         return QXResult::NotAvailable;
+    const std::wstring name(key), text(description);
+    if (!CanXMLCarryText(name) || !CanXMLCarryText(text))
+        return QXResult::InvalidArgument;
     std::unique_lock lock(m_mutex);
+    auto it = m_items.find(name);
+    std::wstring value;
+    if (it != m_items.end())
+        it->second->ToText(value, false);
+    size_t size = 0;
+    if (!FitsInFile(name, value, it == m_items.end() ? QXPreferenceKind::String : it->second->GetKind(), text,
+                    size))
+        return QXResult::InvalidArgument;
     PreferenceItemBase* item = FindOrAdd(key, QXPreferenceKind::String);
     if (!item)
         return QXResult::Failed;
-    item->SetDescription(description);
+    item->SetDescription(text);
+    m_fileBytes = size;
+    ++m_changes;
     return QXResult::Ok;
 }
 
@@ -326,7 +427,8 @@ QXResult QXXMLPreferenceService::GetDefaultBoolean(const wchar_t* key, bool& val
 }
 
 QXResult QXXMLPreferenceService::SetBoolean(const wchar_t* key, bool value) {
-    return WriteItem<PreferenceItemBoolean>(key, [&](auto& item) { item.SetCurrent(value); });
+    return WriteItem<PreferenceItemBoolean>(key, value ? L"true" : L"false",
+                                            [&](auto& item) { item.SetCurrent(value); });
 }
 
 QXResult QXXMLPreferenceService::GetString(const wchar_t* key, std::wstring& value) {
@@ -341,7 +443,7 @@ QXResult QXXMLPreferenceService::GetDefaultString(const wchar_t* key, std::wstri
 
 QXResult QXXMLPreferenceService::SetString(const wchar_t* key, const wchar_t* value) {
     std::wstring text = value ? value : L"";
-    return WriteItem<PreferenceItemString>(key, [&](auto& item) { item.SetCurrent(std::move(text)); });
+    return WriteItem<PreferenceItemString>(key, text, [&](auto& item) { item.SetCurrent(text); });
 }
 
 QXResult QXXMLPreferenceService::GetInteger(const wchar_t* key, std::int32_t& value) {
@@ -353,7 +455,8 @@ QXResult QXXMLPreferenceService::GetDefaultInteger(const wchar_t* key, std::int3
 }
 
 QXResult QXXMLPreferenceService::SetInteger(const wchar_t* key, std::int32_t value) {
-    return WriteItem<PreferenceItemInteger>(key, [&](auto& item) { item.SetCurrent(value); });
+    return WriteItem<PreferenceItemInteger>(key, std::to_wstring(value),
+                                            [&](auto& item) { item.SetCurrent(value); });
 }
 
 QXResult QXXMLPreferenceService::ReadPassword(const wchar_t* key, const wchar_t* passphrase, bool fromDefault,
@@ -394,7 +497,7 @@ QXResult QXXMLPreferenceService::SetPassword(const wchar_t* key, const wchar_t* 
     std::wstring stored;
     if (!IsEmpty(value) && !EncryptString(passphrase, value, stored))
         return QXResult::Failed;
-    return WriteItem<PreferenceItemPassword>(key, [&](auto& item) { item.SetCurrent(std::move(stored)); });
+    return WriteItem<PreferenceItemPassword>(key, stored, [&](auto& item) { item.SetCurrent(stored); });
 }
 
 QXResult QXXMLPreferenceService::IsDefault(const wchar_t* key, bool& isDefault) {
@@ -409,7 +512,9 @@ QXResult QXXMLPreferenceService::RemoveItem(const wchar_t* key) {
     auto it = m_items.find(key);
     if (it == m_items.end() || it->second->HasDefault())
         return QXResult::False;
+    m_fileBytes -= ItemFileSize(it->first, *it->second);
     m_items.erase(it);
+    ++m_changes;
     return QXResult::Ok;
 }
 

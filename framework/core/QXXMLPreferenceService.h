@@ -3,6 +3,7 @@
 #include "framework/core/IQXPreferenceService.h"
 #include "framework/core/LQXPath.h"
 #include "framework/core/QXListeners.h"
+#include "framework/core/QXPreferenceFile.h"
 #include "framework/core/QXPreferenceItem.h"
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <vector>
 
 // Orders keys as their UTF-16 units compare: a character past U+FFFF sorts
 // by its high surrogate, so before U+E000..U+FFFF.
@@ -30,9 +32,15 @@ struct QXUtf16KeyLess {
 // cannot take is ignored as well.
 //
 // The user's file is written back (Save) when a view is hidden and at Stop,
-// always whole: a crash never leaves a cut-off file. A user file that does
-// not parse is kept as Prefs.xml.bad (or .bad.2, ...) and a new one is
-// started; it is never written over.
+// only when something changed since the last save, always whole: a crash
+// never leaves a cut-off file. A user file that does not parse is kept as
+// Prefs.xml.bad (or .bad.2, ...) and a new one is started; it is never
+// written over. Both that and a save that fails are reported on stderr.
+//
+// A write of a key, value or description that the file could not give back
+// at the next start is refused with InvalidArgument and changes nothing:
+// text with a character that XML 1.0 cannot carry (see CanXMLCarryText), or
+// text that would make the file larger than kQXMaxPreferenceFileBytes.
 //
 // Reads may come from any thread: the items are guarded by a reader-writer
 // lock, so a worker never sees an item while the UI thread changes it.
@@ -102,6 +110,13 @@ private:
 
     bool LoadLayer(const LQXPath& path, Layer layer, ItemMap& items);
     bool LoadUserLayer(ItemMap& items);
+    static bool MergeEntries(std::vector<QXPreferenceFileEntry>& entries, Layer layer, ItemMap& items);
+    // Whether the file, with the entry under `key` holding `value` and
+    // `description` instead of what it holds now, stays within
+    // kQXMaxPreferenceFileBytes; `size` is then the new file size. The
+    // caller holds the exclusive lock.
+    bool FitsInFile(const std::wstring& key, const std::wstring& value, QXPreferenceKind kind,
+                    const std::wstring& description, size_t& size) const;
     QXResult WriteUserFile();
 
     // The item under `key`; when absent, a new one of `kind` (no default,
@@ -115,19 +130,27 @@ private:
     // lock: False when absent or of another kind.
     template <typename Item, typename Read> QXResult ReadItem(const wchar_t* key, Read&& read);
     // The write rule: NotAvailable for a null or empty key or an item of
-    // another kind; an absent key gets a new item (Failed when it cannot be
-    // made); then `write` runs on the item under the exclusive lock.
-    template <typename Item, typename Write> QXResult WriteItem(const wchar_t* key, Write&& write);
+    // another kind, InvalidArgument for a key the file cannot hold; an
+    // absent key gets a new item (Failed when it cannot be made); then
+    // `write` runs on the item under the exclusive lock.
+    // `value` is the text form the item will have.
+    template <typename Item, typename Write>
+    QXResult WriteItem(const wchar_t* key, const std::wstring& value, Write&& write);
     QXResult ListChildren(const wchar_t* prefix, bool defaultsOnly, QXPreferenceChildItems& items);
     QXResult ReadPassword(const wchar_t* key, const wchar_t* passphrase, bool fromDefault,
                           std::wstring& value);
 
     mutable std::shared_mutex m_mutex; // guards m_items and the items in it
     ItemMap m_items;
+    size_t m_fileBytes = kQXPreferenceFileFrame; // the file of all items, as FitsInFile counts it
     std::atomic<std::int32_t> m_counter{0};
     std::atomic<bool> m_userFileCreated{false};
     // Set once the user's file has been read (or made); until then Save
     // refuses, so a file the service never read is never written over.
     std::atomic<bool> m_userLayerLoaded{false};
     std::mutex m_saveMutex; // one Save at a time
+    // Counts the changes to the items; Save writes only when it has moved
+    // since the last save that went through.
+    std::atomic<std::uint64_t> m_changes{0};
+    std::uint64_t m_savedChanges = 0; // under m_saveMutex
 };

@@ -7,9 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -170,7 +174,8 @@ TEST_F(QXXMLPreferenceServiceTest, SaveWritesOnlyWhatDiffersFromTheDefaults) {
     UseSourceResources();
     auto service = Start();
     EXPECT_EQ(service->Save(), QXResult::Ok);
-    EXPECT_EQ(ReadFile(UserFile()), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Prefs/>\n");
+    // Nothing changed since the start: the new file stays as it was made.
+    EXPECT_EQ(ReadFile(UserFile()), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Prefs></Prefs>\r\n");
 
     EXPECT_EQ(service->SetInteger(L"glimmerBox.qxPhotoSlideshow.interval", 10), QXResult::Ok);
     EXPECT_EQ(service->Save(), QXResult::Ok);
@@ -216,17 +221,118 @@ TEST_F(QXXMLPreferenceServiceTest, AUserValueOverridingADefaultLosesTheDefaultOn
     EXPECT_EQ(Describe(*next, L"a.k"), "absent");
 }
 
-TEST_F(QXXMLPreferenceServiceTest, TextThatXmlCannotCarryIsLeftOutOfTheFileNotTheRest) {
+// A write that the file could not give back at the next start is refused
+// and changes nothing; everything accepted comes back after a restart.
+TEST_F(QXXMLPreferenceServiceTest, WhatTheFileCannotGiveBackIsRefused) {
     WriteDefaults("", "");
     auto service = Start();
-    service->SetString(L"a.control", L"bell\x07");
-    service->SetString(L"a.surrogate", std::wstring(1, static_cast<wchar_t>(0xD800)).c_str());
-    service->SetString(L"a.fine", L"fine \U0001F600 \t\r\n");
+    ASSERT_EQ(service->SetString(L"a.s", L"kept"), QXResult::Ok);
+    ASSERT_EQ(service->SetDescription(L"a.s", L"kept"), QXResult::Ok);
+    const std::wstring bell = L"bell\x07";
+    const std::wstring surrogate(1, static_cast<wchar_t>(0xD800));
+    const std::wstring nonCharacter(1, static_cast<wchar_t>(0xFFFE));
+    const std::wstring tooLong(kQXMaxPreferenceFileBytes, L'x');
+    struct Case {
+        const char* what;
+        std::function<QXResult()> write;
+    };
+    const Case cases[] = {
+        {"control character in a value", [&] { return service->SetString(L"a.s", bell.c_str()); }},
+        {"lone surrogate in a value", [&] { return service->SetString(L"a.s", surrogate.c_str()); }},
+        {"U+FFFE in a value", [&] { return service->SetString(L"a.s", nonCharacter.c_str()); }},
+        {"value too long", [&] { return service->SetString(L"a.s", tooLong.c_str()); }},
+        {"control character in a description", [&] { return service->SetDescription(L"a.s", bell.c_str()); }},
+        {"description too long", [&] { return service->SetDescription(L"a.s", tooLong.c_str()); }},
+        {"control character in a key", [&] { return service->SetInteger((L"a." + bell).c_str(), 1); }},
+        {"key too long", [&] { return service->SetBoolean(tooLong.c_str(), true); }},
+        {"key of a description too long", [&] { return service->SetDescription(tooLong.c_str(), L"d"); }},
+        {"password too long to store",
+         [&] {
+             return service->SetPassword(L"a.p", L"pass",
+                                         std::wstring(kQXMaxPreferenceFileBytes / 4, L'p').c_str());
+         }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.write(), QXResult::InvalidArgument) << c.what;
+        EXPECT_TRUE(Describe(*service, L"a.s") == "string kept kept") << c.what;
+    }
+    unsigned count = 0;
+    service->GetCount(count);
+    EXPECT_EQ(count, 1u); // no refused key was added
+
+    // Near the limit, with characters that take the most room in the file:
+    // 6 MiB of quotes, each written as &quot;, and then 4-byte characters.
+    // (Both at 1 Mi characters made a file that the reader refused.)
+    const std::wstring quotes(1u << 20, L'"');
+    ASSERT_EQ(service->SetString(L"a.quotes", quotes.c_str()), QXResult::Ok);
+    EXPECT_EQ(service->SetString(L"a.wide", std::wstring(1u << 19, static_cast<wchar_t>(0x10FFFF)).c_str()),
+              QXResult::InvalidArgument);
+    const std::wstring wide(1u << 18, static_cast<wchar_t>(0x10FFFF));
+    ASSERT_EQ(service->SetString(L"a.wide", wide.c_str()), QXResult::Ok);
+    EXPECT_EQ(service->SetDescription(L"a.wide", std::wstring(1u << 18, L'&').c_str()),
+              QXResult::InvalidArgument);
+    ASSERT_EQ(service->SetString(L"a.fine", L"fine \U0001F600 \t\r\n"), QXResult::Ok);
     ASSERT_EQ(service->Save(), QXResult::Ok);
     auto again = Start();
     EXPECT_EQ(Describe(*again, L"a.fine"), "string fine \U0001F600 \t\r\n ");
-    EXPECT_EQ(Describe(*again, L"a.control"), "absent");
-    EXPECT_EQ(Describe(*again, L"a.surrogate"), "absent");
+    EXPECT_EQ(Describe(*again, L"a.s"), "string kept kept");
+    std::wstring value;
+    EXPECT_EQ(again->GetString(L"a.quotes", value), QXResult::Ok);
+    EXPECT_TRUE(value == quotes);
+    EXPECT_EQ(again->GetString(L"a.wide", value), QXResult::Ok);
+    EXPECT_TRUE(value == wide);
+    bool created = true;
+    again->WasUserFileCreated(created);
+    EXPECT_FALSE(created); // read back, not set aside
+}
+
+// Saves write the file only when an item changed since the last save that
+// went through; a view hidden with nothing changed touches nothing.
+TEST_F(QXXMLPreferenceServiceTest, SavesWriteOnlyAfterAChange) {
+    WriteDefaults(Pref("integer", "5", "fw"), "");
+    auto service = Start();
+    const std::string marker = "left as it was";
+    struct Step {
+        const char* what;
+        std::function<void()> change; // null: nothing changes
+        bool written;
+    };
+    const Step steps[] = {
+        {"nothing changed since the start", nullptr, false},
+        {"a value set", [&] { service->SetInteger(L"a.k", 7); }, true},
+        {"nothing changed since the last save", nullptr, false},
+        {"the same value set again", [&] { service->SetInteger(L"a.k", 7); }, true},
+        {"a description set", [&] { service->SetDescription(L"a.new", L"d"); }, true},
+        {"an item removed", [&] { service->RemoveItem(L"a.new"); }, true},
+        {"a refused write", [&] { service->SetString(L"a.bad", L"\x01"); }, false},
+    };
+    for (const Step& step : steps) {
+        WriteFile(UserFile(), marker);
+        if (step.change)
+            step.change();
+        EXPECT_EQ(service->OnViewHidden(nullptr), QXResult::Ok) << step.what;
+        EXPECT_EQ(ReadFile(UserFile()) != marker, step.written) << step.what;
+    }
+}
+
+// The user's file is opened once at start, however it is then used.
+TEST_F(QXXMLPreferenceServiceTest, TheUserFileIsReadOnceAtStart) {
+    WriteDefaults(Pref("integer", "5", "fw"), "");
+    WritePrefs(UserFile(), Pref("integer", "6", "user"));
+    int watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watcher, 0);
+    ASSERT_GE(::inotify_add_watch(watcher, UserFile().c_str(), IN_OPEN), 0);
+    auto service = Start();
+    EXPECT_EQ(Describe(*service, L"a.k"), "integer 6 user");
+    int opens = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = ::read(watcher, buffer, sizeof buffer)) > 0;) {
+        for (char* p = buffer; p < buffer + n;
+             p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+            opens += (reinterpret_cast<inotify_event*>(p)->mask & IN_OPEN) != 0;
+    }
+    ::close(watcher);
+    EXPECT_EQ(opens, 1);
 }
 
 TEST_F(QXXMLPreferenceServiceTest, AMissingOrBrokenDefaultFileFailsTheLoadAndTheUserFileIsNeverWrittenOver) {

@@ -1,5 +1,6 @@
 #include "framework/core/QXXml.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -28,9 +29,24 @@ namespace {
 // result, not printed.
 constexpr int kReadOptions = XML_PARSE_COMPACT | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
-// Entity references followed by GetXMLText and GetXMLAttribute.
+// Entity references followed by GetXMLText and GetXMLAttribute: per call,
+// and for all calls on one document together (a file with many small
+// attributes that each expand a large entity must not cost more than one
+// large text).
 constexpr int kMaxEntityDepth = 16;
 constexpr size_t kMaxEntityWork = 1u << 20;
+constexpr size_t kMaxDocumentEntityWork = 4u << 20;
+
+// The entity work spent on a document so far, kept in its _private field,
+// which nothing else of the program or of libxml2 uses.
+size_t SpentEntityWork(const xmlDoc* document) {
+    return document ? reinterpret_cast<std::uintptr_t>(document->_private) : 0;
+}
+
+void SetSpentEntityWork(xmlDoc* document, size_t spent) {
+    if (document)
+        document->_private = reinterpret_cast<void*>(static_cast<std::uintptr_t>(spent));
+}
 
 // Swallows libxml2's error reports; results tell the callers.
 void IgnoreError(void*, xmlError*) {}
@@ -44,8 +60,9 @@ const xmlChar* AsXML(const std::string& text) {
     return reinterpret_cast<const xmlChar*>(text.c_str());
 }
 
-// True when every character may stand in an XML 1.0 document.
-bool IsXMLText(const std::wstring& text) {
+} // namespace
+
+bool CanXMLCarryText(std::wstring_view text) {
     for (size_t i = 0; i < text.size() && text[i] != L'\0'; ++i) {
         auto v = static_cast<std::uint32_t>(text[i]);
         if (v >= 0xD800 && v <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
@@ -61,9 +78,11 @@ bool IsXMLText(const std::wstring& text) {
     return true;
 }
 
+namespace {
+
 // The UTF-8 form of a text that an XML file can hold; false otherwise.
 bool ToXMLText(const std::wstring& text, std::string& out) {
-    return IsXMLText(text) && WideStringToUTF8(text, out);
+    return CanXMLCarryText(text) && WideStringToUTF8(text, out);
 }
 
 // The UTF-8 form of a valid XML name; false otherwise.
@@ -75,7 +94,14 @@ bool ToXMLName(const std::wstring& name, std::string& out) {
 // each reference followed and each character it yields costs one unit.
 class TextCollector {
 public:
-    explicit TextCollector(std::wstring& out) : m_out(out) {}
+    TextCollector(std::wstring& out, xmlDoc* document)
+        : m_out(out), m_document(document),
+          m_budget(std::min(kMaxEntityWork, kMaxDocumentEntityWork -
+                                                std::min(kMaxDocumentEntityWork, SpentEntityWork(document)))),
+          m_start(m_budget) {}
+    ~TextCollector() { SetSpentEntityWork(m_document, SpentEntityWork(m_document) + (m_start - m_budget)); }
+    TextCollector(const TextCollector&) = delete;
+    TextCollector& operator=(const TextCollector&) = delete;
 
     // False when the budget ran out or references nest too deeply.
     bool CollectChildren(const xmlNode* first, int depth) {
@@ -115,7 +141,9 @@ private:
     }
 
     std::wstring& m_out;
-    size_t m_budget = kMaxEntityWork;
+    xmlDoc* m_document;
+    size_t m_budget;
+    const size_t m_start;
 };
 
 } // namespace
@@ -188,7 +216,7 @@ bool GetXMLText(const xmlNode* element, std::wstring& out) {
     if (!element)
         return false;
     try {
-        return TextCollector(out).CollectChildren(element->children, 0);
+        return TextCollector(out, element->doc).CollectChildren(element->children, 0);
     } catch (...) {
         return false;
     }
@@ -203,7 +231,7 @@ bool GetXMLAttribute(const xmlNode* element, const std::wstring& name, std::wstr
         bool found = false;
         for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) {
             if (attribute->name && nameUTF8 == reinterpret_cast<const char*>(attribute->name)) {
-                if (!TextCollector(value).CollectChildren(attribute->children, 0))
+                if (!TextCollector(value, element->doc).CollectChildren(attribute->children, 0))
                     return false;
                 found = true;
                 break;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <libxml/tree.h>
@@ -65,8 +66,9 @@ bool XMLStringToWide(const xmlChar* text, std::wstring& out);
 // into entity references (CDATA, comments, elements and other children are
 // skipped); a child that is not valid UTF-8 is skipped. False when the
 // element is null, and also when entity references nest deeper than 16 or
-// expand past 1 Mi characters in total (what was collected until then is
-// kept): a document built to explode cannot exhaust memory.
+// expand past 1 Mi characters in this call, or past 4 Mi characters in all
+// the calls on this document together (what was collected until then is
+// kept): a document built to explode cannot exhaust memory or time.
 bool GetXMLText(const xmlNode* element, std::wstring& out);
 
 // The value of the element's attribute `name` (any namespace), with entity
@@ -83,6 +85,12 @@ bool IsXMLNameEqual(const xmlChar* name, const std::wstring& text);
 bool IsXMLNameEqual(const xmlNode* node, const std::wstring& text);
 
 // ---- Writing ------------------------------------------------------------------
+
+// True when every character of the text (up to a U+0000, which ends it) may
+// stand in an XML 1.0 document: tab, line feed, carriage return, U+0020 to
+// U+D7FF, U+E000 to U+FFFD and U+10000 to U+10FFFF (also as a surrogate
+// pair held in two units).
+bool CanXMLCarryText(std::wstring_view text);
 
 // A new document (version 1.0) with a root element of that name; the root
 // is given in `root`. False (out empty, root null) when the name is not a

@@ -1,6 +1,6 @@
 #include "shell/win/QXWinMFCGlimmerboxApplicationService.h"
 
-#include "GlimmerboxVersion.h"
+#include "framework/core/QXSystemQueries.h"
 
 QXResult QXWinMFCGlimmerboxApplicationService::GetName(std::wstring& name) {
     name = L"QXWinMFCGlimmerboxApplicationService";
@@ -8,7 +8,8 @@ QXResult QXWinMFCGlimmerboxApplicationService::GetName(std::wstring& name) {
 }
 
 QXResult QXWinMFCGlimmerboxApplicationService::GetVersionString(std::wstring& version) {
-    const char* text = GLIMMERBOX_VERSION_TEXT;
-    version.assign(text, text + std::char_traits<char>::length(text));
+    std::wstring text;
+    ::GetVersionString(text);
+    version += text;
     return QXResult::Ok;
 }

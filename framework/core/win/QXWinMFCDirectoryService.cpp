@@ -4,14 +4,16 @@
 #include "framework/core/QXUtf.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <pwd.h>
 #include <unistd.h>
 
-#ifndef GLIMMERBOX_INSTALLED_RESOURCES
-#define GLIMMERBOX_INSTALLED_RESOURCES "/usr/local/share/glimmerbox/resources"
+// The installed resource folder relative to the installed program's folder.
+#ifndef GLIMMERBOX_INSTALLED_RESOURCES_FROM_PROGRAM
+#define GLIMMERBOX_INSTALLED_RESOURCES_FROM_PROGRAM "../share/glimmerbox/resources"
 #endif
 
 namespace {
@@ -73,8 +75,15 @@ QXResult GetExecutableDirectory(LQXPath& path) {
     }
 }
 
-QXResult GetInstalledResourceDirectory(LQXPath& path) {
-    path = LQXPath(ToWide(GLIMMERBOX_INSTALLED_RESOURCES));
+QXResult GetInstalledResourceDirectory(const LQXPath& executableDirectory, LQXPath& path) {
+    std::filesystem::path folder =
+        (executableDirectory.GetPath() / GLIMMERBOX_INSTALLED_RESOURCES_FROM_PROGRAM).lexically_normal();
+    std::wstring text;
+    if (executableDirectory.GetPath().empty() || !UTF8ToWideString(folder.native(), text))
+        return QXResult::NotAvailable;
+    if (text.size() > 1 && text.back() == L'/')
+        text.pop_back();
+    path = LQXPath(text);
     return QXResult::Ok;
 }
 
@@ -110,7 +119,7 @@ QXResult QXWinMFCDirectoryService::GetResourceDirectory(LQXPath& path) {
     LQXPath executableDirectory;
     GetExecutableDirectory(executableDirectory);
     LQXPath installed;
-    GetInstalledResourceDirectory(installed);
+    (void)GetInstalledResourceDirectory(executableDirectory, installed); // left empty: not a folder
     return ChooseResourceDirectory(overrideFolder, executableDirectory, installed, path);
 }
 

@@ -10,7 +10,8 @@
 // GLIMMERBOX_RESOURCES when it is set and not empty (tests and runs from a
 // build tree point it at the source tree's resources/); else "resources"
 // beside the running program when that is a folder; else the installed copy,
-// <prefix>/share/glimmerbox/resources, when that is a folder; else
+// ../share/glimmerbox/resources from the program's folder, when that is a
+// folder; else
 // "resources" beside the program all the same.
 //
 // User folder: $XDG_DATA_HOME (when it is an absolute path; else
@@ -31,8 +32,11 @@ inline constexpr const char* kQXResourcesVariable = "GLIMMERBOX_RESOURCES";
 // component). Ok; NotAvailable when the program's file cannot be found.
 QXResult GetExecutableDirectory(LQXPath& path);
 
-// Where the installed program's resources are: <prefix>/share/glimmerbox/resources.
-QXResult GetInstalledResourceDirectory(LQXPath& path);
+// Where an installed program's resources are, from the program's own folder
+// <prefix>/bin: <prefix>/share/glimmerbox/resources, so an installed tree
+// works from whatever prefix it was put under. Ok; NotAvailable when
+// `executableDirectory` is empty.
+QXResult GetInstalledResourceDirectory(const LQXPath& executableDirectory, LQXPath& path);
 
 // The rule of the resource folder over its inputs (see above): a non-empty
 // `overrideFolder` wins; else `executableDirectory` + "resources" when it is

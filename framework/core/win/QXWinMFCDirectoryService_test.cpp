@@ -146,12 +146,25 @@ TEST(QXWinMFCDirectoryRootsTest, ResourceFolderBesideTheProgramThenInstalled) {
     EXPECT_EQ(Text(path), "/source/resources");
 }
 
-TEST(QXWinMFCDirectoryRootsTest, InstalledFolderIsBelowTheInstallPrefix) {
+TEST(QXWinMFCDirectoryRootsTest, InstalledFolderIsFoundFromTheProgramsPlace) {
+    // Wherever the tree was installed: <prefix>/bin/glimmerbox reads
+    // <prefix>/share/glimmerbox/resources.
+    const struct {
+        const wchar_t* program;
+        const char* installed;
+    } cases[] = {
+        {L"/opt/glimmerbox/bin", "/opt/glimmerbox/share/glimmerbox/resources"},
+        {L"/home/ann/Glimmer box ü/bin", "/home/ann/Glimmer box ü/share/glimmerbox/resources"},
+        {L"/usr/bin", "/usr/share/glimmerbox/resources"},
+        {L"/bin", "/share/glimmerbox/resources"},
+    };
+    for (const auto& c : cases) {
+        LQXPath path;
+        ASSERT_EQ(GetInstalledResourceDirectory(LQXPath(c.program), path), QXResult::Ok);
+        EXPECT_EQ(Text(path), c.installed);
+    }
     LQXPath path;
-    ASSERT_EQ(GetInstalledResourceDirectory(path), QXResult::Ok);
-    EXPECT_TRUE(path.GetPath().is_absolute());
-    EXPECT_EQ(path.GetPath().parent_path().filename(), "glimmerbox");
-    EXPECT_EQ(path.GetPath().filename(), "resources");
+    EXPECT_EQ(GetInstalledResourceDirectory(LQXPath(), path), QXResult::NotAvailable);
 }
 
 } // namespace

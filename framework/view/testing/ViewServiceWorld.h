@@ -9,6 +9,7 @@
 #include "framework/core/QXApplicationService.h"
 #include "framework/core/QXEventService.h"
 #include "framework/core/QXServiceManager.h"
+#include "framework/core/testing/QXIdleApplicationClient.h"
 #include "framework/view/IQXApplicationBarService.h"
 #include "framework/view/IQXRefreshable.h"
 #include "framework/view/IQXView.h"
@@ -205,11 +206,8 @@ private:
     Log& m_log;
 };
 
-class FullScreenClient final : public IQXApplicationClient {
+class FullScreenClient final : public QXIdleApplicationClient {
 public:
-    QXResult Start() override { return QXResult::Ok; }
-    QXResult Stop() override { return QXResult::Ok; }
-    QXResult UpdateLayout() override { return QXResult::Ok; }
     QXResult IsFullScreen(bool& out) override {
         out = fullScreen;
         return QXResult::Ok;
@@ -220,9 +218,6 @@ public:
         fullScreen = value;
         return QXResult::Ok;
     }
-    QXResult GetViewSizeDip(QXSize&) override { return QXResult::Ok; }
-    QXResult GetViewSize(QXSize&) override { return QXResult::Ok; }
-    QXResult GetDisplayOrientation(QXDisplayOrientation&) override { return QXResult::Ok; }
     bool fullScreen = true;
     QXResult setResult = QXResult::Ok; // of SetFullScreen; another result changes nothing
 };

@@ -5,23 +5,47 @@
 #include "app/pages/QXGlimmerboxApplicationActivity.h"
 #include "framework/core/QXApplicationLifecycle.h"
 #include "framework/core/QXSingleInstance.h"
+#include "framework/core/QXUtf.h"
+#include "framework/core/win/QXWinMFCDirectoryService.h"
 #include "platform/MainFrameWindow.h"
 #include "platform/UiThread.h"
 #include "shell/win/QXWinMFCApplicationClient.h"
+#include "shell/win/QXWinMFCApplicationExit.h"
 #include "shell/win/QXWinMFCGlimmerboxApplicationActivity.h"
 #include "shell/win/QXWinMFCGlimmerboxApplicationService.h"
+#include "shell/win/QXWinMFCResourceCheck.h"
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
 #include <csignal>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
 gboolean QuitOnSignal(gpointer loop) {
     g_main_loop_quit(static_cast<GMainLoop*>(loop));
     return G_SOURCE_CONTINUE;
+}
+
+// Without its resource folder the program could only show a blank window:
+// say what is missing and where it looked instead.
+bool HasResourceFolder() {
+    LQXPath folder;
+    QXWinMFCDirectoryService directories;
+    std::vector<std::wstring> missing;
+    if (directories.GetResourceDirectory(folder) == QXResult::Ok && CheckResourceFolder(folder, missing))
+        return true;
+    std::string list;
+    for (const std::wstring& name : missing)
+        list += (list.empty() ? "" : ", ") + ToUTF8(name);
+    std::fprintf(stderr,
+                 "glimmerbox: the resource folder %s is missing or incomplete (missing: %s); reinstall the "
+                 "program or set %s to its resources folder\n",
+                 folder.GetPath().c_str(), list.empty() ? "all" : list.c_str(), kQXResourcesVariable);
+    return false;
 }
 
 } // namespace
@@ -37,8 +61,14 @@ int main(int argc, char** argv) {
     platform::SetUiThreadToCurrent();
 
     // A second start brings the running window to the front and ends.
-    if (IsAnotherInstanceRunning())
+    if (IsAnotherInstanceRunning()) {
+        std::fprintf(
+            stderr,
+            "glimmerbox: Glimmerbox is already running; handed over to it (its window comes to the front)\n");
         return 0;
+    }
+    if (!HasResourceFolder())
+        return 1;
 
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     const guint onTerm = g_unix_signal_add(SIGTERM, QuitOnSignal, loop);
@@ -64,7 +94,7 @@ int main(int argc, char** argv) {
 
     frame->Hide();
     SetActivateInstanceHandler(nullptr);
-    DestroyApplication();
+    (void)EndApplication(); // the process ends either way; nothing is left to report to
     // Nothing may reach the loop once it has gone.
     frame->SetCloseHandler(nullptr);
     g_source_remove(onTerm);

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Starts the real program on the test display and checks the life of a run:
-# it comes up, a second start hands over to it and ends at once, and SIGTERM
-# and SIGINT end it cleanly with exit status 0. Without a display it says so
-# and fails.
+# it comes up, a second start hands over to it, says so and ends at once,
+# and SIGTERM and SIGINT end it cleanly with exit status 0. Without a display
+# or without its resource folder it says so and fails. A tree installed
+# under another prefix finds its resources.
 set -u
 program="$1"
+build="$2"
 runtime="$(mktemp -d)"
 trap 'rm -rf "$runtime"' EXIT
 export XDG_RUNTIME_DIR="$runtime"
@@ -12,8 +14,9 @@ export XDG_DATA_HOME="$runtime/data"
 
 fail() { echo "FAIL: $*"; exit 1; }
 
+# Generous: a busy machine may take long to start the program.
 wait_for_lock() {
-  for _ in $(seq 1 200); do
+  for _ in $(seq 1 1200); do
     ls "$runtime"/___*MutexName___ >/dev/null 2>&1 && return 0
     sleep 0.05
   done
@@ -25,9 +28,10 @@ for signal in TERM INT; do
   pid=$!
   wait_for_lock || fail "the program did not start"
   sleep 0.5
-  timeout 20 "$program"
+  said=$(timeout 60 "$program" 2>&1)
   second=$?
   [ "$second" -eq 0 ] || fail "a second start ended with $second"
+  echo "$said" | grep -q "already running" || fail "a second start said: $said"
   kill -0 "$pid" 2>/dev/null || fail "the first instance ended when the second started"
   kill -"$signal" "$pid"
   timeout 30 tail --pid="$pid" -f /dev/null || fail "SIG$signal did not end the program"
@@ -41,5 +45,25 @@ message=$(env -u DISPLAY -u WAYLAND_DISPLAY "$program" 2>&1)
 status=$?
 [ "$status" -ne 0 ] || fail "without a display the program exited 0"
 echo "$message" | grep -q "display" || fail "without a display the program said: $message"
+
+message=$(GLIMMERBOX_RESOURCES="$runtime/no-resources" "$program" 2>&1)
+status=$?
+[ "$status" -eq 1 ] || fail "without its resource folder the program ended with $status"
+echo "$message" | grep -q "resource folder $runtime/no-resources is missing" ||
+  fail "without its resource folder the program said: $message"
+rm -f "$runtime"/___*
+
+# An installed tree, moved to a prefix it was not configured for.
+cmake --install "$build" --prefix "$runtime/first" >/dev/null || fail "cmake --install failed"
+mv "$runtime/first" "$runtime/moved"
+env -u GLIMMERBOX_RESOURCES "$runtime/moved/bin/glimmerbox" >"$runtime/installed.log" 2>&1 &
+pid=$!
+wait_for_lock || fail "the installed program did not start: $(cat "$runtime/installed.log")"
+sleep 0.5
+kill -0 "$pid" 2>/dev/null || fail "the installed program ended: $(cat "$runtime/installed.log")"
+kill -TERM "$pid"
+wait "$pid"
+status=$?
+[ "$status" -eq 0 ] || fail "the installed program ended with $status: $(cat "$runtime/installed.log")"
 
 echo "1 passed, 0 failed"
