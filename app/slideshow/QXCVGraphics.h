@@ -1,0 +1,28 @@
+#pragma once
+
+#include "app/slideshow/IQXGraphics.h"
+
+#include <opencv2/core/mat.hpp>
+
+#include <cstddef>
+
+// A pixel surface over 8-bit, 4-channel memory that the caller owns and keeps
+// alive, unchanged in size, while the surface exists.
+class QXCVGraphics : public IQXCVGraphics {
+public:
+    // Rows of width × 4 bytes.
+    QXCVGraphics(int width, int height, void* pixels);
+    // Rows `stride` bytes apart.
+    QXCVGraphics(int width, int height, void* pixels, std::size_t stride);
+
+    QXResult DrawImage(const std::shared_ptr<LQXCVImage>& image, const QXRect& rect) override;
+    QXResult Clear() override;
+
+    const cv::Mat& Matrix() const { return m_image; }
+
+protected:
+    QXCVGraphics() = default;
+    void Attach(int width, int height, void* pixels, std::size_t stride);
+
+    cv::Mat m_image;
+};
