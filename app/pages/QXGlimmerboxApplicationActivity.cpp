@@ -1,9 +1,11 @@
 #include "app/pages/QXGlimmerboxApplicationActivity.h"
 
 #include "app/pages/QXGlimmerboxDirectory.h"
+#include "app/slideshow/QXPhotoSlideshowTransitionService.h"
 #include "framework/core/IQXActionService.h"
 #include "framework/core/IQXDirectoryService.h"
 #include "framework/core/IQXMessageCallbackService.h"
+#include "framework/core/QXServiceManager.h"
 #include "framework/view/QXViewFramework.h"
 
 QXGlimmerboxApplicationActivity::QXGlimmerboxApplicationActivity() {
@@ -14,6 +16,11 @@ QXGlimmerboxApplicationActivity::QXGlimmerboxApplicationActivity() {
 // application's actions, view builders and sign-in sites register here as
 // they are built.
 QXResult QXGlimmerboxApplicationActivity::OnCreateApplication() {
+    auto& manager = GetServiceManager();
+    // A refused registration (the name taken already) leaves the first one
+    // in place; the create step goes on either way.
+    (void)manager.RegisterService<IQXPhotoSlideshowTransitionService>(
+        std::make_shared<QXPhotoSlideshowTransitionService>());
     return QXResult::Ok;
 }
 

@@ -1,5 +1,6 @@
 #include "app/pages/QXGlimmerboxApplicationActivity.h"
 
+#include "app/slideshow/IQXPhotoSlideshowTransitionService.h"
 #include "framework/core/QXActionService.h"
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/win/QXWinMFCMessageCallbackService.h"
@@ -78,6 +79,22 @@ TEST_F(PostStartTest, CreateRegistersTheActionService) {
 
 TEST_F(PostStartTest, WithoutMessageCallbacksNothingIsAskedFor) {
     EXPECT_EQ(activity.OnPostStartApplication(), QXResult::NotAvailable);
+}
+
+} // namespace
+
+namespace {
+
+TEST(GlimmerboxActivityCreate, RegistersTheTransitionService) {
+    QXGlimmerboxApplicationActivity activity;
+    ASSERT_EQ(activity.OnCreateApplication(), QXResult::Ok);
+    std::shared_ptr<IQXPhotoSlideshowTransitionService> transitions;
+    EXPECT_EQ(GetPhotoSlideshowTransitionService(transitions), QXResult::Ok);
+    std::wstring name;
+    ASSERT_TRUE(transitions);
+    EXPECT_EQ(transitions->GetName(name), QXResult::Ok);
+    EXPECT_EQ(name, L"QXPhotoSlideshowTransitionService");
+    GetServiceManager().TerminateAll();
 }
 
 } // namespace

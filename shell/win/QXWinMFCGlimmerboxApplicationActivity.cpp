@@ -1,5 +1,6 @@
 #include "shell/win/QXWinMFCGlimmerboxApplicationActivity.h"
 
+#include "app/slideshow/win/QXWinMFCCanvasView.h"
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/win/QXWinMFCDirectoryService.h"
 #include "framework/core/win/QXWinMFCHttpClientFactoryService.h"
@@ -8,7 +9,8 @@
 
 // Registered in this order: directory, application bar, message callbacks,
 // update, menu, HTTP client factory, input hooks. Each joins as it is built.
-// Then pages get their browser windows in the main frame.
+// Then pages get their browser windows, and canvases their canvas windows,
+// in the main frame.
 QXResult QXWinMFCGlimmerboxApplicationActivity::OnStart() {
     auto& manager = GetServiceManager();
     manager.RegisterService<IQXDirectoryService>(std::make_shared<QXWinMFCDirectoryService>());
@@ -16,5 +18,6 @@ QXResult QXWinMFCGlimmerboxApplicationActivity::OnStart() {
     manager.RegisterService<IQXHttpClientFactoryService>(
         std::make_shared<QXWinMFCHttpClientFactoryService>());
     InstallWinMFCBrowserView(m_frame);
+    InstallWinMFCCanvasView(m_frame);
     return QXResult::Ok;
 }

@@ -1,0 +1,167 @@
+#include "app/slideshow/testing/LoopViewTesting.h"
+#include "framework/core/QXEventService.h"
+#include "framework/core/QXServiceManager.h"
+#include "framework/core/win/QXWinMFCMessageCallbackService.h"
+#include "platform/UiThread.h"
+#include "platform/testing/MainLoopFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace std::chrono_literals;
+using slideshowtest::CountingLoopView;
+using slideshowtest::FakePlatformCanvas;
+
+namespace {
+
+// A main-loop view over a fake platform view, with the event and
+// message-callback services of the real program.
+class MainLoopViewTest : public platform::testing::MainLoopFixture {
+protected:
+    void SetUp() override {
+        MainLoopFixture::SetUp();
+        events = std::make_shared<QXEventService>();
+        GetServiceManager().RegisterService<IQXEventService>(events);
+        messages = std::make_shared<QXWinMFCMessageCallbackService>();
+        ASSERT_EQ(messages->Initialize(), QXResult::Ok);
+        GetServiceManager().RegisterService<IQXMessageCallbackService>(messages);
+    }
+    void TearDown() override {
+        GetServiceManager().TerminateAll();
+        MainLoopFixture::TearDown();
+    }
+
+    // Created and started, as the view service does it.
+    std::shared_ptr<CountingLoopView> StartView() {
+        auto view = std::make_shared<CountingLoopView>();
+        int completions = 0;
+        EXPECT_EQ(view->Create(L"Slideshow",
+                               [&](const std::shared_ptr<IQXView>& made, QXResult result) {
+                                   EXPECT_EQ(made.get(), static_cast<IQXView*>(view.get()));
+                                   ++completions;
+                                   return result;
+                               }),
+                  QXResult::Ok);
+        EXPECT_EQ(completions, 1);
+        EXPECT_EQ(view->OnViewCreated(view), QXResult::Ok);
+        RunUntil([&] { return view->frames >= 3; });
+        return view;
+    }
+
+    std::size_t ListenerCount(const char* name) {
+        QXListenerList list;
+        (void)events->GetListeners(name, list); // an unknown list stays empty
+        return list.size();
+    }
+
+    FakePlatformCanvas platformCanvas;
+    std::shared_ptr<QXEventService> events;
+    std::shared_ptr<QXWinMFCMessageCallbackService> messages;
+};
+
+TEST_F(MainLoopViewTest, DestroyReturnsAtOnceAndTheWindowGoesOnTheUiThreadAfterTheLoopEnds) {
+    auto view = StartView();
+    EXPECT_EQ(view->begins, 1);
+    EXPECT_GE(platformCanvas.made->invalidations, 3);
+    EXPECT_EQ(ListenerCount(EQXView::kInterfaceName), 1u);
+    EXPECT_EQ(ListenerCount(EQXApplicationClient::kInterfaceName), 1u);
+
+    bool completed = false;
+    bool completedOnUiThread = false;
+    ASSERT_EQ(view->Destroy([&](const std::shared_ptr<IQXView>&, QXResult result) {
+        completed = result == QXResult::Ok;
+        completedOnUiThread = platform::IsUiThread();
+        return result;
+    }),
+              QXResult::Ok);
+    // Nothing of the window has gone yet: the frame thread still has to see
+    // the flag, and its message still has to run here.
+    EXPECT_FALSE(platformCanvas.made->destroyed);
+    EXPECT_EQ(ListenerCount(EQXView::kInterfaceName), 0u);
+    EXPECT_EQ(ListenerCount(EQXApplicationClient::kInterfaceName), 0u);
+
+    ASSERT_TRUE(RunUntil([&] { return completed; }));
+    EXPECT_TRUE(completedOnUiThread);
+    EXPECT_TRUE(platformCanvas.made->destroyed);
+    EXPECT_EQ(view->ends, 1);
+    const int frames = view->frames;
+    RunFor(50ms);
+    EXPECT_EQ(view->frames, frames);
+}
+
+TEST_F(MainLoopViewTest, AnEmptyCompletionIsRefusedAndTheViewKeepsRunning) {
+    auto view = StartView();
+    EXPECT_EQ(view->Destroy({}), QXResult::NullArgument);
+    const int frames = view->frames;
+    ASSERT_TRUE(RunUntil([&] { return view->frames > frames + 2; }));
+    EXPECT_EQ(view->Destroy([](const std::shared_ptr<IQXView>&, QXResult r) { return r; }), QXResult::Ok);
+    ASSERT_TRUE(RunUntil([&] { return platformCanvas.made->destroyed.load(); }));
+}
+
+TEST_F(MainLoopViewTest, TheLastReferenceLetGoOnTheFrameThreadEndsWithoutAJoin) {
+    // Without a message-callback service the frame thread sends nothing back,
+    // so its own pointer is the last: the view goes on that thread.
+    GetServiceManager().TerminateAll();
+    GetServiceManager().RegisterService<IQXEventService>(events);
+    auto view = std::make_shared<CountingLoopView>();
+    ASSERT_EQ(view->Create(L"Slideshow", [](const std::shared_ptr<IQXView>&, QXResult r) { return r; }),
+              QXResult::Ok);
+    ASSERT_EQ(view->OnViewCreated(view), QXResult::Ok);
+    ASSERT_TRUE(RunUntil([&] { return view->frames >= 1; }));
+    std::weak_ptr<CountingLoopView> watch = view;
+    ASSERT_EQ(view->Destroy([](const std::shared_ptr<IQXView>&, QXResult r) { return r; }), QXResult::Ok);
+    view.reset();
+    ASSERT_TRUE(RunUntil([&] { return watch.expired(); }));
+    EXPECT_FALSE(platformCanvas.made->destroyed);
+}
+
+TEST_F(MainLoopViewTest, ViewCreatedNoticesOfOtherViewsStartNothing) {
+    auto view = std::make_shared<CountingLoopView>();
+    auto other = std::make_shared<CountingLoopView>();
+    EXPECT_EQ(view->OnViewCreated(nullptr), QXResult::NullArgument);
+    EXPECT_EQ(view->OnViewCreated(other), QXResult::Ok);
+    EXPECT_EQ(view->OnViewDestroying(nullptr), QXResult::NullArgument);
+    RunFor(50ms);
+    EXPECT_EQ(view->begins, 0);
+}
+
+TEST_F(MainLoopViewTest, WithoutAPlatformViewCreateFailsAndForwardsAnswerNotAvailable) {
+    SetPlatformCanvasViewMaker({});
+    auto view = std::make_shared<CountingLoopView>();
+    EXPECT_EQ(view->Create(L"Slideshow", [](const std::shared_ptr<IQXView>&, QXResult r) { return r; }),
+              QXResult::False);
+    bool bars = false;
+    EXPECT_EQ(view->Activate(bars), QXResult::NotAvailable);
+    EXPECT_EQ(view->Show(), QXResult::NotAvailable);
+    EXPECT_EQ(view->Invalidate(), QXResult::NotAvailable);
+    std::wstring name = L"x";
+    EXPECT_EQ(view->GetViewString(name), QXResult::Ok);
+    EXPECT_EQ(name, L"");
+    // The listeners Create added go again with Destroy.
+    EXPECT_EQ(view->Destroy([](const std::shared_ptr<IQXView>&, QXResult r) { return r; }), QXResult::Ok);
+    EXPECT_EQ(ListenerCount(EQXView::kInterfaceName), 0u);
+}
+
+TEST_F(MainLoopViewTest, TheViewSizeIsReadAndWrittenAsOnePair) {
+    auto view = std::make_shared<CountingLoopView>();
+    EXPECT_EQ(view->GetViewSize().width, 0);
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done) {
+            const QXSize size = view->GetViewSize();
+            // Every size written has height = width + 1.
+            if (size.width != 0)
+                ASSERT_EQ(size.height, size.width + 1);
+        }
+    });
+    for (int i = 1; i < 20000; ++i)
+        view->SetViewSize(QXSize{i, i + 1});
+    done = true;
+    reader.join();
+    view->SetViewSize(QXSize{3840, 2160});
+    EXPECT_EQ(view->GetViewSize().height, 2160);
+}
+
+} // namespace
