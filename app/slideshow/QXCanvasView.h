@@ -27,7 +27,7 @@ public:
     // Safe from any thread once Create has run.
     QXResult Invalidate() override;
 
-protected:
+    // The platform view this view forwards to; empty before Create.
     const std::shared_ptr<IQXView>& PlatformView() const { return m_platformView; }
 
 private:
