@@ -4,41 +4,8 @@
 
 namespace platform {
 
-void RedrawChannel::Request() {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_pending || !m_widget)
-            return;
-        m_pending = true;
-    }
-    // The idle source keeps the channel alive until it has run; GLib owns the
-    // holder and frees it through the destroy notification.
-    g_idle_add_full(G_PRIORITY_HIGH_IDLE, OnIdle, new std::shared_ptr<RedrawChannel>(shared_from_this()),
-                    [](gpointer data) { delete static_cast<std::shared_ptr<RedrawChannel>*>(data); });
-}
-
-void RedrawChannel::Detach() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_widget = nullptr;
-}
-
-gboolean RedrawChannel::OnIdle(gpointer data) {
-    auto& channel = *static_cast<std::shared_ptr<RedrawChannel>*>(data);
-    GtkWidget* widget = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(channel->m_mutex);
-        channel->m_pending = false;
-        widget = channel->m_widget;
-    }
-    // Detach runs on this thread too, so the widget cannot go in between.
-    if (widget)
-        gtk_widget_queue_draw(widget);
-    return G_SOURCE_REMOVE;
-}
-
 CanvasPage::CanvasPage() : m_area(gtk_drawing_area_new()) {
     g_object_ref_sink(m_area);
-    m_redraw = std::make_shared<RedrawChannel>(m_area);
     gtk_widget_add_events(m_area, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_LEAVE_NOTIFY_MASK);
     g_signal_connect(m_area, "draw", G_CALLBACK(OnDrawSignal), this);
     g_signal_connect(m_area, "size-allocate", G_CALLBACK(OnSizeAllocate), this);
@@ -50,10 +17,13 @@ CanvasPage::CanvasPage() : m_area(gtk_drawing_area_new()) {
 CanvasPage::~CanvasPage() {
     AssertUiThread("CanvasPage::~CanvasPage");
     StopTimer();
-    m_redraw->Detach();
     g_signal_handlers_disconnect_by_data(m_area, this);
     gtk_widget_destroy(m_area);
     g_object_unref(m_area);
+}
+
+void CanvasPage::QueueRedraw() {
+    gtk_widget_queue_draw(m_area);
 }
 
 gboolean CanvasPage::OnDrawSignal(GtkWidget* widget, cairo_t* cr, gpointer self) {

@@ -4,35 +4,13 @@
 
 #include <chrono>
 #include <functional>
-#include <memory>
-#include <mutex>
 
 namespace platform {
-
-// Carries redraw requests from any thread to a widget on the UI thread,
-// through the main loop (GTK itself is UI-thread-only). Requests made while
-// one is pending fold into it. Outlives its widget safely: once the widget
-// has gone, requests do nothing.
-class RedrawChannel : public std::enable_shared_from_this<RedrawChannel> {
-public:
-    explicit RedrawChannel(GtkWidget* widget) : m_widget(widget) {}
-    // Any thread.
-    void Request();
-    // UI thread: no more redraws after this.
-    void Detach();
-
-private:
-    static gboolean OnIdle(gpointer data);
-
-    std::mutex m_mutex;
-    GtkWidget* m_widget; // UI-thread object; only dereferenced there
-    bool m_pending = false;
-};
 
 // A page of the main frame drawn by the program: a drawing area whose draw
 // handler paints the frame, with a mouse cursor that hides after a quiet time
 // when asked to (a blank cursor) and comes back on motion, on a click and
-// when the pointer leaves. UI thread only, except the redraw channel.
+// when the pointer leaves. UI thread only.
 class CanvasPage {
 public:
     using DrawHandler = std::function<void(cairo_t* cr, int width, int height)>;
@@ -44,7 +22,8 @@ public:
     CanvasPage& operator=(const CanvasPage&) = delete;
 
     GtkWidget* Widget() const { return m_area; }
-    const std::shared_ptr<RedrawChannel>& Redraw() const { return m_redraw; }
+    // Repaints at the next frame of the toolkit.
+    void QueueRedraw();
 
     void SetDrawHandler(DrawHandler handler) { m_draw = std::move(handler); }
     void SetSizeHandler(SizeHandler handler) { m_size = std::move(handler); }
@@ -70,7 +49,6 @@ private:
     void HideCursor();
 
     GtkWidget* m_area;
-    std::shared_ptr<RedrawChannel> m_redraw;
     DrawHandler m_draw;
     SizeHandler m_size;
     std::function<bool()> m_shouldHide;

@@ -3,7 +3,7 @@
 #include "platform/Display.h"
 
 LQXWinMFCCanvasView::LQXWinMFCCanvasView() {
-    m_page.SetDrawHandler([this](cairo_t* cr, int width, int height) { OnDraw(cr, width, height); });
+    m_page.SetDrawHandler([this](cairo_t* cr, int width, int height) { Draw(cr, width, height); });
     m_page.SetSizeHandler([this](int width, int height) { Resize(width, height); });
 }
 
@@ -26,7 +26,7 @@ void LQXWinMFCCanvasView::Resize(int width, int height) {
         m_onSize(width, height);
 }
 
-void LQXWinMFCCanvasView::OnDraw(cairo_t* cr, int width, int height) {
+void LQXWinMFCCanvasView::Draw(cairo_t* cr, int width, int height) {
     if (!m_graphics || m_graphics->Size() != QXPixelSize{width, height})
         Resize(width, height);
     if (!m_graphics)

@@ -9,8 +9,7 @@
 
 // The canvas window: a page of the main frame that lets its canvas draw a
 // frame into the drawing context and paints it. The drawing context follows
-// the window's size (none while the size is 0). UI thread only, except the
-// redraw channel.
+// the window's size (none while the size is 0). UI thread only.
 class LQXWinMFCCanvasView {
 public:
     LQXWinMFCCanvasView();
@@ -20,7 +19,6 @@ public:
 
     GtkWidget* Widget() const { return m_page.Widget(); }
     platform::CanvasPage& Page() { return m_page; }
-    const std::shared_ptr<platform::RedrawChannel>& Redraw() const { return m_page.Redraw(); }
 
     void SetCanvas(std::weak_ptr<IQXCanvas> canvas) { m_canvas = std::move(canvas); }
     // Told the new size of the window on every change.
@@ -28,8 +26,10 @@ public:
     // The drawing context of the current size; empty while there is none.
     const std::shared_ptr<QXWinGraphics>& Graphics() const { return m_graphics; }
 
+    // The window's draw handler: the canvas draws, then the frame is painted.
+    void Draw(cairo_t* cr, int width, int height);
+
 private:
-    void OnDraw(cairo_t* cr, int width, int height);
     void Resize(int width, int height);
 
     platform::CanvasPage m_page;

@@ -4,6 +4,7 @@
 #include "app/slideshow/QXPlatformCanvasView.h"
 #include "app/slideshow/win/LQXWinMFCCanvasView.h"
 #include "framework/core/IQXApplicationService.h"
+#include "framework/core/IQXMessageCallbackService.h"
 #include "framework/view/IQXApplicationBarService.h"
 #include "platform/MainFrameWindow.h"
 #include "platform/UiThread.h"
@@ -52,7 +53,6 @@ QXResult QXWinMFCCanvasView::Create(const std::wstring&, QXViewCompletion comple
                                                     (void)bars->SetVisible(
                                                         false); // best effort: the bar may be gone
                                             });
-            m_redraw = window->Redraw();
             m_window = std::move(window);
         }
     }
@@ -103,8 +103,20 @@ QXResult QXWinMFCCanvasView::Hide() {
 }
 
 QXResult QXWinMFCCanvasView::Invalidate() {
-    if (m_redraw)
-        m_redraw->Request();
+    if (m_redrawPending->exchange(true))
+        return QXResult::Ok;
+    std::shared_ptr<IQXMessageCallbackService> messages;
+    if (GetMessageCallbackService(messages) != QXResult::Ok) {
+        m_redrawPending->store(false);
+        return QXResult::NotAvailable;
+    }
+    // Posting answers Ok whether or not the UI thread still takes work.
+    (void)messages->PostFunction(false, [view = weak_from_this(), pending = m_redrawPending] {
+        pending->store(false);
+        if (auto self = view.lock(); self && self->m_window)
+            self->m_window->Page().QueueRedraw();
+        return static_cast<int>(QXResult::Ok);
+    });
     return QXResult::Ok;
 }
 

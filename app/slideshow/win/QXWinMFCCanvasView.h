@@ -4,6 +4,7 @@
 #include "framework/view/IQXCanvas.h"
 #include "framework/view/IQXView.h"
 
+#include <atomic>
 #include <memory>
 
 class LQXWinMFCCanvasView;
@@ -11,7 +12,6 @@ class QXCanvasView;
 
 namespace platform {
 class MainFrameWindow;
-class RedrawChannel;
 } // namespace platform
 
 // The desktop's platform canvas view behind the portable QXCanvasView: a
@@ -46,7 +46,9 @@ public:
 
     // This view does not draw itself: NotImplemented.
     QXResult OnDraw(const std::shared_ptr<IQXGraphics>&) override { return QXResult::NotImplemented; }
-    // Any thread: a repaint through the main loop.
+    // Any thread: a repaint, handed to the UI thread through the
+    // message-callback service; requests made while one waits fold into it.
+    // NotAvailable without that service.
     QXResult Invalidate() override;
     QXResult SetHideMouseCursor(bool hide) override;
 
@@ -57,9 +59,8 @@ private:
     std::weak_ptr<QXCanvasView> m_owner;
     std::weak_ptr<platform::MainFrameWindow> m_frame;
     std::unique_ptr<LQXWinMFCCanvasView> m_window;
-    // Set once by Create, before any frame thread runs, and kept: Invalidate
-    // reads it from the frame thread.
-    std::shared_ptr<platform::RedrawChannel> m_redraw;
+    // Whether a repaint waits on the UI thread; shared with the waiting work.
+    std::shared_ptr<std::atomic<bool>> m_redrawPending = std::make_shared<std::atomic<bool>>(false);
 };
 
 // Installs the maker that portable canvas views ask for their platform view:

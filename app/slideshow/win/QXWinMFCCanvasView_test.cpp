@@ -276,7 +276,7 @@ TEST_F(CanvasWindowTest, DestroyingTheViewTakesTheWindowOutOfTheFrameAfterTheLoo
     EXPECT_EQ(Window(), nullptr);
     EXPECT_EQ(frame->ActivePage(), nullptr);
     // Late repaints and cursor switches do nothing.
-    EXPECT_EQ(Platform()->Invalidate(), QXResult::Ok);
+    EXPECT_EQ(Platform()->Invalidate(), QXResult::Ok); // its work finds no window
     EXPECT_EQ(Platform()->SetHideMouseCursor(true), QXResult::Ok);
     RunUntilIdle();
 }
