@@ -1,12 +1,18 @@
 // Downloads 100 MB from the loopback test server with the HTTP client and,
-// in the same run, with the curl command-line tool writing to a file in the
-// same folder, so the two rates can be compared.
+// in the same run and the same process, with a bare libcurl transfer writing
+// to a file in the same folder, so the two rates compare like for like (the
+// curl tool would add its own process start-up).
+//
+// Run with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+// and compare medians: the machine is shared.
 #include "framework/core/QXUtf.h"
 #include "framework/core/win/QXcURLHttpClient.h"
 #include "framework/core/win/testing/QXTestHttpServer.h"
 
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -64,17 +70,41 @@ void BM_HttpClientDownload(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kBytes);
 }
 
-void BM_CurlToolDownload(benchmark::State& state) {
+size_t WriteToFile(char* data, size_t size, size_t count, void* file) {
+    return std::fwrite(data, size, count, static_cast<std::FILE*>(file)) * size;
+}
+
+// One easy handle per download, like the client, writing to a new file.
+bool BareLibcurlGet(const std::string& url, const std::filesystem::path& target) {
+    std::FILE* file = std::fopen(target.c_str(), "wb");
+    if (!file)
+        return false;
+    CURL* curl = curl_easy_init();
+    long code = 0;
+    bool ok = false;
+    if (curl) {
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteToFile);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, file);
+        ok = curl_easy_perform(curl) == CURLE_OK &&
+             curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK && code == 200;
+        curl_easy_cleanup(curl);
+    }
+    return std::fclose(file) == 0 && ok;
+}
+
+void BM_BareLibcurlDownload(benchmark::State& state) {
     Loopback& loopback = Shared();
     if (!loopback.up) {
         state.SkipWithError("the loopback server did not start");
         return;
     }
     std::string url = loopback.server.Url(DownloadPath());
-    std::filesystem::path target = loopback.folder / "curl-tool.bin";
+    std::filesystem::path target = loopback.folder / "libcurl.bin";
     for (auto _ : state) {
-        if (qxtesting::RunProgram({"curl", "-s", "-f", "--noproxy", "*", "-o", target.string(), url}) != 0) {
-            state.SkipWithError("curl failed");
+        if (!BareLibcurlGet(url, target)) {
+            state.SkipWithError("libcurl download failed");
             return;
         }
         state.PauseTiming();
@@ -85,7 +115,7 @@ void BM_CurlToolDownload(benchmark::State& state) {
 }
 
 BENCHMARK(BM_HttpClientDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-BENCHMARK(BM_CurlToolDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_BareLibcurlDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 } // namespace
 

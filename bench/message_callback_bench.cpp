@@ -1,9 +1,16 @@
 // Hand-back of work from workers to the UI thread: posts per second from 1
-// and 5 workers, and the post-to-run latency, beside bare GLib doing the same
-// in the same run. The bare form is an idle source attached from the worker,
-// which is what g_main_context_invoke does from a thread that cannot own the
-// context; g_main_context_invoke itself would run the work on the worker
-// whenever the UI thread happens not to hold the context.
+// and 5 workers, and the post-to-run latency, beside plain GLib doing the
+// same in the same run.
+//
+// The anchor is a GLib queue (GAsyncQueue) that wakes the main loop only
+// when it turns non-empty, whose source then runs everything queued: the
+// least a hand-off to a GLib loop has to do. Its items are bare pointers, so
+// it allocates nothing per post either. One idle source per item (what
+// g_main_context_invoke does from a thread that cannot own the context) is
+// kept beside it for the latency.
+//
+// Run with --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true
+// and compare medians: the machine is shared.
 
 #include "framework/core/win/QXWinMFCMessageCallbackService.h"
 #include "platform/UiThread.h"
@@ -13,6 +20,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -60,13 +68,66 @@ void BM_MessageCallbackPost(benchmark::State& state) {
     service->Terminate();
 }
 
-gboolean CountOnce(gpointer data) {
-    static_cast<Counter*>(data)->ran.fetch_add(1, std::memory_order_relaxed);
-    return G_SOURCE_REMOVE;
-}
+// A GLib queue of pointers, each run by `run` on the loop's thread.
+class GLibBatchQueue {
+public:
+    explicit GLibBatchQueue(void (*run)(gpointer)) : m_run(run) {
+        static GSourceFuncs funcs = {Prepare, Check, Dispatch, nullptr, nullptr, nullptr};
+        m_queue = g_async_queue_new();
+        m_source = g_source_new(&funcs, sizeof(Source));
+        reinterpret_cast<Source*>(m_source)->self = this;
+        g_source_attach(m_source, nullptr);
+    }
+    ~GLibBatchQueue() {
+        g_source_destroy(m_source);
+        g_source_unref(m_source);
+        g_async_queue_unref(m_queue);
+    }
 
-void BM_GLibIdleAdd(benchmark::State& state) {
-    PostFromWorkers(state, [](Counter& counter) { g_idle_add(CountOnce, &counter); });
+    void Push(gpointer item) {
+        g_async_queue_lock(m_queue);
+        bool wake = g_async_queue_length_unlocked(m_queue) <= 0;
+        g_async_queue_push_unlocked(m_queue, item);
+        g_async_queue_unlock(m_queue);
+        if (wake)
+            g_main_context_wakeup(nullptr);
+    }
+
+private:
+    struct Source {
+        GSource base;
+        GLibBatchQueue* self;
+    };
+    static gboolean Prepare(GSource* source, gint* timeout) {
+        *timeout = -1;
+        return Check(source);
+    }
+    static gboolean Check(GSource* source) {
+        return g_async_queue_length(reinterpret_cast<Source*>(source)->self->m_queue) > 0;
+    }
+    static gboolean Dispatch(GSource* source, GSourceFunc, gpointer) {
+        GLibBatchQueue* self = reinterpret_cast<Source*>(source)->self;
+        std::vector<gpointer>& batch = self->m_batch;
+        g_async_queue_lock(self->m_queue);
+        while (gpointer item = g_async_queue_try_pop_unlocked(self->m_queue))
+            batch.push_back(item);
+        g_async_queue_unlock(self->m_queue);
+        for (gpointer item : batch)
+            self->m_run(item);
+        batch.clear();
+        return G_SOURCE_CONTINUE;
+    }
+
+    void (*m_run)(gpointer);
+    GAsyncQueue* m_queue;
+    GSource* m_source;
+    std::vector<gpointer> m_batch;
+};
+
+void BM_GLibBatchQueue(benchmark::State& state) {
+    GLibBatchQueue queue(
+        [](gpointer data) { static_cast<Counter*>(data)->ran.fetch_add(1, std::memory_order_relaxed); });
+    PostFromWorkers(state, [&](Counter& counter) { queue.Push(&counter); });
 }
 
 // One worker posts, waits until its work ran, then posts the next.
@@ -107,6 +168,18 @@ void BM_MessageCallbackLatency(benchmark::State& state) {
     service->Terminate();
 }
 
+void RunAndDelete(gpointer data) {
+    auto* work = static_cast<std::function<void()>*>(data);
+    (*work)();
+    delete work;
+}
+
+void BM_GLibBatchQueueLatency(benchmark::State& state) {
+    GLibBatchQueue queue(RunAndDelete);
+    PostToRunLatency(
+        state, [&](std::function<void()> work) { queue.Push(new std::function<void()>(std::move(work))); });
+}
+
 void BM_GLibIdleAddLatency(benchmark::State& state) {
     PostToRunLatency(state, [](std::function<void()> work) {
         auto* heap = new std::function<void()>(std::move(work));
@@ -123,8 +196,9 @@ void BM_GLibIdleAddLatency(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_MessageCallbackPost)->Arg(1)->Arg(5)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GLibIdleAdd)->Arg(1)->Arg(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GLibBatchQueue)->Arg(1)->Arg(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MessageCallbackLatency)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GLibBatchQueueLatency)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GLibIdleAddLatency)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,9 +1,11 @@
 // Loading and saving a user preference file of 1,000 items: the three-layer
 // load of the preference service, and its save (format, write, fsync,
-// rename), with the formatting alone beside it.
+// rename), with the formatting alone beside it; and listing the items by
+// index beside walking a plain map.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -116,6 +118,46 @@ void BM_FormatPrefs(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kItems);
 }
 BENCHMARK(BM_FormatPrefs)->Unit(benchmark::kMillisecond);
+
+// Listing every item by index (GetCount, then GetItemAt for each), beside
+// walking a std::map of the same keys and kinds, in the same run.
+void BM_ListPrefsByIndex(benchmark::State& state) {
+    const int items = static_cast<int>(state.range(0));
+    auto service = std::make_shared<QXXMLPreferenceService>();
+    for (int i = 0; i < items; ++i)
+        service->SetInteger((L"glimmerBox.bench.item" + std::to_wstring(i)).c_str(), i);
+    std::wstring key;
+    QXPreferenceKind kind;
+    for (auto _ : state) {
+        unsigned count = 0;
+        service->GetCount(count);
+        for (unsigned i = 0; i < count; ++i) {
+            service->GetItemAt(i, key, kind);
+            benchmark::DoNotOptimize(key.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * items);
+}
+BENCHMARK(BM_ListPrefsByIndex)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void BM_ListMap(benchmark::State& state) {
+    const int items = static_cast<int>(state.range(0));
+    std::map<std::wstring, QXPreferenceKind> map;
+    for (int i = 0; i < items; ++i)
+        map.emplace(L"glimmerBox.bench.item" + std::to_wstring(i), QXPreferenceKind::Integer);
+    std::wstring key;
+    QXPreferenceKind kind;
+    for (auto _ : state) {
+        for (const auto& [k, v] : map) {
+            key = k;
+            kind = v;
+            benchmark::DoNotOptimize(key.data());
+            benchmark::DoNotOptimize(kind);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * items);
+}
+BENCHMARK(BM_ListMap)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -53,32 +53,37 @@ MessageWindow::~MessageWindow() {
     g_source_unref(m_source);
 }
 
-bool MessageWindow::Post(Task task) {
+bool MessageWindow::Enqueue(Item item) {
+    bool wake = false;
     {
         std::lock_guard lock(m_mutex);
-        if (m_closed)
+        if (m_closed.load(std::memory_order_relaxed))
             return false;
-        m_queue.push_back(Item{std::move(task), nullptr});
+        // The loop already knows about a queue that holds work: it either
+        // runs it or was woken for it.
+        wake = m_queue.empty();
+        m_queue.push_back(std::move(item));
     }
-    g_main_context_wakeup(m_context);
+    if (wake)
+        g_main_context_wakeup(m_context);
     return true;
+}
+
+bool MessageWindow::Post(Task task) {
+    return Enqueue(Item{std::move(task), nullptr});
 }
 
 bool MessageWindow::Send(Task task) {
     if (IsOwnerThread()) {
         if (IsClosed())
             return false;
-        task();
+        if (task)
+            task();
         return true;
     }
     auto state = std::make_shared<SendState>();
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_closed)
-            return false;
-        m_queue.push_back(Item{std::move(task), state});
-    }
-    g_main_context_wakeup(m_context);
+    if (!Enqueue(Item{std::move(task), state}))
+        return false;
     std::unique_lock lock(state->mutex);
     state->done.wait(lock, [&] { return state->finished; });
     return state->ran;
@@ -103,6 +108,12 @@ void MessageWindow::Release(Item& item) {
     }
 }
 
+void MessageWindow::ReleaseAll(std::vector<Item>& items) {
+    for (auto& item : items)
+        Release(item);
+    items.clear();
+}
+
 bool MessageWindow::Ready() const {
     if (ScopedDispatchHold::Active())
         return false;
@@ -112,35 +123,36 @@ bool MessageWindow::Ready() const {
 
 bool MessageWindow::DispatchBatch() {
     std::weak_ptr<bool> alive = m_alive;
-    std::deque<Item> batch;
+    std::vector<Item> batch;
     {
         std::lock_guard lock(m_mutex);
         batch.swap(m_queue);
+        m_queue.swap(m_spare);
     }
-    while (!batch.empty()) {
-        Item item = std::move(batch.front());
-        batch.pop_front();
-        Run(item);
+    for (size_t next = 0; next < batch.size();) {
+        Run(batch[next++]);
         if (alive.expired()) {
             // The task destroyed the window: touch nothing of it.
-            for (auto& rest : batch)
-                Release(rest);
+            batch.erase(batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(next));
+            ReleaseAll(batch);
             return false;
         }
-        if (ScopedDispatchHold::Active() || IsClosed()) {
+        if (next < batch.size() && (ScopedDispatchHold::Active() || m_closed.load())) {
             // Hand the rest back in order; it runs when the hold ends, or is
             // released now when the window closed under us.
             std::lock_guard lock(m_mutex);
-            for (auto it = batch.rbegin(); it != batch.rend(); ++it)
-                m_queue.push_front(std::move(*it));
+            m_queue.insert(m_queue.begin(),
+                           std::make_move_iterator(batch.begin() + static_cast<std::ptrdiff_t>(next)),
+                           std::make_move_iterator(batch.end()));
             batch.clear();
-            if (m_closed) {
-                for (auto& rest : m_queue)
-                    Release(rest);
-                m_queue.clear();
-            }
+            if (m_closed)
+                ReleaseAll(m_queue);
         }
     }
+    batch.clear();
+    std::lock_guard lock(m_mutex);
+    if (batch.capacity() > m_spare.capacity())
+        m_spare.swap(batch);
     return true;
 }
 
@@ -219,20 +231,18 @@ void MessageWindow::KillAllTimers() {
 }
 
 void MessageWindow::Close() {
-    std::deque<Item> dropped;
+    std::vector<Item> dropped;
     {
         std::lock_guard lock(m_mutex);
         m_closed = true;
         dropped.swap(m_queue);
     }
-    for (auto& item : dropped)
-        Release(item);
+    ReleaseAll(dropped);
     KillAllTimers();
 }
 
 bool MessageWindow::IsClosed() const {
-    std::lock_guard lock(m_mutex);
-    return m_closed;
+    return m_closed.load();
 }
 
 std::size_t MessageWindow::QueuedCount() const {

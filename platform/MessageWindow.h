@@ -1,15 +1,18 @@
 #pragma once
 
+#include "platform/Task.h"
+
 #include <glib.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace platform {
 
@@ -23,9 +26,13 @@ namespace platform {
 //
 // Closing the window runs nothing more: queued tasks are dropped (a waiting
 // sender is released), timers are cancelled, and later requests are refused.
+//
+// A post takes one lock, allocates nothing beyond a task too big to live
+// inline, and wakes the main loop only when the queue turns non-empty; the
+// owner thread takes the whole queue in one step and runs it.
 class MessageWindow {
 public:
-    using Task = std::function<void()>;
+    using Task = platform::Task;
     using TimerId = std::uint64_t;
 
     // Attaches to `context` (the default main context when null). The calling
@@ -66,11 +73,14 @@ private:
     };
     struct TimerRecord;
 
+    // Queues the item; false when the window is closed.
+    bool Enqueue(Item item);
     bool Ready() const;
     // False when one of the tasks destroyed the window.
     bool DispatchBatch();
-    void Run(Item& item);
+    static void Run(Item& item);
     static void Release(Item& item);
+    static void ReleaseAll(std::vector<Item>& items);
 
     static gboolean SourcePrepare(GSource* source, gint* timeout);
     static gboolean SourceCheck(GSource* source);
@@ -82,8 +92,12 @@ private:
     GSource* m_source = nullptr;
 
     mutable std::mutex m_mutex;
-    std::deque<Item> m_queue;
-    bool m_closed = false;
+    std::vector<Item> m_queue;
+    // An emptied batch kept for its capacity, so a steady stream of posts
+    // does not allocate. Under m_mutex.
+    std::vector<Item> m_spare;
+    // Written under m_mutex; read without it by the dispatch between tasks.
+    std::atomic<bool> m_closed{false};
 
     std::mutex m_timerMutex;
     TimerId m_nextTimer = 1;

@@ -109,6 +109,41 @@ TEST_F(MessageWindowTest, TimersFiledWhileClosingAreRefusedOrKilled) {
     }
 }
 
+// Workers post and send while the owner runs its loop. The loop is woken
+// only when the queue turns non-empty, so a lost wake-up would leave work
+// behind; each worker's work must run once, in its order.
+TEST_F(MessageWindowTest, WorkFromManyWorkersRunsOnceInEachWorkersOrder) {
+    constexpr int kWorkers = 5;
+    constexpr int kPosts = 3000;
+    platform::MessageWindow window;
+    std::vector<std::vector<int>> seen(kWorkers); // touched on this thread only
+    std::atomic<int> ran{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < kWorkers; ++w) {
+        workers.emplace_back([&, w] {
+            for (int i = 0; i < kPosts; ++i) {
+                auto work = [&, w, i] {
+                    seen[w].push_back(i);
+                    ++ran;
+                };
+                if (i % 500 == 499)
+                    EXPECT_TRUE(window.Send(work));
+                else
+                    EXPECT_TRUE(window.Post(work));
+            }
+        });
+    }
+    EXPECT_TRUE(RunUntil([&] { return ran == kWorkers * kPosts; }));
+    for (auto& worker : workers)
+        worker.join();
+    RunUntilIdle();
+    std::vector<int> expected(kPosts);
+    for (int i = 0; i < kPosts; ++i)
+        expected[i] = i;
+    for (int w = 0; w < kWorkers; ++w)
+        EXPECT_EQ(seen[w], expected) << "worker " << w;
+}
+
 TEST_F(MessageWindowTest, ATaskMayDestroyTheWindow) {
     auto window = std::make_unique<platform::MessageWindow>();
     int ran = 0;

@@ -83,14 +83,15 @@ QXResult QXLocaleService::LoadStrings(const std::wstring& folder) {
     if (!root || !IsXMLNameEqual(root, L"Root"))
         return QXResult::False;
 
+    static const QXXMLName kStrings(L"Strings"), kString(L"String"), kKey(L"key");
     std::vector<std::pair<std::wstring, std::wstring>> entries;
     for (xmlNode* strings = root->children; strings; strings = strings->next) {
-        if (strings->type != XML_ELEMENT_NODE || !IsXMLNameEqual(strings, L"Strings"))
+        if (strings->type != XML_ELEMENT_NODE || !IsXMLNameEqual(strings, kStrings))
             continue;
         for (xmlNode* string = strings->children; string; string = string->next) {
             std::wstring key, text;
-            if (string->type != XML_ELEMENT_NODE || !IsXMLNameEqual(string, L"String") ||
-                !GetXMLAttribute(string, L"key", key))
+            if (string->type != XML_ELEMENT_NODE || !IsXMLNameEqual(string, kString) ||
+                !GetXMLAttribute(string, kKey, key))
                 continue;
             // The loader has put the entities' texts in place of their
             // references: the text children are the whole text.

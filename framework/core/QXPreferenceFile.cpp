@@ -85,14 +85,15 @@ QXPreferenceFileRead ReadPreferenceFile(const LQXPath& path, std::vector<QXPrefe
     if (!SelectXMLNodes(document.get(), L"/Prefs/Pref", elements))
         return QXPreferenceFileRead::Unreadable;
     try {
+        static const QXXMLName kKey(L"key"), kKind(L"kind"), kValue(L"value"), kDescription(L"description");
         entries.reserve(elements.size());
         for (const xmlNode* element : elements) {
             QXPreferenceFileEntry entry;
-            if (!GetXMLAttribute(element, L"key", entry.key) || entry.key.empty() ||
-                !GetXMLAttribute(element, L"kind", entry.kind) ||
-                !GetXMLAttribute(element, L"value", entry.value))
+            if (!GetXMLAttribute(element, kKey, entry.key) || entry.key.empty() ||
+                !GetXMLAttribute(element, kKind, entry.kind) ||
+                !GetXMLAttribute(element, kValue, entry.value))
                 continue;
-            GetXMLAttribute(element, L"description", entry.description); // optional
+            GetXMLAttribute(element, kDescription, entry.description); // optional
             entries.push_back(std::move(entry));
         }
     } catch (const std::bad_alloc&) {

@@ -98,10 +98,32 @@ bool DecodeURL(const std::wstring& text, std::wstring& out) {
 void ReplaceAll(std::wstring& text, const std::wstring& search, const std::wstring& replacement) {
     if (search.empty())
         return;
-    for (size_t at = text.find(search); at != std::wstring::npos;
-         at = text.find(search, at + replacement.size())) {
-        text.replace(at, search.size(), replacement);
+    size_t at = text.find(search);
+    if (at == std::wstring::npos)
+        return;
+    // One pass over the text: the hits are the non-overlapping ones from the
+    // left, and a replacement is never searched again. The text changes only
+    // once the whole result is built.
+    size_t size = text.size();
+    if (replacement.size() > search.size()) {
+        // Counting the hits first sizes the result once: growing it on the
+        // way would copy and fault in a large text again and again.
+        size_t hits = 0;
+        for (size_t hit = at; hit != std::wstring::npos; hit = text.find(search, hit + search.size()))
+            ++hits;
+        size += hits * (replacement.size() - search.size());
     }
+    std::wstring result;
+    result.reserve(size);
+    size_t from = 0;
+    do {
+        result.append(text, from, at - from);
+        result.append(replacement);
+        from = at + search.size();
+        at = text.find(search, from);
+    } while (at != std::wstring::npos);
+    result.append(text, from, std::wstring::npos);
+    text.swap(result);
 }
 
 void SplitString(const std::wstring& text, wchar_t separator, std::vector<std::wstring>& fields) {

@@ -105,6 +105,10 @@ TEST(QXTextHelpersTest, ReplaceAll) {
         {L"abc", L"b", L"", L"ac"},
         {L"abc", L"z", L"y", L"abc"},
         {L"", L"a", L"b", L""},
+        // A replacement and the text after it are not searched together.
+        {L"abb", L"ab", L"a", L"ab"},
+        {L"xax", L"x", L"yy", L"yyayy"},
+        {L"<%A%><%A%><%A%>", L"<%A%>", L"<%A%>!", L"<%A%>!<%A%>!<%A%>!"},
     };
     for (Case c : cases) {
         ReplaceAll(c.text, c.search, c.replacement);

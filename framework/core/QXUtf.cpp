@@ -1,12 +1,19 @@
 #include "framework/core/QXUtf.h"
 
 #include <algorithm>
+#include <climits>
 #include <clocale>
 #include <cstring>
 #include <cwchar>
 #include <langinfo.h>
 #include <locale>
 #include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+static_assert(sizeof(wchar_t) == 4 && WCHAR_MAX > 0x10FFFF, "wide text holds one scalar value a unit");
 
 namespace {
 
@@ -98,9 +105,65 @@ inline bool DecodeWellFormed(const unsigned char* s, int extra, char32_t& v) {
 
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 
-// Units of one UTF8ToWideString pass, and bytes of one WideStringToUTF8 pass.
-constexpr size_t kPassUnits = 10240;
-constexpr size_t kPassBytes = 10240;
+// UTF-16 units of one UTF8ToWideString pass: of each pass only the units
+// before its first U+0000 are kept.
+constexpr size_t kPassUnits = 10239;
+
+// The converters write straight into their output string, which grows a
+// slice at a time: zero-filling a slice that is written right after costs
+// next to nothing, unlike zero-filling the whole output up front.
+constexpr size_t kSlice = 4096;
+
+// Copies the run of ASCII characters other than U+0000 that starts at s, at
+// most up to `end`, widening each byte to one unit at w. Both cursors are
+// advanced past the copy.
+inline void WidenASCII(const unsigned char*& s, const unsigned char* end, wchar_t*& w) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    while (end - s >= 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        if (_mm_movemask_epi8(_mm_or_si128(bytes, _mm_cmpeq_epi8(bytes, zero))) != 0)
+            break; // a byte of a longer sequence, or a zero byte, among them
+        __m128i low = _mm_unpacklo_epi8(bytes, zero);
+        __m128i high = _mm_unpackhi_epi8(bytes, zero);
+        auto* out = reinterpret_cast<__m128i*>(w);
+        _mm_storeu_si128(out, _mm_unpacklo_epi16(low, zero));
+        _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(low, zero));
+        _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(high, zero));
+        _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(high, zero));
+        s += 16;
+        w += 16;
+    }
+#endif
+    while (s < end && static_cast<unsigned>(*s - 1) < 0x7Fu)
+        *w++ = static_cast<wchar_t>(*s++);
+}
+
+// Copies the run of characters U+0001..U+007F that starts at p, at most up
+// to `end`, narrowing each to one byte at t. Both cursors are advanced.
+inline void NarrowASCII(const wchar_t*& p, const wchar_t* end, char*& t) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i limit = _mm_set1_epi32(0x80);
+    while (end - p >= 8) {
+        auto* in = reinterpret_cast<const __m128i*>(p);
+        __m128i a = _mm_loadu_si128(in);
+        __m128i b = _mm_loadu_si128(in + 1);
+        // 0 < unit < 0x80 for all eight (units past 0x7FFFFFFF read as
+        // negative and fail as well).
+        __m128i inRange = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(a, zero), _mm_cmplt_epi32(a, limit)),
+                                        _mm_and_si128(_mm_cmpgt_epi32(b, zero), _mm_cmplt_epi32(b, limit)));
+        if (_mm_movemask_epi8(inRange) != 0xFFFF)
+            break;
+        __m128i words = _mm_packs_epi32(a, b);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(t), _mm_packus_epi16(words, words));
+        p += 8;
+        t += 8;
+    }
+#endif
+    while (p < end && static_cast<std::uint32_t>(*p) - 1u < 0x7Fu)
+        *t++ = static_cast<char>(*p++);
+}
 
 // Appends UTF-16 units to `out`, pairs combined, other surrogates kept.
 void AppendUTF16(const char16_t* units, size_t count, std::wstring& out) {
@@ -215,61 +278,127 @@ bool UTF8ToWideString(const char* bytes, size_t count, std::wstring& out) {
     if (!bytes)
         return false;
     try {
-        std::unique_ptr<char16_t[]> buffer(new char16_t[kPassUnits]);
-        out.reserve(count);
-        const char* source = bytes;
-        const char* sourceEnd = bytes + count;
-        for (;;) {
-            char16_t* target = buffer.get();
-            // One unit is kept back for the terminating zero of a pass.
-            QXUtfResult result = ConvertUTF8ToUTF16(source, sourceEnd, target, buffer.get() + kPassUnits - 1);
-            const char16_t* kept = std::find(buffer.get(), target, u'\0');
-            AppendUTF16(buffer.get(), static_cast<size_t>(kept - buffer.get()), out);
-            if (result != QXUtfResult::TargetExhausted)
-                return result == QXUtfResult::Ok;
-        }
+        out.reserve(count); // one unit per byte at most
     } catch (...) {
         return false; // memory ran short
     }
+    auto* s = reinterpret_cast<const unsigned char*>(bytes);
+    auto* const end = s + count;
+    size_t written = 0;
+    size_t passLeft = kPassUnits; // UTF-16 units left in this pass
+    bool dropping = false;        // a U+0000 came in this pass: the rest of it is dropped
+    bool ok = true;
+    while (ok && s < end) {
+        // Within the reserved capacity: no allocation, nothing thrown.
+        out.resize(std::min(count, written + kSlice));
+        wchar_t* w = out.data() + written;
+        wchar_t* const sliceEnd = out.data() + out.size();
+        while (s < end && w < sliceEnd) {
+            if (passLeft == 0) {
+                passLeft = kPassUnits;
+                dropping = false;
+            }
+            if (*s < 0x80) {
+                if (!dropping && *s != 0) {
+                    const unsigned char* start = s;
+                    size_t run =
+                        std::min({static_cast<size_t>(end - s), static_cast<size_t>(sliceEnd - w), passLeft});
+                    WidenASCII(s, s + run, w);
+                    passLeft -= static_cast<size_t>(s - start);
+                    continue;
+                }
+                dropping = true; // U+0000, or ASCII after it
+                --passLeft;
+                ++s;
+                continue;
+            }
+            int extra = TrailingBytes(*s);
+            char32_t v = 0;
+            if (extra >= end - s || !DecodeWellFormed(s, extra, v)) {
+                ok = false; // cut short or ill-formed
+                break;
+            }
+            size_t units = v > 0xFFFF ? 2 : 1;
+            if (units > passLeft) {
+                // A surrogate pair never splits over two passes.
+                passLeft = kPassUnits;
+                dropping = false;
+            }
+            passLeft -= units;
+            if (!dropping)
+                *w++ = static_cast<wchar_t>(v);
+            s += extra + 1;
+        }
+        written = static_cast<size_t>(w - out.data());
+    }
+    out.resize(written);
+    return ok;
 }
 
 bool WideStringToUTF8(const wchar_t* text, std::string& out) {
+    if (!text) {
+        out.clear();
+        return false;
+    }
+    return WideStringToUTF8(text, std::wcslen(text), out);
+}
+
+bool WideStringToUTF8(const wchar_t* text, size_t length, std::string& out) {
     out.clear();
     if (!text)
         return false;
     try {
-        char buffer[kPassBytes];
-        char* t = buffer;
-        char* const end = buffer + kPassBytes;
-        bool ok = true;
-        for (const wchar_t* p = text; *p; ++p) {
-            char32_t v = static_cast<char32_t>(*p);
-            if (IsHighSurrogate(v)) {
-                char32_t next = static_cast<char32_t>(p[1]);
-                if (next == 0) {
-                    ok = false; // a lone high surrogate ends the text
-                    break;
-                }
-                if (IsLowSurrogate(next)) {
-                    v = CombineSurrogates(v, next);
-                    ++p;
-                }
-            } else if (v > 0x10FFFF) {
-                ok = false;
-                break;
-            }
-            int length = UTF8Length(v);
-            if (end - t < length) {
-                out.append(buffer, t);
-                t = buffer;
-            }
-            t = PutUTF8(v, length, t);
-        }
-        out.append(buffer, t);
-        return ok;
+        // Enough for ASCII text without growing, slices included.
+        out.reserve(length + 3 * std::min(length, kSlice));
     } catch (...) {
         return false;
     }
+    const wchar_t* p = text;
+    const wchar_t* const end = text + length;
+    size_t written = 0;
+    bool ok = true;
+    bool ended = false; // U+0000 ends the text
+    try {
+        while (ok && !ended && p < end) {
+            // Four bytes for each unit of the slice always suffice (a pair
+            // takes four for its two units).
+            const wchar_t* sliceEnd = p + std::min(static_cast<size_t>(end - p), kSlice);
+            out.resize(written + 4 * static_cast<size_t>(sliceEnd - p));
+            char* t = out.data() + written;
+            while (p < sliceEnd) {
+                NarrowASCII(p, sliceEnd, t);
+                if (p == sliceEnd)
+                    break;
+                char32_t v = static_cast<char32_t>(*p);
+                if (v == 0) {
+                    ended = true;
+                    break;
+                }
+                int units = 1;
+                if (IsHighSurrogate(v)) {
+                    char32_t next = p + 1 < end ? static_cast<char32_t>(p[1]) : 0;
+                    if (next == 0) {
+                        ok = false; // a lone high surrogate ends the text
+                        break;
+                    }
+                    if (IsLowSurrogate(next)) {
+                        v = CombineSurrogates(v, next);
+                        units = 2;
+                    }
+                } else if (v > 0x10FFFF) {
+                    ok = false;
+                    break;
+                }
+                t = PutUTF8(v, UTF8Length(v), t);
+                p += units;
+            }
+            written = static_cast<size_t>(t - out.data());
+            out.resize(written);
+        }
+    } catch (...) {
+        return false; // memory ran short
+    }
+    return ok;
 }
 
 namespace {

@@ -57,8 +57,10 @@ inline bool UTF8ToWideString(const std::string& bytes, std::wstring& out) {
 // value. False for null input, a text ending in a lone high surrogate, or a
 // value past U+10FFFF; `out` then holds the bytes before it.
 bool WideStringToUTF8(const wchar_t* text, std::string& out);
+// The same for `length` units at text, also ending at a U+0000 among them.
+bool WideStringToUTF8(const wchar_t* text, size_t length, std::string& out);
 inline bool WideStringToUTF8(const std::wstring& text, std::string& out) {
-    return WideStringToUTF8(text.c_str(), out);
+    return WideStringToUTF8(text.data(), text.size(), out);
 }
 
 // Wide to the 8-bit encoding of the user's default locale (LC_CTYPE of the

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
@@ -365,6 +366,118 @@ TEST(QXUtfTest, UTF8ToWideStringWorksInPasses) {
     std::string back;
     EXPECT_TRUE(WideStringToUTF8(expected, back));
     EXPECT_EQ(back, bytes);
+}
+
+// The decoding as the buffer converter does it, pass by pass through a
+// buffer of 10,240 units: what the whole-string forms must match.
+std::wstring PassByPass(const std::string& bytes, bool& ok) {
+    std::wstring out;
+    std::vector<char16_t> buffer(10240);
+    const char* source = bytes.data();
+    for (;;) {
+        char16_t* target = buffer.data();
+        QXUtfResult result = ConvertUTF8ToUTF16(source, bytes.data() + bytes.size(), target,
+                                                buffer.data() + buffer.size() - 1);
+        std::wstring pass;
+        UTF16ToWideString(buffer.data(),
+                          static_cast<size_t>(std::find(buffer.data(), target, u'\0') - buffer.data()), pass);
+        out += pass;
+        if (result != QXUtfResult::TargetExhausted) {
+            ok = result == QXUtfResult::Ok;
+            return out;
+        }
+    }
+}
+
+// Wide to UTF-8 one unit at a time.
+std::string UnitByUnit(const std::wstring& text, bool& ok) {
+    std::string out;
+    ok = true;
+    for (size_t i = 0; i < text.size() && text[i] != 0; ++i) {
+        char32_t v = static_cast<char32_t>(text[i]);
+        if (v >= 0xD800 && v <= 0xDBFF) {
+            char32_t next = i + 1 < text.size() ? static_cast<char32_t>(text[i + 1]) : 0;
+            if (next == 0) {
+                ok = false;
+                break;
+            }
+            if (next >= 0xDC00 && next <= 0xDFFF) {
+                v = 0x10000 + ((v - 0xD800) << 10) + (next - 0xDC00);
+                ++i;
+            }
+        } else if (v > 0x10FFFF) {
+            ok = false;
+            break;
+        }
+        if (v < 0x80) {
+            out += static_cast<char>(v);
+        } else if (v < 0x800) {
+            out += static_cast<char>(0xC0 | (v >> 6));
+            out += static_cast<char>(0x80 | (v & 0x3F));
+        } else if (v < 0x10000) {
+            out += static_cast<char>(0xE0 | (v >> 12));
+            out += static_cast<char>(0x80 | ((v >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (v & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (v >> 18));
+            out += static_cast<char>(0x80 | ((v >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((v >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (v & 0x3F));
+        }
+    }
+    return out;
+}
+
+// The converters take ASCII in blocks and write in slices; texts built of
+// ASCII runs of every length, zeros, longer sequences and faults, long enough
+// to cross many blocks, slices and passes, must convert exactly as the plain
+// forms above do.
+TEST(QXUtfTest, WholeStringFormsMatchThePlainConverters) {
+    std::mt19937 random(11);
+    const std::vector<std::string> fragments = {"\xC3\xA9", "\xE5\x86\x99", "\xF0\x9F\x98\x80", "\0"s};
+    const std::vector<std::string> faults = {"\x80", "\xC0\x80", "\xED\xA0\x80", "\xF8\x88\x80\x80\x80",
+                                             "\xE2\x82"};
+    for (int round = 0; round < 120; ++round) {
+        std::string bytes;
+        const size_t length = random() % 3 == 0 ? 21000 + random() % 200 : random() % 200;
+        while (bytes.size() < length) {
+            if (random() % 2)
+                bytes += std::string(random() % 40, static_cast<char>('!' + random() % 90));
+            else
+                bytes += fragments[random() % fragments.size()];
+        }
+        if (round % 4 == 3)
+            bytes.insert(random() % bytes.size(), faults[random() % faults.size()]);
+        bool expectedOk = false, ok = false;
+        std::wstring expected = PassByPass(bytes, expectedOk);
+        EXPECT_EQ(Decoded(bytes, &ok), expected) << "round " << round;
+        EXPECT_EQ(ok, expectedOk) << "round " << round;
+    }
+
+    const std::vector<std::wstring> units = {L"\u00E9",           L"\u5199",         L"\U0001F600",
+                                             {wchar_t(0xD83D)},   {wchar_t(0xDE00)}, {L'\0'},
+                                             {wchar_t(0x110000)}, {wchar_t(-1)}};
+    for (int round = 0; round < 120; ++round) {
+        std::wstring text;
+        const size_t length = random() % 3 == 0 ? 9000 + random() % 200 : random() % 200;
+        while (text.size() < length) {
+            if (random() % 2)
+                text += std::wstring(random() % 40, static_cast<wchar_t>('!' + random() % 90));
+            else if (random() % 8)
+                text += units[random() % 3];
+            else
+                text += units[random() % units.size()];
+        }
+        bool expectedOk = false;
+        std::string expected = UnitByUnit(text, expectedOk);
+        std::string out = "junk";
+        EXPECT_EQ(WideStringToUTF8(text, out), expectedOk) << "round " << round;
+        EXPECT_EQ(out, expected) << "round " << round;
+        // The pointer form ends at the terminator.
+        std::wstring terminated = text.substr(0, text.find(L'\0'));
+        EXPECT_EQ(WideStringToUTF8(terminated.c_str(), out), expectedOk) << "round " << round;
+        EXPECT_EQ(out, expected) << "round " << round;
+    }
 }
 
 TEST(QXUtfTest, WideStringToUTF8Results) {

@@ -117,6 +117,7 @@ QXResult QXXMLPreferenceService::Initialize() {
         std::unique_lock lock(m_mutex);
         m_items = std::move(items);
         m_fileBytes = FileSize(m_items);
+        ItemsChanged();
     }
     if (!loaded)
         return QXResult::False;
@@ -308,7 +309,9 @@ PreferenceItemBase* QXXMLPreferenceService::FindOrAdd(const wchar_t* key, QXPref
     if (!item)
         return nullptr;
     try {
-        return m_items.emplace(key, std::move(item)).first->second.get();
+        PreferenceItemBase* added = m_items.emplace(key, std::move(item)).first->second.get();
+        ItemsChanged();
+        return added;
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -376,12 +379,29 @@ QXResult QXXMLPreferenceService::GetCount(unsigned& count) {
     return QXResult::Ok;
 }
 
+QXXMLPreferenceService::ItemMap::const_iterator QXXMLPreferenceService::ItemAt(unsigned index) const {
+    std::lock_guard lock(m_orderMutex);
+    if (!m_orderValid) {
+        try {
+            m_order.clear();
+            m_order.reserve(m_items.size());
+            for (auto it = m_items.cbegin(); it != m_items.cend(); ++it)
+                m_order.push_back(it);
+            m_orderValid = true;
+        } catch (const std::bad_alloc&) {
+            m_order.clear(); // no index: walk the map instead
+            return std::next(m_items.cbegin(), static_cast<std::ptrdiff_t>(index));
+        }
+    }
+    return m_order[index];
+}
+
 QXResult QXXMLPreferenceService::GetItemAt(unsigned index, std::wstring& key, QXPreferenceKind& kind) {
     kind = QXPreferenceKind::Boolean;
     std::shared_lock lock(m_mutex);
     if (index >= m_items.size())
         return QXResult::InvalidArgument;
-    auto it = std::next(m_items.begin(), static_cast<std::ptrdiff_t>(index));
+    auto it = ItemAt(index);
     key = it->first;
     kind = it->second->GetKind();
     return QXResult::Ok;
@@ -515,6 +535,7 @@ QXResult QXXMLPreferenceService::RemoveItem(const wchar_t* key) {
     m_fileBytes -= ItemFileSize(it->first, *it->second);
     m_items.erase(it);
     ++m_changes;
+    ItemsChanged();
     return QXResult::Ok;
 }
 

@@ -140,9 +140,22 @@ private:
     QXResult ReadPassword(const wchar_t* key, const wchar_t* passphrase, bool fromDefault,
                           std::wstring& value);
 
+    // The item at `index` in key order, through the index below. The
+    // caller holds the shared lock and has checked the index.
+    ItemMap::const_iterator ItemAt(unsigned index) const;
+    // Drops the index after an item was added or removed. The caller holds
+    // the exclusive lock.
+    void ItemsChanged() { m_orderValid = false; }
+
     mutable std::shared_mutex m_mutex; // guards m_items and the items in it
     ItemMap m_items;
     size_t m_fileBytes = kQXPreferenceFileFrame; // the file of all items, as FitsInFile counts it
+    // The items in key order, for GetItemAt: made again on the first look-up
+    // after the items changed, so listing all items is linear. Under
+    // m_orderMutex with m_mutex held shared, or m_mutex held exclusively.
+    mutable std::mutex m_orderMutex;
+    mutable std::vector<ItemMap::const_iterator> m_order;
+    mutable bool m_orderValid = false;
     std::atomic<std::int32_t> m_counter{0};
     std::atomic<bool> m_userFileCreated{false};
     // Set once the user's file has been read (or made); until then Save

@@ -478,19 +478,29 @@ TEST_F(QXXMLPreferenceServiceTest, ItemsInUtf16KeyOrderAndChildListings) {
     const wchar_t* keys[] = {L"a.bc", L"a.b", L"a.b.\uFF21", L"a.b.\U0001F600", L"a.a"};
     for (const wchar_t* key : keys)
         s->SetBoolean(key, true);
-    std::vector<std::wstring> ordered;
+    auto listed = [&] {
+        std::vector<std::wstring> ordered;
+        unsigned count = 0;
+        s->GetCount(count);
+        for (unsigned i = 0; i < count; ++i) {
+            std::wstring key;
+            QXPreferenceKind kind;
+            EXPECT_EQ(s->GetItemAt(i, key, kind), QXResult::Ok);
+            ordered.push_back(key);
+        }
+        return ordered;
+    };
+    // U+1F600 is D83D DE00 in UTF-16, so it comes before U+FF21.
+    EXPECT_EQ(listed(), (std::vector<std::wstring>{L"a.a", L"a.b", L"a.b.c", L"a.b.c.d", L"a.b.\U0001F600",
+                                                   L"a.b.\uFF21", L"a.bc"}));
+    // The listing follows items added and removed after it.
+    s->SetInteger(L"a.ab", 1);
+    s->RemoveItem(L"a.bc");
+    s->SetBoolean(L"a.a", false);
+    EXPECT_EQ(listed(), (std::vector<std::wstring>{L"a.a", L"a.ab", L"a.b", L"a.b.c", L"a.b.c.d",
+                                                   L"a.b.\U0001F600", L"a.b.\uFF21"}));
     unsigned count = 0;
     s->GetCount(count);
-    ASSERT_EQ(count, 7u);
-    for (unsigned i = 0; i < count; ++i) {
-        std::wstring key;
-        QXPreferenceKind kind;
-        ASSERT_EQ(s->GetItemAt(i, key, kind), QXResult::Ok);
-        ordered.push_back(key);
-    }
-    // U+1F600 is D83D DE00 in UTF-16, so it comes before U+FF21.
-    EXPECT_EQ(ordered, (std::vector<std::wstring>{L"a.a", L"a.b", L"a.b.c", L"a.b.c.d", L"a.b.\U0001F600",
-                                                  L"a.b.\uFF21", L"a.bc"}));
     std::wstring key = L"untouched";
     QXPreferenceKind kind = QXPreferenceKind::Password;
     EXPECT_EQ(s->GetItemAt(count, key, kind), QXResult::InvalidArgument);

@@ -222,10 +222,22 @@ bool GetXMLText(const xmlNode* element, std::wstring& out) {
     }
 }
 
-bool GetXMLAttribute(const xmlNode* element, const std::wstring& name, std::wstring& out) {
-    std::string nameUTF8;
-    if (!element || element->type != XML_ELEMENT_NODE || !WideStringToUTF8(name, nameUTF8))
+QXXMLName::QXXMLName(const std::wstring& name) {
+    // Values that no UTF-8 text decodes to cannot name anything in a document.
+    for (wchar_t c : name) {
+        auto v = static_cast<char32_t>(c);
+        if (v == 0 || (v >= 0xD800 && v <= 0xDFFF) || v > 0x10FFFF)
+            return;
+    }
+    m_valid = WideStringToUTF8(name, m_utf8);
+    if (!m_valid)
+        m_utf8.clear();
+}
+
+bool GetXMLAttribute(const xmlNode* element, const QXXMLName& name, std::wstring& out) {
+    if (!element || element->type != XML_ELEMENT_NODE || !name.Valid())
         return false;
+    const std::string& nameUTF8 = name.UTF8();
     try {
         std::wstring value;
         bool found = false;
@@ -255,9 +267,29 @@ bool GetXMLAttribute(const xmlNode* element, const std::wstring& name, std::wstr
     }
 }
 
+bool GetXMLAttribute(const xmlNode* element, const std::wstring& name, std::wstring& out) {
+    try {
+        return GetXMLAttribute(element, QXXMLName(name), out);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool IsXMLNameEqual(const xmlChar* name, const QXXMLName& text) {
+    // The encoded name is the one UTF-8 text that decodes to the wide one.
+    return name && *name && text.Valid() && text.UTF8() == reinterpret_cast<const char*>(name);
+}
+
 bool IsXMLNameEqual(const xmlChar* name, const std::wstring& text) {
-    std::wstring decoded;
-    return name && *name && XMLStringToWide(name, decoded) && decoded == text;
+    try {
+        return IsXMLNameEqual(name, QXXMLName(text));
+    } catch (...) {
+        return false;
+    }
+}
+
+bool IsXMLNameEqual(const xmlNode* node, const QXXMLName& text) {
+    return node && IsXMLNameEqual(node->name, text);
 }
 
 bool IsXMLNameEqual(const xmlNode* node, const std::wstring& text) {

@@ -71,17 +71,37 @@ bool XMLStringToWide(const xmlChar* text, std::wstring& out);
 // kept): a document built to explode cannot exhaust memory or time.
 bool GetXMLText(const xmlNode* element, std::wstring& out);
 
+// An element or attribute name encoded once for the look-ups below, so a
+// loop over many elements does not encode the same name again and again:
+//     static const QXXMLName kKey(L"key");
+// A name that no document can hold (one with U+0000, a surrogate or a value
+// past U+10FFFF) is kept as not valid and never matches.
+class QXXMLName {
+public:
+    explicit QXXMLName(const std::wstring& name);
+    bool Valid() const { return m_valid; }
+    // The UTF-8 form, null-terminated; empty when not valid.
+    const std::string& UTF8() const { return m_utf8; }
+
+private:
+    std::string m_utf8;
+    bool m_valid = false;
+};
+
 // The value of the element's attribute `name` (any namespace), with entity
 // references expanded as GetXMLText does. False when the element is null or
 // has no such attribute (or its value cannot be read); otherwise true, and
 // out is set to the value when it is non-empty (an empty value leaves out
 // unchanged).
+bool GetXMLAttribute(const xmlNode* element, const QXXMLName& name, std::wstring& out);
 bool GetXMLAttribute(const xmlNode* element, const std::wstring& name, std::wstring& out);
 
 // True when the UTF-8 name is non-empty, decodes and equals the wide text
 // exactly (case-sensitive).
+bool IsXMLNameEqual(const xmlChar* name, const QXXMLName& text);
 bool IsXMLNameEqual(const xmlChar* name, const std::wstring& text);
 // The same for the node's name; false for a null node.
+bool IsXMLNameEqual(const xmlNode* node, const QXXMLName& text);
 bool IsXMLNameEqual(const xmlNode* node, const std::wstring& text);
 
 // ---- Writing ------------------------------------------------------------------

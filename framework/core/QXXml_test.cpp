@@ -92,7 +92,7 @@ TEST(QXXmlTest, Attributes) {
 TEST(QXXmlTest, IsXMLNameEqual) {
     struct Case {
         const char* name;
-        const wchar_t* text;
+        std::wstring text;
         bool equal;
     };
     const Case cases[] = {
@@ -102,9 +102,15 @@ TEST(QXXmlTest, IsXMLNameEqual) {
         {"gphoto:id", L"gphoto:id", true},
         {"\xC3\xA9t\xC3\xA9", L"\u00E9t\u00E9", true},
         {"\xFF", L"\u00FF", false},
+        // Bytes that only look like the encoding of a text no UTF-8 holds.
+        {"\xED\xA0\xBD", {wchar_t(0xD83D)}, false},
+        {"a", {L'a', L'\0', L'b'}, false},
+        {"\xF4\x90\x80\x80", {wchar_t(0x110000)}, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsXMLNameEqual(reinterpret_cast<const xmlChar*>(c.name), c.text), c.equal) << c.name;
+    static const QXXMLName kString(L"String");
+    EXPECT_TRUE(IsXMLNameEqual(reinterpret_cast<const xmlChar*>("String"), kString));
     EXPECT_FALSE(IsXMLNameEqual(static_cast<const xmlChar*>(nullptr), L""));
     EXPECT_FALSE(IsXMLNameEqual(static_cast<const xmlNode*>(nullptr), L""));
 }

@@ -8,6 +8,7 @@ MessageCallbackWnd::~MessageCallbackWnd() {
 
 bool MessageCallbackWnd::Deliver(unsigned message, Payload payload, bool wait) {
     auto run = [this, message, payload = std::move(payload)]() mutable { OnMessage(message, payload); };
+    static_assert(sizeof(run) <= platform::Task::kInlineSize, "a message is queued without allocating");
     return wait ? m_window.Send(std::move(run)) : m_window.Post(std::move(run));
 }
 

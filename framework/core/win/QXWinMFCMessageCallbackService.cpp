@@ -5,26 +5,23 @@ QXResult QXWinMFCMessageCallbackService::GetName(std::wstring& name) {
     return QXResult::Ok;
 }
 
-std::shared_ptr<MessageCallbackWnd> QXWinMFCMessageCallbackService::Window() {
-    std::lock_guard lock(m_mutex);
-    return m_window;
-}
-
 QXResult QXWinMFCMessageCallbackService::Initialize() {
     std::lock_guard lock(m_mutex);
-    if (!m_window)
-        m_window = std::make_shared<MessageCallbackWnd>();
+    if (!Window()) {
+        m_windows.push_back(std::make_unique<MessageCallbackWnd>());
+        m_window.store(m_windows.back().get(), std::memory_order_release);
+    }
     return QXResult::Ok;
 }
 
 QXResult QXWinMFCMessageCallbackService::Terminate() {
-    std::shared_ptr<MessageCallbackWnd> window;
+    MessageCallbackWnd* window = nullptr;
     {
         std::lock_guard lock(m_mutex);
-        window.swap(m_window);
+        window = m_window.exchange(nullptr);
     }
     // Work already posted still runs; a sender waiting from a worker is
-    // released either way.
+    // released either way. The closed window stays until the service goes.
     if (window)
         window->Destroy();
     return QXResult::Ok;

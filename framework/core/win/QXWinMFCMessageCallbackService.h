@@ -3,8 +3,10 @@
 #include "framework/core/IQXMessageCallbackService.h"
 #include "framework/core/win/MessageCallbackWnd.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 // The message-callback service over the UI thread's main loop. The window
 // exists from Initialize to Terminate; outside that window immediate requests
@@ -25,8 +27,12 @@ public:
     std::size_t DelayedCount();
 
 private:
-    std::shared_ptr<MessageCallbackWnd> Window();
+    // The open window, or null. Read without a lock on every request: a
+    // window once made lives as long as the service (Terminate only closes
+    // it), so a worker that read the pointer may still use it.
+    MessageCallbackWnd* Window() const { return m_window.load(std::memory_order_acquire); }
 
-    std::mutex m_mutex;
-    std::shared_ptr<MessageCallbackWnd> m_window;
+    std::atomic<MessageCallbackWnd*> m_window{nullptr};
+    std::mutex m_mutex; // guards m_windows, and Initialize against Terminate
+    std::vector<std::unique_ptr<MessageCallbackWnd>> m_windows;
 };
