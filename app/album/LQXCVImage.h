@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/core/LQXPath.h"
+
 #include <opencv2/core/mat.hpp>
 
 // A decoded picture in memory: one OpenCV matrix with 8-bit channels, three
@@ -10,6 +12,12 @@ class LQXCVImage {
 public:
     // The new matrix header shares the pixels of `image` (no pixel copy).
     explicit LQXCVImage(const cv::Mat& image) : m_image(image) {}
+
+    // Writes the picture in the format of the path's extension (".jpg",
+    // ".png", ".bmp"; OpenCV's default JPEG quality). False when nothing is
+    // held, the extension has no writer here (".gif" among them) or writing
+    // fails; a partly written file may remain.
+    bool Save(const LQXPath& path) const;
 
     cv::Mat m_image;
 };

@@ -1,9 +1,7 @@
 #pragma once
 
+#include "app/album/QXPhotosFolder.h"
 #include "framework/core/IQXDirectoryService.h"
-
-// The application's own named folder: the photo cache below the user folder.
-inline constexpr const wchar_t* kQXDirPhotos = L"_____QXDIR_Photos_____";
 
 // The application's directory provider, added to the directory service when
 // the application starts. One entry: kQXDirPhotos = user folder + "photos".

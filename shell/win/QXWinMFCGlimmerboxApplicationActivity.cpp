@@ -1,16 +1,18 @@
 #include "shell/win/QXWinMFCGlimmerboxApplicationActivity.h"
 
+#include "app/album/QXPhotoContentBound.h"
 #include "app/slideshow/win/QXWinMFCCanvasView.h"
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/win/QXWinMFCDirectoryService.h"
 #include "framework/core/win/QXWinMFCHttpClientFactoryService.h"
 #include "framework/core/win/QXWinMFCMessageCallbackService.h"
 #include "framework/view/win/QXWinMFCBrowserView.h"
+#include "platform/MonitorWatch.h"
 
 // Registered in this order: directory, application bar, message callbacks,
 // update, menu, HTTP client factory, input hooks. Each joins as it is built.
 // Then pages get their browser windows, and canvases their canvas windows,
-// in the main frame.
+// in the main frame, and the photo cache learns the size of the monitors.
 QXResult QXWinMFCGlimmerboxApplicationActivity::OnStart() {
     auto& manager = GetServiceManager();
     manager.RegisterService<IQXDirectoryService>(std::make_shared<QXWinMFCDirectoryService>());
@@ -19,5 +21,8 @@ QXResult QXWinMFCGlimmerboxApplicationActivity::OnStart() {
         std::make_shared<QXWinMFCHttpClientFactoryService>());
     InstallWinMFCBrowserView(m_frame);
     InstallWinMFCCanvasView(m_frame);
+    // Downloaded pictures are fitted to the largest monitor; workers read
+    // the value the UI thread measured.
+    platform::WatchLargestMonitorDimension([](int dimension) { SetLargestMonitorDimension(dimension); });
     return QXResult::Ok;
 }

@@ -95,7 +95,7 @@ QXTestHttpServer::~QXTestHttpServer() {
     Stop();
 }
 
-bool QXTestHttpServer::Start(const TestCertificate* tls) {
+bool QXTestHttpServer::Start(const TestCertificate* tls, const std::string& filesFolder) {
     Stop();
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
@@ -104,6 +104,8 @@ bool QXTestHttpServer::Start(const TestCertificate* tls) {
     if (tls) {
         argv.insert(argv.end(), {"--cert", tls->certificate.string(), "--key", tls->key.string()});
     }
+    if (!filesFolder.empty())
+        argv.insert(argv.end(), {"--files", filesFolder});
     m_pid = Spawn(argv, fds[1], fds[0], true);
     close(fds[1]);
     std::string line;

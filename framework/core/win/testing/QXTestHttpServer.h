@@ -30,9 +30,10 @@ public:
     QXTestHttpServer(const QXTestHttpServer&) = delete;
     QXTestHttpServer& operator=(const QXTestHttpServer&) = delete;
 
-    // Plain HTTP, or HTTPS with `tls`. False when the server did not come up
-    // within a few seconds.
-    bool Start(const TestCertificate* tls = nullptr);
+    // Plain HTTP, or HTTPS with `tls`. With `filesFolder` it also serves the
+    // files of that folder as /files/<name>. False when the server did not
+    // come up within a few seconds.
+    bool Start(const TestCertificate* tls = nullptr, const std::string& filesFolder = {});
     void Stop();
 
     int Port() const { return m_port; }

@@ -18,6 +18,7 @@ Paths:
   /truncated              Content-Length 1000, only 100 bytes, then closes
   /count                  how many requests arrived before this one
   /hex?data=<hex>&type=<content type>   those bytes with that type
+  /files/<name>           the file <name> of the --files folder (404 when missing)
 """
 
 import argparse
@@ -33,6 +34,7 @@ import urllib.parse
 PATTERN = bytes(i % 251 for i in range(251 * 4096))
 
 request_count = 0
+FILES_FOLDER = None
 count_lock = threading.Lock()
 
 
@@ -105,10 +107,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif path == "/hex":
             data = bytes.fromhex(query.get("data", [""])[0])
             self._send(200, data, content_type=query.get("type", ["application/octet-stream"])[0])
+        elif path.startswith("/files/") and FILES_FOLDER:
+            self._file(path[len("/files/"):])
         elif path == "/count":
             self._send(200, str(before).encode("ascii"))
         else:
             self._send(404, b"not found")
+
+    def _file(self, name):
+        name = urllib.parse.unquote(name)
+        full = os.path.realpath(os.path.join(FILES_FOLDER, name))
+        if os.path.dirname(full) != os.path.realpath(FILES_FOLDER) or not os.path.isfile(full):
+            self._send(404, b"not found")
+            return
+        with open(full, "rb") as f:
+            self._send(200, f.read(), content_type="application/octet-stream")
 
     def _raw_headers(self):
         body = b"raw"
@@ -192,7 +205,10 @@ def main():
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--cert")
     parser.add_argument("--key")
+    parser.add_argument("--files")
     args = parser.parse_args()
+    global FILES_FOLDER
+    FILES_FOLDER = args.files
 
     server = Server(("127.0.0.1", args.port), Handler)
     if args.cert:

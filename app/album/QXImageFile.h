@@ -1,0 +1,43 @@
+#pragma once
+
+#include "app/album/LQXCVImage.h"
+#include "framework/core/LQXPath.h"
+
+#include <memory>
+#include <string>
+
+#include <opencv2/core/mat.hpp>
+
+// Reading, turning, fitting and writing pictures with OpenCV. No exception
+// leaves these helpers: failures of the library or of memory give false or
+// an empty result. They keep no state and may run on any thread.
+
+// Loads a picture in colour: three channels, blue-green-red. GIF files (which
+// OpenCV does not read here) give their first frame. A file named ".jpg" or
+// ".jpeg" (any case) is turned upright by its EXIF orientation, read by the
+// program's own EXIF reader (OpenCV's own turning is never used). With
+// `rgba` the result is converted to red-green-blue-alpha (alpha 255). False,
+// with `image` empty, when the file is missing or cannot be decoded.
+bool LoadImageFile(const LQXPath& path, std::shared_ptr<LQXCVImage>& image, bool rgba);
+
+// Turns `source` by an EXIF orientation into `out` (shared pixels for 0 and
+// 1): 2 mirror, 3 half turn, 4 half turn and mirror, 5 transpose, 6 quarter
+// turn clockwise, 7 transpose and half turn, 8 quarter turn anticlockwise.
+// False for an orientation above 8 or an empty source.
+bool ApplyExifOrientation(const cv::Mat& source, cv::Mat& out, unsigned orientation);
+
+// Fits the picture into the box keeping its proportions (FitSizeIntoBox):
+// shrunk with area interpolation, kept or enlarged with Lanczos. False, with
+// `out` empty, for an empty source, a box side that is not positive, or a
+// failure of the library.
+bool ResizeImageToFit(const LQXCVImage& source, cv::Mat& out, int boxWidth, int boxHeight);
+
+// The thumbnail of a picture file that is not a JPEG: copied when both sides
+// are below 300, else resized to FileThumbnailSize with area interpolation
+// and written to `target` (its extension picks the format; no EXIF turning).
+// True when the target was written or copied.
+bool MakeThumbnailFile(const LQXPath& source, const LQXPath& target);
+
+// Appends the CSS transform that turns a picture stored with that EXIF
+// orientation upright (nothing for 0, 1 and unknown values).
+void OrientationToCssTransform(unsigned orientation, std::wstring& out);

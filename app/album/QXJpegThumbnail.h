@@ -1,0 +1,14 @@
+#pragma once
+
+#include "framework/core/LQXPath.h"
+
+// Writes a JPEG thumbnail of the JPEG file `source` to `target`: a picture
+// with a side of 300 or more is decoded by libjpeg at the nearest scale not
+// below the thumbnail (its DCT does most of the shrinking, with the fast
+// integer DCT and no fancy upsampling), resampled to JpegThumbnailSize by
+// nearest neighbour and encoded at libjpeg's default quality; a smaller one
+// is written again at its size. Grey pictures stay grey; colour pictures
+// become RGB. A damaged or unsupported file (CMYK among them) gives false
+// and never ends the process; a partly written target is removed. No
+// state is kept: any thread, any number at once.
+bool MakeJpegThumbnailFile(const LQXPath& source, const LQXPath& target);

@@ -1,0 +1,150 @@
+#include "app/album/QXPhotoBaseCache.h"
+
+#include "app/album/QXPhotoCacheFiles.h"
+#include "app/album/QXPhotosFolder.h"
+#include "app/photosite/IQXPhotoAccount.h"
+#include "framework/core/IQXDirectoryService.h"
+
+namespace {
+
+// The account's relative folder as one text; refused when a component is
+// empty, "." or "..", or it begins with '/': it must stay inside the photos
+// folder.
+bool RelativeFolderText(IQXPhotoAccount& account, std::wstring& text) {
+    LQXPath relative;
+    if (account.AppendRelativeFolder(relative) != QXResult::Ok || !relative.GetString(text) || text.empty())
+        return false;
+    if (text.front() == L'/')
+        return false;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = std::min(text.find(L'/', start), text.size());
+        std::wstring component = text.substr(start, end - start);
+        if (component.empty() || component == L"." || component == L"..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+bool MakeFolder(const LQXPath& folder) {
+    if (!folder.Exists())
+        (void)folder.CreateDirectories(); // made here or by another thread: checked below
+    return folder.IsDirectory();
+}
+
+} // namespace
+
+QXResult QXPhotoBaseCache::GetCacheFolder(LQXPath& folder) {
+    std::shared_ptr<IQXPhotoAccount> account;
+    (void)GetAccount(account); // always Ok
+    std::wstring relative;
+    if (!account || !RelativeFolderText(*account, relative))
+        return QXResult::False;
+    std::shared_ptr<IQXDirectoryService> directories;
+    LQXPath built;
+    if (GetDirectoryService(directories) != QXResult::Ok || !directories ||
+        directories->GetDirectory(kQXDirPhotos, built, true) != QXResult::Ok || !built.Append(relative))
+        return QXResult::False;
+    std::wstring albumId;
+    (void)GetAlbumId(albumId); // always Ok
+    if (!albumId.empty() && !built.Append(CacheSafeName(albumId)))
+        return QXResult::False;
+    folder = built;
+    return MakeFolder(folder) ? QXResult::Ok : QXResult::False;
+}
+
+QXResult QXPhotoBaseCache::GetCacheFilePath(QXCacheKind kind, LQXPath& path) {
+    std::wstring id, bucket;
+    (void)GetId(id); // always Ok
+    if (id.empty() || !CacheBucketName(id, bucket))
+        return QXResult::False;
+    LQXPath built;
+    if (GetCacheFolder(built) != QXResult::Ok)
+        return QXResult::False;
+    if (!built.Append(CacheKindFolderName(kind)) || !built.Append(bucket) || !MakeFolder(built) ||
+        !built.Append(CacheSafeName(id)))
+        return QXResult::False;
+    path = built;
+    return QXResult::Ok;
+}
+
+QXResult QXPhotoBaseCache::ProbeCacheFile(QXCacheKind kind, bool& found, std::wstring& extension) {
+    extension.clear();
+    found = false;
+    LQXPath base;
+    if (GetCacheFilePath(kind, base) != QXResult::Ok)
+        return QXResult::Ok;
+    for (const wchar_t* candidate : kCacheProbeExtensions) {
+        LQXPath path = base;
+        if (path.ReplaceExtension(candidate) && path.Exists()) {
+            found = true;
+            extension = candidate;
+            break;
+        }
+    }
+    return QXResult::Ok;
+}
+
+QXResult QXPhotoBaseCache::GetCacheFilePathWithExtension(QXCacheKind kind, const std::wstring& extension,
+                                                         LQXPath& path) {
+    if (extension.empty()) {
+        (void)path.Clear(); // an empty path says "no file known"
+        return QXResult::Ok;
+    }
+    QXResult result = GetCacheFilePath(kind, path);
+    if (result != QXResult::Ok)
+        return result;
+    return path.ReplaceExtension(extension) ? QXResult::Ok : QXResult::False;
+}
+
+QXResult QXPhotoBaseCache::GetThumbnailPath(LQXPath& path) {
+    return GetCacheFilePathWithExtension(QXCacheKind::Thumbnail, GetThumbnailExtension(), path);
+}
+
+QXResult QXPhotoBaseCache::GetThumbnailSize(int& width, int& height) {
+    return m_thumbnailSize.GetSize(width, height, [this](LQXPath& path) {
+        (void)GetThumbnailPath(path); // an empty path leaves the size unknown
+    });
+}
+
+QXResult QXPhotoBaseCache::SetThumbnailSize(int width, int height) {
+    return m_thumbnailSize.SetSize(width, height);
+}
+
+QXResult QXPhotoBaseCache::IsThumbnailCached(bool& cached) {
+    std::wstring extension;
+    QXResult result = ProbeCacheFile(QXCacheKind::Thumbnail, cached, extension);
+    SetThumbnailExtension(extension);
+    return result;
+}
+
+QXResult QXPhotoBaseCache::DownloadThumbnail() {
+    std::wstring url;
+    (void)GetThumbnailUrl(url); // always Ok
+    if (url.empty())
+        return QXResult::NotFound;
+    LQXPath target;
+    if (GetCacheFilePath(QXCacheKind::Thumbnail, target) != QXResult::Ok)
+        return QXResult::False;
+    std::wstring extension;
+    if (!DownloadPictureToCache(url, target, extension, 300, ThumbnailFitMutex()))
+        return QXResult::False;
+    SetThumbnailExtension(extension);
+    return QXResult::Ok;
+}
+
+QXResult QXPhotoBaseCache::GetPreviewPath(LQXPath& path) {
+    (void)path.Clear(); // web objects have no preview
+    return QXResult::NotImplemented;
+}
+
+QXResult QXPhotoBaseCache::IsPreviewCached(bool& cached) {
+    cached = false;
+    return QXResult::Ok;
+}
+
+QXResult QXPhotoBaseCache::GetOrientation(int& orientation) {
+    orientation = 0;
+    return QXResult::Ok;
+}

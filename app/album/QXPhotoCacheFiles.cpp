@@ -1,0 +1,139 @@
+#include "app/album/QXPhotoCacheFiles.h"
+
+#include "app/album/QXImageFile.h"
+#include "framework/core/QXImageDownload.h"
+#include "framework/core/QXImageSize.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <set>
+
+namespace {
+
+std::mutex g_claimLock;
+std::condition_variable g_claimReleased;
+std::set<std::wstring> g_claimed;
+
+// The picture's size from its header; false when it cannot be read.
+bool ReadPictureSize(const LQXPath& path, std::uint32_t& width, std::uint32_t& height) {
+    std::ifstream stream(path.GetPath(), std::ios::binary);
+    return stream && GetImageSizeFromStream(stream, width, height);
+}
+
+// Decodes, fits and writes the picture to a temporary file beside `target`
+// and gives that file; false when any step fails.
+bool WriteFittedPicture(const LQXPath& source, const LQXPath& target, const std::wstring& extension,
+                        int bound, std::mutex& fitMutex, LQXPath& written) {
+    std::lock_guard lock(fitMutex);
+    std::shared_ptr<LQXCVImage> image;
+    cv::Mat fitted;
+    if (!LoadImageFile(source, image, false) || !ResizeImageToFit(*image, fitted, bound, bound))
+        return false;
+    image.reset();
+    written = MakeUniqueSiblingPath(target, L"___fit___");
+    if (!written.ReplaceExtension(extension) || !LQXCVImage(fitted).Save(written)) {
+        (void)written.RemoveFile(); // a partly written file must not stay
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::mutex& ThumbnailFitMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::mutex& ContentFitMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+QXCacheFileClaim::QXCacheFileClaim(std::wstring key) : m_key(std::move(key)) {
+    std::unique_lock lock(g_claimLock);
+    g_claimReleased.wait(lock, [this] { return !g_claimed.count(m_key); });
+    g_claimed.insert(m_key);
+}
+
+QXCacheFileClaim::~QXCacheFileClaim() {
+    {
+        std::lock_guard lock(g_claimLock);
+        g_claimed.erase(m_key);
+    }
+    g_claimReleased.notify_all();
+}
+
+LQXPath MakeUniqueSiblingPath(const LQXPath& base, const wchar_t* tag) {
+    static std::atomic<std::uint64_t> counter{0};
+    std::wstring text;
+    (void)base.GetString(text); // a path without text gives a relative name that fails later
+    text += tag;
+    text += std::to_wstring(getpid()) + L"_" + std::to_wstring(counter.fetch_add(1));
+    return LQXPath(text);
+}
+
+bool PublishFileNoReplace(const LQXPath& from, const LQXPath& to) {
+    const char* source = from.GetPath().c_str();
+    const char* target = to.GetPath().c_str();
+    if (renameat2(AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the no-replace rename: a hard link never
+    // replaces either.
+    if (link(source, target) != 0)
+        return false;
+    (void)from.RemoveFile(); // the published link stays; the temporary name goes
+    return true;
+}
+
+bool StoreDownloadedPicture(const LQXPath& downloaded, LQXPath& target, std::wstring& extension, int bound,
+                            std::mutex& fitMutex) {
+    std::uint32_t width = 0, height = 0;
+    bool stored = false;
+    if (bound > 0 && ReadPictureSize(downloaded, width, height)) {
+        if (std::max(width, height) <= static_cast<std::uint32_t>(bound)) {
+            stored = target.ReplaceExtension(extension) && PublishFileNoReplace(downloaded, target);
+        } else {
+            // OpenCV writes no GIF here: a fitted GIF is kept as PNG.
+            std::wstring written = extension == L"gif" ? L"png" : extension;
+            LQXPath fitted;
+            if (WriteFittedPicture(downloaded, target, written, bound, fitMutex, fitted)) {
+                stored = target.ReplaceExtension(written) && PublishFileNoReplace(fitted, target);
+                if (stored)
+                    extension = written;
+                else
+                    (void)fitted.RemoveFile(); // not published: drop it
+            }
+        }
+    }
+    (void)downloaded.RemoveFile(); // gone when it was published
+    return stored;
+}
+
+bool DownloadPictureToCache(const std::wstring& url, LQXPath& target, std::wstring& extension, int bound,
+                            std::mutex& fitMutex) {
+    extension.clear();
+    std::wstring key;
+    if (!target.GetString(key))
+        return false;
+    QXCacheFileClaim claim(key);
+    LQXPath downloaded = MakeUniqueSiblingPath(target, L"___tmp___");
+    std::wstring kind;
+    if (!DownloadImageFile(url, downloaded, kind)) {
+        (void)downloaded.RemoveFile(); // nothing should be there; make sure
+        return false;
+    }
+    if (!StoreDownloadedPicture(downloaded, target, kind, bound, fitMutex))
+        return false;
+    extension = kind;
+    return true;
+}

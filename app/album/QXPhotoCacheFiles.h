@@ -1,0 +1,55 @@
+#pragma once
+
+#include "framework/core/LQXPath.h"
+
+#include <mutex>
+#include <string>
+
+// Making the files of the photo cache. A download lands in a temporary file
+// of its own beside its cache file and is published with a rename that never
+// replaces a file: readers see a cache file whole or not at all, and two
+// downloads of one object never share a temporary name. Only one download
+// per cache file runs at a time.
+
+// The two process-wide locks: at most one downloaded thumbnail and one
+// downloaded picture are decoded and fitted at a time, which bounds the
+// memory of decoded pictures.
+std::mutex& ThumbnailFitMutex();
+std::mutex& ContentFitMutex();
+
+// Holds the cache file path `key` (its text without extension) for one
+// download; a second holder of the same key waits until the first is gone.
+class QXCacheFileClaim {
+public:
+    explicit QXCacheFileClaim(std::wstring key);
+    ~QXCacheFileClaim();
+    QXCacheFileClaim(const QXCacheFileClaim&) = delete;
+    QXCacheFileClaim& operator=(const QXCacheFileClaim&) = delete;
+
+private:
+    std::wstring m_key;
+};
+
+// A name beside `base` (a path without extension) that no other download
+// of this process uses: base + tag + a per-process counter, with no dot.
+LQXPath MakeUniqueSiblingPath(const LQXPath& base, const wchar_t* tag);
+
+// Renames `from` to `to` unless something is at `to` already (then false
+// and `from` stays).
+bool PublishFileNoReplace(const LQXPath& from, const LQXPath& to);
+
+// Makes the cache file `target` (a path without extension) from the picture
+// file `downloaded`, whose extension (without the dot) is `extension`: a
+// picture whose longer side is at most `bound` is published as it is;
+// a larger one is decoded (turned upright by its EXIF orientation), fitted
+// into bound x bound and written under `fitMutex` (a GIF is written as PNG).
+// On success `target` and `extension` name the published file. `downloaded`
+// is consumed either way (published or deleted).
+bool StoreDownloadedPicture(const LQXPath& downloaded, LQXPath& target, std::wstring& extension, int bound,
+                            std::mutex& fitMutex);
+
+// Downloads `url` into the cache file `target` (a path without extension)
+// through StoreDownloadedPicture. True when the file was made; `target` and
+// `extension` then name it.
+bool DownloadPictureToCache(const std::wstring& url, LQXPath& target, std::wstring& extension, int bound,
+                            std::mutex& fitMutex);
