@@ -54,11 +54,12 @@ inline bool ReadCommandOutput(const std::string& command, std::string& out) {
 // so any turn or mirror shows; written in the format of the extension.
 inline cv::Mat GradientPicture(int width, int height) {
     cv::Mat picture(height, width, CV_8UC3);
-    for (int y = 0; y < height; ++y)
+    for (int y = 0; y < height; ++y) {
+        auto* row = picture.ptr<cv::Vec3b>(y);
+        const auto green = static_cast<uchar>(y * 255 / std::max(1, height - 1));
         for (int x = 0; x < width; ++x)
-            picture.at<cv::Vec3b>(y, x) =
-                cv::Vec3b(static_cast<uchar>(x * 255 / std::max(1, width - 1)),
-                          static_cast<uchar>(y * 255 / std::max(1, height - 1)), 128);
+            row[x] = cv::Vec3b(static_cast<uchar>(x * 255 / std::max(1, width - 1)), green, 128);
+    }
     return picture;
 }
 
