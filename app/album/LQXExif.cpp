@@ -38,6 +38,19 @@ bool ParseOffsetMinutes(const std::string& text, int& minutes) {
     return true;
 }
 
+// The EXIF form "YYYY:MM:DD hh:mm:ss" with ASCII digits and nothing after
+// it. Only such texts reach the date parser, whose number reading is not
+// safe for arbitrary bytes.
+bool IsExifDateForm(const std::string& text) {
+    static const char kForm[] = "dddd:dd:dd dd:dd:dd";
+    if (text.size() != sizeof kForm - 1)
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (kForm[i] == 'd' ? (text[i] < '0' || text[i] > '9') : text[i] != kForm[i])
+            return false;
+    return true;
+}
+
 } // namespace
 
 bool ExifLocalTimeToUtc(const QXDateTime& local, const std::string& offset, QXDateTime& out) {
@@ -70,7 +83,7 @@ bool LQXExif::GetDateTime(QXDateTime& out) const {
     if (!copy || copy->bytes.empty())
         return false;
     std::string text = EntryText(*copy);
-    if (text.size() < 19)
+    if (!IsExifDateForm(text))
         return false;
     text[4] = '-';
     text[7] = '-';

@@ -19,8 +19,9 @@ public:
     // DateTimeOriginal of the Exif IFD as UTC: the camera's clock is turned
     // to UTC with OffsetTimeOriginal ("+09:00") when the file has it, else
     // with the machine's local time zone. False (out unchanged) without the
-    // tag, for a text shorter than 19 characters or one that does not parse
-    // (the all-zero date of an unset field among them).
+    // tag, for a text that is not exactly "YYYY:MM:DD hh:mm:ss" in ASCII
+    // digits, or one that does not parse (the all-zero date of an unset
+    // field among them).
     bool GetDateTime(QXDateTime& out) const;
 
     // The first value of the 0th IFD's Orientation tag when it is a SHORT

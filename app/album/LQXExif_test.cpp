@@ -219,6 +219,18 @@ TEST_P(LQXExifCrafted, LayoutsGiveTheirValuesInBothByteOrders) {
              b.exif = {QXExifFileBuilder::Ascii(0x9003, "0000:00:00 00:00:00")};
          },
          3, 6, true, nullptr},
+        {"date text with bytes outside ASCII",
+         [&](QXExifFileBuilder& b) {
+             standard(b);
+             b.exif = {QXExifFileBuilder::Ascii(0x9003, "2016:05:03 10:20:\xEF\xBC\x93")};
+         },
+         3, 6, true, nullptr},
+        {"date text with more after it",
+         [&](QXExifFileBuilder& b) {
+             standard(b);
+             b.exif = {QXExifFileBuilder::Ascii(0x9003, "2016:05:03 10:20:30 x")};
+         },
+         3, 6, true, nullptr},
         {"date text too short",
          [&](QXExifFileBuilder& b) {
              standard(b);
