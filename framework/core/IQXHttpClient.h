@@ -17,12 +17,20 @@ class LQXPath;
 
 // Limits of one transfer. A connection not made within `connect` fails it; so
 // does a transfer that moves fewer than `lowSpeedBytesPerSecond` bytes a
-// second for `lowSpeedTime`. Zero switches a limit off.
+// second for `lowSpeedTime`, and one that is not over within `total` (the
+// whole request, redirects included). Zero switches a limit off. The
+// defaults end a server that drips its answer a few bytes a second.
 struct QXHttpTimeouts {
     std::chrono::milliseconds connect{std::chrono::seconds(30)};
-    long lowSpeedBytesPerSecond = 1;
-    std::chrono::seconds lowSpeedTime{60};
+    long lowSpeedBytesPerSecond = 512;
+    std::chrono::seconds lowSpeedTime{30};
+    std::chrono::milliseconds total{std::chrono::minutes(10)};
 };
+
+// The largest body a client takes by default, counted as it is stored (after
+// any decoding of the transfer): room for the largest original photos the
+// services hand out.
+inline constexpr std::uint64_t kQXDefaultMaxHttpBodyBytes = std::uint64_t{256} << 20;
 
 // One HTTP request and its answer. A client serves exactly one request (Head,
 // Get, Post or a local-file copy); the answer can then be read any number of
@@ -32,8 +40,8 @@ struct QXHttpTimeouts {
 //
 // Success: with follow-location on (the default) status 200 only; with it
 // off 200 and every 3xx. A failed transfer (no connection, certificate,
-// timeout, abort, body cut short or not stored completely) gives false with
-// response code -1.
+// timeout, abort, body cut short, too long or not stored completely) gives
+// false with response code -1 and no body: whatever arrived is dropped.
 class IQXHttpClient : public IQXObject {
 public:
     virtual QXResult SetFollowLocation(bool follow) = 0;
@@ -67,6 +75,9 @@ public:
 
     // Set before the request.
     virtual QXResult SetTimeouts(const QXHttpTimeouts& timeouts) = 0;
+    // The largest body the request may bring (kQXDefaultMaxHttpBodyBytes
+    // until set; zero: no limit). A longer answer fails the request.
+    virtual QXResult SetMaxBodySize(std::uint64_t bytes) = 0;
     // Asked between steps of the transfer (at least every 100 ms); true ends
     // the transfer as failed. Called on the requesting thread. Empty: never.
     virtual QXResult SetAbortPredicate(std::function<bool()> shouldAbort) = 0;

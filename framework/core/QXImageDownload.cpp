@@ -25,12 +25,17 @@ const wchar_t* ExtensionOf(QXImageType type) {
 
 } // namespace
 
-bool DownloadImageFile(const std::wstring& url, LQXPath& target, std::wstring& extension) {
+bool DownloadImageFile(const std::wstring& url, LQXPath& target, std::wstring& extension,
+                       std::function<bool()> shouldAbort) {
     extension.clear();
     if (url.empty())
         return false;
     std::shared_ptr<IQXHttpClient> client;
-    if (CreateHttpClient(client) != QXResult::Ok || !client || !client->Get(url))
+    if (CreateHttpClient(client) != QXResult::Ok || !client)
+        return false;
+    if (shouldAbort && client->SetAbortPredicate(std::move(shouldAbort)) != QXResult::Ok)
+        return false;
+    if (!client->Get(url))
         return false;
 
     const wchar_t* kind = nullptr;

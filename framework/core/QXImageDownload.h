@@ -2,6 +2,7 @@
 
 #include "framework/core/LQXPath.h"
 
+#include <functional>
 #include <string>
 
 // Downloads `url` with a new HTTP client and, when the body is a PNG, JPEG,
@@ -9,4 +10,8 @@
 // ("png", "jpg", "gif", "bmp"), which is also given in `extension`. True when
 // the file exists afterwards. Anything else (an empty URL, a failed request,
 // a body of another kind) gives false, an empty extension and no file.
-bool DownloadImageFile(const std::wstring& url, LQXPath& target, std::wstring& extension);
+// The client has the limits of every request (see the HTTP client factory);
+// `shouldAbort`, when given, is asked while the transfer waits and true ends
+// it (a worker passes its stop request).
+bool DownloadImageFile(const std::wstring& url, LQXPath& target, std::wstring& extension,
+                       std::function<bool()> shouldAbort = {});

@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -73,6 +76,26 @@ TEST_F(ImageDownloadTest, AnythingButAPictureWritesNothing) {
     }
     for (const auto& entry : std::filesystem::directory_iterator(root.String()))
         EXPECT_TRUE(entry.is_directory()) << "left behind: " << entry.path();
+}
+
+// A worker's stop request ends a download that the server stalls, long
+// before the limits would.
+TEST_F(ImageDownloadTest, TheStopHookEndsAStalledDownload) {
+    std::atomic<bool> stop{false};
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        stop = true;
+    });
+    LQXPath target = Target();
+    std::wstring extension = L"old";
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(
+        DownloadImageFile(server.WideUrl("/stall?sent=10"), target, extension, [&] { return stop.load(); }));
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    stopper.join();
+    EXPECT_LT(elapsed, std::chrono::seconds(25)); // the low-speed rule alone takes 30 s
+    EXPECT_TRUE(extension.empty());
+    EXPECT_FALSE(std::filesystem::exists(root.Path() / "picture.dat"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/QXUtf.h"
+#include "framework/core/testing/QXPreferenceTestEnvironment.h"
 #include "framework/core/testing/QXTestDirectoryService.h"
 #include "framework/core/win/QXcURLHttpClient.h"
 #include "platform/testing/TemporaryFolder.h"
@@ -75,6 +76,57 @@ TEST(HttpClientFactoryTest, BodiesLiveInTheUsersTemporaryFolder) {
     EXPECT_FALSE(body.Exists());
 
     manager.TerminateAll();
+}
+
+} // namespace
+
+namespace {
+
+class HttpClientSettingsTest : public QXPreferenceTestEnvironment {};
+
+// The limits of every client come from the settings where they are given;
+// a missing or negative setting leaves the built-in limit.
+TEST_F(HttpClientSettingsTest, ClientsTakeTheirLimitsFromTheSettings) {
+    auto& manager = GetServiceManager();
+    manager.RegisterService<IQXHttpClientFactoryService>(
+        std::make_shared<QXWinMFCHttpClientFactoryService>());
+    struct Case {
+        std::string prefs;
+        long lowSpeed;
+        std::int64_t lowSpeedSeconds;
+        std::int64_t totalSeconds;
+        std::uint64_t maxBody;
+    };
+    auto pref = [](const char* key, int value) {
+        return "  <Pref key=\"vantile.httpClient." + std::string(key) + "\" value=\"" +
+               std::to_string(value) + "\" kind=\"integer\"/>\n";
+    };
+    const QXHttpTimeouts builtIn;
+    const Case cases[] = {
+        {pref("lowSpeedBytesPerSecond", 100) + pref("lowSpeedSeconds", 7) +
+             pref("requestTimeoutSeconds", 90) + pref("maxBodyMegabytes", 3),
+         100, 7, 90, 3u << 20},
+        {pref("maxBodyMegabytes", 0) + pref("requestTimeoutSeconds", 0), builtIn.lowSpeedBytesPerSecond,
+         builtIn.lowSpeedTime.count(), 0, 0},
+        {pref("maxBodyMegabytes", -1), builtIn.lowSpeedBytesPerSecond, builtIn.lowSpeedTime.count(),
+         std::chrono::duration_cast<std::chrono::seconds>(builtIn.total).count(), kQXDefaultMaxHttpBodyBytes},
+    };
+    auto preferences = std::make_shared<QXXMLPreferenceService>();
+    manager.RegisterService<IQXPreferenceService>(preferences);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefs);
+        WriteDefaults(c.prefs, "");
+        ASSERT_EQ(preferences->Initialize(), QXResult::Ok); // read anew
+        std::shared_ptr<IQXHttpClient> made;
+        ASSERT_EQ(CreateHttpClient(made), QXResult::Ok);
+        auto client = std::dynamic_pointer_cast<QXcURLHttpClient>(made);
+        ASSERT_TRUE(client);
+        EXPECT_EQ(client->GetTimeouts().lowSpeedBytesPerSecond, c.lowSpeed);
+        EXPECT_EQ(client->GetTimeouts().lowSpeedTime.count(), c.lowSpeedSeconds);
+        EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(client->GetTimeouts().total).count(),
+                  c.totalSeconds);
+        EXPECT_EQ(client->GetMaxBodySize(), c.maxBody);
+    }
 }
 
 } // namespace

@@ -17,13 +17,22 @@ constexpr int kAbortPollMs = 100;
 // file on fast links.
 constexpr long kReceiveBufferSize = 128 * 1024;
 
+// The most header text one request keeps (all responses of its redirects).
+constexpr std::uint64_t kMaxHeaderBytes = 1u << 20;
+
 // Every block of a response's headers or body goes to a stream. A block that
-// does not fit entirely reports a short count, which fails the transfer.
-size_t WriteToStream(char* data, size_t size, size_t count, void* user) {
-    auto* stream = static_cast<std::ostream*>(user);
+// does not fit entirely, or would take the sink past its limit, reports a
+// short count, which fails the transfer.
+size_t WriteToSink(char* data, size_t size, size_t count, void* user) {
+    auto* sink = static_cast<QXcURLHttpClient::Sink*>(user);
     const size_t bytes = size * count;
-    stream->write(data, static_cast<std::streamsize>(bytes));
-    return stream->good() ? bytes : 0;
+    if (sink->limit != 0 && bytes > sink->limit - sink->written)
+        return 0;
+    sink->stream->write(data, static_cast<std::streamsize>(bytes));
+    if (!sink->stream->good())
+        return 0;
+    sink->written += bytes;
+    return bytes;
 }
 
 bool HasLineBreakOrNul(const std::wstring& text) {
@@ -121,18 +130,25 @@ bool QXcURLHttpClient::PrepareRequest(const std::wstring& url) {
     ok = ok && curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, m_timeouts.lowSpeedBytesPerSecond) == CURLE_OK;
     ok = ok && curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
                                 static_cast<long>(m_timeouts.lowSpeedTime.count())) == CURLE_OK;
+    ok = ok &&
+         curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(m_timeouts.total.count())) == CURLE_OK;
+    // An announced length past the limit ends the request before its body.
+    ok = ok && curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_maxBodyBytes)) ==
+                   CURLE_OK;
     if (!ok)
         return false;
 
     m_headerText = std::make_shared<std::stringstream>(std::ios::in | std::ios::out | std::ios::binary);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, static_cast<std::ostream*>(m_headerText.get()));
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, WriteToStream);
+    m_headerSink = {m_headerText.get(), 0, kMaxHeaderBytes};
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &m_headerSink);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, WriteToSink);
 
     m_body = std::make_shared<LQXTemporaryFileStream>(TemporaryFolder());
     if (!m_body->OpenForWrite(m_bodyOutput))
         return false;
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<std::ostream*>(m_bodyOutput.get()));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteToStream);
+    m_bodySink = {m_bodyOutput.get(), 0, m_maxBodyBytes};
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &m_bodySink);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteToSink);
 
     for (const std::string& line : m_requestHeaders) {
         curl_slist* longer = curl_slist_append(m_headerList.get(), line.c_str());
@@ -204,7 +220,10 @@ bool QXcURLHttpClient::PerformRequest() {
     // The whole body must have reached the file, or the answer is not trusted.
     bool stored = ReleaseTransfer();
     if (!transferred || !stored) {
+        // Whatever arrived of a failed transfer is no answer: nothing of it
+        // stays readable, and its file goes at once.
         m_responseCode = -1;
+        m_body.reset();
         return false;
     }
     if (m_responseCode == 200)
@@ -213,8 +232,11 @@ bool QXcURLHttpClient::PerformRequest() {
 }
 
 bool QXcURLHttpClient::Head(const std::wstring& url) {
+    if (Used())
+        return false; // the answer of the one request stays as it is
     if (!PrepareRequest(url) || curl_easy_setopt(m_curl.get(), CURLOPT_NOBODY, 1L) != CURLE_OK) {
         ReleaseTransfer();
+        m_body.reset();
         return false;
     }
     return PerformRequest();
@@ -225,15 +247,18 @@ bool QXcURLHttpClient::Get(const std::wstring& url) {
         LQXPath file;
         return FileURLToPath(url, file) && UseLocalFileAsBody(file);
     }
+    if (Used())
+        return false;
     if (!PrepareRequest(url)) {
         ReleaseTransfer();
+        m_body.reset();
         return false;
     }
     return PerformRequest();
 }
 
 bool QXcURLHttpClient::Post(const std::wstring& url, const std::uint8_t* body, std::uint32_t size) {
-    if (!body && size > 0)
+    if (Used() || (!body && size > 0))
         return false;
     static const std::uint8_t kNothing = 0;
     const std::uint8_t* bytes = body ? body : &kNothing;
@@ -243,6 +268,7 @@ bool QXcURLHttpClient::Post(const std::wstring& url, const std::uint8_t* body, s
               curl_easy_setopt(curl, CURLOPT_POSTFIELDS, bytes) == CURLE_OK;
     if (!ok) {
         ReleaseTransfer();
+        m_body.reset();
         return false;
     }
     return PerformRequest();
@@ -252,6 +278,10 @@ bool QXcURLHttpClient::UseLocalFileAsBody(const LQXPath& file) {
     if (Used())
         return false;
     m_used = true;
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(file.GetPath(), ec);
+    if (ec || (m_maxBodyBytes != 0 && size > m_maxBodyBytes))
+        return false;
     auto body = std::make_shared<LQXTemporaryFileStream>(TemporaryFolder());
     // A failed copy leaves nothing behind: CopyTo removes a partial file.
     if (!body->MakePath() || !file.CopyTo(body->GetPath()))
@@ -329,9 +359,14 @@ bool QXcURLHttpClient::ReadResponseBody(std::vector<std::uint8_t>& bytes) {
 
 QXResult QXcURLHttpClient::SetTimeouts(const QXHttpTimeouts& timeouts) {
     if (timeouts.connect.count() < 0 || timeouts.lowSpeedBytesPerSecond < 0 ||
-        timeouts.lowSpeedTime.count() < 0)
+        timeouts.lowSpeedTime.count() < 0 || timeouts.total.count() < 0)
         return QXResult::InvalidArgument;
     m_timeouts = timeouts;
+    return QXResult::Ok;
+}
+
+QXResult QXcURLHttpClient::SetMaxBodySize(std::uint64_t bytes) {
+    m_maxBodyBytes = bytes;
     return QXResult::Ok;
 }
 

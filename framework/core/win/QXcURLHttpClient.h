@@ -40,6 +40,7 @@ public:
     bool ReadResponseBody(std::vector<std::uint8_t>& bytes) override;
 
     QXResult SetTimeouts(const QXHttpTimeouts& timeouts) override;
+    QXResult SetMaxBodySize(std::uint64_t bytes) override;
     QXResult SetAbortPredicate(std::function<bool()> shouldAbort) override;
     QXResult SetCAFile(const LQXPath& file) override;
     QXResult SetLocalFileURLAllowed(bool allowed) override;
@@ -48,6 +49,16 @@ public:
     // The folder under which the body file is made, instead of the user's
     // temporary folder. Set before the request.
     void SetTemporaryFolder(const LQXPath& folder) { m_temporaryFolder = folder; }
+
+    const QXHttpTimeouts& GetTimeouts() const { return m_timeouts; }
+    std::uint64_t GetMaxBodySize() const { return m_maxBodyBytes; }
+
+    // Where the response's blocks go, with what may still come.
+    struct Sink {
+        std::ostream* stream = nullptr;
+        std::uint64_t written = 0;
+        std::uint64_t limit = 0; // zero: none
+    };
 
 private:
     struct CurlDeleter {
@@ -78,6 +89,9 @@ private:
 
     std::shared_ptr<std::ofstream> m_bodyOutput;
     QXHttpTimeouts m_timeouts;
+    std::uint64_t m_maxBodyBytes = kQXDefaultMaxHttpBodyBytes;
+    Sink m_headerSink;
+    Sink m_bodySink;
     std::function<bool()> m_shouldAbort;
     LQXPath m_caFile;
     LQXPath m_temporaryFolder;

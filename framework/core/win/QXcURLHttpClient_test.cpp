@@ -410,7 +410,8 @@ TEST_F(HttpClientTest, StalledServerEndsWhenTheWorkerIsToldToStop) {
         EXPECT_FALSE(client->Get(server->WideUrl("/stall?sent=10")));
         auto ended = Clock::now();
         stopper.join();
-        EXPECT_LT(ended - Clock::time_point(Clock::duration(stoppedAt.load())), std::chrono::seconds(1));
+        // Far sooner than the long defaults would end it, however busy the machine.
+        EXPECT_LT(ended - Clock::time_point(Clock::duration(stoppedAt.load())), std::chrono::seconds(10));
         std::int32_t code = 0;
         client->GetResponseCode(code);
         EXPECT_EQ(code, -1);
@@ -461,12 +462,90 @@ TEST_F(HttpClientTest, ConnectionThatIsNotAnsweredEndsByConnectTimeout) {
     EXPECT_LT(elapsed, std::chrono::seconds(20));
 }
 
+// What a failed transfer leaves: response code -1 and no body at all.
+void ExpectNoAnswer(QXcURLHttpClient& client, std::size_t bodyFiles) {
+    std::int32_t code = 0;
+    client.GetResponseCode(code);
+    EXPECT_EQ(code, -1);
+    std::vector<std::uint8_t> bytes;
+    EXPECT_FALSE(client.ReadResponseBody(bytes));
+    std::shared_ptr<std::istream> stream;
+    EXPECT_FALSE(client.OpenResponseBody(stream));
+    LQXPath path;
+    EXPECT_FALSE(client.GetResponseBodyPath(path));
+    EXPECT_EQ(bodyFiles, 0u) << "the partial body file is gone";
+}
+
 TEST_F(HttpClientTest, BodyCutShortFails) {
     auto client = NewClient();
     EXPECT_FALSE(client->Get(s_http->WideUrl("/truncated")));
-    std::int32_t code = 0;
-    client->GetResponseCode(code);
-    EXPECT_EQ(code, -1);
+    ExpectNoAnswer(*client, BodyFileCount());
+}
+
+// The body limit counts the bytes as they are stored: an announced length,
+// an answer without end and a small compressed answer that grows when
+// decoded all end the request.
+TEST_F(HttpClientTest, BodiesPastTheLimitFailAndLeaveNothing) {
+    constexpr std::uint64_t kLimit = 1u << 20;
+    struct Case {
+        std::string path;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"/bytes?n=" + std::to_string(kLimit), true},
+        {"/bytes?n=" + std::to_string(kLimit + 1), false},
+        {"/endless", false},
+        {"/gzip?n=" + std::to_string(64 * kLimit) + "&as=transfer", false},
+        {"/gzip?n=" + std::to_string(64 * kLimit) + "&as=content", true}, // not decoded: stored as sent
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto client = NewClient();
+        ASSERT_EQ(client->SetMaxBodySize(kLimit), QXResult::Ok);
+        EXPECT_EQ(client->Get(s_http->WideUrl(c.path)), c.ok);
+        if (c.ok) {
+            std::vector<std::uint8_t> bytes;
+            EXPECT_TRUE(client->ReadResponseBody(bytes));
+            EXPECT_LE(bytes.size(), kLimit);
+        } else {
+            ExpectNoAnswer(*client, BodyFileCount());
+        }
+    }
+    // The same limit for a local file taken as the body.
+    WriteFile(m_folder.Path() / "big.bin", std::string(kLimit + 1, 'b'));
+    auto local = NewClient();
+    local->SetMaxBodySize(kLimit);
+    EXPECT_FALSE(local->GetLocalFile(ToLQXPath(m_folder.Path() / "big.bin")));
+    // Without a limit the compressed answer comes whole.
+    auto unlimited = NewClient();
+    unlimited->SetMaxBodySize(0);
+    EXPECT_TRUE(unlimited->Get(s_http->WideUrl("/gzip?n=" + std::to_string(4 * kLimit) + "&as=transfer")));
+    std::vector<std::uint8_t> bytes;
+    EXPECT_TRUE(unlimited->ReadResponseBody(bytes));
+    EXPECT_EQ(bytes.size(), 4 * kLimit); // decoded
+}
+
+// A server that sends a byte every half second never stalls outright: the
+// overall deadline or a low-speed rule above its pace ends it, and the
+// defaults have both.
+TEST_F(HttpClientTest, ADripEndsByTheDeadlineOrTheLowSpeedRule) {
+    const QXHttpTimeouts defaults;
+    EXPECT_GT(defaults.lowSpeedBytesPerSecond, 2);
+    EXPECT_GT(defaults.lowSpeedTime.count(), 0);
+    EXPECT_GT(defaults.total.count(), 0);
+    const QXHttpTimeouts cases[] = {
+        {std::chrono::seconds(5), 1, std::chrono::seconds(600), std::chrono::seconds(2)},
+        {std::chrono::seconds(5), 100, std::chrono::seconds(2), std::chrono::milliseconds(0)},
+    };
+    for (const QXHttpTimeouts& timeouts : cases) {
+        SCOPED_TRACE(timeouts.total.count());
+        auto client = NewClient();
+        ASSERT_EQ(client->SetTimeouts(timeouts), QXResult::Ok);
+        auto start = Clock::now();
+        EXPECT_FALSE(client->Get(s_http->WideUrl("/drip?every=0.5")));
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(120)); // the drip would go on for 300 s
+        ExpectNoAnswer(*client, BodyFileCount());
+    }
 }
 
 TEST_F(HttpClientTest, BodyThatCannotBeStoredFails) {

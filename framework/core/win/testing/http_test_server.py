@@ -16,12 +16,17 @@ Paths:
   /stall?sent=<count>     headers promising 1000 bytes, <count> of them sent,
                           then nothing until the client goes away
   /truncated              Content-Length 1000, only 100 bytes, then closes
+  /drip?every=<seconds>   Content-Length 1000000, one byte every <seconds>
+  /endless                bytes without a length, without end
+  /gzip?n=<count>&as=<transfer|content>   <count> zero bytes gzip-compressed
+                          as a transfer encoding (chunked) or content encoding
   /count                  how many requests arrived before this one
   /hex?data=<hex>&type=<content type>   those bytes with that type
   /files/<name>           the file <name> of the --files folder (404 when missing)
 """
 
 import argparse
+import gzip
 import http.server
 import os
 import socket
@@ -97,6 +102,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self._bytes(int(query.get("n", ["0"])[0]))
         elif path == "/stall":
             self._stall(int(query.get("sent", ["0"])[0]))
+        elif path == "/drip":
+            self._drip(float(query.get("every", ["0.5"])[0]))
+        elif path == "/endless":
+            self._endless()
+        elif path == "/gzip":
+            self._gzip(int(query.get("n", ["0"])[0]), query.get("as", ["transfer"])[0])
         elif path == "/truncated":
             self.send_response(200)
             self.send_header("Content-Length", "1000")
@@ -171,6 +182,54 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 continue
             except OSError:
                 return
+
+    def _drip(self, every):
+        """A long answer sent one byte at a time, `every` seconds apart."""
+        self.send_response(200)
+        self.send_header("Content-Length", "1000000")
+        self.end_headers()
+        self.close_connection = True
+        deadline = time.monotonic() + 300
+        try:
+            while time.monotonic() < deadline:
+                self.wfile.write(b"d")
+                self.wfile.flush()
+                time.sleep(every)
+        except OSError:
+            return
+
+    def _endless(self):
+        """An answer without a length that never ends."""
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.end_headers()
+        self.close_connection = True
+        block = bytes(64 * 1024)
+        deadline = time.monotonic() + 300
+        try:
+            while time.monotonic() < deadline:
+                self.wfile.write(block)
+        except OSError:
+            return
+
+    def _gzip(self, count, how):
+        """`count` zero bytes, compressed: as a transfer encoding (chunked)
+        or as a content encoding."""
+        data = gzip.compress(bytes(count))
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        if how == "transfer":
+            self.send_header("Transfer-Encoding", "gzip, chunked")
+            self.end_headers()
+            for at in range(0, len(data), 4096):
+                chunk = data[at:at + 4096]
+                self.wfile.write(b"%x\r\n" % len(chunk) + chunk + b"\r\n")
+            self.wfile.write(b"0\r\n\r\n")
+        else:
+            self.send_header("Content-Encoding", "gzip")
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            self.wfile.write(data)
 
     def do_GET(self):
         self._route()
