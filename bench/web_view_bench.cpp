@@ -76,8 +76,14 @@ struct Window {
 };
 
 // Ours, drawing through the GPU (the default) or without it.
+template <bool Gpu> platform::WebViewOptions OptionsWith() {
+    platform::WebViewOptions options;
+    options.hardwareAcceleration = Gpu;
+    return options;
+}
+
 template <bool Gpu> struct OurViewWith {
-    platform::WebView view{platform::WebViewOptions{Gpu}};
+    platform::WebView view{OptionsWith<Gpu>()};
     Window window{view.Widget()};
     bool done = false;
     OurViewWith() {

@@ -3,6 +3,7 @@
 #include "platform/MessageWindow.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 namespace platform {
@@ -92,10 +93,90 @@ std::vector<WebKitWebView*>& LiveViews() {
     return views;
 }
 
+// Each view has a user content manager of its own (a related view would
+// share its relative's), so a program-link message names its view.
 WebKitWebView* NewView(bool shareProcess) {
-    if (shareProcess && !LiveViews().empty())
-        return WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(LiveViews().front()));
-    return WEBKIT_WEB_VIEW(webkit_web_view_new());
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    gpointer view = shareProcess && !LiveViews().empty()
+                        ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", LiveViews().front(),
+                                       "user-content-manager", content, nullptr)
+                        : g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr);
+    g_object_unref(content);
+    return WEBKIT_WEB_VIEW(view);
+}
+
+// The script world of the program-link channel and its message handler.
+constexpr const char* kProgramLinkWorld = "glimmerbox-program-links";
+constexpr const char* kProgramLinkHandler = "programLink";
+
+// Runs in the top-level document only, in the channel's own world. PREFIXES
+// is replaced by a JSON array of the prefixes.
+constexpr const char* kProgramLinkScript = R"JS((function () {
+  var prefixes = PREFIXES;
+  var channel = window.webkit.messageHandlers.programLink;
+  function isProgramLink(address) {
+    if (typeof address !== "string")
+      return false;
+    for (var i = 0; i < prefixes.length; ++i) {
+      if (address.lastIndexOf(prefixes[i], 0) === 0)
+        return true;
+    }
+    return false;
+  }
+  function send(address) {
+    channel.postMessage({ link: address, document: String(document.location.href) });
+  }
+  document.addEventListener("click", function (event) {
+    var node = event.target;
+    while (node && !(node.nodeType === 1 && node.localName === "a" && node.hasAttribute("href")))
+      node = node.parentNode;
+    if (!node || !isProgramLink(node.href))
+      return;
+    event.preventDefault();
+    send(node.href);
+  }, true);
+  document.addEventListener("programlink", function (event) {
+    if (isProgramLink(event.detail))
+      send(event.detail);
+  }, true);
+})();)JS";
+
+// The prefixes as a JSON array of strings.
+std::string JsonStrings(const std::vector<std::string>& texts) {
+    std::string json = "[";
+    for (const std::string& text : texts) {
+        if (json.size() > 1)
+            json += ',';
+        json += '"';
+        for (unsigned char c : text) {
+            if (c == '"' || c == '\\') {
+                json += '\\';
+                json += static_cast<char>(c);
+            } else if (c < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                json += escaped;
+            } else {
+                json += static_cast<char>(c);
+            }
+        }
+        json += '"';
+    }
+    return json + "]";
+}
+
+// A string property of a message object; empty when it is not one.
+std::string StringProperty(JSCValue* object, const char* name) {
+    std::string text;
+    JSCValue* value = jsc_value_object_get_property(object, name);
+    if (value && jsc_value_is_string(value)) {
+        char* utf8 = jsc_value_to_string(value);
+        text = utf8 ? utf8 : "";
+        g_free(utf8);
+    }
+    if (value)
+        g_object_unref(value);
+    return text;
 }
 
 gboolean WakeUp(gpointer) {
@@ -131,12 +212,43 @@ WebView::WebView(const WebViewOptions& options) : m_view(NewView(options.sharePr
     g_signal_connect(m_view, "load-changed", G_CALLBACK(OnLoadChanged), this);
     g_signal_connect(m_view, "notify::title", G_CALLBACK(OnTitle), this);
     g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), this);
+    if (!options.programLinkPrefixes.empty())
+        InstallProgramLinkChannel(options.programLinkPrefixes);
+}
+
+void WebView::InstallProgramLinkChannel(const std::vector<std::string>& prefixes) {
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(m_view);
+    webkit_user_content_manager_register_script_message_handler_in_world(content, kProgramLinkHandler,
+                                                                         kProgramLinkWorld);
+    g_signal_connect(content, (std::string("script-message-received::") + kProgramLinkHandler).c_str(),
+                     G_CALLBACK(OnProgramLinkMessage), this);
+    std::string source = kProgramLinkScript;
+    source.replace(source.find("PREFIXES"), 8, JsonStrings(prefixes));
+    WebKitUserScript* script = webkit_user_script_new_for_world(
+        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+        kProgramLinkWorld, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+}
+
+void WebView::OnProgramLinkMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+    auto* self = static_cast<WebView*>(data);
+    JSCValue* message = webkit_javascript_result_get_js_value(result);
+    if (!message || !jsc_value_is_object(message) || !self->m_programLink)
+        return;
+    const std::string link = StringProperty(message, "link");
+    const std::string document = StringProperty(message, "document");
+    if (link.empty())
+        return;
+    ProgramLink handler = self->m_programLink; // the handler may replace itself
+    handler(link, document);
 }
 
 WebView::~WebView() {
     auto& live = LiveViews();
     live.erase(std::remove(live.begin(), live.end(), m_view), live.end());
     g_signal_handlers_disconnect_by_data(m_view, this);
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(m_view), this);
     gtk_widget_destroy(GTK_WIDGET(m_view));
     g_object_unref(m_view);
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -17,6 +18,10 @@ struct WebViewOptions {
     // Run in the web process of the views that already exist (one process
     // for all pages) instead of a process of its own.
     bool shareProcess = true;
+    // Addresses that speak to the program. Links to them act only through
+    // the program-link channel (see SetProgramLink); as navigations they are
+    // no more than any other address for `beforeNavigate`.
+    std::vector<std::string> programLinkPrefixes;
 };
 
 // What a synchronous script call came to.
@@ -46,9 +51,19 @@ struct ScriptOutcome {
 // Scripts run synchronously: the call waits for the page's answer in a
 // nested main-loop wait, during which queued message-window work is held.
 // UI thread only.
+//
+// The program-link channel: in the top-level document only (never in a
+// frame, never in a window the page opens), a script of a world of its own,
+// which the page's scripts cannot reach, catches clicks on links to a
+// program-link prefix and the page's "programlink" events (a CustomEvent on
+// the document whose detail is the address) and hands the address to
+// `programLink`, with the address of the document it came from as that
+// document knows it. The link itself goes nowhere. A frame's clicks and a
+// script's navigations reach only `beforeNavigate`.
 class WebView {
 public:
     using BeforeNavigate = std::function<bool(const std::string& uri)>; // true cancels
+    using ProgramLink = std::function<void(const std::string& link, const std::string& document)>;
     using UriEvent = std::function<void(const std::string& uri)>;
     using TitleEvent = std::function<void(const std::string& title)>;
 
@@ -68,6 +83,7 @@ public:
     void SetNavigateComplete(UriEvent handler) { m_navigateComplete = std::move(handler); }
     void SetDocumentComplete(UriEvent handler) { m_documentComplete = std::move(handler); }
     void SetTitleChanged(TitleEvent handler) { m_titleChanged = std::move(handler); }
+    void SetProgramLink(ProgramLink handler) { m_programLink = std::move(handler); }
 
     void LoadUri(const std::string& uri);
     // The address the browser names: while a navigation is on its way, the
@@ -106,6 +122,8 @@ private:
     static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent, gpointer);
     static void OnTitle(GObject*, GParamSpec*, gpointer);
     static void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
+    static void OnProgramLinkMessage(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer);
+    void InstallProgramLinkChannel(const std::vector<std::string>& prefixes);
 
     WebKitWebView* m_view;
 
@@ -113,6 +131,7 @@ private:
     UriEvent m_navigateComplete;
     UriEvent m_documentComplete;
     TitleEvent m_titleChanged;
+    ProgramLink m_programLink;
 
     std::string m_documentUri;
     bool m_committed = false;

@@ -18,6 +18,12 @@ gboolean ReleaseWindow(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
+platform::WebViewOptions PageOptions() {
+    platform::WebViewOptions options;
+    options.programLinkPrefixes = {ToUTF8(kQXActionLinkPrefix), ToUTF8(kQXEventLinkPrefix)};
+    return options;
+}
+
 } // namespace
 
 LQXHtmlView::Use::~Use() {
@@ -25,8 +31,10 @@ LQXHtmlView::Use::~Use() {
         g_idle_add(ReleaseWindow, new std::shared_ptr<LQXHtmlView>(std::move(m_window)));
 }
 
-LQXHtmlView::LQXHtmlView() {
+LQXHtmlView::LQXHtmlView() : m_view(PageOptions()) {
     m_box.SetContent(m_view.Widget());
+    m_view.SetProgramLink(
+        [this](const std::string& link, const std::string& document) { OnProgramLink(link, document); });
     m_view.SetBeforeNavigate([this](const std::string& uri) { return OnBeforeNavigate(uri); });
     m_view.SetNavigateComplete([this](const std::string& uri) { OnNavigateComplete(uri); });
     m_view.SetDocumentComplete([this](const std::string& uri) { OnDocumentComplete(uri); });
@@ -68,13 +76,10 @@ bool LQXHtmlView::OnBeforeNavigate(const std::string& uri) {
     Use use(weak_from_this().lock());
     m_focusPending = false;
     std::wstring url = ToWide(uri);
-    const bool programLink = IsActionLink(url) || IsEventLink(url);
-    // While the program's next page loads, the browser already names it, yet
-    // the document still shown and running is the old one: its links reach
-    // the handler, which trusts the named page, only when it is one of the
-    // program's pages itself.
-    if (programLink && !IsTemplatePageURL(ToWide(m_view.DocumentUri())) &&
-        IsTemplatePageURL(ToWide(m_view.Uri())))
+    // A program link that arrives as a navigation comes from a frame, a new
+    // window or a script, never from the channel of the page's own links:
+    // it goes nowhere and acts on nothing.
+    if (IsActionLink(url) || IsEventLink(url))
         return true;
     std::shared_ptr<IQXBrowser> owner;
     std::shared_ptr<IQXBrowserHandler> handler;
@@ -84,15 +89,28 @@ bool LQXHtmlView::OnBeforeNavigate(const std::string& uri) {
         if (cancel)
             return true;
     }
-    // The page's links to the program name no real server: whatever the
-    // handler answered, they never leave for the network.
-    if (programLink)
-        return true;
     if (!IsScriptUrl(uri)) {
         m_documentReported = false;
         m_box.ShowCover();
     }
     return false;
+}
+
+void LQXHtmlView::OnProgramLink(const std::string& link, const std::string& document) {
+    Use use(weak_from_this().lock());
+    const std::wstring url = ToWide(link);
+    // The document that sent the link must be a page of the program, and so
+    // must the document shown now: a message still on its way from a page
+    // that has since been replaced is dropped.
+    if ((!IsActionLink(url) && !IsEventLink(url)) || !IsTemplatePageURL(ToWide(document)) ||
+        !IsTemplatePageURL(ToWide(m_view.DocumentUri())))
+        return;
+    std::shared_ptr<IQXBrowser> owner;
+    std::shared_ptr<IQXBrowserHandler> handler;
+    if (Receivers(owner, handler)) {
+        bool cancel = false;
+        (void)handler->OnBeforeNavigate(owner, url.c_str(), cancel); // the link went nowhere either way
+    }
 }
 
 void LQXHtmlView::OnNavigateComplete(const std::string& uri) {

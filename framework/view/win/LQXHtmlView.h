@@ -19,6 +19,11 @@ class IQXBrowserHandler;
 // document has completed. It turns the web view's events into the browser
 // handler's, for the page (the owner browser) that the handler is told of.
 //
+// Program links (action and event links) act only when the top-level
+// document, a page of the templates folder, hands them over through the
+// web view's program-link channel: never from a frame, a window the page
+// opens, another document or a script's navigation, which the window cancels.
+//
 // The window keeps the handler; it refers to the page only weakly (the page
 // owns the window through its platform view). UI thread only; always held
 // through a shared pointer.
@@ -67,6 +72,7 @@ public:
 
 private:
     bool OnBeforeNavigate(const std::string& uri);
+    void OnProgramLink(const std::string& link, const std::string& document);
     void OnNavigateComplete(const std::string& uri);
     void OnDocumentComplete(const std::string& uri);
     void OnTitleChange(const std::string& title);

@@ -1,6 +1,7 @@
 // Links clicked in real pages: from a page of the templates folder an action
 // link runs its action on the UI thread once the page's handler has
-// returned; from a remote page (served on the loopback address) the same
+// returned; from a remote page (served on the loopback address), from a
+// frame of any kind inside a page of the program, or as a navigation the same
 // link runs nothing and goes nowhere.
 
 #include "framework/view/win/QXWinMFCBrowserView.h"
@@ -119,18 +120,19 @@ protected:
     }
 
     // A page of a web site showing kLink, served by `server`.
-    std::wstring RemotePage(qxtesting::QXTestHttpServer& server, const std::string& more = "") {
+    std::wstring RemotePage(qxtesting::QXTestHttpServer& server, const std::string& more = "",
+                            const std::string& link = kLink) {
         std::string hex;
-        for (unsigned char c : Html("Remote", kLink + more)) {
+        for (unsigned char c : Html("Remote", link + more)) {
             static const char* digits = "0123456789abcdef";
             hex += digits[c >> 4];
             hex += digits[c & 15];
         }
         return server.WideUrl("/hex?type=text/html&data=" + hex);
     }
-    std::wstring HomePage() {
+    std::wstring HomePage(const std::string& body = kLink) {
         std::string home = platform::testing::WriteTextFile(
-            resources, "templates/Glimmerbox/views/Home/index.html", Html("Home", kLink));
+            resources, "templates/Glimmerbox/views/Home/index.html", Html("Home", body));
         std::wstring url;
         EXPECT_TRUE(LQXPath(W(home)).GetFileURL(url));
         return url;
@@ -147,7 +149,7 @@ TEST_F(PageLinkClickTest, AnActionLinkActsFromTheProgramsOwnPageOnly) {
     ASSERT_TRUE(Load(homeUrl));
     const std::wstring shown = Location();
     Click();
-    ASSERT_TRUE(RunUntil([&] { return !action->runs.empty(); }));
+    ASSERT_TRUE(RunUntil([&] { return !action->runs.empty(); }, kLoadTimeout));
     EXPECT_EQ(action->runs[0].arguments, L"PhotoAlbum|a b");
     EXPECT_TRUE(action->runs[0].onUiThread);
     EXPECT_FALSE(action->runs[0].insideHandler);
@@ -184,6 +186,102 @@ TEST_F(PageLinkClickTest, ARemotePageLeavingForTheProgramsPageStillCannotAct) {
         ASSERT_EQ(page->Navigate(homeUrl.c_str()), QXResult::Ok);
         RunFor(25ms);
     }
+    RunUntilIdle();
+    EXPECT_TRUE(action->runs.empty());
+}
+
+// Frames inside a page of the program, each trying every way a link can
+// take: a click on its own link, a link aimed at the top window, the top
+// window's address set by script and a new window. The page itself (no
+// Content-Security-Policy here, so the frames load) counts their tries
+// through postMessage; none runs an action, while the page's own link and
+// its "programlink" event do.
+TEST_F(PageLinkClickTest, FramesInAProgramPageNeverAct) {
+    const std::string tries =
+        "<a id=\"own\" href=\"http://vantile-action/ShowView%28Frame%29\">own</a>"
+        "<a id=\"top\" target=\"_top\" href=\"http://vantile-action/ShowView%28Top%29\">top</a>"
+        "<script>var name = document.currentScript.dataset.name;"
+        "setInterval(function () {"
+        "  document.getElementById('own').click();"
+        "  document.getElementById('top').click();"
+        "  try { top.location.href = 'http://vantile-action/ShowView%28Script%29'; } catch (e) {}"
+        "  window.open('http://vantile-action/ShowView%28Open%29');"
+        "  parent.postMessage(name, '*');"
+        "}, 20);</script>";
+    auto withName = [&](const std::string& name) {
+        std::string text = tries;
+        text.replace(text.find("<script>"), 8, "<script data-name=\"" + name + "\">");
+        return text;
+    };
+    auto base64 = [](const std::string& bytes) {
+        gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+        std::string text(encoded);
+        g_free(encoded);
+        return text;
+    };
+    qxtesting::QXTestHttpServer server;
+    ASSERT_TRUE(server.Start());
+    const std::string remote = N(RemotePage(server, withName("remote"), ""));
+    const std::string redirected = N(server.WideUrl("/redirect?code=302&to=")) + [&] {
+        gchar* escaped =
+            g_uri_escape_string(N(RemotePage(server, withName("redirected"), "")).c_str(), nullptr, FALSE);
+        std::string text(escaped);
+        g_free(escaped);
+        return text;
+    }();
+    std::string srcdoc = Html("Inline", withName("srcdoc"));
+    for (std::string::size_type at = 0; (at = srcdoc.find('"', at)) != std::string::npos; at += 6)
+        srcdoc.replace(at, 1, "&quot;");
+    const std::string body =
+        kLink +
+        "<script>var counts = {};"
+        "window.addEventListener('message', function (e) { counts[e.data] = (counts[e.data] || 0) + 1; });"
+        "function Tries() { var n = ['remote', 'redirected', 'data', 'srcdoc'].map(function (k) {"
+        "  return counts[k] || 0; }); return String(Math.min.apply(null, n)); }"
+        "function Announce() { document.dispatchEvent(new CustomEvent('programlink', "
+        "  { detail: 'http://vantile-action/ShowView%28Event%29' })); return 'sent'; }</script>"
+        "<iframe src=\"" +
+        remote +
+        "\"></iframe>"
+        "<iframe src=\"" +
+        redirected +
+        "\"></iframe>"
+        "<iframe src=\"data:text/html;base64," +
+        base64(Html("Data", withName("data"))) +
+        "\"></iframe>"
+        "<iframe srcdoc=\"" +
+        srcdoc + "\"></iframe>";
+    ASSERT_TRUE(Load(HomePage(body)));
+    const std::wstring shown = Location();
+    auto leastTries = [&] {
+        std::wstring text;
+        page->CallJavaScriptFunctionWithCallback(L"Tries", [&](const std::wstring& t) { text = t; });
+        return text.empty() ? 0 : std::stoi(N(text));
+    };
+    ASSERT_TRUE(RunUntil([&] { return leastTries() >= 5; }, kLoadTimeout)) << "every frame tried";
+    RunUntilIdle();
+    EXPECT_TRUE(action->runs.empty());
+    EXPECT_EQ(Location(), shown);
+
+    // The page's own link and its event still act.
+    Click();
+    ASSERT_TRUE(RunUntil([&] { return action->runs.size() == 1; }, kLoadTimeout));
+    page->CallJavaScriptFunctionWithCallback(L"Announce", [](const std::wstring&) {});
+    ASSERT_TRUE(RunUntil([&] { return action->runs.size() == 2; }, kLoadTimeout));
+    RunUntilIdle();
+    ASSERT_EQ(action->runs.size(), 2u);
+    EXPECT_EQ(action->runs[0].arguments, L"PhotoAlbum|a b");
+    EXPECT_EQ(action->runs[1].arguments, L"Event");
+}
+
+// A script of a program page that sets its own address to a program link
+// gets nowhere: only a click on a link or the "programlink" event speak for
+// the page.
+TEST_F(PageLinkClickTest, AScriptNavigationToAProgramLinkDoesNotAct) {
+    ASSERT_TRUE(Load(HomePage()));
+    EXPECT_EQ(page->ExecuteJavaScript(L"location.href = 'http://vantile-action/ShowView%28Script%29';"),
+              QXResult::Ok);
+    RunFor(300ms);
     RunUntilIdle();
     EXPECT_TRUE(action->runs.empty());
 }

@@ -146,25 +146,24 @@ TEST_F(BrowserHostTest, NavigationEventsReachTheHandlerInOrder) {
     EXPECT_TRUE(RunUntil(
         [&] { return std::count(page->titles.begin(), page->titles.end(), first + " First") == 1; }));
 
-    // Cancelled: from the program and from a link in the page.
+    // Program links that come as navigations, from the program or from a
+    // link in a page that is not one of the program's pages, are cancelled
+    // before the handler hears of them.
     page->events.clear();
     EXPECT_EQ(page->Navigate(L"http://vantile-action/ShowView%28Home%29"), QXResult::Ok);
     EXPECT_EQ(page->ExecuteJavaScript(L"var a = document.createElement('a');"
                                       L"a.href = 'http://vantile-action/PreviousView'; a.click();"),
               QXResult::Ok);
-    ASSERT_TRUE(RunUntil([&] { return page->events.size() == 2; }));
     ASSERT_TRUE(Load(*page, second));
     EXPECT_EQ(page->events,
-              (std::vector<std::string>{"before http://vantile-action/ShowView%28Home%29",
-                                        "before http://vantile-action/PreviousView", "before " + second,
-                                        "navigate " + second, "document " + second}));
+              (std::vector<std::string>{"before " + second, "navigate " + second, "document " + second}));
     std::wstring location;
     page->GetLocationURL(location);
     EXPECT_EQ(N(location), second);
 }
 
-// Links of the page to the program never go to the network, even when the
-// handler lets them pass; a new window is asked for but never opened.
+// Links of the page to the program never go to the network; a new window is
+// asked for but never opened.
 TEST_F(BrowserHostTest, ProgramLinksAndNewWindowsGoNowhere) {
     std::string start = Uri(WritePage("start.html", Html("Start", "<a id=\"blank\" href=\"other.html\" "
                                                                   "target=\"_blank\">new</a>")));
@@ -183,14 +182,13 @@ TEST_F(BrowserHostTest, ProgramLinksAndNewWindowsGoNowhere) {
                                       L"window.open('other.html?opened');"
                                       L"document.getElementById('blank').click();"),
               QXResult::Ok);
-    ASSERT_TRUE(RunUntil([&] { return page->events.size() == 4; }));
+    ASSERT_TRUE(RunUntil([&] { return page->events.size() == 2; }));
     RunFor(200ms);
     RunUntilIdle();
-    // The page's own requests come in the engine's order.
+    // The page's own requests come in the engine's order; the program links
+    // never reach the handler.
     std::sort(page->events.begin(), page->events.end());
-    EXPECT_EQ(page->events, (std::vector<std::string>{"before " + other, "before " + other + "?opened",
-                                                      "before http://vantile-action/Back",
-                                                      "before http://vantile-event/Resize/?width=1"}));
+    EXPECT_EQ(page->events, (std::vector<std::string>{"before " + other, "before " + other + "?opened"}));
     EXPECT_EQ(page->documents, documents);
     std::wstring location;
     page->GetLocationURL(location);
