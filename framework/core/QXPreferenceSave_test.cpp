@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -190,16 +191,18 @@ TEST_F(QXPreferenceSaveTest, SigkillAtAnyMomentOfRepeatedSavesLeavesAWholeFile) 
         ASSERT_TRUE(WIFSIGNALED(status));
         if (std::filesystem::exists(UserFolder() / "Prefs.xml.tmp"))
             ++killedMidWrite;
-        // Whatever the moment, the file parses and holds a value one of the
-        // saves wrote whole (or the first one's: 5 is the default, not written).
-        int value = UserValue();
-        EXPECT_TRUE(value == -1 ? ReadFile(UserFile()).find("big.item1999") != std::string::npos
-                                : value >= 100)
-            << "round " << round << ": " << value;
+        // Whatever the moment, the file parses (read once) and holds a value
+        // one of the saves wrote whole, or the first one's (5 is the default,
+        // not written).
         std::vector<QXPreferenceFileEntry> entries;
-        EXPECT_EQ(ReadPreferenceFile(LQXPath(ToWide(UserFile().string())), entries, true),
-                  QXPreferenceFileRead::Ok);
+        ASSERT_EQ(ReadPreferenceFile(LQXPath(ToWide(UserFile().string())), entries, true),
+                  QXPreferenceFileRead::Ok)
+            << "round " << round;
         EXPECT_GE(entries.size(), 2000u);
+        auto written =
+            std::find_if(entries.begin(), entries.end(), [](const auto& e) { return e.key == L"a.k"; });
+        EXPECT_TRUE(written == entries.end() || std::stoi(ToUTF8(written->value)) >= 100)
+            << "round " << round;
     }
     RecordProperty("killed_while_writing", killedMidWrite);
 }

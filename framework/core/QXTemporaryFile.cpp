@@ -17,10 +17,12 @@
 namespace {
 
 std::atomic<std::uint64_t> g_temporaryCounter{0};
+std::atomic<QXTemporaryFileClock> g_clock{nullptr};
 
 // "YYYYMMDDThhmmss_NNNNNN" for the current local time and the next count.
 std::wstring NextName() {
-    std::time_t now = std::time(nullptr);
+    const QXTemporaryFileClock clock = g_clock.load();
+    std::time_t now = clock ? clock() : std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     char stamp[32];
@@ -33,6 +35,10 @@ std::wstring NextName() {
 }
 
 } // namespace
+
+void SetTemporaryFileClock(QXTemporaryFileClock clock) {
+    g_clock = clock;
+}
 
 bool GetTemporaryFilePath(LQXPath& out) {
     return GetTemporaryFilePath(out, L"tmp");

@@ -2,6 +2,7 @@
 
 #include "framework/core/LQXPath.h"
 
+#include <ctime>
 #include <string>
 
 // Picks a fresh file in the user's temporary folder (kQXDirUserTemporary,
@@ -16,3 +17,8 @@
 bool GetTemporaryFilePath(LQXPath& out);
 // The same with another extension than "tmp" ("jpg": ..._000001.jpg).
 bool GetTemporaryFilePath(LQXPath& out, const std::wstring& extension);
+
+// The clock the names are taken from: the system's (null) or, in tests, one
+// that stands still. Set it while no name is being drawn.
+using QXTemporaryFileClock = std::time_t (*)();
+void SetTemporaryFileClock(QXTemporaryFileClock clock);

@@ -60,7 +60,14 @@ protected:
             std::make_shared<QXTestDirectoryService>(m_folder.String() + "/resources", m_user));
         manager.InitializeAll();
     }
-    void TearDown() override { GetServiceManager().TerminateAll(); }
+    void TearDown() override {
+        SetTemporaryFileClock(nullptr);
+        GetServiceManager().TerminateAll();
+    }
+
+    // A clock that stands still, so that every name is drawn in one second
+    // however long the machine takes.
+    static std::time_t StillClock() { return 1700000000; }
 
     // Draws one name and makes files (holding `text`) under the `count`
     // names that come after it in the same second, as another process
@@ -126,41 +133,30 @@ TEST_F(QXTemporaryFileTest, ManyThreadsNeverShareAPath) {
 }
 
 // Files of the coming names are made beforehand (as another process would).
-// The ones that exist are skipped and keep their contents. Done again when
-// the clock moved on to the next second meanwhile.
+// The ones that exist are skipped and keep their contents.
 TEST_F(QXTemporaryFileTest, SkipsNamesThatExist) {
-    for (int round = 0; round < 5; ++round) {
-        Name last = TakeNextNames(3, "theirs");
-        LQXPath path;
-        ASSERT_TRUE(GetTemporaryFilePath(path));
-        Name got = Split(path);
-        if (got.stamp != last.stamp)
-            continue;
-        EXPECT_EQ(got.count, last.count + 4);
-        for (unsigned long n = 1; n <= 3; ++n) {
-            std::ifstream in(m_temporary + "/" + NameFor(last.stamp, last.count + n));
-            std::string text((std::istreambuf_iterator<char>(in)), {});
-            EXPECT_EQ(text, "theirs");
-        }
-        return;
+    SetTemporaryFileClock(StillClock);
+    Name last = TakeNextNames(3, "theirs");
+    LQXPath path;
+    ASSERT_TRUE(GetTemporaryFilePath(path));
+    Name got = Split(path);
+    EXPECT_EQ(got.stamp, last.stamp);
+    EXPECT_EQ(got.count, last.count + 4);
+    for (unsigned long n = 1; n <= 3; ++n) {
+        std::ifstream in(m_temporary + "/" + NameFor(last.stamp, last.count + n));
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(text, "theirs");
     }
-    FAIL() << "the clock moved on in every round";
 }
 
 TEST_F(QXTemporaryFileTest, GivesUpAfterAHundredTakenNames) {
-    for (int round = 0; round < 5; ++round) {
-        Name last = TakeNextNames(100, "x");
-        LQXPath path(L"/kept");
-        if (GetTemporaryFilePath(path)) {
-            EXPECT_NE(Split(path).stamp, last.stamp);
-            continue;
-        }
-        std::wstring text;
-        path.GetString(text);
-        EXPECT_EQ(text, L"/kept");
-        return;
-    }
-    FAIL() << "the clock moved on in every round";
+    SetTemporaryFileClock(StillClock);
+    TakeNextNames(100, "x");
+    LQXPath path(L"/kept");
+    EXPECT_FALSE(GetTemporaryFilePath(path));
+    std::wstring text;
+    path.GetString(text);
+    EXPECT_EQ(text, L"/kept");
 }
 
 TEST_F(QXTemporaryFileTest, FailsWhenTheTemporaryFolderCannotBeMade) {

@@ -5,6 +5,8 @@
 // otherwise load a remote document; the host refuses that document's links
 // as well, this is the first of the two guards.
 
+#include "framework/view/testing/ShippedTemplates.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,13 +23,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path TemplatesFolder() {
-    const char* resources = std::getenv("GLIMMERBOX_RESOURCES");
-    fs::path root =
-        resources && *resources ? fs::path(resources) : fs::path(GLIMMERBOX_SOURCE_DIR) / "resources";
-    return root / "templates";
-}
 
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -191,7 +186,7 @@ TEST(QXTemplatePolicy, TheCheckFindsWhatAPageLacks) {
 }
 
 TEST(QXTemplatePolicy, EveryShippedPageForbidsFramesObjectsAndRemoteScripts) {
-    const fs::path folder = TemplatesFolder();
+    const fs::path folder = ShippedTemplatesFolder();
     ASSERT_TRUE(fs::is_directory(folder)) << folder;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         const std::string extension = Lower(entry.path().extension().string());

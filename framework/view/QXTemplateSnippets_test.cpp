@@ -11,6 +11,7 @@
 #include "framework/core/QXUtf.h"
 #include "framework/view/QXTextTemplate.h"
 #include "framework/view/testing/NodeScript.h"
+#include "framework/view/testing/ShippedTemplates.h"
 #include "platform/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -27,16 +28,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path TemplatesFolder() {
-    const char* resources = std::getenv("GLIMMERBOX_RESOURCES");
-    fs::path root =
-        resources && *resources ? fs::path(resources) : fs::path(GLIMMERBOX_SOURCE_DIR) / "resources";
-    return root / "templates";
-}
-
 std::vector<fs::path> ShippedSnippets() {
     std::vector<fs::path> snippets;
-    for (const auto& entry : fs::recursive_directory_iterator(TemplatesFolder())) {
+    for (const auto& entry : fs::recursive_directory_iterator(ShippedTemplatesFolder())) {
         if (entry.is_regular_file() && entry.path().extension() == ".js" &&
             entry.path().parent_path().filename() == "js")
             snippets.push_back(entry.path());
@@ -83,7 +77,7 @@ TEST(QXTemplateSnippets, EverySnippetWeShipParsesAsOneLine) {
         GTEST_SKIP() << kNoNode;
     platform::testing::TemporaryFolder work("qxsnippet");
     const auto snippets = ShippedSnippets();
-    const fs::path locale = TemplatesFolder() / "Vantile/views/common/js/locale.js";
+    const fs::path locale = ShippedTemplatesFolder() / "Vantile/views/common/js/locale.js";
     ASSERT_NE(std::find(snippets.begin(), snippets.end(), locale), snippets.end())
         << "the shared locale snippet is not found at " << locale;
     for (const auto& file : snippets)

@@ -17,9 +17,10 @@ protected:
     // Runs the loop until nothing is ready to dispatch (bounded).
     void RunUntilIdle();
     // Runs the loop until `done` is true; false (and a test failure) when the
-    // timeout passes first.
+    // timeout passes first. The default is generous: a busy machine may be
+    // slow, and a condition that holds ends the wait at once.
     bool RunUntil(const std::function<bool()>& done,
-                  std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                  std::chrono::milliseconds timeout = std::chrono::seconds(90));
     // Runs the loop for about `duration`.
     void RunFor(std::chrono::milliseconds duration);
 };

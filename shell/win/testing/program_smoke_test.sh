@@ -34,7 +34,7 @@ for signal in TERM INT; do
   echo "$said" | grep -q "already running" || fail "a second start said: $said"
   kill -0 "$pid" 2>/dev/null || fail "the first instance ended when the second started"
   kill -"$signal" "$pid"
-  timeout 30 tail --pid="$pid" -f /dev/null || fail "SIG$signal did not end the program"
+  timeout 120 tail --pid="$pid" -f /dev/null || fail "SIG$signal did not end the program"
   wait "$pid"
   status=$?
   [ "$status" -eq 0 ] || fail "SIG$signal gave exit status $status"

@@ -17,7 +17,8 @@ namespace qxtesting {
 
 namespace {
 
-constexpr auto kStartTimeout = std::chrono::seconds(15);
+// Generous: a busy machine may take long to start Python.
+constexpr auto kStartTimeout = std::chrono::seconds(120);
 
 std::filesystem::path ServerScript() {
     return std::filesystem::path(GLIMMERBOX_SOURCE_DIR) / "framework/core/win/testing/http_test_server.py";
