@@ -1,6 +1,7 @@
 #include "app/pages/QXGlimmerboxApplicationActivity.h"
 
 #include "app/pages/QXGlimmerboxDirectory.h"
+#include "app/photosite/QXOAuthServices.h"
 #include "app/slideshow/QXPhotoSlideshowTransitionService.h"
 #include "framework/core/IQXActionService.h"
 #include "framework/core/IQXDirectoryService.h"
@@ -10,6 +11,7 @@
 
 QXGlimmerboxApplicationActivity::QXGlimmerboxApplicationActivity() {
     InstallViewFramework(*this);
+    InstallOAuthServices(*this);
 }
 
 // The photo, slideshow-transition and slideshow-filter services, the
@@ -21,6 +23,8 @@ QXResult QXGlimmerboxApplicationActivity::OnCreateApplication() {
     // in place; the create step goes on either way.
     (void)manager.RegisterService<IQXPhotoSlideshowTransitionService>(
         std::make_shared<QXPhotoSlideshowTransitionService>());
+    // The sign-in descriptors; a missing OAuth service leaves them out.
+    (void)RegisterOAuthSites();
     return QXResult::Ok;
 }
 

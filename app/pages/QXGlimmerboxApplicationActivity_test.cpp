@@ -1,4 +1,5 @@
 #include "app/pages/QXGlimmerboxApplicationActivity.h"
+#include "app/photosite/IQXOAuthServices.h"
 
 #include "app/slideshow/IQXPhotoSlideshowTransitionService.h"
 #include "framework/core/QXActionService.h"
@@ -75,6 +76,48 @@ TEST_F(PostStartTest, CreateRegistersTheActionService) {
     std::wstring name;
     actions->GetName(name);
     EXPECT_EQ(name, L"QXActionService");
+}
+
+TEST_F(PostStartTest, CreateRegistersTheNineFrameworkServicesThenTheSignInSites) {
+    ASSERT_EQ(activity.OnCreate(), QXResult::Ok);
+    int count = 0;
+    ASSERT_EQ(GetServiceManager().GetServiceCount(count), QXResult::Ok);
+    EXPECT_EQ(count, 9);
+    const std::vector<std::pair<const char*, const wchar_t*>> table = {
+        {"IQXLocaleService", L"QXLocaleService"},   {"IQXActionService", L"QXActionService"},
+        {"IQXViewService", L"QXViewService"},       {"IQXEventService", L"QXEventService"},
+        {"IQXThemeService", L"QXThemeService"},     {"IQXPreferenceService", L"QXXMLPreferenceService"},
+        {"IQXOAuth10Service", L"QXOAuth10Service"}, {"IQXOAuth20Service", L"QXOAuth20Service"},
+        {"IQXThreadService", L"QXThreadService"},
+    };
+    for (const auto& [interfaceName, serviceName] : table) {
+        std::shared_ptr<IQXService> service;
+        ASSERT_EQ(GetServiceManager().GetService(interfaceName, service), QXResult::Ok) << interfaceName;
+        std::wstring name;
+        EXPECT_EQ(service->GetName(name), QXResult::Ok);
+        EXPECT_EQ(name, serviceName);
+    }
+
+    std::shared_ptr<IQXOAuth10Service> oauth10;
+    std::shared_ptr<IQXOAuth20Service> oauth20;
+    ASSERT_EQ(GetOAuth10Service(oauth10), QXResult::Ok);
+    ASSERT_EQ(GetOAuth20Service(oauth20), QXResult::Ok);
+    std::shared_ptr<IQXOAuth10Site> site10;
+    std::shared_ptr<IQXOAuth20Site> site20;
+    EXPECT_EQ(oauth10->FindSite(L"Flickr", site10), QXResult::NotFound);
+    ASSERT_EQ(activity.OnCreateApplication(), QXResult::Ok);
+    for (const wchar_t* name : {L"Flickr", L"Tumblr", L"500px"})
+        EXPECT_EQ(oauth10->FindSite(name, site10), QXResult::Ok);
+    for (const wchar_t* name : {L"Picasa", L"Facebook", L"Mixi", L"OneDrive", L"Dropbox"})
+        EXPECT_EQ(oauth20->FindSite(name, site20), QXResult::Ok);
+    EXPECT_EQ(oauth20->FindSite(L"mixi", site20), QXResult::NotFound);
+    // A second registration of a name is refused and keeps the first.
+    std::shared_ptr<IQXOAuth10Site> first;
+    ASSERT_EQ(oauth10->FindSite(L"500px", first), QXResult::Ok);
+    EXPECT_EQ(activity.OnCreateApplication(), QXResult::Ok);
+    ASSERT_EQ(oauth10->FindSite(L"500px", site10), QXResult::Ok);
+    EXPECT_EQ(site10, first);
+    EXPECT_EQ(oauth10->RegisterSite(nullptr), QXResult::NullArgument);
 }
 
 TEST_F(PostStartTest, WithoutMessageCallbacksNothingIsAskedFor) {

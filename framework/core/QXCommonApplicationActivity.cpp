@@ -67,6 +67,8 @@ QXResult QXCommonApplicationActivity::OnCreate() {
     manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>());
     RegisterFromMaker("IQXThemeService");
     manager.RegisterService<IQXPreferenceService>(std::make_shared<QXXMLPreferenceService>());
+    RegisterFromMaker("IQXOAuth10Service");
+    RegisterFromMaker("IQXOAuth20Service");
     manager.RegisterService<IQXThreadService>(std::make_shared<QXThreadService>());
     // Added once the action service is in place; an action that cannot be
     // made is skipped.

@@ -28,9 +28,9 @@ public:
     QXResult OnDestroy() override;
 
     // Framework services that live above the core (the view and theme
-    // services of framework/view) are handed in as makers before OnCreate,
-    // under their interface's name; OnCreate makes and registers each in its
-    // fixed place and skips a place without a maker.
+    // services of framework/view, the OAuth services of app/photosite) are handed in as makers before
+    // OnCreate, under their interface's name; OnCreate makes and registers each in its fixed place and skips
+    // a place without a maker.
     void SetServiceMaker(std::string_view interfaceName, ServiceMaker maker);
 
     // The same for the framework's actions, under the action's name: after

@@ -101,7 +101,10 @@ bool QXTestHttpServer::Start(const TestCertificate* tls, const std::string& file
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         return false;
-    std::vector<std::string> argv{"python3", ServerScript().string(), "--port", "0"};
+    std::vector<std::string> argv = m_command;
+    if (argv.empty())
+        argv = {"python3", ServerScript().string()};
+    argv.insert(argv.end(), {"--port", "0"});
     if (tls) {
         argv.insert(argv.end(), {"--cert", tls->certificate.string(), "--key", tls->key.string()});
     }

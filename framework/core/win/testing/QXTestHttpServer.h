@@ -30,6 +30,11 @@ public:
     QXTestHttpServer(const QXTestHttpServer&) = delete;
     QXTestHttpServer& operator=(const QXTestHttpServer&) = delete;
 
+    // Another server program instead of testing/http_test_server.py: its
+    // command line, to which "--port 0" (and "--cert", "--key") are added.
+    // It must print its port on its first line. Set before Start.
+    void SetCommand(std::vector<std::string> command) { m_command = std::move(command); }
+
     // Plain HTTP, or HTTPS with `tls`. With `filesFolder` it also serves the
     // files of that folder as /files/<name>. False when the server did not
     // come up within a few seconds.
@@ -45,6 +50,7 @@ private:
     pid_t m_pid = -1;
     int m_port = 0;
     bool m_tls = false;
+    std::vector<std::string> m_command;
 };
 
 } // namespace qxtesting

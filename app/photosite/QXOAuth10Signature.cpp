@@ -1,0 +1,184 @@
+#include "app/photosite/QXOAuth10Signature.h"
+
+#include "app/photosite/QXSha1.h"
+#include "framework/core/QXIdentifiers.h"
+#include "framework/core/QXTextHelpers.h"
+#include "framework/core/QXUtf.h"
+
+#include <algorithm>
+#include <ctime>
+#include <cwctype>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Pair = std::pair<std::wstring, std::wstring>;
+
+// Decodes one name or value: '%XX' to its byte, '+' to a blank, then the
+// bytes as UTF-8. False for bytes that are not UTF-8: such a text would be
+// signed differently from what the server reads.
+bool Decode(const std::wstring& text, std::wstring& out) {
+    std::string bytes;
+    auto hex = [](wchar_t c) -> int {
+        if (c >= L'0' && c <= L'9')
+            return c - L'0';
+        if (c >= L'A' && c <= L'F')
+            return c - L'A' + 10;
+        if (c >= L'a' && c <= L'f')
+            return c - L'a' + 10;
+        return -1;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        wchar_t c = text[i];
+        if (c == L'%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+            bytes.push_back(static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2])));
+            i += 2;
+        } else if (c == L'+') {
+            bytes.push_back(' ');
+        } else {
+            std::string utf8;
+            if (!WideStringToUTF8(std::wstring(1, c), utf8))
+                return false;
+            bytes += utf8;
+        }
+    }
+    return UTF8ToWideString(bytes, out);
+}
+
+// Splits the pieces, skipping empty ones; each decoded.
+bool SplitPieces(const std::wstring& parameters, std::vector<Pair>& pairs) {
+    std::vector<std::wstring> pieces;
+    SplitString(parameters, L'&', pieces);
+    for (const std::wstring& piece : pieces) {
+        if (piece.empty())
+            continue;
+        auto eq = piece.find(L'=');
+        Pair pair;
+        if (!Decode(piece.substr(0, eq), pair.first))
+            return false;
+        if (eq != std::wstring::npos && !Decode(piece.substr(eq + 1), pair.second))
+            return false;
+        pairs.push_back(std::move(pair));
+    }
+    return true;
+}
+
+bool EncodePairs(std::vector<Pair>& pairs) {
+    for (Pair& pair : pairs) {
+        std::wstring name, value;
+        if (!OAuth10Encode(pair.first, name) || !OAuth10Encode(pair.second, value))
+            return false;
+        pair = {std::move(name), std::move(value)};
+    }
+    return true;
+}
+
+// The base string URI and the query of `url`.
+bool SplitURL(const std::wstring& url, std::wstring& base, std::wstring& query) {
+    std::wstring text = url.substr(0, url.find(L'#'));
+    auto q = text.find(L'?');
+    query = q == std::wstring::npos ? std::wstring() : text.substr(q + 1);
+    text = text.substr(0, q);
+    auto schemeEnd = text.find(L"://");
+    if (schemeEnd == std::wstring::npos)
+        return false;
+    std::wstring scheme = text.substr(0, schemeEnd);
+    for (wchar_t& c : scheme)
+        c = static_cast<wchar_t>(std::towlower(c));
+    if (scheme != L"http" && scheme != L"https")
+        return false;
+    auto pathStart = text.find(L'/', schemeEnd + 3);
+    std::wstring host = text.substr(
+        schemeEnd + 3, pathStart == std::wstring::npos ? std::wstring::npos : pathStart - schemeEnd - 3);
+    std::wstring path = pathStart == std::wstring::npos ? L"/" : text.substr(pathStart);
+    for (wchar_t& c : host)
+        if (c < 128)
+            c = static_cast<wchar_t>(std::towlower(c));
+    if ((scheme == L"https" && host.ends_with(L":443")) || (scheme == L"http" && host.ends_with(L":80")))
+        host.resize(host.rfind(L':'));
+    if (host.empty())
+        return false;
+    base = scheme + L"://" + host + path;
+    return true;
+}
+
+} // namespace
+
+bool OAuth10Encode(const std::wstring& text, std::wstring& out) {
+    std::string bytes;
+    if (!WideStringToUTF8(text, bytes))
+        return false;
+    static const char kHex[] = "0123456789ABCDEF";
+    out.clear();
+    for (unsigned char c : bytes) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '.' || c == '_' || c == '~') {
+            out.push_back(c);
+        } else {
+            out.push_back(L'%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 0x0f]);
+        }
+    }
+    return true;
+}
+
+bool BuildOAuth10SignatureBaseString(const std::wstring& url, const std::wstring& parameters, bool usePost,
+                                     std::wstring& base) {
+    std::wstring baseURL, query;
+    std::vector<Pair> pairs;
+    if (!SplitURL(url, baseURL, query) || !SplitPieces(query, pairs) || !SplitPieces(parameters, pairs) ||
+        !EncodePairs(pairs))
+        return false;
+    std::sort(pairs.begin(), pairs.end());
+    std::wstring joined;
+    for (const Pair& pair : pairs) {
+        if (!joined.empty())
+            joined += L'&';
+        joined += pair.first + L'=' + pair.second;
+    }
+    std::wstring encodedURL, encodedParameters;
+    if (!OAuth10Encode(baseURL, encodedURL) || !OAuth10Encode(joined, encodedParameters))
+        return false;
+    base = (usePost ? L"POST&" : L"GET&") + encodedURL + L'&' + encodedParameters;
+    return true;
+}
+
+QXResult ComputeOAuth10Signature(const std::wstring& consumerSecret, const std::wstring& tokenSecret,
+                                 const std::wstring& url, const std::wstring& parameters, bool usePost,
+                                 std::wstring& signature) {
+    std::wstring base, consumer, token;
+    if (!BuildOAuth10SignatureBaseString(url, parameters, usePost, base) ||
+        !OAuth10Encode(consumerSecret, consumer) || !OAuth10Encode(tokenSecret, token))
+        return QXResult::InvalidArgument;
+    std::string key, message;
+    if (!WideStringToUTF8(consumer + L'&' + token, key) || !WideStringToUTF8(base, message))
+        return QXResult::InvalidArgument;
+    std::vector<std::uint8_t> digest(20);
+    ComputeHmacSha1(reinterpret_cast<const std::uint8_t*>(message.data()), message.size(),
+                    reinterpret_cast<const std::uint8_t*>(key.data()), key.size(), digest.data());
+    EncodeBase64(digest, signature);
+    return QXResult::Ok;
+}
+
+std::wstring NormalizeOAuth10Pieces(const std::wstring& parameters) {
+    std::vector<Pair> pairs;
+    std::wstring out;
+    if (!SplitPieces(parameters, pairs) || !EncodePairs(pairs))
+        return parameters;
+    for (const Pair& pair : pairs) {
+        if (!out.empty())
+            out += L'&';
+        out += pair.first + L'=' + pair.second;
+    }
+    return out;
+}
+
+bool AppendOAuth10NonceAndTimestamp(std::wstring& parameters) {
+    std::wstring nonce;
+    if (!CreateRandomString(nonce))
+        return false;
+    parameters += L"&oauth_nonce=" + nonce + L"&oauth_timestamp=" + std::to_wstring(std::time(nullptr));
+    return true;
+}

@@ -1,0 +1,187 @@
+#include "app/photosite/testing/QXOAuthTestProvider.h"
+
+#include "app/photosite/QXOAuthServices.h"
+#include "framework/core/QXJson.h"
+#include "framework/core/QXUtf.h"
+#include "framework/core/win/QXWinMFCHttpClientFactoryService.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace oauthtest {
+
+namespace {
+
+std::filesystem::path Script() {
+    return std::filesystem::path(GLIMMERBOX_SOURCE_DIR) / "app/photosite/testing/oauth_fake_provider.py";
+}
+
+// Real libcurl clients that trust the test certificate.
+class TrustingFactory : public IQXHttpClientFactoryService {
+public:
+    explicit TrustingFactory(std::filesystem::path ca) : m_ca(std::move(ca)) {}
+    QXResult Initialize() override { return QXResult::Ok; }
+    QXResult Stop() override { return QXResult::Ok; }
+    QXResult Terminate() override { return QXResult::Ok; }
+    QXResult GetName(std::wstring& name) override {
+        name = L"TrustingFactory";
+        return QXResult::Ok;
+    }
+    QXResult CreateHttpClient(std::shared_ptr<IQXHttpClient>& client) override {
+        QXResult made = m_real.CreateHttpClient(client);
+        if (made == QXResult::Ok)
+            made = client->SetCAFile(LQXPath(ToWide(m_ca.string())));
+        return made;
+    }
+
+private:
+    QXWinMFCHttpClientFactoryService m_real;
+    std::filesystem::path m_ca;
+};
+
+std::string Text(const QXJSONValue& object, const wchar_t* key) {
+    std::wstring value;
+    GetJSONString(object, key, value);
+    return ToUTF8(value);
+}
+
+} // namespace
+
+std::string SystemPython() {
+    return "/usr/bin/python3";
+}
+
+bool QXOAuthTestProvider::Start(const std::filesystem::path& folder) {
+    m_log = folder / "requests.log";
+    if (!qxtesting::MakeTestCertificate(folder, m_certificate))
+        return false;
+    std::vector<std::string> command{SystemPython(), Script().string(), "--log", m_log.string()};
+    m_provider.SetCommand(command);
+    m_redirect.SetCommand(command);
+    return m_provider.Start(&m_certificate) && m_redirect.Start();
+}
+
+std::wstring QXOAuthTestProvider::Host() const {
+    return L"127.0.0.1:" + std::to_wstring(m_provider.Port());
+}
+
+std::wstring QXOAuthTestProvider::RedirectHost() const {
+    return L"127.0.0.1:" + std::to_wstring(m_redirect.Port());
+}
+
+std::vector<LoggedRequest> QXOAuthTestProvider::Requests() const {
+    std::vector<LoggedRequest> requests;
+    std::ifstream in(m_log);
+    std::string line;
+    while (std::getline(in, line)) {
+        auto document = std::make_shared<QXJSONDocument>();
+        if (!ParseJSONUTF8(line.data(), line.size(), document))
+            continue;
+        LoggedRequest request{Text(*document, L"server"),
+                              Text(*document, L"method"),
+                              Text(*document, L"path"),
+                              Text(*document, L"query"),
+                              {},
+                              Text(*document, L"body")};
+        const QXJSONValue* headers = nullptr;
+        if (GetJSONObject(*document, L"headers", headers))
+            for (auto it = headers->MemberBegin(); it != headers->MemberEnd(); ++it)
+                if (it->value.IsString())
+                    request.headers[ToUTF8(it->name.GetString())] = ToUTF8(it->value.GetString());
+        requests.push_back(std::move(request));
+    }
+    return requests;
+}
+
+bool QXOAuthTestProvider::Control(const std::string& pathAndQuery) {
+    return qxtesting::RunProgram({"curl", "-sf", "--cacert", m_certificate.certificate.string(),
+                                  m_provider.Url(pathAndQuery)}) == 0;
+}
+
+void OAuthEnvironment::SetUp() {
+    QXPreferenceTestEnvironment::SetUp();
+    UseSourceResources();
+    auto service = std::make_shared<QXXMLPreferenceService>();
+    ASSERT_EQ(service->Initialize(), QXResult::Ok);
+    preferences = service;
+    auto& manager = GetServiceManager();
+    manager.RegisterService<IQXPreferenceService>(service);
+    auto o10 = std::make_shared<QXOAuth10Service>();
+    auto o20 = std::make_shared<QXOAuth20Service>();
+    manager.RegisterService<IQXOAuth10Service>(o10);
+    manager.RegisterService<IQXOAuth20Service>(o20);
+    oauth10 = o10;
+    oauth20 = o20;
+    ASSERT_EQ(RegisterOAuthSites(), QXResult::Ok);
+    for (const wchar_t* site : {L"500px", L"Flickr", L"Tumblr"}) {
+        SetPreference(std::wstring(L"glimmerBox.oauth.") + site + L".consumerKey", L"ck");
+        SetPreference(std::wstring(L"glimmerBox.oauth.") + site + L".consumerSecret", L"cs");
+    }
+    for (const wchar_t* site : {L"Dropbox", L"Facebook", L"Mixi", L"OneDrive", L"Picasa"}) {
+        SetPreference(std::wstring(L"glimmerBox.oauth.") + site + L".clientId", L"cid");
+        SetPreference(std::wstring(L"glimmerBox.oauth.") + site + L".clientSecret", L"csecret");
+    }
+}
+
+void OAuthEnvironment::StartProvider() {
+    ASSERT_TRUE(provider.Start(m_folder.Path())) << "the loopback provider did not start";
+    GetServiceManager().RegisterService<IQXHttpClientFactoryService>(
+        std::make_shared<TrustingFactory>(provider.Certificate().certificate));
+    for (const wchar_t* role :
+         {L"500pxApi",      L"500pxWeb",    L"tumblrWeb",      L"tumblrApi",      L"flickrWeb",
+          L"flickrApi",     L"dropboxWeb",  L"dropboxApi",     L"dropboxContent", L"facebookWeb",
+          L"facebookGraph", L"mixiWeb",     L"mixiSecure",     L"mixiApi",        L"microsoftLogin",
+          L"msnPortal",     L"oneDriveApi", L"googleAccounts", L"googleApis",     L"picasaWeb",
+          L"redirectSecure"})
+        SetPreference(std::wstring(L"glimmerBox.oauth.host.") + role, provider.Host());
+    SetPreference(L"glimmerBox.oauth.host.redirect", provider.RedirectHost());
+}
+
+void OAuthEnvironment::TearDown() {
+    oauth10.reset();
+    oauth20.reset();
+    preferences.reset();
+    QXPreferenceTestEnvironment::TearDown();
+}
+
+void OAuthEnvironment::SetPreference(const std::wstring& key, const std::wstring& value) {
+    ASSERT_EQ(preferences->SetString(key.c_str(), value.c_str()), QXResult::Ok) << ToUTF8(key);
+}
+
+QXResult FakeTokenAccount::GetPhotoSiteUniqueName(std::wstring& name) {
+    std::lock_guard lock(mutex);
+    if (site.empty())
+        return QXResult::False;
+    name = site;
+    return QXResult::Ok;
+}
+
+QXResult FakeTokenAccount::GetAccessToken(std::wstring& token) {
+    std::lock_guard lock(mutex);
+    if (accessToken.empty())
+        return QXResult::NotFound;
+    token = accessToken;
+    return QXResult::Ok;
+}
+
+QXResult FakeTokenAccount::GetAccessTokenSecret(std::wstring& out) {
+    std::lock_guard lock(mutex);
+    out = secret;
+    return QXResult::Ok;
+}
+
+QXResult FakeTokenAccount::RefreshAccessToken(bool& signInRequired) {
+    std::shared_ptr<IQXOAuth20Service> service;
+    if (GetOAuth20Service(service) != QXResult::Ok)
+        return QXResult::NotAvailable;
+    std::lock_guard lock(mutex);
+    ++refreshes;
+    signInRequired = false;
+    if (refreshToken.empty()) {
+        signInRequired = true;
+        return QXResult::Ok;
+    }
+    return service->RefreshAccessToken(site, refreshToken, accessToken, signInRequired);
+}
+
+} // namespace oauthtest
