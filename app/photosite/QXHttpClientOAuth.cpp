@@ -1,6 +1,7 @@
 #include "app/photosite/QXHttpClientOAuth.h"
 
 #include "app/photosite/IQXOAuthServices.h"
+#include "app/photosite/IQXPhotoSite.h"
 #include "app/photosite/QXOAuth10Signature.h"
 #include "app/photosite/QXOAuthSettings.h"
 #include "framework/core/IQXActionService.h"
@@ -11,6 +12,13 @@
 #include <set>
 
 namespace {
+
+// The unique name of the account's site; false when it has none.
+bool SiteNameOf(IQXPhotoAccount& account, std::wstring& name) {
+    std::shared_ptr<IQXPhotoSite> site;
+    return account.GetPhotoSite(site) == QXResult::Ok && site && site->GetUniqueName(name) == QXResult::Ok &&
+           !name.empty();
+}
 
 template <typename Site> bool HostAllowed(Site& site, const std::wstring& url) {
     std::vector<std::wstring> hosts;
@@ -35,7 +43,7 @@ QXResult QXHttpClientOAuth10::BuildSignedQuery(const std::wstring& url, const st
     if (!m_account)
         return QXResult::False;
     std::wstring siteName;
-    if (m_account->GetPhotoSiteUniqueName(siteName) != QXResult::Ok || siteName.empty())
+    if (!SiteNameOf(*m_account, siteName))
         return QXResult::False;
     std::shared_ptr<IQXOAuth10Service> service;
     std::shared_ptr<IQXOAuth10Site> site;
@@ -96,9 +104,8 @@ bool QXHttpClientOAuth20::OnAllowedHost(const std::wstring& url) {
     std::wstring siteName;
     std::shared_ptr<IQXOAuth20Service> service;
     std::shared_ptr<IQXOAuth20Site> site;
-    if (m_account->GetPhotoSiteUniqueName(siteName) != QXResult::Ok ||
-        GetOAuth20Service(service) != QXResult::Ok || service->FindSite(siteName, site) != QXResult::Ok ||
-        !site)
+    if (!SiteNameOf(*m_account, siteName) || GetOAuth20Service(service) != QXResult::Ok ||
+        service->FindSite(siteName, site) != QXResult::Ok || !site)
         return false;
     return HostAllowed(*site, url);
 }
@@ -170,7 +177,7 @@ QXOAuth20RequestResult QXHttpClientOAuth20::GetWithQueryToken(const std::wstring
 
 bool QXHttpClientOAuth20::ShowLoginView() {
     std::wstring siteName;
-    if (!m_account || m_account->GetPhotoSiteUniqueName(siteName) != QXResult::Ok || siteName.empty())
+    if (!m_account || !SiteNameOf(*m_account, siteName))
         return false;
     // Queued: requests run on loader threads, pages open on the UI thread.
     // Requests that fail together (a loader's pages, the contents loader's

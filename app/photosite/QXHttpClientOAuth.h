@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/photosite/IQXOAuthTokenAccount.h"
+#include "app/photosite/IQXPhotoAccount.h"
 #include "framework/core/IQXHttpClient.h"
 
 #include <cstdint>
@@ -18,7 +18,7 @@
 // A GET signed with OAuth 1.0a in its query string.
 class QXHttpClientOAuth10 {
 public:
-    explicit QXHttpClientOAuth10(const std::shared_ptr<IQXOAuthTokenAccount>& account) : m_account(account) {}
+    explicit QXHttpClientOAuth10(const std::shared_ptr<IQXPhotoAccount>& account) : m_account(account) {}
 
     // The full query of a signed GET of `url`: the caller's parameters
     // (pieces already percent-encoded; may be empty), then oauth_nonce,
@@ -33,7 +33,7 @@ public:
     const std::shared_ptr<IQXHttpClient>& GetClient() const { return m_client; }
 
 private:
-    const std::shared_ptr<IQXOAuthTokenAccount>& m_account;
+    const std::shared_ptr<IQXPhotoAccount>& m_account;
     std::shared_ptr<IQXHttpClient> m_client;
 };
 
@@ -49,7 +49,7 @@ enum class QXOAuth20RequestResult : int {
 // request with the new token; other failures are ordinary failures.
 class QXHttpClientOAuth20 {
 public:
-    QXHttpClientOAuth20(const std::shared_ptr<IQXOAuthTokenAccount>& account, bool showSignIn,
+    QXHttpClientOAuth20(const std::shared_ptr<IQXPhotoAccount>& account, bool showSignIn,
                         std::shared_ptr<IQXHttpClient> client = {})
         : m_showSignIn(showSignIn), m_account(account), m_client(std::move(client)) {}
     virtual ~QXHttpClientOAuth20() = default;
@@ -81,7 +81,7 @@ private:
     QXOAuth20RequestResult Refresh(std::int32_t status, std::wstring& token);
 
     bool m_showSignIn;
-    const std::shared_ptr<IQXOAuthTokenAccount>& m_account;
+    const std::shared_ptr<IQXPhotoAccount>& m_account;
     std::shared_ptr<IQXHttpClient> m_client;
     std::vector<std::pair<std::wstring, std::wstring>> m_headers;
 };

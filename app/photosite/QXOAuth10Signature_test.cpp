@@ -131,7 +131,7 @@ std::map<std::string, std::string> Pieces(const std::wstring& query) {
 
 TEST_F(SignedQueryTest, ASignedQueryVerifiesWithOauthlibAndNoncesDiffer) {
     auto account = std::make_shared<oauthtest::FakeTokenAccount>(L"Flickr", L"tok@en", L"secret");
-    std::shared_ptr<IQXOAuthTokenAccount> holder = account;
+    std::shared_ptr<IQXPhotoAccount> holder = account;
     QXHttpClientOAuth10 request(holder);
     const std::wstring url = L"https://api.flickr.com/services/rest";
     std::set<std::string> nonces;
@@ -163,7 +163,7 @@ TEST_F(SignedQueryTest, ASignedQueryVerifiesWithOauthlibAndNoncesDiffer) {
 }
 
 TEST_F(SignedQueryTest, ATokenIsSignedOnlyForTheSitesOwnHttpsHosts) {
-    std::shared_ptr<IQXOAuthTokenAccount> account =
+    std::shared_ptr<IQXPhotoAccount> account =
         std::make_shared<oauthtest::FakeTokenAccount>(L"Flickr", L"token", L"secret");
     QXHttpClientOAuth10 request(account);
     std::wstring query;
@@ -174,11 +174,11 @@ TEST_F(SignedQueryTest, ATokenIsSignedOnlyForTheSitesOwnHttpsHosts) {
     EXPECT_EQ(request.BuildSignedQuery(L"https://API.flickr.com:443/services/rest", L"", query),
               QXResult::Ok);
 
-    std::shared_ptr<IQXOAuthTokenAccount> unknown =
+    std::shared_ptr<IQXPhotoAccount> unknown =
         std::make_shared<oauthtest::FakeTokenAccount>(L"Nowhere", L"token", L"secret");
     QXHttpClientOAuth10 other(unknown);
     EXPECT_EQ(other.BuildSignedQuery(L"https://api.flickr.com/x", L"", query), QXResult::NotAvailable);
-    std::shared_ptr<IQXOAuthTokenAccount> none;
+    std::shared_ptr<IQXPhotoAccount> none;
     QXHttpClientOAuth10 empty(none);
     EXPECT_EQ(empty.BuildSignedQuery(L"https://api.flickr.com/x", L"", query), QXResult::False);
     EXPECT_FALSE(empty.Get(L"https://api.flickr.com/x", L""));

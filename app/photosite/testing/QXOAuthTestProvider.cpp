@@ -148,11 +148,46 @@ void OAuthEnvironment::SetPreference(const std::wstring& key, const std::wstring
     ASSERT_EQ(preferences->SetString(key.c_str(), value.c_str()), QXResult::Ok) << ToUTF8(key);
 }
 
-QXResult FakeTokenAccount::GetPhotoSiteUniqueName(std::wstring& name) {
+QXResult FakeSite::GetUniqueName(std::wstring& name) {
+    name = m_name;
+    return QXResult::Ok;
+}
+QXResult FakeSite::GetCategory(std::int32_t& category) {
+    category = static_cast<std::int32_t>(PhotoSiteCategory::Sns);
+    return QXResult::Ok;
+}
+QXResult FakeSite::AllowsMultipleAccounts(bool& allows) {
+    allows = true;
+    return QXResult::Ok;
+}
+QXResult FakeSite::CanChangeAutoFilterOrder(bool& can) {
+    can = false;
+    return QXResult::Ok;
+}
+QXResult FakeSite::CreateOthersSite(std::shared_ptr<IQXPhotoSiteOthersAccountDetail>& site) {
+    site.reset();
+    return QXResult::Ok;
+}
+
+QXResult FakeTokenAccount::GetPhotoSite(std::shared_ptr<IQXPhotoSite>& out) {
     std::lock_guard lock(mutex);
     if (site.empty())
         return QXResult::False;
-    name = site;
+    out = std::make_shared<FakeSite>(site);
+    return QXResult::Ok;
+}
+
+QXResult FakeTokenAccount::SetPhotoSiteUniqueName(const std::wstring& name) {
+    std::lock_guard lock(mutex);
+    site = name;
+    return QXResult::Ok;
+}
+
+QXResult FakeTokenAccount::GetRefreshToken(std::wstring& out) {
+    std::lock_guard lock(mutex);
+    if (refreshToken.empty())
+        return QXResult::NotFound;
+    out = refreshToken;
     return QXResult::Ok;
 }
 

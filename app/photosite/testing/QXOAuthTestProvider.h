@@ -6,7 +6,8 @@
 // preferences pointing the sign-in hosts at them.
 
 #include "app/photosite/IQXOAuthServices.h"
-#include "app/photosite/IQXOAuthTokenAccount.h"
+#include "app/photosite/IQXPhotoAccount.h"
+#include "app/photosite/IQXPhotoSite.h"
 #include "framework/core/testing/QXPreferenceTestEnvironment.h"
 #include "framework/core/win/testing/QXTestHttpServer.h"
 
@@ -71,16 +72,64 @@ protected:
     std::shared_ptr<IQXPreferenceService> preferences;
 };
 
+// A site that only has a name.
+class FakeSite : public IQXPhotoSite {
+public:
+    explicit FakeSite(std::wstring name) : m_name(std::move(name)) {}
+    QXResult GetUniqueName(std::wstring& name) override;
+    QXResult GetDisplayName(std::wstring& name) override { return GetUniqueName(name); }
+    QXResult GetCategory(std::int32_t& category) override;
+    QXResult CreateAccount(std::shared_ptr<IQXPhotoAccount>&) override { return QXResult::Failed; }
+    QXResult StartAddAccount(std::shared_ptr<IQXBrowser>) override { return QXResult::NotImplemented; }
+    QXResult UpdateAccountProfile(std::shared_ptr<IQXPhotoAccount>) override {
+        return QXResult::NotImplemented;
+    }
+    QXResult AllowsMultipleAccounts(bool& allows) override;
+    QXResult CanChangeAutoFilterOrder(bool& can) override;
+    QXResult CreateOthersSite(std::shared_ptr<IQXPhotoSiteOthersAccountDetail>& site) override;
+    QXResult CreateAlbumDataLoader(std::shared_ptr<IQXPhotoAlbumDataLoader>&) override {
+        return QXResult::Failed;
+    }
+
+private:
+    std::wstring m_name;
+};
+
 // A linked account that only holds tokens, refreshing through the OAuth 2.0
-// service as the real accounts do.
-class FakeTokenAccount : public IQXOAuthTokenAccount {
+// service as the real accounts do (a new refresh token replaces the old).
+// An empty site name stands for an account whose site is gone.
+class FakeTokenAccount : public IQXPhotoAccount {
 public:
     FakeTokenAccount(std::wstring site, std::wstring accessToken, std::wstring secretOrRefresh)
         : site(std::move(site)), accessToken(std::move(accessToken)), secret(secretOrRefresh),
           refreshToken(std::move(secretOrRefresh)) {}
-    QXResult GetPhotoSiteUniqueName(std::wstring& name) override;
+    QXResult GetUniqueName(std::wstring& name) override { return Text(L"account", name); }
+    QXResult SetUniqueName(const std::wstring&) override { return QXResult::Ok; }
+    QXResult GetDisplayName(std::wstring& name) override { return Text(L"account", name); }
+    QXResult SetDisplayName(const std::wstring&) override { return QXResult::Ok; }
+    QXResult GetLinkURL(std::wstring& url) override { return Text(L"", url); }
+    QXResult SetLinkURL(const std::wstring&) override { return QXResult::Ok; }
+    QXResult GetData(const std::wstring&, std::wstring&) override { return QXResult::NotFound; }
+    QXResult SetData(const std::wstring&, const std::wstring&) override { return QXResult::Ok; }
+    QXResult GetCData(const std::wstring&, std::wstring&) override { return QXResult::NotFound; }
+    QXResult SetCData(const std::wstring&, const std::wstring&) override { return QXResult::Ok; }
+    QXResult GetPhotoSite(std::shared_ptr<IQXPhotoSite>& out) override;
+    QXResult SetPhotoSiteUniqueName(const std::wstring& name) override;
+    QXResult AppendRelativeFolder(LQXPath&) override { return QXResult::False; }
+    QXResult GetThumbnailPath(LQXPath&) override { return QXResult::False; }
+    QXResult Save() override { return QXResult::Ok; }
+    QXResult RemoveCache() override { return QXResult::False; }
+    QXResult RemoveFiles(bool) override { return QXResult::Ok; }
+    QXResult GetAlbumLoader(const std::wstring&, std::shared_ptr<IQXPhotoAlbumLoader>&) override {
+        return QXResult::False;
+    }
+    QXResult ReleaseAlbumLoaders() override { return QXResult::Ok; }
+    QXResult GetOthersAccounts(std::vector<std::shared_ptr<IQXPhotoAccount>>&) override {
+        return QXResult::Ok;
+    }
     QXResult GetAccessToken(std::wstring& token) override;
     QXResult GetAccessTokenSecret(std::wstring& out) override;
+    QXResult GetRefreshToken(std::wstring& out) override;
     QXResult RefreshAccessToken(bool& signInRequired) override;
 
     std::mutex mutex;
@@ -89,6 +138,12 @@ public:
     std::wstring secret;
     std::wstring refreshToken;
     int refreshes = 0;
+
+private:
+    static QXResult Text(const wchar_t* value, std::wstring& out) {
+        out = value;
+        return QXResult::Ok;
+    }
 };
 
 } // namespace oauthtest
