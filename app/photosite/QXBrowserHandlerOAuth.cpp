@@ -103,8 +103,9 @@ QXBrowserHandlerOAuth10GetAuthorizationCode::OnBeforeNavigate(const std::shared_
     std::wstring token, verifier, accessToken, accessSecret;
     bool ok = false;
     // A callback for another request token is not this sign-in's answer.
+    std::wstring plainToken;
     if (QueryValue(values, L"oauth_token", token) && QueryValue(values, L"oauth_verifier", verifier) &&
-        token == m_requestToken) {
+        DecodeURL(token, plainToken) && plainToken == m_requestToken) {
         ok = RequestOAuth10AccessToken(*m_site, token, verifier, m_requestTokenSecret, accessToken,
                                        accessSecret) == QXResult::Ok;
     }

@@ -1,8 +1,13 @@
 #include "app/photosite/testing/QXOAuthTestProvider.h"
 
 #include "app/photosite/QXOAuthServices.h"
+#include "framework/core/QXEventService.h"
 #include "framework/core/QXJson.h"
+#include "framework/core/QXServiceManager.h"
 #include "framework/core/QXUtf.h"
+#include "framework/core/QXXMLPreferenceService.h"
+#include "framework/core/testing/QXTestApplicationService.h"
+#include "framework/core/testing/QXTestDirectoryService.h"
 #include "framework/core/win/QXWinMFCHttpClientFactoryService.h"
 
 #include <fstream>
@@ -98,13 +103,17 @@ bool QXOAuthTestProvider::Control(const std::string& pathAndQuery) {
                                   m_provider.Url(pathAndQuery)}) == 0;
 }
 
-void OAuthEnvironment::SetUp() {
-    QXPreferenceTestEnvironment::SetUp();
-    UseSourceResources();
+void OAuthRegistry::Start() {
+    auto& manager = GetServiceManager();
+    auto directories = std::make_shared<QXTestDirectoryService>(
+        std::string(GLIMMERBOX_SOURCE_DIR) + "/resources", folder.String() + "/user");
+    ASSERT_EQ(directories->Initialize(), QXResult::Ok);
+    manager.RegisterService<IQXDirectoryService>(directories);
+    manager.RegisterService<IQXApplicationService>(std::make_shared<QXTestApplicationService>(L"Glimmerbox"));
+    manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>());
     auto service = std::make_shared<QXXMLPreferenceService>();
     ASSERT_EQ(service->Initialize(), QXResult::Ok);
     preferences = service;
-    auto& manager = GetServiceManager();
     manager.RegisterService<IQXPreferenceService>(service);
     auto o10 = std::make_shared<QXOAuth10Service>();
     auto o20 = std::make_shared<QXOAuth20Service>();
@@ -123,8 +132,8 @@ void OAuthEnvironment::SetUp() {
     }
 }
 
-void OAuthEnvironment::StartProvider() {
-    ASSERT_TRUE(provider.Start(m_folder.Path())) << "the loopback provider did not start";
+void OAuthRegistry::StartProvider() {
+    ASSERT_TRUE(provider.Start(folder.Path())) << "the loopback provider did not start";
     GetServiceManager().RegisterService<IQXHttpClientFactoryService>(
         std::make_shared<TrustingFactory>(provider.Certificate().certificate));
     for (const wchar_t* role :
@@ -137,86 +146,15 @@ void OAuthEnvironment::StartProvider() {
     SetPreference(L"glimmerBox.oauth.host.redirect", provider.RedirectHost());
 }
 
-void OAuthEnvironment::TearDown() {
+void OAuthRegistry::Stop() {
     oauth10.reset();
     oauth20.reset();
     preferences.reset();
-    QXPreferenceTestEnvironment::TearDown();
+    GetServiceManager().TerminateAll();
 }
 
-void OAuthEnvironment::SetPreference(const std::wstring& key, const std::wstring& value) {
+void OAuthRegistry::SetPreference(const std::wstring& key, const std::wstring& value) {
     ASSERT_EQ(preferences->SetString(key.c_str(), value.c_str()), QXResult::Ok) << ToUTF8(key);
-}
-
-QXResult FakeSite::GetUniqueName(std::wstring& name) {
-    name = m_name;
-    return QXResult::Ok;
-}
-QXResult FakeSite::GetCategory(std::int32_t& category) {
-    category = static_cast<std::int32_t>(PhotoSiteCategory::Sns);
-    return QXResult::Ok;
-}
-QXResult FakeSite::AllowsMultipleAccounts(bool& allows) {
-    allows = true;
-    return QXResult::Ok;
-}
-QXResult FakeSite::CanChangeAutoFilterOrder(bool& can) {
-    can = false;
-    return QXResult::Ok;
-}
-QXResult FakeSite::CreateOthersSite(std::shared_ptr<IQXPhotoSiteOthersAccountDetail>& site) {
-    site.reset();
-    return QXResult::Ok;
-}
-
-QXResult FakeTokenAccount::GetPhotoSite(std::shared_ptr<IQXPhotoSite>& out) {
-    std::lock_guard lock(mutex);
-    if (site.empty())
-        return QXResult::False;
-    out = std::make_shared<FakeSite>(site);
-    return QXResult::Ok;
-}
-
-QXResult FakeTokenAccount::SetPhotoSiteUniqueName(const std::wstring& name) {
-    std::lock_guard lock(mutex);
-    site = name;
-    return QXResult::Ok;
-}
-
-QXResult FakeTokenAccount::GetRefreshToken(std::wstring& out) {
-    std::lock_guard lock(mutex);
-    if (refreshToken.empty())
-        return QXResult::NotFound;
-    out = refreshToken;
-    return QXResult::Ok;
-}
-
-QXResult FakeTokenAccount::GetAccessToken(std::wstring& token) {
-    std::lock_guard lock(mutex);
-    if (accessToken.empty())
-        return QXResult::NotFound;
-    token = accessToken;
-    return QXResult::Ok;
-}
-
-QXResult FakeTokenAccount::GetAccessTokenSecret(std::wstring& out) {
-    std::lock_guard lock(mutex);
-    out = secret;
-    return QXResult::Ok;
-}
-
-QXResult FakeTokenAccount::RefreshAccessToken(bool& signInRequired) {
-    std::shared_ptr<IQXOAuth20Service> service;
-    if (GetOAuth20Service(service) != QXResult::Ok)
-        return QXResult::NotAvailable;
-    std::lock_guard lock(mutex);
-    ++refreshes;
-    signInRequired = false;
-    if (refreshToken.empty()) {
-        signInRequired = true;
-        return QXResult::Ok;
-    }
-    return service->RefreshAccessToken(site, refreshToken, accessToken, signInRequired);
 }
 
 } // namespace oauthtest

@@ -24,7 +24,7 @@ from urllib.parse import parse_qs, parse_qsl, urlencode, urlsplit
 from oauthlib.oauth1.rfc5849 import signature
 
 state = {"decision": "allow", "callback": None, "access_token": "at-1", "refresh_token": "rt-1",
-         "codes": {}}
+         "codes": {}, "server_states": 0}
 
 
 def check_signature(handler, consumer_secret, token_secret, body):
@@ -83,7 +83,10 @@ class Handler(BaseHTTPRequestHandler):
         form = dict(parse_qsl(body, keep_blank_values=True))
 
         if path == "/control":
-            state["decision"] = one("decision")
+            if "decision" in query:
+                state["decision"] = one("decision")
+            if "code" in query:
+                state["codes"][one("code")] = True
             return self.reply(200, "ok")
         # OAuth 1.0a
         if path == "/v1/oauth/request_token":
@@ -104,7 +107,8 @@ class Handler(BaseHTTPRequestHandler):
             return self.reply(200, "oauth_token=at%2B1&oauth_token_secret=ats-1")
         # OAuth 2.0
         if path == "/logout.srf":
-            return self.go("Signing out", "https://%s/" % self.headers.get("Host"))
+            # The signed-out page is on the portal's host (localhost here).
+            return self.go("Signing out", "https://localhost:%d/" % self.server.server_address[1])
         if path == "/":
             return self.page("Home")
         if path == "/oauth20_authorize.srf":
@@ -127,7 +131,27 @@ class Handler(BaseHTTPRequestHandler):
                 state["access_token"], state["refresh_token"] = "at-%d" % n, "rt-%d" % n
                 return self.reply(200, json.dumps({"access_token": state["access_token"],
                                                    "refresh_token": state["refresh_token"]}), "application/json")
+            if form.get("grant_type") == "refresh_token" and form.get("refresh_token") == "rt-empty":
+                return self.reply(200, json.dumps({"access_token": "", "refresh_token": "rt-new"}),
+                                  "application/json")
             return self.reply(400, json.dumps({"error": "invalid_grant"}), "application/json")
+        if path == "/2/token" and form.get("grant_type") == "server_state":
+            if state["decision"] == "noserverstate" or form.get("client_id") != args.client_id:
+                return self.reply(500, "{}", "application/json")
+            state["server_states"] += 1
+            return self.reply(200, json.dumps({"server_state": "ss-%d" % state["server_states"]}),
+                              "application/json")
+        if path == "/oauth/access_token":
+            # The long-lived token exchange; the old token says how to answer.
+            kind = one("fb_exchange_token")
+            if one("client_secret") != args.client_secret or kind == "refused":
+                return self.reply(400, json.dumps({"error": {"code": 190}}), "application/json")
+            answers = {"json": json.dumps({"access_token": "long-json", "token_type": "bearer",
+                                           "expires_in": 5183944}),
+                       "text": "access_token=long-text&expires=5183944", "none": "{}", "html": "<html></html>"}
+            if kind not in answers:
+                return self.reply(500, "{}", "application/json")
+            return self.reply(200, answers[kind], "application/json" if kind != "text" else "text/plain")
         if path == "/api/me":
             sent = self.headers.get("Authorization", "") == "Bearer " + state["access_token"] or \
                 one("access_token") == state["access_token"]

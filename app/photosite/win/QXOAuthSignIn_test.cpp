@@ -1,0 +1,153 @@
+// Whole sign-ins in the real browser against the loopback provider: OAuth
+// 1.0a (request token, authorise page, access token, each signature checked
+// by the provider with python3-oauthlib) and OAuth 2.0 (sign-out page,
+// authorise page sending the browser on to the redirect address, code
+// exchange). The redirect address is a second, plain-HTTP server that must
+// never hear of the verifier or code.
+#include "app/photosite/IQXOAuthServices.h"
+#include "app/photosite/testing/QXOAuthTestProvider.h"
+#include "framework/core/QXServiceManager.h"
+#include "framework/core/QXThreadService.h"
+#include "framework/core/win/QXWinMFCMessageCallbackService.h"
+#include "framework/view/win/testing/BrowserHostTesting.h"
+
+#include <webkit2/webkit2.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <tuple>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using Report = oauthtest::RecordingTokenHandler::Report;
+
+using TokenRecorder = oauthtest::RecordingTokenHandler;
+
+class SignInTest : public hosttest::HostFixture {
+protected:
+    void SetUp() override {
+        HostFixture::SetUp();
+        registry.Start();
+        registry.StartProvider();
+        // Started on their own: starting every service would read the
+        // preferences again and lose the hosts set above.
+        auto messages = std::make_shared<QXWinMFCMessageCallbackService>();
+        auto threads = std::make_shared<QXThreadService>();
+        ASSERT_EQ(messages->Initialize(), QXResult::Ok);
+        ASSERT_EQ(threads->Initialize(), QXResult::Ok);
+        // The page after a sign-out is on a host of its own, as it is at the
+        // service; on the sign-in host every page would count as signed out.
+        std::wstring port = registry.provider.Host().substr(registry.provider.Host().find(L':'));
+        registry.SetPreference(L"glimmerBox.oauth.host.msnPortal", L"localhost" + port);
+        auto& manager = GetServiceManager();
+        manager.RegisterService<IQXMessageCallbackService>(messages);
+        manager.RegisterService<IQXThreadService>(threads);
+        // The browser trusts the provider's test certificate for loopback.
+        GError* error = nullptr;
+        GTlsCertificate* certificate =
+            g_tls_certificate_new_from_file(registry.provider.Certificate().certificate.c_str(), &error);
+        ASSERT_NE(certificate, nullptr) << (error ? error->message : "");
+        for (const char* host : {"127.0.0.1", "localhost"})
+            webkit_web_context_allow_tls_certificate_for_host(webkit_web_context_get_default(), certificate,
+                                                              host);
+        g_object_unref(certificate);
+        page = std::make_shared<hosttest::RecordingPage>();
+        ASSERT_EQ(page->Open(), QXResult::Ok);
+    }
+    void TearDown() override {
+        if (page)
+            (void)page->Destroy({}); // the page goes either way
+        page.reset();
+        registry.Stop();
+        HostFixture::TearDown();
+    }
+
+    // Waits for the one report, then a while longer for a second that must
+    // not come.
+    std::vector<Report> AwaitReports(const std::shared_ptr<TokenRecorder>& recorder) {
+        EXPECT_TRUE(RunUntil([&] { return !recorder->reports.empty(); }, 60s)) << "no OnToken";
+        RunFor(500ms);
+        return recorder->reports;
+    }
+    std::size_t RequestsTo(const std::string& path) {
+        std::size_t count = 0;
+        for (auto& request : registry.provider.Requests())
+            count += request.path == path;
+        return count;
+    }
+    // Nothing reached the plain redirect host.
+    void ExpectNothingAtTheRedirectHost() {
+        for (auto& request : registry.provider.Requests())
+            EXPECT_NE(request.server, "plain") << request.path << "?" << request.query;
+    }
+
+    oauthtest::OAuthRegistry registry;
+    std::shared_ptr<hosttest::RecordingPage> page;
+};
+
+TEST_F(SignInTest, OAuth10SignInEndsInOneTokenAndTheVerifierNeverTravels) {
+    auto recorder = std::make_shared<TokenRecorder>();
+    ASSERT_EQ(registry.oauth10->StartAuthorization(L"500px", page, recorder), QXResult::Ok);
+    auto reports = AwaitReports(recorder);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], Report(L"at+1", L"ats-1", true));
+    EXPECT_EQ(RequestsTo("/v1/oauth/request_token"), 1u);
+    EXPECT_EQ(RequestsTo("/v1/oauth/access_token"), 1u);
+    ExpectNothingAtTheRedirectHost();
+}
+
+TEST_F(SignInTest, OAuth10DenialIsARefusal) {
+    ASSERT_TRUE(registry.provider.Control("/control?decision=deny"));
+    auto recorder = std::make_shared<TokenRecorder>();
+    ASSERT_EQ(registry.oauth10->StartAuthorization(L"500px", page, recorder), QXResult::Ok);
+    auto reports = AwaitReports(recorder);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], Report(L"", L"", false));
+    EXPECT_EQ(RequestsTo("/v1/oauth/access_token"), 0u);
+    ExpectNothingAtTheRedirectHost();
+}
+
+TEST_F(SignInTest, OAuth20SignInPassesTheSignOutPageAndTheCodeNeverTravels) {
+    auto recorder = std::make_shared<TokenRecorder>();
+    ASSERT_EQ(registry.oauth20->StartAuthorization(L"OneDrive", page, recorder), QXResult::Ok);
+    auto reports = AwaitReports(recorder);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], Report(L"at-1", L"rt-1", true));
+    EXPECT_EQ(RequestsTo("/logout.srf"), 1u);
+    EXPECT_EQ(RequestsTo("/oauth20_authorize.srf"), 1u);
+    EXPECT_EQ(RequestsTo("/oauth20_token.srf"), 1u);
+    ExpectNothingAtTheRedirectHost();
+}
+
+TEST_F(SignInTest, OAuth20WrongStateAndDenialAreRefusals) {
+    for (const char* decision : {"wrongstate", "deny"}) {
+        SCOPED_TRACE(decision);
+        ASSERT_TRUE(registry.provider.Control(std::string("/control?decision=") + decision));
+        auto recorder = std::make_shared<TokenRecorder>();
+        ASSERT_EQ(registry.oauth20->StartAuthorization(L"OneDrive", page, recorder), QXResult::Ok);
+        auto reports = AwaitReports(recorder);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0], Report(L"", L"", false));
+    }
+    // A refused sign-in asks for no token.
+    EXPECT_EQ(RequestsTo("/oauth20_token.srf"), 0u);
+    ExpectNothingAtTheRedirectHost();
+}
+
+TEST_F(SignInTest, WithoutCredentialsNothingIsSentAndTheBrowserStays) {
+    registry.SetPreference(L"glimmerBox.oauth.500px.consumerKey", L"");
+    registry.SetPreference(L"glimmerBox.oauth.OneDrive.clientId", L"");
+    auto recorder = std::make_shared<TokenRecorder>();
+    EXPECT_EQ(registry.oauth10->StartAuthorization(L"500px", page, recorder), QXResult::NotAvailable);
+    EXPECT_EQ(registry.oauth20->StartAuthorization(L"OneDrive", page, recorder), QXResult::NotAvailable);
+    EXPECT_EQ(registry.oauth20->StartAuthorization(L"Nowhere", page, recorder), QXResult::NotFound);
+    EXPECT_EQ(registry.oauth20->StartAuthorization(L"OneDrive", nullptr, recorder), QXResult::NullArgument);
+    RunFor(300ms);
+    EXPECT_TRUE(registry.provider.Requests().empty());
+    EXPECT_TRUE(recorder->reports.empty());
+}
+
+} // namespace
