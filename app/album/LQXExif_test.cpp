@@ -116,11 +116,13 @@ TEST(LQXExifSamples, OrientationDateAndThumbnailEqualExiftool) {
 }
 
 TEST(LQXExifSamples, DamagedAndTruncatedFilesNeverCrash) {
-    // Every prefix of every camera file, through the reader and the three
-    // questions; then the damaged files from disk.
+    // Prefixes of every camera file, through the reader and the three
+    // questions (every cut inside the first 512 bytes, where the marker
+    // chain, the header and the 0th IFD lie, then every 29th); then the
+    // damaged files from disk. The fuzz target covers the rest.
     for (const auto& file : JpegFilesIn(ExifSamples("camera"))) {
         std::string bytes = ReadBytes(file);
-        for (std::size_t size = 0; size <= bytes.size(); ++size) {
+        for (std::size_t size = 0; size <= bytes.size(); size += size < 512 ? 1 : 29) {
             int result = 0;
             LQXExif exif = ExifOfBytes(bytes.substr(0, size), result);
             int orientation = 0;

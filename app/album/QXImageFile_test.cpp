@@ -186,7 +186,7 @@ TEST(QXImageFile, ThumbnailFilesOfEverySize) {
         int outW, outH;
         bool copied; // the target holds the source's bytes
     } cases[] = {
-        {"big.png", 2000, 1500, "big-thumb.png", 300, 225, false},
+        {"big.png", 1000, 750, "big-thumb.png", 300, 225, false},
         {"tall.bmp", 1200, 1600, "tall-thumb.jpg", 224, 300, false},
         {"small.png", 299, 299, "small-thumb.png", 299, 299, true},
         {"square.jpg", 300, 300, "square-thumb.png", 300, 300, false},
