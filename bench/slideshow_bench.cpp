@@ -249,12 +249,14 @@ void StillPhotoCpu(benchmark::State& state) {
         rusage before{};
         getrusage(RUSAGE_SELF, &before);
         const auto start = Clock::now();
-        // The UI thread waits in the main loop as the program does.
+        // The UI thread waits in the main loop as the program does; a timer
+        // wakes it ten times a second so the measurement can end.
+        const guint wake = g_timeout_add(
+            100, [](gpointer) { return static_cast<gboolean>(G_SOURCE_CONTINUE); }, nullptr);
         const auto end = start + std::chrono::seconds(5);
-        while (Clock::now() < end) {
-            GMainContext* context = g_main_context_default();
-            g_main_context_iteration(context, TRUE);
-        }
+        while (Clock::now() < end)
+            g_main_context_iteration(nullptr, TRUE);
+        g_source_remove(wake);
         rusage after{};
         getrusage(RUSAGE_SELF, &after);
         const auto cpu = [](const rusage& r) {
@@ -267,8 +269,9 @@ void StillPhotoCpu(benchmark::State& state) {
             destroyed = true;
             return r;
         });
-        while (!destroyed)
-            g_main_context_iteration(nullptr, TRUE);
+        const auto limit = Clock::now() + std::chrono::seconds(5);
+        while (!destroyed && Clock::now() < limit)
+            g_main_context_iteration(nullptr, FALSE);
     }
 }
 BENCHMARK(StillPhotoCpu)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);

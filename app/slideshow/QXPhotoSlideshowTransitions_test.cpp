@@ -44,15 +44,20 @@ TEST(DissolveTransition, BlendsWithAShiftByEightAndKeepsTheOutgoingAlpha) {
         {{200, 100, 0, 10}, {0, 50, 255, 20}, 254, {0, 50, 253, 10}},
     };
     for (const Case& c : cases) {
-        // 7 × 3 pixels: rows of 28 bytes, more than one pass of the wide loop
-        // plus a tail.
+        // 7 × 3 pixels: 84 bytes, more than one pass of the wide loop plus a
+        // tail; and the same as views into larger images, whose rows are not
+        // continuous and go through one by one.
         cv::Mat frame;
         BlendDissolveFrame(Solid(7, 3, c.outgoing)->m_image, Solid(7, 3, c.incoming)->m_image, c.alpha,
                            frame);
-        for (int y = 0; y < 3; ++y)
-            for (int x = 0; x < 7; ++x)
-                ASSERT_EQ(frame.at<cv::Vec4b>(y, x), c.expected)
-                    << "alpha " << c.alpha << " at " << x << "," << y;
+        cv::Mat rowByRow;
+        BlendDissolveFrame(Solid(9, 3, c.outgoing)->m_image(cv::Rect(1, 0, 7, 3)),
+                           Solid(9, 3, c.incoming)->m_image(cv::Rect(2, 0, 7, 3)), c.alpha, rowByRow);
+        for (const cv::Mat* result : {&frame, &rowByRow})
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < 7; ++x)
+                    ASSERT_EQ(result->at<cv::Vec4b>(y, x), c.expected)
+                        << "alpha " << c.alpha << " at " << x << "," << y;
     }
 }
 
