@@ -61,6 +61,23 @@ TEST(DissolveTransition, BlendsWithAShiftByEightAndKeepsTheOutgoingAlpha) {
     }
 }
 
+TEST(DissolveTransition, AFrameLargerThanTheCachesBlendsTheSame) {
+    // 2048 × 2048 pixels (16 MiB) take the path that writes past the caches.
+    cv::Mat outgoing(2048, 2048, CV_8UC4);
+    cv::Mat incoming(2048, 2048, CV_8UC4);
+    cv::randu(outgoing, cv::Scalar::all(0), cv::Scalar::all(256));
+    cv::randu(incoming, cv::Scalar::all(0), cv::Scalar::all(256));
+    cv::Mat frame;
+    BlendDissolveFrame(outgoing, incoming, 77, frame);
+    const std::size_t bytes = outgoing.total() * 4;
+    for (std::size_t k = 0; k < bytes; ++k) {
+        const unsigned o = outgoing.data[k];
+        const unsigned i = incoming.data[k];
+        const unsigned expected = k % 4 == 3 ? o : (o * (255 - 77) + i * 77) >> 8;
+        ASSERT_EQ(frame.data[k], expected) << "byte " << k;
+    }
+}
+
 TEST(DissolveTransition, ComposesOnlyIntoAnEmptyMailboxAndEndsOnTheIncomingImage) {
     QXPhotoSlideshowTransitionDissolve dissolve;
     std::int32_t duration = 0;
