@@ -11,6 +11,7 @@
 // times in random order, so ours and the copy share the machine's load.
 
 #include "app/album/LQXCVImage.h"
+#include "app/slideshow/QXFrameClock.h"
 #include "app/slideshow/QXPhotoSlideshowTransitions.h"
 #include "app/slideshow/QXPlatformCanvasView.h"
 #include "app/slideshow/win/LQXWinMFCCanvasView.h"
@@ -210,15 +211,27 @@ void WindowDissolve(benchmark::State& state) {
         std::vector<double> drawMs;
         Play(view, seconds, drawMs);
         const std::vector<std::int64_t> times = view->FrameTimes();
+        // Each frame's grid point counted from the first; a frame is on time
+        // when it is on the point right after the one before (none dropped).
+        const double step = 1000.0 * kFrameStepSeconds;
         int onTime = 0;
-        for (std::size_t i = 1; i < times.size(); ++i)
-            onTime += times[i] - times[i - 1] <= 17;
+        std::vector<double> lateMs;
+        long previous = 0;
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            const double since = static_cast<double>(times[i] - times.front());
+            const long point = static_cast<long>((since + 1.0) / step); // times are whole milliseconds
+            if (i > 0)
+                onTime += point - previous == 1;
+            lateMs.push_back(since - static_cast<double>(point) * step);
+            previous = point;
+        }
         const double gridPoints =
-            times.size() < 2 ? 1.0 : static_cast<double>(times.back() - times.front()) / (1000.0 / 60.0);
+            times.size() < 2 ? 1.0 : static_cast<double>(times.back() - times.front()) / step;
         state.counters["frames"] = static_cast<double>(times.size());
         state.counters["on_time_share"] =
             times.size() < 2 ? 0.0 : onTime / static_cast<double>(times.size() - 1);
         state.counters["frames_per_grid_point"] = static_cast<double>(times.size() - 1) / gridPoints;
+        state.counters["late_p99_ms"] = Percentile(lateMs, 0.99);
         state.counters["draws_per_composed"] =
             view->composed > 0 ? view->draws / double(view->composed) : 0.0;
         ReportFrameTimes(state, drawMs);
