@@ -58,14 +58,15 @@ template <typename Post> void PostFromWorkers(benchmark::State& state, Post post
 void BM_MessageCallbackPost(benchmark::State& state) {
     platform::SetUiThreadToCurrent();
     auto service = std::make_shared<QXWinMFCMessageCallbackService>();
-    service->Initialize();
+    if (service->Initialize() != QXResult::Ok)
+        return state.SkipWithError("the message-callback service did not start");
     PostFromWorkers(state, [&](Counter& counter) {
-        service->PostFunction(false, [&counter] {
+        (void)service->PostFunction(false, [&counter] { // refused only after Terminate
             counter.ran.fetch_add(1, std::memory_order_relaxed);
             return 1;
         });
     });
-    service->Terminate();
+    (void)service->Terminate(); // always Ok
 }
 
 // A GLib queue of pointers, each run by `run` on the loop's thread.
@@ -158,14 +159,15 @@ template <typename Post> void PostToRunLatency(benchmark::State& state, Post pos
 void BM_MessageCallbackLatency(benchmark::State& state) {
     platform::SetUiThreadToCurrent();
     auto service = std::make_shared<QXWinMFCMessageCallbackService>();
-    service->Initialize();
+    if (service->Initialize() != QXResult::Ok)
+        return state.SkipWithError("the message-callback service did not start");
     PostToRunLatency(state, [&](std::function<void()> work) {
-        service->PostFunction(false, [work = std::move(work)] {
+        (void)service->PostFunction(false, [work = std::move(work)] { // refused only after Terminate
             work();
             return 1;
         });
     });
-    service->Terminate();
+    (void)service->Terminate(); // always Ok
 }
 
 void RunAndDelete(gpointer data) {

@@ -4,6 +4,7 @@
 #include "app/photosite/QXHttpClientOAuth.h"
 #include "app/photosite/QXOAuthServices.h"
 #include "app/photosite/testing/QXFakeTokenAccount.h"
+#include "bench/BenchRequire.h"
 #include "framework/core/QXServiceManager.h"
 
 #include <benchmark/benchmark.h>
@@ -53,7 +54,7 @@ const std::wstring kParameters =
 void BM_BuildSignedQuery(benchmark::State& state) {
     auto service = std::make_shared<QXOAuth10Service>();
     (void)service->RegisterSite(std::make_shared<BenchSite>()); // a fresh service takes it
-    GetServiceManager().RegisterService<IQXOAuth10Service>(service);
+    BenchRequire(GetServiceManager().RegisterService<IQXOAuth10Service>(service), "OAuth 1.0a service");
     std::shared_ptr<IQXPhotoAccount> account = std::make_shared<oauthtest::FakeTokenAccount>(
         L"Flickr", L"72157600000000000-0123456789abcdef", L"fedcba98");
     QXHttpClientOAuth10 request(account);
@@ -68,7 +69,7 @@ void BM_BuildSignedQuery(benchmark::State& state) {
     state.counters["us_per_query"] =
         benchmark::Counter(static_cast<double>(kQueries),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    GetServiceManager().TerminateAll();
+    (void)GetServiceManager().TerminateAll(); // always Ok
 }
 
 void BM_BareHmacSha1Base64(benchmark::State& state) {

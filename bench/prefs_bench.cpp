@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include "bench/BenchRequire.h"
 #include "framework/core/QXPreferenceFile.h"
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/QXXMLPreferenceService.h"
@@ -54,13 +55,15 @@ struct Fixture {
         Write(root / "user/settings/Prefs.xml", user + "</Prefs>\n");
         auto directories =
             std::make_shared<QXTestDirectoryService>((root / "resources").string(), (root / "user").string());
-        directories->Initialize();
-        GetServiceManager().RegisterService<IQXDirectoryService>(directories);
-        GetServiceManager().RegisterService<IQXApplicationService>(
-            std::make_shared<QXTestApplicationService>(L"Glimmerbox"));
+        BenchRequire(directories->Initialize(), "directories");
+        BenchRequire(GetServiceManager().RegisterService<IQXDirectoryService>(directories),
+                     "directory service");
+        BenchRequire(GetServiceManager().RegisterService<IQXApplicationService>(
+                         std::make_shared<QXTestApplicationService>(L"Glimmerbox")),
+                     "application service");
     }
     ~Fixture() {
-        GetServiceManager().TerminateAll();
+        (void)GetServiceManager().TerminateAll(); // always Ok
         std::error_code ec;
         std::filesystem::remove_all(root, ec);
     }
@@ -79,8 +82,7 @@ void BM_LoadPrefs(benchmark::State& state) {
         if (service->Initialize() != QXResult::Ok)
             state.SkipWithError("load failed");
         unsigned count = 0;
-        service->GetCount(count);
-        if (count != kItems + 2)
+        if (service->GetCount(count) != QXResult::Ok || count != kItems + 2)
             state.SkipWithError("items missing");
     }
     state.SetItemsProcessed(state.iterations() * kItems);
@@ -125,14 +127,14 @@ void BM_ListPrefsByIndex(benchmark::State& state) {
     const int items = static_cast<int>(state.range(0));
     auto service = std::make_shared<QXXMLPreferenceService>();
     for (int i = 0; i < items; ++i)
-        service->SetInteger((L"glimmerBox.bench.item" + std::to_wstring(i)).c_str(), i);
+        BenchRequire(service->SetInteger((L"glimmerBox.bench.item" + std::to_wstring(i)).c_str(), i), "item");
     std::wstring key;
     QXPreferenceKind kind;
     for (auto _ : state) {
         unsigned count = 0;
-        service->GetCount(count);
+        (void)service->GetCount(count); // always Ok
         for (unsigned i = 0; i < count; ++i) {
-            service->GetItemAt(i, key, kind);
+            (void)service->GetItemAt(i, key, kind); // every index below the count is there
             benchmark::DoNotOptimize(key.data());
         }
     }

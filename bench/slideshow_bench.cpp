@@ -18,6 +18,7 @@
 #include "app/slideshow/win/QXWinGraphics.h"
 #include "app/slideshow/win/QXWinMFCCanvasView.h"
 #include "app/slideshow/win/testing/TransitionCanvasView.h"
+#include "bench/BenchRequire.h"
 #include "framework/core/QXEventService.h"
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/win/QXWinMFCMessageCallbackService.h"
@@ -146,14 +147,16 @@ struct CanvasWorld {
         frame->Show();
         InstallWinMFCCanvasView(frame);
         auto& manager = GetServiceManager();
-        manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>());
+        BenchRequire(manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>()),
+                     "event service");
         auto messages = std::make_shared<QXWinMFCMessageCallbackService>();
-        (void)messages->Initialize();
-        manager.RegisterService<IQXMessageCallbackService>(messages);
+        BenchRequire(messages->Initialize(), "message callbacks");
+        BenchRequire(manager.RegisterService<IQXMessageCallbackService>(messages),
+                     "message-callback service");
     }
     ~CanvasWorld() {
         SetPlatformCanvasViewMaker({});
-        GetServiceManager().TerminateAll();
+        (void)GetServiceManager().TerminateAll(); // always Ok
         while (g_main_context_iteration(nullptr, FALSE)) {
         }
         frame.reset();

@@ -5,6 +5,7 @@
 // of the browser host in the main frame, and beside a bare WebKitWebView
 // doing the same in the same run.
 
+#include "bench/BenchRequire.h"
 #include "framework/view/QXBrowserView.h"
 #include "framework/view/win/QXWinMFCBrowserView.h"
 #include "platform/ChildProcesses.h"
@@ -159,14 +160,16 @@ struct HostView {
     HostView() {
         Frame(); // installs the host before the first page asks for it
         page = std::make_shared<HostPage>();
-        page->SetBackgroundColor(32, 36, 40);
-        page->SetBrowserHandler(std::static_pointer_cast<IQXBrowserHandler>(page));
-        page->Create(L"Bench", [](const std::shared_ptr<IQXView>&, QXResult code) { return code; });
+        BenchRequire(page->SetBackgroundColor(32, 36, 40), "background colour");
+        BenchRequire(page->SetBrowserHandler(std::static_pointer_cast<IQXBrowserHandler>(page)), "handler");
+        BenchRequire(
+            page->Create(L"Bench", [](const std::shared_ptr<IQXView>&, QXResult code) { return code; }),
+            "page creation");
         bool bars = false;
-        page->Activate(bars);
-        page->Show();
+        BenchRequire(page->Activate(bars), "activation");
+        BenchRequire(page->Show(), "showing the page");
     }
-    ~HostView() { page->Destroy({}); }
+    ~HostView() { (void)page->Destroy({}); } // the page goes whatever it says
     double Load() {
         std::wstring url(g_pageUri.begin(), g_pageUri.end()); // the page's URL is ASCII
         page->done = false;
@@ -207,8 +210,9 @@ void CallFunctionHost(benchmark::State& state) {
     view.Load();
     for (auto _ : state) {
         std::wstring text;
-        view.page->CallJavaScriptFunctionWithCallback(L"GetState", [&](const std::wstring& t) { text = t; });
-        if (text != L"ready")
+        QXResult called = view.page->CallJavaScriptFunctionWithCallback(
+            L"GetState", [&](const std::wstring& t) { text = t; });
+        if (called != QXResult::Ok || text != L"ready")
             state.SkipWithError("the call did not answer");
     }
 }
@@ -266,7 +270,7 @@ template <typename View> void MemoryPerView(benchmark::State& state) {
         Memory first = TotalMemory();
         for (int i = 1; i < kViews; ++i) {
             if constexpr (std::is_same_v<View, HostView>)
-                views.back()->page->Hide();
+                BenchRequire(views.back()->page->Hide(), "hiding the page");
             views.push_back(std::make_unique<View>());
             views.back()->Load();
         }

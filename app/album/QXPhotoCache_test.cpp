@@ -66,13 +66,13 @@ protected:
         auto& manager = GetServiceManager();
         auto directories = std::make_shared<QXTestDirectoryService>(
             std::string(GLIMMERBOX_SOURCE_DIR) + "/resources", m_folder.Root());
-        manager.RegisterService<IQXDirectoryService>(directories);
-        manager.InitializeAll();
+        EXPECT_EQ(manager.RegisterService<IQXDirectoryService>(directories), QXResult::Ok);
+        EXPECT_EQ(manager.InitializeAll(), QXResult::Ok);
         ASSERT_EQ(directories->AddDirectory(std::make_shared<QXTestPhotosDirectory>(m_folder.Root())),
                   QXResult::Ok);
     }
     void TearDown() override {
-        GetServiceManager().TerminateAll();
+        EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok);
         SetLargestMonitorDimension(kDefaultPhotoContentBound);
     }
 
@@ -279,8 +279,9 @@ protected:
     void SetUp() override {
         QXPhotoCacheTest::SetUp();
         setenv("no_proxy", "*", 1);
-        GetServiceManager().RegisterService<IQXHttpClientFactoryService>(
-            std::make_shared<QXWinMFCHttpClientFactoryService>());
+        EXPECT_EQ(GetServiceManager().RegisterService<IQXHttpClientFactoryService>(
+                      std::make_shared<QXWinMFCHttpClientFactoryService>()),
+                  QXResult::Ok);
         std::filesystem::create_directories(Served(""));
         ASSERT_TRUE(m_server.Start(nullptr, Served("")));
     }

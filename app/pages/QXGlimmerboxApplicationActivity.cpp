@@ -33,7 +33,7 @@ QXResult QXGlimmerboxApplicationActivity::OnCreateApplication() {
 QXResult QXGlimmerboxApplicationActivity::OnStartApplication() {
     std::shared_ptr<IQXDirectoryService> directories;
     if (GetDirectoryService(directories) == QXResult::Ok)
-        directories->AddDirectory(std::make_shared<QXGlimmerboxDirectory>());
+        (void)directories->AddDirectory(std::make_shared<QXGlimmerboxDirectory>()); // always Ok
     return QXResult::Ok;
 }
 

@@ -33,7 +33,7 @@ public:
 class PostStartTest : public platform::testing::MainLoopFixture {
 protected:
     void TearDown() override {
-        GetServiceManager().TerminateAll();
+        EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok);
         MainLoopFixture::TearDown();
     }
     QXGlimmerboxApplicationActivity activity;
@@ -41,9 +41,11 @@ protected:
 
 TEST_F(PostStartTest, ShowsTheHomeViewAMomentLaterOnTheUiThread) {
     auto& manager = GetServiceManager();
-    manager.RegisterService<IQXActionService>(std::make_shared<QXActionService>());
-    manager.RegisterService<IQXMessageCallbackService>(std::make_shared<QXWinMFCMessageCallbackService>());
-    manager.InitializeAll();
+    EXPECT_EQ(manager.RegisterService<IQXActionService>(std::make_shared<QXActionService>()), QXResult::Ok);
+    EXPECT_EQ(manager.RegisterService<IQXMessageCallbackService>(
+                  std::make_shared<QXWinMFCMessageCallbackService>()),
+              QXResult::Ok);
+    EXPECT_EQ(manager.InitializeAll(), QXResult::Ok);
     auto probe = std::make_shared<FirstViewProbe>();
     ASSERT_EQ(AddAction(probe), QXResult::Ok);
 
@@ -61,10 +63,10 @@ TEST_F(PostStartTest, ShowsTheHomeViewAMomentLaterOnTheUiThread) {
 
 TEST_F(PostStartTest, WithoutAShowViewActionTheDelayedRequestDoesNothing) {
     auto& manager = GetServiceManager();
-    manager.RegisterService<IQXActionService>(std::make_shared<QXActionService>());
+    EXPECT_EQ(manager.RegisterService<IQXActionService>(std::make_shared<QXActionService>()), QXResult::Ok);
     auto messages = std::make_shared<QXWinMFCMessageCallbackService>();
-    manager.RegisterService<IQXMessageCallbackService>(messages);
-    manager.InitializeAll();
+    EXPECT_EQ(manager.RegisterService<IQXMessageCallbackService>(messages), QXResult::Ok);
+    EXPECT_EQ(manager.InitializeAll(), QXResult::Ok);
     EXPECT_EQ(activity.OnPostStartApplication(), QXResult::Ok);
     ASSERT_TRUE(RunUntil([&] { return messages->DelayedCount() == 0; }));
 }
@@ -74,7 +76,7 @@ TEST_F(PostStartTest, CreateRegistersTheActionService) {
     std::shared_ptr<IQXActionService> actions;
     ASSERT_EQ(GetActionService(actions), QXResult::Ok);
     std::wstring name;
-    actions->GetName(name);
+    EXPECT_EQ(actions->GetName(name), QXResult::Ok);
     EXPECT_EQ(name, L"QXActionService");
 }
 
@@ -137,7 +139,7 @@ TEST(GlimmerboxActivityCreate, RegistersTheTransitionService) {
     ASSERT_TRUE(transitions);
     EXPECT_EQ(transitions->GetName(name), QXResult::Ok);
     EXPECT_EQ(name, L"QXPhotoSlideshowTransitionService");
-    GetServiceManager().TerminateAll();
+    EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok);
 }
 
 } // namespace

@@ -21,7 +21,7 @@ using platform::testing::TemporaryFolder;
 
 class QXGlimmerboxDirectoryTest : public ::testing::Test {
 protected:
-    void TearDown() override { GetServiceManager().TerminateAll(); }
+    void TearDown() override { EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok); }
 
     TemporaryFolder m_folder{"qxphotos"};
     std::string m_data = m_folder.String() + "/data";
@@ -32,8 +32,11 @@ protected:
 // then the application's provider added.
 TEST_F(QXGlimmerboxDirectoryTest, PhotosFolderIsBelowTheUserFolder) {
     auto& manager = GetServiceManager();
-    manager.RegisterService<IQXApplicationService>(std::make_shared<QXTestGlimmerboxApplicationService>());
-    manager.RegisterService<IQXDirectoryService>(std::make_shared<QXWinMFCDirectoryService>());
+    EXPECT_EQ(manager.RegisterService<IQXApplicationService>(
+                  std::make_shared<QXTestGlimmerboxApplicationService>()),
+              QXResult::Ok);
+    EXPECT_EQ(manager.RegisterService<IQXDirectoryService>(std::make_shared<QXWinMFCDirectoryService>()),
+              QXResult::Ok);
     QXGlimmerboxApplicationActivity activity;
     ASSERT_EQ(activity.OnStart(), QXResult::Ok);
     ASSERT_EQ(activity.OnStartApplication(), QXResult::Ok);

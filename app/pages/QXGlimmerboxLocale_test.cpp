@@ -31,17 +31,20 @@ TEST(QXGlimmerboxLocaleTest, TheStartStepFillsTheApplicationsTexts) {
     ScopedEnvironment locale("LC_ALL", "ja_JP.UTF-8");
 
     auto& manager = GetServiceManager();
-    manager.RegisterService<IQXApplicationService>(std::make_shared<QXTestGlimmerboxApplicationService>());
+    EXPECT_EQ(manager.RegisterService<IQXApplicationService>(
+                  std::make_shared<QXTestGlimmerboxApplicationService>()),
+              QXResult::Ok);
     QXGlimmerboxApplicationActivity activity;
     ASSERT_EQ(activity.OnCreate(), QXResult::Ok);
-    manager.RegisterService<IQXDirectoryService>(std::make_shared<QXWinMFCDirectoryService>());
+    EXPECT_EQ(manager.RegisterService<IQXDirectoryService>(std::make_shared<QXWinMFCDirectoryService>()),
+              QXResult::Ok);
     ASSERT_EQ(activity.OnStart(), QXResult::Ok);
 
     EXPECT_EQ(std::wstring(GetLocalizedString(L"string.QXPhotoSitePicasa.000000")),
               L"Picasa ウェブ アルバム");
     EXPECT_EQ(std::wstring(GetLocalizedString(L"string.QXHomeView.000009")),
               L"%1% の新しいバージョンがあります。");
-    manager.TerminateAll();
+    EXPECT_EQ(manager.TerminateAll(), QXResult::Ok);
 }
 
 } // namespace

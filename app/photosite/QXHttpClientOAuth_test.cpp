@@ -77,8 +77,9 @@ protected:
         OAuthEnvironment::SetUp();
         StartProvider();
         auto& manager = GetServiceManager();
-        manager.RegisterService<IQXMessageCallbackService>(messages);
-        manager.RegisterService<IQXActionService>(std::make_shared<QXActionService>());
+        EXPECT_EQ(manager.RegisterService<IQXMessageCallbackService>(messages), QXResult::Ok);
+        EXPECT_EQ(manager.RegisterService<IQXActionService>(std::make_shared<QXActionService>()),
+                  QXResult::Ok);
         ASSERT_EQ(AddAction(probe), QXResult::Ok);
     }
     std::wstring Api(const std::wstring& path) { return L"https://" + provider.Host() + path; }
@@ -178,7 +179,7 @@ TEST_F(AuthorisedRequestTest, ARefusedRefreshAsksForTheSignInPageOnce) {
     EXPECT_EQ(messages->HeldCount(), 1u);
     // The action itself runs through message callbacks as well.
     for (int round = 0; round < 5 && messages->HeldCount() > 0; ++round)
-        messages->DispatchPendingMessages();
+        EXPECT_EQ(messages->DispatchPendingMessages(), QXResult::Ok);
     EXPECT_EQ(probe->shown, std::vector<std::wstring>{L"NewAccount|OneDrive"});
 
     // Once shown, a later refusal asks again; without the prompt setting, not.

@@ -107,7 +107,7 @@ QXResult QXOAuth20SiteDropbox::GetAuthorizeURL(QXOAuth20SignIn& signIn, std::wst
     std::wstring id, redirect;
     if (GetClientId(id) != QXResult::Ok)
         return QXResult::NotAvailable;
-    GetRedirectURI(redirect);
+    (void)GetRedirectURI(redirect); // always Ok
     return Text(OAuthHttpsURL(L"dropboxWeb", L"/oauth2/authorize") + L"?response_type=code&client_id=" + id +
                     L"&redirect_uri=" + Enc(redirect) + L"&state=" + Enc(signIn.state),
                 url);
@@ -117,7 +117,7 @@ QXResult QXOAuth20SiteDropbox::ParseRedirect(const std::wstring& url, const std:
     // The service sends the browser to the secure copy, which leads it on to
     // the plain page: only the plain page is the redirect.
     std::wstring uri;
-    GetRedirectURI(uri);
+    (void)GetRedirectURI(uri); // always Ok
     ReplaceAll(uri, SecureRedirectPrefix(), L"http://" + GetOAuthHost(L"redirect") + L"/");
     ParseCodeRedirect(uri, url, redirect);
     return QXResult::Ok;
@@ -127,7 +127,7 @@ QXResult QXOAuth20SiteDropbox::WriteTokenRequest(const std::wstring& code, const
     std::wstring id, secret, redirect;
     if (GetCredentials(id, secret) != QXResult::Ok)
         return QXResult::NotAvailable;
-    GetRedirectURI(redirect);
+    (void)GetRedirectURI(redirect); // always Ok
     url = OAuthHttpsURL(L"dropboxApi", L"/oauth2/token");
     return Body(L"code=" + code + L"&grant_type=authorization_code&client_id=" + id + L"&client_secret=" +
                     secret + L"&redirect_uri=" + Enc(redirect),
@@ -160,7 +160,7 @@ QXResult QXOAuth20SiteFacebook::GetAuthorizeURL(QXOAuth20SignIn& signIn, std::ws
     std::wstring id, redirect;
     if (GetClientId(id) != QXResult::Ok)
         return QXResult::NotAvailable;
-    GetRedirectURI(redirect);
+    (void)GetRedirectURI(redirect); // always Ok
     return Text(OAuthHttpsURL(L"facebookWeb", L"/dialog/oauth") + L"?client_id=" + id + L"&redirect_uri=" +
                     Enc(redirect) + L"&scope=user_photos%20email&response_type=token&display=popup" +
                     L"&approval_prompt=force&state=" + Enc(signIn.state),
@@ -170,7 +170,7 @@ QXResult QXOAuth20SiteFacebook::ParseRedirect(const std::wstring& url, const std
                                               QXOAuth20Redirect& redirect) {
     redirect = {};
     std::wstring uri;
-    GetRedirectURI(uri);
+    (void)GetRedirectURI(uri); // always Ok
     if (!url.starts_with(uri))
         return QXResult::Ok;
     std::wstring rest = url.substr(uri.size());
@@ -290,7 +290,7 @@ QXResult QXOAuth20SiteMixi::GetAuthorizeURL(QXOAuth20SignIn& signIn, std::wstrin
 QXResult QXOAuth20SiteMixi::ParseRedirect(const std::wstring& url, const std::wstring&,
                                           QXOAuth20Redirect& redirect) {
     std::wstring uri;
-    GetRedirectURI(uri);
+    (void)GetRedirectURI(uri); // always Ok
     ParseCodeRedirect(uri, url, redirect);
     return QXResult::Ok;
 }
@@ -299,7 +299,7 @@ QXResult QXOAuth20SiteMixi::WriteTokenRequest(const std::wstring& code, const QX
     std::wstring id, secret, redirect;
     if (GetCredentials(id, secret) != QXResult::Ok)
         return QXResult::NotAvailable;
-    GetRedirectURI(redirect);
+    (void)GetRedirectURI(redirect); // always Ok
     url = OAuthHttpsURL(L"mixiSecure", L"/2/token");
     return Body(L"grant_type=authorization_code&client_id=" + id + L"&client_secret=" + secret + L"&code=" +
                     code + L"&redirect_uri=" + Enc(redirect) + L"&server_state=" + Enc(signIn.serverState),
@@ -339,7 +339,7 @@ QXResult QXOAuth20SiteOneDrive::GetAuthorizeURL(QXOAuth20SignIn& signIn, std::ws
     std::wstring id, redirect;
     if (GetClientId(id) != QXResult::Ok)
         return QXResult::NotAvailable;
-    GetRedirectURI(redirect);
+    (void)GetRedirectURI(redirect); // always Ok
     return Text(OAuthHttpsURL(L"microsoftLogin", L"/oauth20_authorize.srf") + L"?client_id=" + id +
                     L"&scope=onedrive%2Ereadonly%20wl%2Eoffline_access&redirect_uri=" + Enc(redirect) +
                     L"&response_type=code&state=" + Enc(signIn.state),
@@ -348,7 +348,7 @@ QXResult QXOAuth20SiteOneDrive::GetAuthorizeURL(QXOAuth20SignIn& signIn, std::ws
 QXResult QXOAuth20SiteOneDrive::ParseRedirect(const std::wstring& url, const std::wstring&,
                                               QXOAuth20Redirect& redirect) {
     std::wstring uri;
-    GetRedirectURI(uri);
+    (void)GetRedirectURI(uri); // always Ok
     ParseCodeRedirect(uri, url, redirect);
     return QXResult::Ok;
 }
@@ -357,7 +357,7 @@ QXResult QXOAuth20SiteOneDrive::WriteTokenRequest(const std::wstring& code, cons
     std::wstring id, secret, redirect;
     if (GetCredentials(id, secret) != QXResult::Ok)
         return QXResult::NotAvailable;
-    GetRedirectURI(redirect);
+    (void)GetRedirectURI(redirect); // always Ok
     url = OAuthHttpsURL(L"microsoftLogin", L"/oauth20_token.srf");
     return Body(L"client_id=" + id + L"&redirect_uri=" + Enc(redirect) + L"&client_secret=" + secret +
                     L"&code=" + code + L"&grant_type=authorization_code",
@@ -368,7 +368,7 @@ QXResult QXOAuth20SiteOneDrive::WriteRefreshRequest(const std::wstring& refreshT
     std::wstring id, secret, redirect;
     if (GetCredentials(id, secret) != QXResult::Ok)
         return QXResult::NotAvailable;
-    GetRedirectURI(redirect);
+    (void)GetRedirectURI(redirect); // always Ok
     url = OAuthHttpsURL(L"microsoftLogin", L"/oauth20_token.srf");
     return Body(L"client_id=" + id + L"&redirect_uri=" + Enc(redirect) + L"&client_secret=" + secret +
                     L"&refresh_token=" + refreshToken + L"&grant_type=refresh_token",
@@ -404,7 +404,7 @@ QXResult QXOAuth20SitePicasa::GetAuthorizeURL(QXOAuth20SignIn& signIn, std::wstr
     std::wstring id, redirect;
     if (GetClientId(id) != QXResult::Ok)
         return QXResult::NotAvailable;
-    GetRedirectURI(redirect);
+    (void)GetRedirectURI(redirect); // always Ok
     return Text(OAuthHttpsURL(L"googleAccounts", L"/o/oauth2/auth") + L"?client_id=" + id +
                     L"&redirect_uri=" + Enc(redirect) + L"&scope=" + kPicasaScopes +
                     L"&response_type=code&state=" + Enc(signIn.state),
@@ -436,7 +436,7 @@ QXResult QXOAuth20SitePicasa::WriteTokenRequest(const std::wstring& code, const 
     std::wstring id, secret, redirect;
     if (GetCredentials(id, secret) != QXResult::Ok)
         return QXResult::NotAvailable;
-    GetRedirectURI(redirect);
+    (void)GetRedirectURI(redirect); // always Ok
     url = OAuthHttpsURL(L"googleAccounts", L"/o/oauth2/token");
     return Body(L"code=" + code + L"&client_id=" + id + L"&client_secret=" + secret + L"&redirect_uri=" +
                     Enc(redirect) + L"&grant_type=authorization_code",

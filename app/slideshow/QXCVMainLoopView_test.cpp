@@ -23,13 +23,13 @@ protected:
     void SetUp() override {
         MainLoopFixture::SetUp();
         events = std::make_shared<QXEventService>();
-        GetServiceManager().RegisterService<IQXEventService>(events);
+        EXPECT_EQ(GetServiceManager().RegisterService<IQXEventService>(events), QXResult::Ok);
         messages = std::make_shared<QXWinMFCMessageCallbackService>();
         ASSERT_EQ(messages->Initialize(), QXResult::Ok);
-        GetServiceManager().RegisterService<IQXMessageCallbackService>(messages);
+        EXPECT_EQ(GetServiceManager().RegisterService<IQXMessageCallbackService>(messages), QXResult::Ok);
     }
     void TearDown() override {
-        GetServiceManager().TerminateAll();
+        EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok);
         MainLoopFixture::TearDown();
     }
 
@@ -103,8 +103,8 @@ TEST_F(MainLoopViewTest, AnEmptyCompletionIsRefusedAndTheViewKeepsRunning) {
 TEST_F(MainLoopViewTest, TheLastReferenceLetGoOnTheFrameThreadEndsWithoutAJoin) {
     // Without a message-callback service the frame thread sends nothing back,
     // so its own pointer is the last: the view goes on that thread.
-    GetServiceManager().TerminateAll();
-    GetServiceManager().RegisterService<IQXEventService>(events);
+    EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok);
+    EXPECT_EQ(GetServiceManager().RegisterService<IQXEventService>(events), QXResult::Ok);
     auto view = std::make_shared<CountingLoopView>();
     ASSERT_EQ(view->Create(L"Slideshow", [](const std::shared_ptr<IQXView>&, QXResult r) { return r; }),
               QXResult::Ok);
@@ -152,8 +152,9 @@ TEST_F(MainLoopViewTest, TheViewSizeIsReadAndWrittenAsOnePair) {
         while (!done) {
             const QXSize size = view->GetViewSize();
             // Every size written has height = width + 1.
-            if (size.width != 0)
+            if (size.width != 0) {
                 ASSERT_EQ(size.height, size.width + 1);
+            }
         }
     });
     for (int i = 1; i < 20000; ++i)

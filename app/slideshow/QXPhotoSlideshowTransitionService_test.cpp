@@ -14,7 +14,7 @@ protected:
     void UsePrefs(const std::string& prefs) {
         WriteDefaults("", prefs);
         preferences = Start();
-        GetServiceManager().RegisterService<IQXPreferenceService>(preferences);
+        EXPECT_EQ(GetServiceManager().RegisterService<IQXPreferenceService>(preferences), QXResult::Ok);
     }
     static std::string Interval(const std::string& value) {
         return "<Pref key=\"glimmerBox.qxPhotoSlideshow.interval\" value=\"" + value +
@@ -83,7 +83,7 @@ TEST_F(SlideshowPreferencesTest, DisplayTimesFollowTheIntervalAndNeverGoNegative
 TEST_F(SlideshowPreferencesTest, TheServiceListsItsTransitionsAndKeepsTheChosenName) {
     UseSourceResources();
     preferences = Start();
-    GetServiceManager().RegisterService<IQXPreferenceService>(preferences);
+    EXPECT_EQ(GetServiceManager().RegisterService<IQXPreferenceService>(preferences), QXResult::Ok);
     QXPhotoSlideshowTransitionService service;
     std::wstring serviceName;
     ASSERT_EQ(service.GetName(serviceName), QXResult::Ok);

@@ -11,6 +11,7 @@ const wchar_t* GetLocalizedString(const std::wstring& key) {
     if (GetLocaleService(service) != QXResult::Ok)
         return L"";
     const wchar_t* text = L"";
-    service->GetString(key, text);
+    // An unknown key leaves the empty text in place.
+    (void)service->GetString(key, text);
     return text ? text : L"";
 }

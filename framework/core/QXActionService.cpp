@@ -14,7 +14,8 @@ QXResult QXActionService::RegisterAction(std::shared_ptr<IQXAction> action) {
     if (!action)
         return QXResult::NullArgument;
     std::wstring name;
-    action->GetName(name);
+    if (QXResult r = action->GetName(name); r != QXResult::Ok)
+        return r;
     std::unique_lock lock(m_mutex);
     if (!m_actions.try_emplace(std::move(name), std::move(action)).second)
         return QXResult::NotAvailable;

@@ -26,8 +26,8 @@ TEST(QXActionDefaults, NotCheckedButEnabled) {
     EXPECT_EQ(action.IsEnabled(L"x", enabled), QXResult::Ok);
     EXPECT_TRUE(enabled);
     std::wstring name, owner;
-    action.GetName(name);
-    action.GetOwnerName(owner);
+    EXPECT_EQ(action.GetName(name), QXResult::Ok);
+    EXPECT_EQ(action.GetOwnerName(owner), QXResult::Ok);
     EXPECT_EQ(name, L"Any");
     EXPECT_EQ(owner, L"Vantile");
 }
@@ -58,7 +58,7 @@ TEST(ParseActionStringTest, TextMayBeOneOfTheOutStrings) {
 
 class QXActionServiceTest : public ::testing::Test {
 protected:
-    void TearDown() override { GetServiceManager().TerminateAll(); }
+    void TearDown() override { EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok); }
     QXActionService service;
 };
 
@@ -79,7 +79,7 @@ TEST_F(QXActionServiceTest, SecondRegistrationOfANameIsRefusedAndTheFirstStays) 
 
 TEST_F(QXActionServiceTest, LookupsSplitTheTextAndLeaveTheOutActionWhenNotFound) {
     auto action = std::make_shared<CountingAction>(L"ShowView");
-    service.RegisterAction(action);
+    EXPECT_EQ(service.RegisterAction(action), QXResult::Ok);
 
     std::shared_ptr<IQXAction> found;
     std::wstring arguments = L"stale";
@@ -106,7 +106,7 @@ TEST_F(QXActionServiceTest, LookupsSplitTheTextAndLeaveTheOutActionWhenNotFound)
 
 TEST_F(QXActionServiceTest, ExecuteNeedsTheMessageCallbackService) {
     auto action = std::make_shared<CountingAction>(L"NoAction");
-    service.RegisterAction(action);
+    EXPECT_EQ(service.RegisterAction(action), QXResult::Ok);
     EXPECT_EQ(service.ExecuteAction(L"NoAction", false), QXResult::NotAvailable);
     EXPECT_EQ(service.ExecuteAction(L"Missing", false), QXResult::NotFound);
     EXPECT_EQ(action->runs, 0);
@@ -118,7 +118,8 @@ TEST_F(QXActionServiceTest, ConvenienceFunctionsNeedTheRegisteredService) {
     EXPECT_EQ(ExecuteAction(L"NoAction"), QXResult::NotAvailable);
     EXPECT_EQ(ExecuteActionAsync(L"NoAction"), QXResult::NotAvailable);
 
-    GetServiceManager().RegisterService<IQXActionService>(std::make_shared<QXActionService>());
+    EXPECT_EQ(GetServiceManager().RegisterService<IQXActionService>(std::make_shared<QXActionService>()),
+              QXResult::Ok);
     std::shared_ptr<IQXActionService> registered;
     ASSERT_EQ(GetActionService(registered), QXResult::Ok);
     EXPECT_EQ(AddAction(action), QXResult::Ok);

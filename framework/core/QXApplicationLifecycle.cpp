@@ -49,14 +49,15 @@ QXResult RunInOrder(std::initializer_list<Call> calls) {
 
 std::shared_ptr<IQXApplicationService> FindService() {
     std::shared_ptr<IQXApplicationService> service;
-    GetApplicationService(service);
+    (void)GetApplicationService(service); // no service leaves it empty, which callers test
     return service;
 }
 
 } // namespace
 
 QXResult CreateApplication(std::shared_ptr<IQXApplicationService> service) {
-    GetServiceManager().RegisterService<IQXApplicationService>(service);
+    // Not looked at: a missing service shows in the activities' look-up.
+    (void)GetServiceManager().RegisterService<IQXApplicationService>(service);
     Activities a;
     QXResult r = GetActivities(service, a);
     if (r != QXResult::Ok)
@@ -96,8 +97,8 @@ QXResult ResumeApplication() {
     std::shared_ptr<IQXApplicationClient> client;
     if (service->GetApplicationClient(client) != QXResult::Ok || !client)
         return QXResult::False;
-    client->Start();
-    FireEvent<EQXApplication>([](EQXApplication& listener) { listener.OnApplicationStarted(); });
+    (void)client->Start(); // the client's answer is not looked at
+    FireEvent<EQXApplication>([](EQXApplication& listener) { return listener.OnApplicationStarted(); });
     g_started = true;
     return QXResult::Ok;
 }
@@ -123,7 +124,7 @@ QXResult DestroyApplication() {
     std::shared_ptr<IQXApplicationClient> client;
     if (service->GetApplicationClient(client) != QXResult::Ok || !client)
         return QXResult::False;
-    client->Stop();
+    (void)client->Stop(); // the client's answer is not looked at
     Activities a;
     QXResult r = GetActivities(service, a);
     if (r != QXResult::Ok)

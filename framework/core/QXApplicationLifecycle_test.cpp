@@ -84,7 +84,7 @@ protected:
         client = std::make_shared<RecordingClient>(journal);
     }
     void TearDown() override {
-        GetServiceManager().TerminateAll();
+        EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok);
         ResetApplicationStartedForTesting();
     }
     std::shared_ptr<IQXApplicationService> MakeService(bool withClient = true) {
@@ -99,11 +99,13 @@ protected:
 
 TEST_F(QXApplicationLifecycleTest, StepsCallActivitiesInTheirFixedOrder) {
     auto listeners = std::make_shared<QXEventService>();
-    GetServiceManager().RegisterService<IQXEventService>(listeners);
-    listeners->AddListener(EQXApplication::kInterfaceName,
-                           std::make_shared<StartedListener>("first", journal));
-    listeners->AddListener(EQXApplication::kInterfaceName,
-                           std::make_shared<StartedListener>("second", journal));
+    EXPECT_EQ(GetServiceManager().RegisterService<IQXEventService>(listeners), QXResult::Ok);
+    EXPECT_EQ(listeners->AddListener(EQXApplication::kInterfaceName,
+                                     std::make_shared<StartedListener>("first", journal)),
+              QXResult::Ok);
+    EXPECT_EQ(listeners->AddListener(EQXApplication::kInterfaceName,
+                                     std::make_shared<StartedListener>("second", journal)),
+              QXResult::Ok);
 
     EXPECT_EQ(CreateApplication(MakeService()), QXResult::Ok);
     EXPECT_EQ(StartApplication(), QXResult::Ok);
@@ -154,8 +156,8 @@ TEST_F(QXApplicationLifecycleTest, AStepStopsAtTheFirstFailure) {
 }
 
 TEST_F(QXApplicationLifecycleTest, WithoutAClientTheApplicationNeverCountsAsStarted) {
-    CreateApplication(MakeService(false));
-    StartApplication();
+    EXPECT_EQ(CreateApplication(MakeService(false)), QXResult::Ok);
+    EXPECT_EQ(StartApplication(), QXResult::Ok);
     journal.clear();
     EXPECT_EQ(ResumeApplication(), QXResult::False);
     EXPECT_FALSE(IsApplicationStarted());
@@ -171,7 +173,7 @@ TEST_F(QXApplicationLifecycleTest, MissingActivitiesEndTheStepBeforeAnyCall) {
     EXPECT_TRUE(journal.empty());
     std::shared_ptr<IQXApplicationService> found;
     EXPECT_EQ(GetApplicationService(found), QXResult::Ok);
-    GetServiceManager().TerminateAll();
+    EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok);
 
     EXPECT_EQ(StartApplication(), QXResult::NotAvailable); // no service at all
     EXPECT_TRUE(journal.empty());

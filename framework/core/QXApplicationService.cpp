@@ -21,8 +21,7 @@ bool IsFullScreen() {
     if (GetApplicationClient(client) != QXResult::Ok)
         return false;
     bool fullScreen = false;
-    client->IsFullScreen(fullScreen);
-    return fullScreen;
+    return client->IsFullScreen(fullScreen) == QXResult::Ok && fullScreen;
 }
 
 QXApplicationService::QXApplicationService(std::shared_ptr<IQXApplicationActivity> commonActivity,

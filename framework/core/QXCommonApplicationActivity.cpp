@@ -53,23 +53,25 @@ void QXCommonApplicationActivity::RegisterFromMaker(std::string_view interfaceNa
         return;
     // A service that cannot be made is skipped.
     if (auto service = it->second())
-        GetServiceManager().RegisterService(interfaceName, std::move(service));
+        (void)GetServiceManager().RegisterService(interfaceName, std::move(service));
 }
 
 // The framework's services in their fixed order (locale, action, view,
 // event, theme, preferences, OAuth 1.0, OAuth 2.0, thread), then the
 // framework's actions.
 QXResult QXCommonApplicationActivity::OnCreate() {
+    // Registration results are not looked at: a name filed twice keeps its
+    // first service, and the start goes on.
     auto& manager = GetServiceManager();
-    manager.RegisterService<IQXLocaleService>(std::make_shared<QXLocaleService>());
-    manager.RegisterService<IQXActionService>(std::make_shared<QXActionService>());
+    (void)manager.RegisterService<IQXLocaleService>(std::make_shared<QXLocaleService>());
+    (void)manager.RegisterService<IQXActionService>(std::make_shared<QXActionService>());
     RegisterFromMaker("IQXViewService");
-    manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>());
+    (void)manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>());
     RegisterFromMaker("IQXThemeService");
-    manager.RegisterService<IQXPreferenceService>(std::make_shared<QXXMLPreferenceService>());
+    (void)manager.RegisterService<IQXPreferenceService>(std::make_shared<QXXMLPreferenceService>());
     RegisterFromMaker("IQXOAuth10Service");
     RegisterFromMaker("IQXOAuth20Service");
-    manager.RegisterService<IQXThreadService>(std::make_shared<QXThreadService>());
+    (void)manager.RegisterService<IQXThreadService>(std::make_shared<QXThreadService>());
     // Added once the action service is in place; an action that cannot be
     // made is skipped.
     for (std::wstring_view name : FrameworkActionNames()) {
@@ -77,7 +79,7 @@ QXResult QXCommonApplicationActivity::OnCreate() {
         if (it == m_actionMakers.end() || !it->second)
             continue;
         if (auto action = it->second())
-            AddAction(std::move(action));
+            (void)AddAction(std::move(action));
     }
     return QXResult::Ok;
 }

@@ -86,7 +86,7 @@ TEST_F(QXDefaultPreferencesTest, EveryKeyWithItsKindAndDefault) {
         {L"glimmerBox.oauth.host.redirectSecure", QXPreferenceKind::String, L"secure.vantile.com"},
     };
     unsigned count = 0;
-    service->GetCount(count);
+    EXPECT_EQ(service->GetCount(count), QXResult::Ok);
     EXPECT_EQ(count, std::size(keys));
     for (const auto& k : keys) {
         SCOPED_TRACE(ToUTF8(k.key));
@@ -94,7 +94,7 @@ TEST_F(QXDefaultPreferencesTest, EveryKeyWithItsKindAndDefault) {
         EXPECT_EQ(service->IsDefault(k.key, isDefault), QXResult::Ok);
         EXPECT_TRUE(isDefault);
         std::wstring description;
-        service->GetDescription(k.key, description);
+        EXPECT_EQ(service->GetDescription(k.key, description), QXResult::Ok);
         EXPECT_FALSE(description.empty());
         std::wstring value;
         switch (k.kind) {
@@ -118,7 +118,7 @@ TEST_F(QXDefaultPreferencesTest, EveryKeyWithItsKindAndDefault) {
     // The touch-UI choice is only there once the user made it: until then
     // the program asks whether a touch screen is present.
     bool exists = true;
-    service->Exists(L"vantile.themeService.enableTouchUI", exists);
+    EXPECT_EQ(service->Exists(L"vantile.themeService.enableTouchUI", exists), QXResult::Ok);
     EXPECT_FALSE(exists);
 }
 

@@ -47,7 +47,7 @@ QXResult QXDirectoryService::AddDirectory(std::shared_ptr<IQXDirectory> provider
     if (!provider)
         return QXResult::NullArgument;
     int count = 0;
-    provider->GetCount(count);
+    (void)provider->GetCount(count); // a failing provider files nothing: count stays 0
     // The entries are asked for before the table is locked: a provider may
     // itself resolve a token (the application's folders hang off the user
     // folder).
@@ -55,7 +55,7 @@ QXResult QXDirectoryService::AddDirectory(std::shared_ptr<IQXDirectory> provider
     for (int index = 0; index < count; ++index) {
         std::wstring name;
         LQXPath path;
-        provider->GetEntry(index, name, path); // filed whatever it says
+        (void)provider->GetEntry(index, name, path); // filed whatever it says
         entries.emplace_back(std::move(name), std::move(path));
     }
     std::unique_lock lock(m_mutex);

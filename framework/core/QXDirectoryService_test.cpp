@@ -129,13 +129,14 @@ TEST_F(QXDirectoryServiceTest, UnknownTokenLeavesThePathAlone) {
 }
 
 TEST_F(QXDirectoryServiceTest, FirstFilingWins) {
-    m_service->AddDirectory(std::make_shared<FixedProvider>(std::vector<FixedProvider::Entry>{
-        {L"_____QXDIR_User_____", L"/elsewhere"},
-        {L"_____QXDIR_Photos_____", L"/first/photos"},
-        {L"_____QXDIR_Photos_____", L"/second/photos"},
-        // An entry whose provider reports a failure is filed all the same.
-        {L"_____QXDIR_Failed_____", L"/failed", QXResult::NotAvailable},
-    }));
+    EXPECT_EQ(m_service->AddDirectory(std::make_shared<FixedProvider>(std::vector<FixedProvider::Entry>{
+                  {L"_____QXDIR_User_____", L"/elsewhere"},
+                  {L"_____QXDIR_Photos_____", L"/first/photos"},
+                  {L"_____QXDIR_Photos_____", L"/second/photos"},
+                  // An entry whose provider reports a failure is filed all the same.
+                  {L"_____QXDIR_Failed_____", L"/failed", QXResult::NotAvailable},
+              })),
+              QXResult::Ok);
     EXPECT_EQ(Resolve(L"_____QXDIR_User_____"), ToWide(m_user));
     EXPECT_EQ(Resolve(L"_____QXDIR_Photos_____"), L"/first/photos");
     EXPECT_EQ(Resolve(L"_____QXDIR_Failed_____"), L"/failed");
@@ -167,8 +168,9 @@ TEST_F(QXDirectoryServiceTest, CreateFailsWhenAFileIsInTheWay) {
     EXPECT_EQ(m_service->GetDirectory(L"_____QXDIR_Themes_____", path, true), QXResult::NotAvailable);
     EXPECT_EQ(Text(path), ToWide(m_resources) + L"/themes");
     std::ofstream(m_resources + "/locales-parent") << "file";
-    m_service->AddDirectory(std::make_shared<FixedProvider>(std::vector<FixedProvider::Entry>{
-        {L"_____QXDIR_Below_____", ToWide(m_resources) + L"/locales-parent/below"}}));
+    EXPECT_EQ(m_service->AddDirectory(std::make_shared<FixedProvider>(std::vector<FixedProvider::Entry>{
+                  {L"_____QXDIR_Below_____", ToWide(m_resources) + L"/locales-parent/below"}})),
+              QXResult::Ok);
     EXPECT_EQ(m_service->GetDirectory(L"_____QXDIR_Below_____", path, true), QXResult::NotAvailable);
 }
 
@@ -222,14 +224,16 @@ TEST(QXDirectoryServiceRootsTest, StartsFirstAndStopsLast) {
 
 TEST(QXDirectoryServiceRootsTest, FoundThroughTheRegistry) {
     auto& manager = GetServiceManager();
-    manager.RegisterService<IQXDirectoryService>(std::make_shared<QXTestDirectoryService>("/r", "/u"));
-    manager.InitializeAll();
+    EXPECT_EQ(
+        manager.RegisterService<IQXDirectoryService>(std::make_shared<QXTestDirectoryService>("/r", "/u")),
+        QXResult::Ok);
+    EXPECT_EQ(manager.InitializeAll(), QXResult::Ok);
     std::shared_ptr<IQXDirectoryService> service;
     ASSERT_EQ(GetDirectoryService(service), QXResult::Ok);
     LQXPath path;
     EXPECT_EQ(service->GetDirectory(L"_____QXDIR_Locales_____", path, false), QXResult::Ok);
     EXPECT_EQ(Text(path), L"/r/locales");
-    manager.TerminateAll();
+    EXPECT_EQ(manager.TerminateAll(), QXResult::Ok);
     EXPECT_EQ(GetDirectoryService(service), QXResult::False);
 }
 

@@ -43,9 +43,12 @@ template <typename Listener, typename Call> void FireEvent(Call&& call) {
     if (GetEventService(service) != QXResult::Ok)
         return;
     QXListenerList listeners;
-    service->GetListeners(Listener::kInterfaceName, listeners);
+    if (service->GetListeners(Listener::kInterfaceName, listeners) != QXResult::Ok)
+        return;
     for (const auto& entry : listeners) {
+        // A listener's answer is not looked at: every listener hears the
+        // event whatever the ones before it said.
         if (auto* listener = dynamic_cast<Listener*>(entry.get()))
-            call(*listener);
+            (void)call(*listener);
     }
 }

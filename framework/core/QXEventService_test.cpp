@@ -30,12 +30,13 @@ private:
 class QXEventServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        GetServiceManager().RegisterService<IQXEventService>(std::make_shared<QXEventService>());
+        EXPECT_EQ(GetServiceManager().RegisterService<IQXEventService>(std::make_shared<QXEventService>()),
+                  QXResult::Ok);
     }
-    void TearDown() override { GetServiceManager().TerminateAll(); }
+    void TearDown() override { EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok); }
 
     void Fire() {
-        FireEvent<EQXTheme>([](EQXTheme& l) { l.OnThemeChanged(); });
+        FireEvent<EQXTheme>([](EQXTheme& l) { return l.OnThemeChanged(); });
     }
     std::vector<std::string> journal;
 };
@@ -43,9 +44,9 @@ protected:
 TEST_F(QXEventServiceTest, ListenerAddedTwiceIsCalledTwiceAndRemovedOnce) {
     auto a = std::make_shared<ThemeListener>("a", journal);
     auto b = std::make_shared<ThemeListener>("b", journal);
-    AddEventListener<EQXTheme>(a);
-    AddEventListener<EQXTheme>(b);
-    AddEventListener<EQXTheme>(a);
+    EXPECT_EQ(AddEventListener<EQXTheme>(a), QXResult::Ok);
+    EXPECT_EQ(AddEventListener<EQXTheme>(b), QXResult::Ok);
+    EXPECT_EQ(AddEventListener<EQXTheme>(a), QXResult::Ok);
     Fire();
     EXPECT_EQ(journal, (std::vector<std::string>{"a", "b", "a"}));
 
@@ -60,13 +61,16 @@ TEST_F(QXEventServiceTest, ListenerRemovedDuringFiringIsCalledOnceAndNotAgain) {
     auto b = std::make_shared<ThemeListener>("b", journal);
     std::weak_ptr<ThemeListener> weakA = a;
     a->onCall = [weakA] {
-        if (auto self = weakA.lock())
-            RemoveEventListener<EQXTheme>(self);
+        if (auto self = weakA.lock()) {
+            EXPECT_EQ(RemoveEventListener<EQXTheme>(self), QXResult::Ok);
+        }
     };
     // b adds a listener that this firing must not call.
-    b->onCall = [&] { AddEventListener<EQXTheme>(std::make_shared<ThemeListener>("late", journal)); };
-    AddEventListener<EQXTheme>(a);
-    AddEventListener<EQXTheme>(b);
+    b->onCall = [&] {
+        EXPECT_EQ(AddEventListener<EQXTheme>(std::make_shared<ThemeListener>("late", journal)), QXResult::Ok);
+    };
+    EXPECT_EQ(AddEventListener<EQXTheme>(a), QXResult::Ok);
+    EXPECT_EQ(AddEventListener<EQXTheme>(b), QXResult::Ok);
     a.reset(); // the firing's copy keeps it alive
 
     Fire();
@@ -81,7 +85,7 @@ TEST_F(QXEventServiceTest, RemovingTheLastListenerRemovesTheType) {
     std::shared_ptr<IQXEventService> service;
     ASSERT_EQ(GetEventService(service), QXResult::Ok);
     auto a = std::make_shared<ThemeListener>("a", journal);
-    service->AddListener(EQXTheme::kInterfaceName, a);
+    EXPECT_EQ(service->AddListener(EQXTheme::kInterfaceName, a), QXResult::Ok);
     EXPECT_EQ(service->RemoveListener(EQXTheme::kInterfaceName, a), QXResult::Ok);
     EXPECT_EQ(service->RemoveListener(EQXTheme::kInterfaceName, a), QXResult::NotAvailable);
     EXPECT_EQ(service->RemoveListener("EQXNothing", a), QXResult::NotAvailable);
@@ -91,8 +95,8 @@ TEST_F(QXEventServiceTest, RemovingTheLastListenerRemovesTheType) {
     EXPECT_EQ(service->GetListeners(EQXTheme::kInterfaceName, listeners), QXResult::Ok);
     EXPECT_EQ(listeners.size(), 2u);
     auto b = std::make_shared<ThemeListener>("b", journal);
-    service->AddListener(EQXTheme::kInterfaceName, b);
-    service->GetListeners(EQXTheme::kInterfaceName, listeners);
+    EXPECT_EQ(service->AddListener(EQXTheme::kInterfaceName, b), QXResult::Ok);
+    EXPECT_EQ(service->GetListeners(EQXTheme::kInterfaceName, listeners), QXResult::Ok);
     ASSERT_EQ(listeners.size(), 1u);
     EXPECT_EQ(listeners.front(), b);
 }

@@ -63,7 +63,8 @@ QXResult QXActionShowMenu::Execute(const std::wstring& arguments) {
     GetCursorPos(cursor.x, cursor.y);
     // A toolbar button that opened the menu stays uncovered.
     QXRect exclusion = ActionSourceRect.IsEmpty() ? QXRect{} : ActionSourceRect;
-    menus->ShowMenu(arguments, cursor, exclusion, 1, 1);
+    // The menu's own result is not looked at; the action has done its part.
+    (void)menus->ShowMenu(arguments, cursor, exclusion, 1, 1);
     return QXResult::Ok;
 }
 
@@ -72,6 +73,7 @@ QXResult QXActionSetFullScreen::Execute(const std::wstring&) {
     if (GetApplicationClient(client) != QXResult::Ok)
         return QXResult::NotAvailable;
     bool fullScreen = false;
-    client->IsFullScreen(fullScreen);
+    if (QXResult r = client->IsFullScreen(fullScreen); r != QXResult::Ok)
+        return r;
     return client->SetFullScreen(!fullScreen);
 }

@@ -82,11 +82,12 @@ protected:
     void SetUp() override {
         auto directories = std::make_shared<QXTestDirectoryService>(ResourceFolder(), m_user.String());
         ASSERT_EQ(directories->Initialize(), QXResult::Ok);
-        GetServiceManager().RegisterService<IQXDirectoryService>(directories);
-        GetServiceManager().RegisterService<IQXApplicationService>(
-            std::make_shared<QXTestApplicationService>(L"Glimmerbox"));
+        EXPECT_EQ(GetServiceManager().RegisterService<IQXDirectoryService>(directories), QXResult::Ok);
+        EXPECT_EQ(GetServiceManager().RegisterService<IQXApplicationService>(
+                      std::make_shared<QXTestApplicationService>(L"Glimmerbox")),
+                  QXResult::Ok);
     }
-    void TearDown() override { GetServiceManager().TerminateAll(); }
+    void TearDown() override { EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok); }
 
     // Every String of one file as the loader of that language gives it;
     // duplicate keys are a fault of the file.
@@ -177,7 +178,7 @@ TEST_F(QXLocaleResourcesTest, TheServiceReadsTheShippedFiles) {
             EXPECT_NE(std::wstring(text), L"") << c.locale << " " << key;
         }
         const wchar_t* cancel = nullptr;
-        service.GetString(L"string.QXHomeView.000005", cancel);
+        EXPECT_EQ(service.GetString(L"string.QXHomeView.000005", cancel), QXResult::Ok);
         EXPECT_EQ(std::wstring(cancel), c.cancel);
     }
 }

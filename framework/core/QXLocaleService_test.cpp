@@ -109,7 +109,7 @@ TEST_F(QXLocaleServiceTest, TextsStayWhereTheyAre) {
     for (std::size_t i = 0; i < seen.size(); ++i)
         readers.emplace_back([&, i] {
             for (int n = 0; n < 1000; ++n)
-                m_service->GetString(L"string.QXApp.000000", seen[i]);
+                EXPECT_EQ(m_service->GetString(L"string.QXApp.000000", seen[i]), QXResult::Ok);
         });
     for (auto& reader : readers)
         reader.join();
@@ -117,8 +117,8 @@ TEST_F(QXLocaleServiceTest, TextsStayWhereTheyAre) {
         EXPECT_EQ(text, first);
     const wchar_t* unknownA = nullptr;
     const wchar_t* unknownB = nullptr;
-    m_service->GetString(L"string.QXNone.000000", unknownA);
-    m_service->GetString(L"string.QXNone.000001", unknownB);
+    EXPECT_EQ(m_service->GetString(L"string.QXNone.000000", unknownA), QXResult::NotFound);
+    EXPECT_EQ(m_service->GetString(L"string.QXNone.000001", unknownB), QXResult::NotFound);
     EXPECT_EQ(unknownA, unknownB);
 }
 
@@ -152,9 +152,9 @@ TEST_F(QXLocaleServiceTest, AFaultyApplicationFileKeepsTheFrameworkTexts) {
 TEST_F(QXLocaleServiceTest, WithoutAnApplicationServiceOnlyTheFrameworkTextsAreFiled) {
     WriteBothFiles();
     auto directories = std::make_shared<QXTestDirectoryService>(m_resources, "");
-    directories->Initialize();
-    GetServiceManager().TerminateAll();
-    GetServiceManager().RegisterService<IQXDirectoryService>(directories);
+    EXPECT_EQ(directories->Initialize(), QXResult::Ok);
+    EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok);
+    EXPECT_EQ(GetServiceManager().RegisterService<IQXDirectoryService>(directories), QXResult::Ok);
     ScopedEnvironment locale("LC_ALL", "C");
     EXPECT_EQ(m_service->Initialize(), QXResult::NotAvailable);
     EXPECT_EQ(Text(L"string.QXFrame.000000"), L"Frame");
@@ -184,7 +184,7 @@ TEST_F(QXLocaleServiceTest, GetLocalizedStringAsksTheRegisteredService) {
     std::shared_ptr<IQXLocaleService> service;
     ASSERT_EQ(GetLocaleService(service), QXResult::Ok);
     std::wstring name;
-    service->GetName(name);
+    EXPECT_EQ(service->GetName(name), QXResult::Ok);
     EXPECT_EQ(name, L"QXLocaleService");
     // Before the start step nothing is filed.
     EXPECT_EQ(std::wstring(GetLocalizedString(L"string.QXApp.000000")), L"");

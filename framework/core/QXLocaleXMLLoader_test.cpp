@@ -224,7 +224,7 @@ TEST_F(QXLocaleXMLLoaderTest, PathsThatLeaveTheResourceFolderAreRefused) {
 
 TEST_F(QXLocaleXMLLoaderTest, WithoutADirectoryServiceNothingLoads) {
     Write("f/Page.xml", "<?xml version=\"1.0\"?><Root/>");
-    GetServiceManager().TerminateAll();
+    EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok);
     EXPECT_EQ(Load(L"f/Page.xml"), nullptr);
     EXPECT_EQ(m_result, QXResult::False);
 }

@@ -18,7 +18,7 @@ class QXPreferenceConcurrencyTest : public QXPreferenceTestEnvironment {};
 TEST_F(QXPreferenceConcurrencyTest, WorkersReadWhileTheUiThreadWrites) {
     UseSourceResources();
     auto service = std::make_shared<QXXMLPreferenceService>();
-    GetServiceManager().RegisterService<IQXPreferenceService>(service);
+    EXPECT_EQ(GetServiceManager().RegisterService<IQXPreferenceService>(service), QXResult::Ok);
     ASSERT_EQ(service->Initialize(), QXResult::Ok);
 
     // Two long texts: a read that saw half of one write would match neither.
@@ -37,16 +37,18 @@ TEST_F(QXPreferenceConcurrencyTest, WorkersReadWhileTheUiThreadWrites) {
             if (GetPreferenceString(L"test.text", text) == QXResult::Ok && text != first && text != second)
                 ++bad;
             QXPreferenceChildItems children;
-            service->GetChildItems(L"glimmerBox.qxPhotoAlbum", children);
-            if (children.size() < 6)
+            if (service->GetChildItems(L"glimmerBox.qxPhotoAlbum", children) != QXResult::Ok ||
+                children.size() < 6)
                 ++bad;
             unsigned count = 0;
-            service->GetCount(count);
+            if (service->GetCount(count) != QXResult::Ok)
+                ++bad;
             std::wstring key;
             QXPreferenceKind itemKind;
-            service->GetItemAt(count / 2, key, itemKind); // may be gone meanwhile: InvalidArgument
+            (void)service->GetItemAt(count / 2, key, itemKind); // may be gone meanwhile: InvalidArgument
             bool isDefault = false;
-            service->IsDefault(L"glimmerBox.qxPhotoAlbum.sort.order", isDefault);
+            if (service->IsDefault(L"glimmerBox.qxPhotoAlbum.sort.order", isDefault) != QXResult::Ok)
+                ++bad;
             ++reads;
         }
     };
@@ -55,12 +57,13 @@ TEST_F(QXPreferenceConcurrencyTest, WorkersReadWhileTheUiThreadWrites) {
         workers.emplace_back(reader);
 
     for (int i = 0; i < 3000; ++i) {
-        SetPreferenceInteger(L"glimmerBox.qxPhotoAlbum.sort.kind", i % 4);
-        SetPreferenceString(L"test.text", (i % 2 ? first : second).c_str());
+        EXPECT_EQ(SetPreferenceInteger(L"glimmerBox.qxPhotoAlbum.sort.kind", i % 4), QXResult::Ok);
+        EXPECT_EQ(SetPreferenceString(L"test.text", (i % 2 ? first : second).c_str()), QXResult::Ok);
         const std::wstring key = L"test.item" + std::to_wstring(i);
-        SetPreferenceBoolean(key.c_str(), true);
-        if (i % 3 == 0)
-            service->RemoveItem(key.c_str());
+        EXPECT_EQ(SetPreferenceBoolean(key.c_str(), true), QXResult::Ok);
+        if (i % 3 == 0) {
+            EXPECT_EQ(service->RemoveItem(key.c_str()), QXResult::Ok);
+        }
         if (i % 500 == 0) {
             EXPECT_EQ(service->Save(), QXResult::Ok);
         }

@@ -36,7 +36,9 @@ protected:
     std::shared_ptr<QXXMLPreferenceService> StartLarge() {
         auto service = Start();
         for (int i = 0; i < 2000; ++i)
-            service->SetString((L"big.item" + std::to_wstring(i)).c_str(), std::wstring(500, L'x').c_str());
+            EXPECT_EQ(service->SetString((L"big.item" + std::to_wstring(i)).c_str(),
+                                         std::wstring(500, L'x').c_str()),
+                      QXResult::Ok);
         return service;
     }
 
@@ -89,10 +91,10 @@ TEST_F(QXPreferenceSaveTest, ACorruptUserFileIsSetAsideAndNeverWrittenOver) {
         EXPECT_EQ(ReadFile(aside), bytes);
         EXPECT_EQ(ReadFile(UserFile()), kEmptyUserFile);
         bool created = false;
-        service->WasUserFileCreated(created);
+        EXPECT_EQ(service->WasUserFileCreated(created), QXResult::Ok);
         EXPECT_TRUE(created);
 
-        service->SetInteger(L"a.k", 7);
+        EXPECT_EQ(service->SetInteger(L"a.k", 7), QXResult::Ok);
         EXPECT_EQ(service->Save(), QXResult::Ok);
         EXPECT_EQ(service->Stop(), QXResult::Ok);
         EXPECT_EQ(ReadFile(aside), bytes);
@@ -108,13 +110,13 @@ TEST_F(QXPreferenceSaveTest, ACorruptUserFileIsSetAsideAndNeverWrittenOver) {
 
 TEST_F(QXPreferenceSaveTest, AFailedWriteIsReportedAndKeepsTheOldFile) {
     auto service = Start();
-    service->SetInteger(L"a.k", 1);
+    EXPECT_EQ(service->SetInteger(L"a.k", 1), QXResult::Ok);
     ASSERT_EQ(service->Save(), QXResult::Ok);
     const std::string before = ReadFile(UserFile());
 
     // A folder where the temporary file goes cannot be replaced by a file.
     std::filesystem::create_directories(UserFolder() / "Prefs.xml.tmp" / "blocker");
-    service->SetInteger(L"a.k", 2);
+    EXPECT_EQ(service->SetInteger(L"a.k", 2), QXResult::Ok);
     testing::internal::CaptureStderr();
     EXPECT_EQ(service->Save(), QXResult::Failed);
     EXPECT_EQ(service->Stop(), QXResult::Failed);
@@ -125,7 +127,7 @@ TEST_F(QXPreferenceSaveTest, AFailedWriteIsReportedAndKeepsTheOldFile) {
     EXPECT_NE(said.rfind(message), said.find(message)) << said;
     EXPECT_EQ(ReadFile(UserFile()), before);
     std::int32_t value = 0;
-    service->GetInteger(L"a.k", value);
+    EXPECT_EQ(service->GetInteger(L"a.k", value), QXResult::Ok);
     EXPECT_EQ(value, 2); // memory keeps the change for the next save
 
     std::filesystem::remove_all(UserFolder() / "Prefs.xml.tmp");
@@ -142,10 +144,10 @@ TEST_F(QXPreferenceSaveTest, ASaveCutOffPartWayKeepsTheOldFileWhole) {
         SCOPED_TRACE(dies ? "process killed" : "write failed");
         std::filesystem::remove_all(UserFolder());
         auto service = StartLarge();
-        service->SetInteger(L"a.k", 1);
+        EXPECT_EQ(service->SetInteger(L"a.k", 1), QXResult::Ok);
         ASSERT_EQ(service->Save(), QXResult::Ok);
         const std::string before = ReadFile(UserFile());
-        service->SetInteger(L"a.k", 2);
+        EXPECT_EQ(service->SetInteger(L"a.k", 2), QXResult::Ok);
 
         int status = InChild([&] {
             std::signal(SIGXFSZ, dies ? SIG_DFL : SIG_IGN);
@@ -180,8 +182,8 @@ TEST_F(QXPreferenceSaveTest, SigkillAtAnyMomentOfRepeatedSavesLeavesAWholeFile) 
         pid_t pid = ::fork();
         if (pid == 0) {
             for (std::int32_t value = 100;; ++value) {
-                service->SetInteger(L"a.k", value);
-                service->Save();
+                EXPECT_EQ(service->SetInteger(L"a.k", value), QXResult::Ok);
+                EXPECT_EQ(service->Save(), QXResult::Ok);
             }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5 + 7 * round));

@@ -12,10 +12,11 @@ int PriorityOf(const std::shared_ptr<IQXService>& service, PriorityKind kind) {
     if (!priority)
         return 0;
     int value = 0;
+    // The answer of the priority call is not looked at; the value is preset.
     if (kind == PriorityKind::Start)
-        priority->GetStartPriority(value);
+        (void)priority->GetStartPriority(value);
     else
-        priority->GetStopPriority(value);
+        (void)priority->GetStopPriority(value);
     return value;
 }
 
@@ -46,23 +47,26 @@ QXServiceManager::ServiceMap QXServiceManager::Snapshot() {
 
 QXResult QXServiceManager::InitializeAll() {
     auto ordered = OrderedServices(Snapshot(), PriorityKind::Start);
+    // A service that fails to start does not hold up the others.
     for (const auto& service : ordered)
-        service->Initialize();
+        (void)service->Initialize();
     return QXResult::Ok;
 }
 
 QXResult QXServiceManager::StopAll() {
     auto ordered = OrderedServices(Snapshot(), PriorityKind::Stop);
+    // Every service is asked to stop, whatever the ones before it said.
     for (const auto& service : ordered)
-        service->Stop();
+        (void)service->Stop();
     return QXResult::Ok;
 }
 
 QXResult QXServiceManager::TerminateAll() {
     auto ordered = OrderedServices(Snapshot(), PriorityKind::Stop);
     for (const auto& service : ordered) {
-        service->Stop();
-        service->Terminate();
+        // Every service goes, whatever it answers.
+        (void)service->Stop();
+        (void)service->Terminate();
     }
     {
         std::lock_guard lock(m_mutex);

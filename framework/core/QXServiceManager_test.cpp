@@ -97,13 +97,17 @@ const std::vector<std::string> kExpectedMiddle = {
 TEST(QXServiceManager, StartAndStopFollowPriorityThenInterfaceName) {
     std::vector<std::string> journal;
     QXServiceManager manager;
-    manager.RegisterService(
-        "IQXPreferenceService",
-        std::make_shared<PrioritisedService>("IQXPreferenceService", journal, INT_MAX - 1, INT_MIN + 1));
+    EXPECT_EQ(manager.RegisterService("IQXPreferenceService",
+                                      std::make_shared<PrioritisedService>("IQXPreferenceService", journal,
+                                                                           INT_MAX - 1, INT_MIN + 1)),
+              QXResult::Ok);
     for (const auto& name : kPlainInterfaces)
-        manager.RegisterService(name, std::make_shared<RecordingService>(name, journal));
-    manager.RegisterService("IQXDirectoryService", std::make_shared<PrioritisedService>(
-                                                       "IQXDirectoryService", journal, INT_MAX, INT_MIN));
+        EXPECT_EQ(manager.RegisterService(name, std::make_shared<RecordingService>(name, journal)),
+                  QXResult::Ok);
+    EXPECT_EQ(manager.RegisterService(
+                  "IQXDirectoryService",
+                  std::make_shared<PrioritisedService>("IQXDirectoryService", journal, INT_MAX, INT_MIN)),
+              QXResult::Ok);
 
     EXPECT_EQ(manager.InitializeAll(), QXResult::Ok);
     std::vector<std::string> expectedStart = {"init IQXDirectoryService", "init IQXPreferenceService"};
@@ -125,7 +129,7 @@ TEST(QXServiceManager, StartAndStopFollowPriorityThenInterfaceName) {
     EXPECT_EQ(journal, expectedStop);
 
     int count = -1;
-    manager.GetServiceCount(count);
+    EXPECT_EQ(manager.GetServiceCount(count), QXResult::Ok);
     EXPECT_EQ(count, 0);
 }
 
@@ -133,10 +137,13 @@ TEST(QXServiceManager, MessageCallbacksTerminateBeforeThreads) {
     // Workers reporting their end while the UI thread joins them rely on this.
     std::vector<std::string> journal;
     QXServiceManager manager;
-    manager.RegisterService("IQXThreadService", std::make_shared<RecordingService>("threads", journal));
-    manager.RegisterService("IQXMessageCallbackService",
-                            std::make_shared<RecordingService>("callbacks", journal));
-    manager.TerminateAll();
+    EXPECT_EQ(
+        manager.RegisterService("IQXThreadService", std::make_shared<RecordingService>("threads", journal)),
+        QXResult::Ok);
+    EXPECT_EQ(manager.RegisterService("IQXMessageCallbackService",
+                                      std::make_shared<RecordingService>("callbacks", journal)),
+              QXResult::Ok);
+    EXPECT_EQ(manager.TerminateAll(), QXResult::Ok);
     EXPECT_EQ(journal,
               (std::vector<std::string>{"stop callbacks", "term callbacks", "stop threads", "term threads"}));
 }
@@ -144,12 +151,14 @@ TEST(QXServiceManager, MessageCallbacksTerminateBeforeThreads) {
 TEST(QXServiceManager, StopAllKeepsTheServices) {
     std::vector<std::string> journal;
     QXServiceManager manager;
-    manager.RegisterService("IQXB", std::make_shared<RecordingService>("b", journal));
-    manager.RegisterService("IQXA", std::make_shared<RecordingService>("a", journal));
-    manager.StopAll();
+    EXPECT_EQ(manager.RegisterService("IQXB", std::make_shared<RecordingService>("b", journal)),
+              QXResult::Ok);
+    EXPECT_EQ(manager.RegisterService("IQXA", std::make_shared<RecordingService>("a", journal)),
+              QXResult::Ok);
+    EXPECT_EQ(manager.StopAll(), QXResult::Ok);
     EXPECT_EQ(journal, (std::vector<std::string>{"stop a", "stop b"}));
     int count = 0;
-    manager.GetServiceCount(count);
+    EXPECT_EQ(manager.GetServiceCount(count), QXResult::Ok);
     EXPECT_EQ(count, 2);
 }
 
@@ -163,7 +172,7 @@ TEST(QXServiceManager, RegistrationKeepsTheFirstService) {
     EXPECT_EQ(manager.RegisterService("IQXOther", nullptr), QXResult::False);
 
     int count = 0;
-    manager.GetServiceCount(count);
+    EXPECT_EQ(manager.GetServiceCount(count), QXResult::Ok);
     EXPECT_EQ(count, 1);
     std::shared_ptr<IQXService> found;
     EXPECT_EQ(manager.GetService("IQXThing", found), QXResult::Ok);
@@ -183,14 +192,15 @@ TEST(QXServiceManager, TypedAccessorChecksTheInterface) {
     std::vector<std::string> journal;
     auto& manager = GetServiceManager();
     // Registered under a name whose interface the object does not implement.
-    manager.RegisterService(IQXProbeService::kInterfaceName,
-                            std::make_shared<RecordingService>("wrong", journal));
+    EXPECT_EQ(manager.RegisterService(IQXProbeService::kInterfaceName,
+                                      std::make_shared<RecordingService>("wrong", journal)),
+              QXResult::Ok);
 
     std::shared_ptr<IQXProbeService> probe;
     EXPECT_EQ(GetTypedService(probe), QXResult::False);
     EXPECT_EQ(probe, nullptr);
 
-    manager.TerminateAll();
+    EXPECT_EQ(manager.TerminateAll(), QXResult::Ok);
     EXPECT_EQ(GetTypedService(probe), QXResult::False);
 }
 
@@ -212,15 +222,16 @@ TEST(QXServiceManager, LookUpsFromAWorkerAreSafeWhileTheMapChanges) {
         for (int i = 0; i < 16; ++i) {
             char name[32];
             std::snprintf(name, sizeof name, "IQXService%03d", i);
-            manager.RegisterService(name, std::make_shared<RecordingService>(name, journal));
+            EXPECT_EQ(manager.RegisterService(name, std::make_shared<RecordingService>(name, journal)),
+                      QXResult::Ok);
         }
-        manager.TerminateAll();
+        EXPECT_EQ(manager.TerminateAll(), QXResult::Ok);
         journal.clear();
     }
     done = true;
     worker.join();
     int count = -1;
-    manager.GetServiceCount(count);
+    EXPECT_EQ(manager.GetServiceCount(count), QXResult::Ok);
     EXPECT_EQ(count, 0);
 }
 

@@ -56,13 +56,14 @@ protected:
         m_user = m_folder.String() + "/Vantile/Glimmerbox";
         m_temporary = m_user + "/temporary";
         auto& manager = GetServiceManager();
-        manager.RegisterService<IQXDirectoryService>(
-            std::make_shared<QXTestDirectoryService>(m_folder.String() + "/resources", m_user));
-        manager.InitializeAll();
+        EXPECT_EQ(manager.RegisterService<IQXDirectoryService>(
+                      std::make_shared<QXTestDirectoryService>(m_folder.String() + "/resources", m_user)),
+                  QXResult::Ok);
+        EXPECT_EQ(manager.InitializeAll(), QXResult::Ok);
     }
     void TearDown() override {
         SetTemporaryFileClock(nullptr);
-        GetServiceManager().TerminateAll();
+        EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok);
     }
 
     // A clock that stands still, so that every name is drawn in one second

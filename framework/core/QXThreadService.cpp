@@ -20,7 +20,7 @@ void RunWorker(std::weak_ptr<QXThreadMap> weakMap, std::shared_ptr<IQXThread> th
 
     std::uintptr_t result = 0;
     try {
-        thread->Run(parameter, result);
+        (void)thread->Run(parameter, result); // a body that fails simply ends
     } catch (const std::exception& e) {
         std::fprintf(stderr, "glimmerbox: a worker thread ended with an exception: %s\n", e.what());
     } catch (...) {
@@ -41,8 +41,9 @@ void RunWorker(std::weak_ptr<QXThreadMap> weakMap, std::shared_ptr<IQXThread> th
             }
         }
     }
+    // A refused hand-over leaves the entry for Terminate.
     if (end)
-        callbacks->PostMessageCallback(end, true);
+        (void)callbacks->PostMessageCallback(end, true);
 
     end.reset();
     callbacks.reset();
@@ -96,7 +97,7 @@ QXResult QXMSGCBCCThreadEnd::Invoke() {
         if (map->terminating)
             return QXResult::Ok;
     }
-    m_thread->OnRunEnd(m_result);
+    (void)m_thread->OnRunEnd(m_result); // its answer is not looked at
 
     std::shared_ptr<QXWorkerThread> worker;
     {
@@ -116,7 +117,7 @@ QXThreadService::QXThreadService(std::chrono::milliseconds stopWait)
     : m_stopWait(stopWait), m_map(std::make_shared<QXThreadMap>()) {}
 
 QXThreadService::~QXThreadService() {
-    Terminate();
+    (void)Terminate(); // always Ok
 }
 
 QXResult QXThreadService::GetName(std::wstring& name) {
@@ -151,8 +152,9 @@ QXResult QXThreadService::Terminate() {
         m_map->terminating = true;
         running.assign(m_map->threads.begin(), m_map->threads.end());
     }
+    // Every worker is asked to stop; one that ignores it is detached below.
     for (const auto& entry : running)
-        entry.first->Stop();
+        (void)entry.first->Stop();
 
     // One limit for all workers together, so that several stuck workers do
     // not add up their waits.

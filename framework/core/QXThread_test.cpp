@@ -19,14 +19,14 @@ public:
 
 TEST(QXThreadTest, PauseAndStopAreIndependentFlags) {
     IdleThread thread;
-    thread.Pause();
+    EXPECT_EQ(thread.Pause(), QXResult::Ok);
     EXPECT_TRUE(thread.IsPaused());
-    thread.Resume();
+    EXPECT_EQ(thread.Resume(), QXResult::Ok);
     EXPECT_FALSE(thread.IsPaused());
     EXPECT_FALSE(thread.IsStopRequested());
 
-    thread.Pause();
-    thread.Stop();
+    EXPECT_EQ(thread.Pause(), QXResult::Ok);
+    EXPECT_EQ(thread.Stop(), QXResult::Ok);
     EXPECT_TRUE(thread.IsStopRequested());
     EXPECT_TRUE(thread.IsPaused());
     // A stopped body does not go on, paused or not.
@@ -38,7 +38,7 @@ TEST(QXThreadTest, PauseAndStopAreIndependentFlags) {
 TEST(QXThreadTest, WaitWhilePausedEndsOnResumeAndOnStop) {
     for (bool stop : {false, true}) {
         IdleThread thread;
-        thread.Pause();
+        EXPECT_EQ(thread.Pause(), QXResult::Ok);
         std::promise<void> waiting;
         auto outcome = std::async(std::launch::async, [&] {
             waiting.set_value();
@@ -48,12 +48,13 @@ TEST(QXThreadTest, WaitWhilePausedEndsOnResumeAndOnStop) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_EQ(outcome.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
         if (stop)
-            thread.Stop();
+            EXPECT_EQ(thread.Stop(), QXResult::Ok);
         else
-            thread.Resume();
+            EXPECT_EQ(thread.Resume(), QXResult::Ok);
         const bool released = outcome.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-        if (!released)
-            thread.Resume(); // let the waiter go so that the test can end
+        if (!released) {
+            EXPECT_EQ(thread.Resume(), QXResult::Ok);
+        } // let the waiter go so that the test can end
         ASSERT_TRUE(released);
         EXPECT_EQ(outcome.get(), !stop);
     }
@@ -65,9 +66,9 @@ TEST(QXThreadTest, CommonActivityRegistersTheThreadService) {
     std::shared_ptr<IQXThreadService> service;
     ASSERT_EQ(GetThreadService(service), QXResult::Ok);
     std::wstring name;
-    service->GetName(name);
+    EXPECT_EQ(service->GetName(name), QXResult::Ok);
     EXPECT_EQ(name, L"QXThreadService");
-    GetServiceManager().TerminateAll();
+    EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok);
     EXPECT_EQ(GetThreadService(service), QXResult::False);
 }
 

@@ -124,8 +124,11 @@ QXResult QXXMLPreferenceService::Initialize() {
     m_userLayerLoaded = true;
     if (auto self = weak_from_this().lock()) {
         std::shared_ptr<IQXEvent> listener(self, static_cast<EQXView*>(self.get()));
-        RemoveEventListener<EQXView>(listener); // filed once, also when loaded again
-        AddEventListener<EQXView>(std::move(listener));
+        // Filed once, also when loaded again: the first load finds nothing
+        // to remove. Without an event service the views' notices never come,
+        // and the preferences still work.
+        (void)RemoveEventListener<EQXView>(listener);
+        (void)AddEventListener<EQXView>(std::move(listener));
     }
     return QXResult::Ok;
 }
@@ -135,8 +138,10 @@ QXResult QXXMLPreferenceService::Stop() {
 }
 
 QXResult QXXMLPreferenceService::Terminate() {
+    // Nothing to undo when the listener was never filed.
     if (auto self = weak_from_this().lock())
-        RemoveEventListener<EQXView>(std::shared_ptr<IQXEvent>(self, static_cast<EQXView*>(self.get())));
+        (void)RemoveEventListener<EQXView>(
+            std::shared_ptr<IQXEvent>(self, static_cast<EQXView*>(self.get())));
     return QXResult::Ok;
 }
 

@@ -27,16 +27,16 @@ std::string Pref(const std::string& kind, const std::string& value, const std::s
 // current value, "(default X)" when it has one, and the description.
 std::string Describe(IQXPreferenceService& service, const wchar_t* key) {
     bool exists = false;
-    service.Exists(key, exists);
+    EXPECT_EQ(service.Exists(key, exists), QXResult::Ok);
     if (!exists)
         return "absent";
     unsigned count = 0;
-    service.GetCount(count);
+    EXPECT_EQ(service.GetCount(count), QXResult::Ok);
     QXPreferenceKind kind = QXPreferenceKind::Boolean;
     for (unsigned i = 0; i < count; ++i) {
         std::wstring found;
         QXPreferenceKind k;
-        service.GetItemAt(i, found, k);
+        EXPECT_EQ(service.GetItemAt(i, found, k), QXResult::Ok);
         if (found == key)
             kind = k;
     }
@@ -44,41 +44,41 @@ std::string Describe(IQXPreferenceService& service, const wchar_t* key) {
     switch (kind) {
     case QXPreferenceKind::Boolean: {
         bool v = false, d = false;
-        service.GetBoolean(key, v);
-        service.GetDefaultBoolean(key, d);
+        EXPECT_EQ(service.GetBoolean(key, v), QXResult::Ok);
+        EXPECT_EQ(service.GetDefaultBoolean(key, d), QXResult::Ok);
         current = v ? "true" : "false";
         fallback = d ? "true" : "false";
         break;
     }
     case QXPreferenceKind::Integer: {
         std::int32_t v = 0, d = 0;
-        service.GetInteger(key, v);
-        service.GetDefaultInteger(key, d);
+        EXPECT_EQ(service.GetInteger(key, v), QXResult::Ok);
+        EXPECT_EQ(service.GetDefaultInteger(key, d), QXResult::Ok);
         current = std::to_string(v);
         fallback = std::to_string(d);
         break;
     }
     case QXPreferenceKind::String: {
         std::wstring v, d;
-        service.GetString(key, v);
-        service.GetDefaultString(key, d);
+        EXPECT_EQ(service.GetString(key, v), QXResult::Ok);
+        EXPECT_EQ(service.GetDefaultString(key, d), QXResult::Ok);
         current = ToUTF8(v);
         fallback = ToUTF8(d);
         break;
     }
     case QXPreferenceKind::Password: {
         std::wstring v, d;
-        service.GetPassword(key, L"pass", v);
-        service.GetDefaultPassword(key, L"pass", d);
+        EXPECT_EQ(service.GetPassword(key, L"pass", v), QXResult::Ok);
+        EXPECT_EQ(service.GetDefaultPassword(key, L"pass", d), QXResult::Ok);
         current = ToUTF8(v);
         fallback = ToUTF8(d);
         break;
     }
     }
     bool hasDefault = false;
-    service.HasDefault(key, hasDefault);
+    EXPECT_EQ(service.HasDefault(key, hasDefault), QXResult::Ok);
     std::wstring description;
-    service.GetDescription(key, description);
+    EXPECT_EQ(service.GetDescription(key, description), QXResult::Ok);
     return ToUTF8(PreferenceKindText(kind)) + " " + current +
            (hasDefault ? " (default " + fallback + ")" : "") + " " + ToUTF8(description);
 }
@@ -150,7 +150,7 @@ TEST_F(QXXMLPreferenceServiceTest, EntriesOutsidePrefsPrefAreNotRead) {
                               " --></Prefs>");
     auto service = Start();
     unsigned count = 0;
-    service->GetCount(count);
+    EXPECT_EQ(service->GetCount(count), QXResult::Ok);
     EXPECT_EQ(count, 1u);
     EXPECT_EQ(Describe(*service, L"a.top"), "integer 2 ");
 }
@@ -165,7 +165,7 @@ TEST_F(QXXMLPreferenceServiceTest, FirstStartWritesTheEmptyUserFileAndSecondStar
     EXPECT_TRUE(created);
 
     auto second = Start();
-    second->WasUserFileCreated(created);
+    EXPECT_EQ(second->WasUserFileCreated(created), QXResult::Ok);
     EXPECT_FALSE(created);
     EXPECT_EQ(Describe(*second, L"a.k"), "integer 5 (default 5) fw");
 }
@@ -189,9 +189,9 @@ TEST_F(QXXMLPreferenceServiceTest, SaveWritesOnlyWhatDiffersFromTheDefaults) {
 
     // Back at the default value: nothing to write. An item of the user
     // layer (no default) is written even when its value is empty.
-    service->SetInteger(L"glimmerBox.qxPhotoSlideshow.interval", 5);
-    service->SetString(L"a.new", L"");
-    service->SetDescription(L"a.new", L"line one\nline \"two\" <&>");
+    EXPECT_EQ(service->SetInteger(L"glimmerBox.qxPhotoSlideshow.interval", 5), QXResult::Ok);
+    EXPECT_EQ(service->SetString(L"a.new", L""), QXResult::Ok);
+    EXPECT_EQ(service->SetDescription(L"a.new", L"line one\nline \"two\" <&>"), QXResult::Ok);
     EXPECT_EQ(service->Save(), QXResult::Ok);
     EXPECT_EQ(ReadFile(UserFile()), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                     "<Prefs>\n"
@@ -208,9 +208,9 @@ TEST_F(QXXMLPreferenceServiceTest, SaveWritesOnlyWhatDiffersFromTheDefaults) {
 TEST_F(QXXMLPreferenceServiceTest, AUserValueOverridingADefaultLosesTheDefaultOnTheNextStart) {
     WriteDefaults(Pref("integer", "5", "fw"), "");
     auto service = Start();
-    service->SetInteger(L"a.k", 10);
+    EXPECT_EQ(service->SetInteger(L"a.k", 10), QXResult::Ok);
     bool hasDefault = false;
-    service->HasDefault(L"a.k", hasDefault);
+    EXPECT_EQ(service->HasDefault(L"a.k", hasDefault), QXResult::Ok);
     EXPECT_TRUE(hasDefault);
     EXPECT_EQ(service->RemoveItem(L"a.k"), QXResult::False);
     ASSERT_EQ(service->Save(), QXResult::Ok);
@@ -257,7 +257,7 @@ TEST_F(QXXMLPreferenceServiceTest, WhatTheFileCannotGiveBackIsRefused) {
         EXPECT_TRUE(Describe(*service, L"a.s") == "string kept kept") << c.what;
     }
     unsigned count = 0;
-    service->GetCount(count);
+    EXPECT_EQ(service->GetCount(count), QXResult::Ok);
     EXPECT_EQ(count, 1u); // no refused key was added
 
     // Near the limit, with characters that take the most room in the file:
@@ -282,7 +282,7 @@ TEST_F(QXXMLPreferenceServiceTest, WhatTheFileCannotGiveBackIsRefused) {
     EXPECT_EQ(again->GetString(L"a.wide", value), QXResult::Ok);
     EXPECT_TRUE(value == wide);
     bool created = true;
-    again->WasUserFileCreated(created);
+    EXPECT_EQ(again->WasUserFileCreated(created), QXResult::Ok);
     EXPECT_FALSE(created); // read back, not set aside
 }
 
@@ -299,12 +299,14 @@ TEST_F(QXXMLPreferenceServiceTest, SavesWriteOnlyAfterAChange) {
     };
     const Step steps[] = {
         {"nothing changed since the start", nullptr, false},
-        {"a value set", [&] { service->SetInteger(L"a.k", 7); }, true},
+        {"a value set", [&] { EXPECT_EQ(service->SetInteger(L"a.k", 7), QXResult::Ok); }, true},
         {"nothing changed since the last save", nullptr, false},
-        {"the same value set again", [&] { service->SetInteger(L"a.k", 7); }, true},
-        {"a description set", [&] { service->SetDescription(L"a.new", L"d"); }, true},
-        {"an item removed", [&] { service->RemoveItem(L"a.new"); }, true},
-        {"a refused write", [&] { service->SetString(L"a.bad", L"\x01"); }, false},
+        {"the same value set again", [&] { EXPECT_EQ(service->SetInteger(L"a.k", 7), QXResult::Ok); }, true},
+        {"a description set", [&] { EXPECT_EQ(service->SetDescription(L"a.new", L"d"), QXResult::Ok); },
+         true},
+        {"an item removed", [&] { EXPECT_EQ(service->RemoveItem(L"a.new"), QXResult::Ok); }, true},
+        {"a refused write",
+         [&] { EXPECT_EQ(service->SetString(L"a.bad", L"\x01"), QXResult::InvalidArgument); }, false},
     };
     for (const Step& step : steps) {
         WriteFile(UserFile(), marker);
@@ -357,19 +359,20 @@ TEST_F(QXXMLPreferenceServiceTest, AMissingOrBrokenDefaultFileFailsTheLoadAndThe
 
         auto service = Start(QXResult::False);
         EXPECT_EQ(Describe(*service, L"a.k"), c.frameworkPresent ? "integer 5 (default 5) fw" : "absent");
-        service->SetInteger(L"a.k", 1);
+        EXPECT_EQ(service->SetInteger(L"a.k", 1), QXResult::Ok);
         EXPECT_EQ(service->Save(), QXResult::NotAvailable);
-        service->Stop();
+        EXPECT_EQ(service->Stop(), QXResult::NotAvailable); // the stop's save is refused too
         EXPECT_EQ(ReadFile(UserFile()), userBytes);
     }
 }
 
 TEST_F(QXXMLPreferenceServiceTest, WithoutDirectoryOrApplicationServiceTheLoadFails) {
     WriteDefaults("", "");
-    GetServiceManager().TerminateAll();
+    EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok);
     Start(QXResult::False);
-    GetServiceManager().RegisterService<IQXDirectoryService>(
-        std::make_shared<QXTestDirectoryService>(m_resourceRoot, m_folder.String() + "/user"));
+    EXPECT_EQ(GetServiceManager().RegisterService<IQXDirectoryService>(
+                  std::make_shared<QXTestDirectoryService>(m_resourceRoot, m_folder.String() + "/user")),
+              QXResult::Ok);
     Start(QXResult::False);
     EXPECT_FALSE(std::filesystem::exists(UserFile()));
 }
@@ -446,12 +449,12 @@ TEST_F(QXXMLPreferenceServiceTest, ReadsOfAbsentOrOtherKindsLeaveTheirOutValues)
     EXPECT_EQ(number, 77);
     EXPECT_EQ(s->GetInteger(nullptr, number), QXResult::NullArgument);
     // A new string item is no integer.
-    s->SetString(L"n.s", L"12");
+    EXPECT_EQ(s->SetString(L"n.s", L"12"), QXResult::Ok);
     EXPECT_EQ(s->GetInteger(L"n.s", number), QXResult::False);
     EXPECT_EQ(number, 77);
     // Defaults of items without one.
-    s->SetBoolean(L"n.b", true);
-    s->SetInteger(L"n.i", 9);
+    EXPECT_EQ(s->SetBoolean(L"n.b", true), QXResult::Ok);
+    EXPECT_EQ(s->SetInteger(L"n.i", 9), QXResult::Ok);
     EXPECT_EQ(s->GetDefaultBoolean(L"n.b", flag), QXResult::Ok);
     EXPECT_FALSE(flag);
     EXPECT_EQ(s->GetDefaultInteger(L"n.i", number), QXResult::Ok);
@@ -477,11 +480,11 @@ TEST_F(QXXMLPreferenceServiceTest, ItemsInUtf16KeyOrderAndChildListings) {
     auto s = Start();
     const wchar_t* keys[] = {L"a.bc", L"a.b", L"a.b.\uFF21", L"a.b.\U0001F600", L"a.a"};
     for (const wchar_t* key : keys)
-        s->SetBoolean(key, true);
+        EXPECT_EQ(s->SetBoolean(key, true), QXResult::Ok);
     auto listed = [&] {
         std::vector<std::wstring> ordered;
         unsigned count = 0;
-        s->GetCount(count);
+        EXPECT_EQ(s->GetCount(count), QXResult::Ok);
         for (unsigned i = 0; i < count; ++i) {
             std::wstring key;
             QXPreferenceKind kind;
@@ -494,13 +497,13 @@ TEST_F(QXXMLPreferenceServiceTest, ItemsInUtf16KeyOrderAndChildListings) {
     EXPECT_EQ(listed(), (std::vector<std::wstring>{L"a.a", L"a.b", L"a.b.c", L"a.b.c.d", L"a.b.\U0001F600",
                                                    L"a.b.\uFF21", L"a.bc"}));
     // The listing follows items added and removed after it.
-    s->SetInteger(L"a.ab", 1);
-    s->RemoveItem(L"a.bc");
-    s->SetBoolean(L"a.a", false);
+    EXPECT_EQ(s->SetInteger(L"a.ab", 1), QXResult::Ok);
+    EXPECT_EQ(s->RemoveItem(L"a.bc"), QXResult::Ok);
+    EXPECT_EQ(s->SetBoolean(L"a.a", false), QXResult::Ok);
     EXPECT_EQ(listed(), (std::vector<std::wstring>{L"a.a", L"a.ab", L"a.b", L"a.b.c", L"a.b.c.d",
                                                    L"a.b.\U0001F600", L"a.b.\uFF21"}));
     unsigned count = 0;
-    s->GetCount(count);
+    EXPECT_EQ(s->GetCount(count), QXResult::Ok);
     std::wstring key = L"untouched";
     QXPreferenceKind kind = QXPreferenceKind::Password;
     EXPECT_EQ(s->GetItemAt(count, key, kind), QXResult::InvalidArgument);
@@ -512,8 +515,8 @@ TEST_F(QXXMLPreferenceServiceTest, ItemsInUtf16KeyOrderAndChildListings) {
     std::vector<std::wstring> names;
     for (size_t i = 1; i < children.size(); ++i) {
         std::wstring full, name;
-        children[i]->GetKey(full);
-        children[i]->GetName(name);
+        EXPECT_EQ(children[i]->GetKey(full), QXResult::Ok);
+        EXPECT_EQ(children[i]->GetName(name), QXResult::Ok);
         names.push_back(name);
         EXPECT_EQ(full, L"a.b." + name);
     }
@@ -560,7 +563,7 @@ TEST_F(QXXMLPreferenceServiceTest, PasswordsAreKeptEncipheredAndSurviveARestart)
     EXPECT_EQ(again->SetPassword(nullptr, L"pass", L"x"), QXResult::NullArgument);
     EXPECT_EQ(again->SetPassword(L"p.token", nullptr, L"x"), QXResult::NullArgument);
     EXPECT_EQ(again->SetPassword(L"", L"pass", L"x"), QXResult::NotAvailable);
-    again->SetString(L"p.plain", L"x");
+    EXPECT_EQ(again->SetString(L"p.plain", L"x"), QXResult::Ok);
     EXPECT_EQ(again->SetPassword(L"p.plain", L"pass", L"y"), QXResult::NotAvailable);
 }
 
@@ -571,7 +574,7 @@ TEST_F(QXXMLPreferenceServiceTest, APasswordThatCannotBeEncipheredIsNotStored) {
     const std::wstring badPassphrase(1, static_cast<wchar_t>(0x110000));
     EXPECT_EQ(s->SetPassword(L"p.new", badPassphrase.c_str(), L"secret"), QXResult::Failed);
     bool exists = true;
-    s->Exists(L"p.new", exists);
+    EXPECT_EQ(s->Exists(L"p.new", exists), QXResult::Ok);
     EXPECT_FALSE(exists);
 
     ASSERT_EQ(s->SetPassword(L"p.old", L"pass", L"kept"), QXResult::Ok);
@@ -589,12 +592,12 @@ TEST_F(QXXMLPreferenceServiceTest, ServiceFacts) {
     EXPECT_EQ(s->GetName(name), QXResult::Ok);
     EXPECT_EQ(name, L"QXXMLPreferenceService");
     int priority = 0;
-    s->GetStartPriority(priority);
+    EXPECT_EQ(s->GetStartPriority(priority), QXResult::Ok);
     EXPECT_EQ(priority, INT_MAX - 1);
-    s->GetStopPriority(priority);
+    EXPECT_EQ(s->GetStopPriority(priority), QXResult::Ok);
     EXPECT_EQ(priority, INT_MIN + 1);
     EXPECT_EQ(s->IncrementCounter(), QXResult::Ok);
-    s->IncrementCounter();
+    EXPECT_EQ(s->IncrementCounter(), QXResult::Ok);
     EXPECT_EQ(s->DecrementCounter(), QXResult::Ok);
     EXPECT_EQ(s->GetCounter(), 1);
 }
@@ -604,19 +607,19 @@ TEST_F(QXXMLPreferenceServiceTest, AHiddenViewSavesTheUserFile) {
     WriteDefaults("", "");
     auto& manager = GetServiceManager();
     auto service = std::make_shared<QXXMLPreferenceService>();
-    manager.RegisterService<IQXPreferenceService>(service);
+    EXPECT_EQ(manager.RegisterService<IQXPreferenceService>(service), QXResult::Ok);
     ASSERT_EQ(service->Initialize(), QXResult::Ok);
-    SetPreferenceInteger(L"a.k", 3);
-    FireEvent<EQXView>([](EQXView& listener) { listener.OnViewShown(nullptr); });
+    EXPECT_EQ(SetPreferenceInteger(L"a.k", 3), QXResult::Ok);
+    FireEvent<EQXView>([](EQXView& listener) { return listener.OnViewShown(nullptr); });
     EXPECT_EQ(ReadFile(UserFile()).find("a.k"), std::string::npos);
-    FireEvent<EQXView>([](EQXView& listener) { listener.OnViewHidden(nullptr); });
+    FireEvent<EQXView>([](EQXView& listener) { return listener.OnViewHidden(nullptr); });
     EXPECT_NE(ReadFile(UserFile()).find("key=\"a.k\" value=\"3\""), std::string::npos);
 
-    service->Terminate();
-    SetPreferenceInteger(L"a.k", 4);
-    FireEvent<EQXView>([](EQXView& listener) { listener.OnViewHidden(nullptr); });
+    EXPECT_EQ(service->Terminate(), QXResult::Ok);
+    EXPECT_EQ(SetPreferenceInteger(L"a.k", 4), QXResult::Ok);
+    FireEvent<EQXView>([](EQXView& listener) { return listener.OnViewHidden(nullptr); });
     EXPECT_NE(ReadFile(UserFile()).find("value=\"3\""), std::string::npos);
-    service->Stop();
+    EXPECT_EQ(service->Stop(), QXResult::Ok);
     EXPECT_NE(ReadFile(UserFile()).find("value=\"4\""), std::string::npos);
 }
 
@@ -629,8 +632,8 @@ TEST_F(QXXMLPreferenceServiceTest, FreeFunctionsForwardToTheRegisteredService) {
     EXPECT_EQ(HasTouchUIPreference(exists), QXResult::NotAvailable);
 
     auto service = std::make_shared<QXXMLPreferenceService>();
-    GetServiceManager().RegisterService<IQXPreferenceService>(service);
-    GetServiceManager().InitializeAll();
+    EXPECT_EQ(GetServiceManager().RegisterService<IQXPreferenceService>(service), QXResult::Ok);
+    EXPECT_EQ(GetServiceManager().InitializeAll(), QXResult::Ok);
     EXPECT_EQ(SetPreferenceInteger(L"a.i", 12), QXResult::Ok);
     EXPECT_EQ(GetPreferenceInteger(L"a.i", number), QXResult::Ok);
     EXPECT_EQ(number, 12);
@@ -644,7 +647,7 @@ TEST_F(QXXMLPreferenceServiceTest, FreeFunctionsForwardToTheRegisteredService) {
     EXPECT_TRUE(flag);
     EXPECT_EQ(HasTouchUIPreference(exists), QXResult::Ok);
     EXPECT_FALSE(exists);
-    SetPreferenceBoolean(L"vantile.themeService.enableTouchUI", false);
+    EXPECT_EQ(SetPreferenceBoolean(L"vantile.themeService.enableTouchUI", false), QXResult::Ok);
     EXPECT_EQ(HasTouchUIPreference(exists), QXResult::Ok);
     EXPECT_TRUE(exists);
 }
@@ -656,14 +659,14 @@ TEST_F(QXXMLPreferenceServiceTest, TheCommonActivityRegistersAndStartsIt) {
     std::shared_ptr<IQXPreferenceService> service;
     ASSERT_EQ(GetPreferenceService(service), QXResult::Ok);
     std::wstring name;
-    service->GetName(name);
+    EXPECT_EQ(service->GetName(name), QXResult::Ok);
     EXPECT_EQ(name, L"QXXMLPreferenceService");
     ASSERT_EQ(activity.OnStart(), QXResult::Ok);
     std::int32_t interval = 0;
     EXPECT_EQ(GetPreferenceInteger(L"glimmerBox.qxPhotoSlideshow.interval", interval), QXResult::Ok);
     EXPECT_EQ(interval, 5);
-    SetPreferenceInteger(L"glimmerBox.qxPhotoSlideshow.interval", 8);
-    activity.OnDestroy(); // stops: saves
+    EXPECT_EQ(SetPreferenceInteger(L"glimmerBox.qxPhotoSlideshow.interval", 8), QXResult::Ok);
+    EXPECT_EQ(activity.OnDestroy(), QXResult::Ok); // stops: saves
     EXPECT_NE(ReadFile(UserFile()).find("value=\"8\""), std::string::npos);
 }
 

@@ -34,7 +34,7 @@ bool GetThemeBoolean(const wchar_t* key) {
     bool flag = false;
     std::shared_ptr<IQXThemeService> service;
     if (GetThemeService(service) == QXResult::Ok)
-        service->GetThemeBool(key, flag);
+        (void)service->GetThemeBool(key, flag); // the preset stands for a missing key
     return flag;
 }
 
@@ -42,7 +42,7 @@ int GetThemeInteger(const wchar_t* key) {
     int value = 0;
     std::shared_ptr<IQXThemeService> service;
     if (GetThemeService(service) == QXResult::Ok)
-        service->GetThemeInt(key, value);
+        (void)service->GetThemeInt(key, value); // the preset stands for a missing key
     return value;
 }
 
@@ -60,6 +60,6 @@ bool IsTouchUIEnabled() {
     bool flag = false;
     std::shared_ptr<IQXThemeService> service;
     if (GetThemeService(service) == QXResult::Ok)
-        service->IsTouchUIEnabled(flag);
+        (void)service->IsTouchUIEnabled(flag); // the preset stands for a missing key
     return flag;
 }

@@ -25,12 +25,12 @@ QXResult QXBrowserHandlerExecuteAction::OnBeforeNavigate(const std::shared_ptr<I
         cancel = true;
         std::wstring actionText;
         if (IsTemplateDocument(browser) && ParseActionLink(address, actionText))
-            ExecuteActionAsync(actionText.c_str());
+            (void)ExecuteActionAsync(actionText.c_str()); // queued; its result is not looked at
     } else if (IsEventLink(address)) {
         cancel = true;
         QXBrowserEvent event;
         if (IsTemplateDocument(browser) && ParseEventLink(address, event))
-            OnBrowserEvent(browser, event);
+            (void)OnBrowserEvent(browser, event); // the page's answer is not looked at
     }
     return QXResult::Ok;
 }
@@ -93,8 +93,9 @@ QXResult QXBrowserHandlerExecuteAction::RunLocaleScript(const std::shared_ptr<IQ
     if (!snippet.Append(kLocaleSnippet) || !script.LoadFile(snippet))
         return QXResult::NotAvailable;
     std::wstring json;
-    ReadTemplateTextFile(texts, json); // empty when it cannot be read
+    (void)ReadTemplateTextFile(texts, json); // empty when it cannot be read
     script.ReplaceWithJavaScriptString(kLocaleJSONPlaceholder, json);
-    browser->ExecuteJavaScript(script.GetSingleLineText());
+    (void)browser->ExecuteJavaScript(
+        script.GetSingleLineText()); // the page may lack the texts; not looked at
     return QXResult::Ok;
 }

@@ -83,13 +83,17 @@ protected:
         MainLoopFixture::SetUp();
         fs::create_directories(templates / "Glimmerbox/views/Home");
         auto& manager = GetServiceManager();
-        manager.RegisterService<IQXDirectoryService>(
-            std::make_shared<QXTestDirectoryService>(resources.string(), folder.String() + "/user"));
-        manager.RegisterService<IQXActionService>(std::make_shared<QXActionService>());
-        manager.RegisterService<IQXMessageCallbackService>(
-            std::make_shared<QXWinMFCMessageCallbackService>());
-        manager.RegisterService<IQXLocaleService>(std::make_shared<QXLocaleService>());
-        manager.InitializeAll();
+        EXPECT_EQ(manager.RegisterService<IQXDirectoryService>(std::make_shared<QXTestDirectoryService>(
+                      resources.string(), folder.String() + "/user")),
+                  QXResult::Ok);
+        EXPECT_EQ(manager.RegisterService<IQXActionService>(std::make_shared<QXActionService>()),
+                  QXResult::Ok);
+        EXPECT_EQ(manager.RegisterService<IQXMessageCallbackService>(
+                      std::make_shared<QXWinMFCMessageCallbackService>()),
+                  QXResult::Ok);
+        EXPECT_EQ(manager.RegisterService<IQXLocaleService>(std::make_shared<QXLocaleService>()),
+                  QXResult::Ok);
+        EXPECT_EQ(manager.InitializeAll(), QXResult::Ok);
         ASSERT_EQ(AddAction(showView), QXResult::Ok);
         platform = maker.last.lock();
         ASSERT_TRUE(platform);
@@ -97,7 +101,7 @@ protected:
     }
     void TearDown() override {
         page.reset();
-        GetServiceManager().TerminateAll();
+        EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok);
         MainLoopFixture::TearDown();
     }
 
@@ -368,7 +372,7 @@ TEST(PageTitleTest, TitlesOfTheTemplatesAreNoCaptions) {
     Log platformLog;
     viewtest::RecordingPlatformMaker maker{platformLog};
     viewtest::ViewServiceWorld world({});
-    GetServiceManager().RegisterService<IQXViewService>(world.service);
+    EXPECT_EQ(GetServiceManager().RegisterService<IQXViewService>(world.service), QXResult::Ok);
     ASSERT_EQ(world.service->RegisterViewBuilder(std::make_shared<PageBuilder>()), QXResult::Ok);
     ASSERT_EQ(world.Show("Page"), QXResult::Ok);
     auto page = std::dynamic_pointer_cast<TestPage>(world.Find("Page"));

@@ -170,8 +170,9 @@ TEST_F(QXBrowserViewTest, APlatformViewThatIsNoBrowserIsNotUsed) {
 class SelfHandlingPage final : public QXBrowserView, public IQXBrowserHandler {
 public:
     QXResult Create(const std::wstring& name, QXViewCompletion completion) override {
-        SetBrowserHandler(std::static_pointer_cast<IQXBrowserHandler>(
-            std::static_pointer_cast<SelfHandlingPage>(shared_from_this())));
+        EXPECT_EQ(SetBrowserHandler(std::static_pointer_cast<IQXBrowserHandler>(
+                      std::static_pointer_cast<SelfHandlingPage>(shared_from_this()))),
+                  QXResult::Ok);
         return QXBrowserView::Create(name, std::move(completion));
     }
     QXResult OnBeforeNavigate(const std::shared_ptr<IQXBrowser>&, const wchar_t*, bool&) override {
@@ -201,7 +202,7 @@ TEST_F(QXBrowserViewTest, ThePlatformViewGoesWithItsPageAndHoldsItOnlyWeakly) {
         // A failed creation leaves no pending handler behind.
         EXPECT_EQ(maker.last.lock()->GetPendingHandler(), nullptr);
         if (created == QXResult::Ok)
-            page->Destroy({}); // the window lets its handler go
+            (void)page->Destroy({}); // the window lets its handler go; it answers as it was told
         page.reset();
         EXPECT_TRUE(weakPage.expired());
         EXPECT_TRUE(maker.last.expired());

@@ -100,10 +100,10 @@ protected:
         auto directories = std::make_shared<QXTestDirectoryService>(
             std::string(GLIMMERBOX_SOURCE_DIR) + "/resources", m_user.String());
         ASSERT_EQ(directories->Initialize(), QXResult::Ok);
-        GetServiceManager().RegisterService<IQXDirectoryService>(directories);
+        EXPECT_EQ(GetServiceManager().RegisterService<IQXDirectoryService>(directories), QXResult::Ok);
         ASSERT_EQ(m_service->Initialize(), QXResult::Ok);
     }
-    void TearDown() override { GetServiceManager().TerminateAll(); }
+    void TearDown() override { EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok); }
 
     platform::testing::TemporaryFolder m_user{"qxtheme-user"};
     std::shared_ptr<QXThemeService> m_service =

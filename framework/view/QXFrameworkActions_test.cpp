@@ -129,13 +129,13 @@ protected:
         auto directories =
             std::make_shared<QXTestDirectoryService>(resources.string(), (m_folder.Path() / "user").string());
         ASSERT_EQ(directories->Initialize(), QXResult::Ok);
-        manager.RegisterService<IQXDirectoryService>(directories);
+        EXPECT_EQ(manager.RegisterService<IQXDirectoryService>(directories), QXResult::Ok);
         world.emplace(std::vector<std::string>{"Home", "PhotoAlbum", "Settings", "Slider"});
         world->builders["Slider"]->viewConfig.refreshable = true;
         // Registered first, these stay in place of the activity's own.
-        manager.RegisterService<IQXViewService>(world->service);
-        manager.RegisterService<IQXActionService>(actions);
-        manager.RegisterService<IQXMessageCallbackService>(messages);
+        EXPECT_EQ(manager.RegisterService<IQXViewService>(world->service), QXResult::Ok);
+        EXPECT_EQ(manager.RegisterService<IQXActionService>(actions), QXResult::Ok);
+        EXPECT_EQ(manager.RegisterService<IQXMessageCallbackService>(messages), QXResult::Ok);
 
         InstallViewFramework(activity);
         ASSERT_EQ(activity.OnCreate(), QXResult::Ok);
@@ -174,28 +174,28 @@ protected:
         if (GetPreferenceService(preferences) != QXResult::Ok)
             return values;
         unsigned count = 0;
-        preferences->GetCount(count);
+        EXPECT_EQ(preferences->GetCount(count), QXResult::Ok);
         for (unsigned i = 0; i < count; ++i) {
             std::wstring key;
             QXPreferenceKind kind = QXPreferenceKind::Boolean;
-            preferences->GetItemAt(i, key, kind);
+            EXPECT_EQ(preferences->GetItemAt(i, key, kind), QXResult::Ok);
             std::string& value = values[ToUTF8(key)];
             switch (kind) {
             case QXPreferenceKind::Boolean: {
                 bool flag = false;
-                preferences->GetBoolean(key.c_str(), flag);
+                EXPECT_EQ(preferences->GetBoolean(key.c_str(), flag), QXResult::Ok);
                 value = flag ? "true" : "false";
                 break;
             }
             case QXPreferenceKind::Integer: {
                 std::int32_t number = 0;
-                preferences->GetInteger(key.c_str(), number);
+                EXPECT_EQ(preferences->GetInteger(key.c_str(), number), QXResult::Ok);
                 value = std::to_string(number);
                 break;
             }
             case QXPreferenceKind::String: {
                 std::wstring text;
-                preferences->GetString(key.c_str(), text);
+                EXPECT_EQ(preferences->GetString(key.c_str(), text), QXResult::Ok);
                 value = '"' + ToUTF8(text) + '"';
                 break;
             }
@@ -461,7 +461,7 @@ TEST_F(FrameworkActionsTest, EveryActionTextGivesItsResultAndEffect) {
         std::wstring arguments;
         ASSERT_EQ(actions->FindActionAndArguments(row.text.c_str(), action, arguments), QXResult::Ok);
         bool enabled = !row.enabled;
-        action->IsEnabled(arguments, enabled);
+        EXPECT_EQ(action->IsEnabled(arguments, enabled), QXResult::Ok);
         EXPECT_EQ(enabled, row.enabled);
 
         auto runs = actions->runs.size();
@@ -479,7 +479,7 @@ TEST_F(FrameworkActionsTest, ShowMenuAsksTheMenuServiceAtTheCursorClearOfTheButt
     if (!gtk_init_check(nullptr, nullptr))
         GTEST_SKIP() << "no display";
     auto menus = std::make_shared<RecordingMenus>();
-    GetServiceManager().RegisterService<IQXMenuService>(menus);
+    EXPECT_EQ(GetServiceManager().RegisterService<IQXMenuService>(menus), QXResult::Ok);
     GdkDisplay* display = gdk_display_get_default();
     gdk_device_warp(gdk_seat_get_pointer(gdk_display_get_default_seat(display)),
                     gdk_display_get_default_screen(display), 37, 23);
@@ -512,7 +512,7 @@ TEST_F(FrameworkActionsTest, ShowMenuAsksTheMenuServiceAtTheCursorClearOfTheButt
 class FrameworkActionsWithoutServices : public platform::testing::MainLoopFixture {
 protected:
     void TearDown() override {
-        GetServiceManager().TerminateAll();
+        EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok);
         MainLoopFixture::TearDown();
     }
 };
@@ -522,15 +522,15 @@ TEST_F(FrameworkActionsWithoutServices, GiveNotAvailableAndDoNothing) {
     {
         // The actions of a full create step, kept by the tap once the
         // registry is emptied again.
-        GetServiceManager().RegisterService<IQXActionService>(actions);
+        EXPECT_EQ(GetServiceManager().RegisterService<IQXActionService>(actions), QXResult::Ok);
         QXBareActivity activity;
         InstallViewFramework(activity);
         ASSERT_EQ(activity.OnCreate(), QXResult::Ok);
-        GetServiceManager().TerminateAll();
+        EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok);
     }
     auto messages = std::make_shared<QXWinMFCMessageCallbackService>();
-    GetServiceManager().RegisterService<IQXActionService>(actions);
-    GetServiceManager().RegisterService<IQXMessageCallbackService>(messages);
+    EXPECT_EQ(GetServiceManager().RegisterService<IQXActionService>(actions), QXResult::Ok);
+    EXPECT_EQ(GetServiceManager().RegisterService<IQXMessageCallbackService>(messages), QXResult::Ok);
     ASSERT_EQ(messages->Initialize(), QXResult::Ok);
 
     struct Row {
@@ -581,14 +581,14 @@ std::vector<std::wstring> Names(const std::vector<std::shared_ptr<IQXAction>>& a
     std::vector<std::wstring> names;
     for (const auto& action : actions) {
         names.emplace_back();
-        action->GetName(names.back());
+        EXPECT_EQ(action->GetName(names.back()), QXResult::Ok);
     }
     return names;
 }
 
 class FrameworkActionRegistration : public ::testing::Test {
 protected:
-    void TearDown() override { GetServiceManager().TerminateAll(); }
+    void TearDown() override { EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok); }
 };
 
 TEST_F(FrameworkActionRegistration, TheCreateStepAddsTheSixteenInOrderAfterTheServices) {
@@ -601,7 +601,7 @@ TEST_F(FrameworkActionRegistration, TheCreateStepAddsTheSixteenInOrderAfterTheSe
             if (GetServiceManager().GetService(name, service) != QXResult::Ok)
                 missingServices.push_back(name);
     };
-    GetServiceManager().RegisterService<IQXActionService>(actions);
+    EXPECT_EQ(GetServiceManager().RegisterService<IQXActionService>(actions), QXResult::Ok);
     QXBareActivity activity;
     InstallViewFramework(activity);
     ASSERT_EQ(activity.OnCreate(), QXResult::Ok);
@@ -610,7 +610,7 @@ TEST_F(FrameworkActionRegistration, TheCreateStepAddsTheSixteenInOrderAfterTheSe
     EXPECT_EQ(missingServices, std::vector<std::string>{});
     for (const auto& action : actions->registered) {
         std::wstring name, owner;
-        action->GetName(name);
+        EXPECT_EQ(action->GetName(name), QXResult::Ok);
         SCOPED_TRACE(ToUTF8(name));
         EXPECT_EQ(action->GetOwnerName(owner), QXResult::Ok);
         EXPECT_EQ(owner, name == L"SetFullScreen" ? L"Glimmerbox" : L"Vantile");
@@ -625,7 +625,7 @@ TEST_F(FrameworkActionRegistration, TheCreateStepAddsTheSixteenInOrderAfterTheSe
 
 TEST_F(FrameworkActionRegistration, WithoutTheViewLayerOnlyTheCoresActionsAreAdded) {
     auto actions = std::make_shared<QXTappingActionService>();
-    GetServiceManager().RegisterService<IQXActionService>(actions);
+    EXPECT_EQ(GetServiceManager().RegisterService<IQXActionService>(actions), QXResult::Ok);
     QXBareActivity activity;
     ASSERT_EQ(activity.OnCreate(), QXResult::Ok);
     EXPECT_EQ(Names(actions->registered), kCoreActions);
@@ -650,7 +650,7 @@ TEST_F(FrameworkActionRegistration, AfterTheCreateStepShowViewIsTheFrameworksOwn
     for (const auto& name : kFrameworkActions) {
         ASSERT_EQ(service->FindAction(name.c_str(), found), QXResult::Ok) << ToUTF8(name);
         std::wstring registeredName;
-        found->GetName(registeredName);
+        EXPECT_EQ(found->GetName(registeredName), QXResult::Ok);
         EXPECT_EQ(registeredName, name);
     }
 }

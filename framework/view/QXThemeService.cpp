@@ -82,7 +82,7 @@ unsigned ParseDepth(const std::wstring& text) {
 }
 
 void TellListeners() {
-    FireEvent<EQXTheme>([](EQXTheme& listener) { listener.OnThemeChanged(); });
+    FireEvent<EQXTheme>([](EQXTheme& listener) { return listener.OnThemeChanged(); });
 }
 
 } // namespace
@@ -114,19 +114,22 @@ QXResult QXThemeService::Initialize() {
         m_themeNames = ListThemes(themes);
     }
 
+    // A setting that is missing or not one of ours leaves the default in
+    // place: the reads keep their preset values and the selections refuse.
     std::wstring color;
-    GetPreferenceString(kColorKey, color);
-    SelectColorByName(color);
+    (void)GetPreferenceString(kColorKey, color);
+    (void)SelectColorByName(color);
 
     std::int32_t depth = QXColorPalette::kDefaultDepth;
-    GetPreferenceInteger(kColorDepthKey, depth);
+    (void)GetPreferenceInteger(kColorDepthKey, depth);
     // A negative depth wraps to a value far above 8 and is refused.
-    SelectColorDepth(static_cast<unsigned>(depth));
+    (void)SelectColorDepth(static_cast<unsigned>(depth));
 
     std::wstring theme;
     if (GetPreferenceString(kSelectedThemeKey, theme) != QXResult::Ok)
         theme = kDefaultTheme;
-    LoadTheme(theme.c_str());
+    // A theme that does not load falls back to the default one inside.
+    (void)LoadTheme(theme.c_str());
     return QXResult::Ok;
 }
 
@@ -178,10 +181,11 @@ QXResult QXThemeService::SetTheme(const wchar_t* themeName) {
     QXResult result = LoadTheme(themeName);
     if (result != QXResult::Ok)
         return result;
-    SetPreferenceString(kSelectedThemeKey, themeName);
+    // The theme is in use for this run even when it cannot be kept.
+    (void)SetPreferenceString(kSelectedThemeKey, themeName);
     RefreshFrameBackground();
     TellListeners();
-    ExecuteActionAsync(L"RefreshView");
+    (void)ExecuteActionAsync(L"RefreshView"); // queued; its result is not waited for
     return QXResult::Ok;
 }
 
@@ -288,7 +292,7 @@ QXResult QXThemeService::IsTouchUIEnabled(bool& enabled) {
 }
 
 QXResult QXThemeService::EnableTouchUI(bool enable) {
-    SetPreferenceBoolean(kEnableTouchUIKey, enable);
+    (void)SetPreferenceBoolean(kEnableTouchUIKey, enable); // in use even when it cannot be kept
     TellListeners();
     return QXResult::Ok;
 }
@@ -321,7 +325,7 @@ QXResult QXThemeService::SetColorSetting(const std::wstring& hueName) {
     QXResult result = SelectColorByName(hueName);
     if (result != QXResult::Ok)
         return result;
-    SetPreferenceString(kColorKey, hueName.c_str());
+    (void)SetPreferenceString(kColorKey, hueName.c_str()); // in use even when it cannot be kept
     RefreshFrameBackground();
     TellListeners();
     return QXResult::Ok;
@@ -332,7 +336,8 @@ QXResult QXThemeService::SetColorDepthSetting(const std::wstring& depthText) {
     QXResult result = SelectColorDepth(depth);
     if (result != QXResult::Ok)
         return result;
-    SetPreferenceInteger(kColorDepthKey, static_cast<std::int32_t>(depth));
+    (void)SetPreferenceInteger(kColorDepthKey,
+                               static_cast<std::int32_t>(depth)); // in use even when it cannot be kept
     RefreshFrameBackground();
     TellListeners();
     return QXResult::Ok;

@@ -62,20 +62,22 @@ protected:
         auto directories = std::make_shared<QXTestDirectoryService>(m_folder.Root().string() + "/resources",
                                                                     m_folder.Root().string() + "/user");
         ASSERT_EQ(directories->Initialize(), QXResult::Ok);
-        manager.RegisterService<IQXDirectoryService>(directories);
-        manager.RegisterService<IQXApplicationService>(
-            std::make_shared<QXTestApplicationService>(L"Glimmerbox"));
-        manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>());
-        manager.RegisterService<IQXActionService>(std::make_shared<QXActionService>());
+        EXPECT_EQ(manager.RegisterService<IQXDirectoryService>(directories), QXResult::Ok);
+        EXPECT_EQ(manager.RegisterService<IQXApplicationService>(
+                      std::make_shared<QXTestApplicationService>(L"Glimmerbox")),
+                  QXResult::Ok);
+        EXPECT_EQ(manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>()), QXResult::Ok);
+        EXPECT_EQ(manager.RegisterService<IQXActionService>(std::make_shared<QXActionService>()),
+                  QXResult::Ok);
         auto messages = std::make_shared<QXWinMFCMessageCallbackService>();
         ASSERT_EQ(messages->Initialize(), QXResult::Ok);
-        manager.RegisterService<IQXMessageCallbackService>(messages);
+        EXPECT_EQ(manager.RegisterService<IQXMessageCallbackService>(messages), QXResult::Ok);
         const std::string noDefaults = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Prefs/>\n";
         m_folder.Write("resources/settings/Vantile/Prefs.xml", noDefaults);
         m_folder.Write("resources/settings/Glimmerbox/Prefs.xml", noDefaults);
         m_preferences = std::make_shared<QXXMLPreferenceService>();
         ASSERT_EQ(m_preferences->Initialize(), QXResult::Ok);
-        manager.RegisterService<IQXPreferenceService>(m_preferences);
+        EXPECT_EQ(manager.RegisterService<IQXPreferenceService>(m_preferences), QXResult::Ok);
 
         ASSERT_EQ(AddAction(std::make_shared<RefreshViewProbe>(m_log)), QXResult::Ok);
         ASSERT_EQ(AddEventListener<EQXTheme>(m_listener), QXResult::Ok);
@@ -84,7 +86,7 @@ protected:
 
     void TearDown() override {
         SetFrameBackgroundRefresh({});
-        GetServiceManager().TerminateAll();
+        EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok);
         MainLoopFixture::TearDown();
     }
 
@@ -101,8 +103,9 @@ protected:
     std::shared_ptr<QXThemeService> Start(QXResult expected = QXResult::Ok, bool registered = true) {
         auto service = std::make_shared<QXThemeService>(
             QXThemeSystem{[this] { return m_dpi; }, [this] { return m_touchScreen; }});
-        if (registered)
-            GetServiceManager().RegisterService<IQXThemeService>(service);
+        if (registered) {
+            EXPECT_EQ(GetServiceManager().RegisterService<IQXThemeService>(service), QXResult::Ok);
+        }
         EXPECT_EQ(service->Initialize(), expected);
         return service;
     }
@@ -264,7 +267,7 @@ TEST_F(QXThemeServiceTest, ValuesAndFilesMissingFromTheSelectedThemeComeFromTheD
     EXPECT_EQ(Found(*service, "Vantile/../../secret.txt"), "(not found) untouched");
 
     std::wstring folder;
-    service->GetThemeFolder(folder);
+    EXPECT_EQ(service->GetThemeFolder(folder), QXResult::Ok);
     EXPECT_EQ(ToUTF8(folder), ThemesRoot() + "/dark");
 
     EXPECT_EQ(service->SetTheme(L"default"), QXResult::Ok);
@@ -284,7 +287,7 @@ TEST_F(QXThemeServiceTest, ThemesAreTheFoldersWithAThemeFileInNameOrder) {
     auto service = Start();
 
     int count = 0;
-    service->GetThemeCount(count);
+    EXPECT_EQ(service->GetThemeCount(count), QXResult::Ok);
     std::vector<std::string> names;
     for (int i = 0; i < count; ++i) {
         std::wstring name;
@@ -297,15 +300,15 @@ TEST_F(QXThemeServiceTest, ThemesAreTheFoldersWithAThemeFileInNameOrder) {
     EXPECT_EQ(name, L"kept");
 
     int index = -1;
-    service->GetThemeIndex(index);
+    EXPECT_EQ(service->GetThemeIndex(index), QXResult::Ok);
     EXPECT_EQ(index, 3); // "default", loaded at start
     ASSERT_EQ(service->SetTheme(L"dark"), QXResult::Ok);
-    service->GetThemeIndex(index);
+    EXPECT_EQ(service->GetThemeIndex(index), QXResult::Ok);
     EXPECT_EQ(index, 2);
     // A name that is not a theme loads the default theme, and the index
     // names the default theme too.
     ASSERT_EQ(service->SetTheme(L"Dark"), QXResult::Ok);
-    service->GetThemeIndex(index);
+    EXPECT_EQ(service->GetThemeIndex(index), QXResult::Ok);
     EXPECT_EQ(index, 3);
     EXPECT_EQ(String(*service, L"k"), "default");
 }
@@ -321,7 +324,7 @@ TEST_F(QXThemeServiceTest, ABrokenThemeFileDoesNotTakeDownTheWalk) {
     auto service = Start();
 
     int count = 0;
-    service->GetThemeCount(count);
+    EXPECT_EQ(service->GetThemeCount(count), QXResult::Ok);
     EXPECT_EQ(count, 4); // broken, default, layered, later
 
     // A theme whose file cannot be read has no settings of its own.
@@ -355,7 +358,7 @@ TEST_F(QXThemeServiceTest, WithoutAThemesFolderNothingIsLoadedOrRead) {
     ASSERT_EQ(SetPreferenceString(L"vantile.themeService.color", L"Red"), QXResult::Ok);
     auto service = Start(QXResult::NotAvailable);
     int value = 0;
-    service->GetColorIndex(value);
+    EXPECT_EQ(service->GetColorIndex(value), QXResult::Ok);
     EXPECT_EQ(value, 7); // the preference was not read
     EXPECT_EQ(service->GetThemeCount(value), QXResult::Ok);
     EXPECT_EQ(value, 0);
@@ -363,7 +366,7 @@ TEST_F(QXThemeServiceTest, WithoutAThemesFolderNothingIsLoadedOrRead) {
     EXPECT_EQ(service->SetTheme(L"default"), QXResult::NotAvailable);
     EXPECT_EQ(Found(*service, "theme.xml"), "(not found) untouched");
     std::wstring folder = L"x";
-    service->GetThemeFolder(folder);
+    EXPECT_EQ(service->GetThemeFolder(folder), QXResult::Ok);
     EXPECT_EQ(folder, L"");
     EXPECT_TRUE(m_log.empty());
 }
@@ -401,18 +404,22 @@ TEST_F(QXThemeServiceTest, StartTakesTheStoredThemeColourAndDepth) {
         const Row& row = table[i];
         for (const wchar_t* key : {L"vantile.themeService.color", L"vantile.themeService.colorDepth",
                                    L"vantile.themeService.selectedTheme"})
-            m_preferences->RemoveItem(key);
-        if (row.color)
-            SetPreferenceString(L"vantile.themeService.color", row.color->c_str());
-        if (row.depth)
-            SetPreferenceInteger(L"vantile.themeService.colorDepth", *row.depth);
-        if (row.theme)
-            SetPreferenceString(L"vantile.themeService.selectedTheme", row.theme->c_str());
+            (void)m_preferences->RemoveItem(key); // False while the key is not set
+        if (row.color) {
+            EXPECT_EQ(SetPreferenceString(L"vantile.themeService.color", row.color->c_str()), QXResult::Ok);
+        }
+        if (row.depth) {
+            EXPECT_EQ(SetPreferenceInteger(L"vantile.themeService.colorDepth", *row.depth), QXResult::Ok);
+        }
+        if (row.theme) {
+            EXPECT_EQ(SetPreferenceString(L"vantile.themeService.selectedTheme", row.theme->c_str()),
+                      QXResult::Ok);
+        }
         auto service = Start(QXResult::Ok, false);
         int index = -1, depth = -1, themeIndex = -1;
-        service->GetColorIndex(index);
-        service->GetColorDepth(depth);
-        service->GetThemeIndex(themeIndex);
+        EXPECT_EQ(service->GetColorIndex(index), QXResult::Ok);
+        EXPECT_EQ(service->GetColorDepth(depth), QXResult::Ok);
+        EXPECT_EQ(service->GetThemeIndex(themeIndex), QXResult::Ok);
         EXPECT_EQ(index, row.colorIndex) << "row " << i;
         EXPECT_EQ(depth, row.colorDepth) << "row " << i;
         EXPECT_EQ(String(*service, L"k"), row.loaded) << "row " << i;
@@ -432,8 +439,8 @@ TEST_F(QXThemeServiceTest, ChangesAreStoredThenTheFrameIsRepaintedThenListenersA
     auto stored = [](const wchar_t* key) {
         bool exists = false;
         std::shared_ptr<IQXPreferenceService> preferences;
-        GetPreferenceService(preferences);
-        preferences->Exists(key, exists);
+        EXPECT_EQ(GetPreferenceService(preferences), QXResult::Ok);
+        EXPECT_EQ(preferences->Exists(key, exists), QXResult::Ok);
         if (!exists)
             return std::string("<none>");
         std::wstring text;
@@ -443,13 +450,13 @@ TEST_F(QXThemeServiceTest, ChangesAreStoredThenTheFrameIsRepaintedThenListenersA
         if (GetPreferenceInteger(key, number) == QXResult::Ok)
             return std::to_string(number);
         bool flag = false;
-        GetPreferenceBoolean(key, flag);
+        EXPECT_EQ(GetPreferenceBoolean(key, flag), QXResult::Ok);
         return std::string(flag ? "true" : "false");
     };
     auto state = [&] {
         int index = 0, depth = 0;
-        service->GetColorIndex(index);
-        service->GetColorDepth(depth);
+        EXPECT_EQ(service->GetColorIndex(index), QXResult::Ok);
+        EXPECT_EQ(service->GetColorDepth(depth), QXResult::Ok);
         return String(*service, L"k") + " " + std::to_string(index) + "/" + std::to_string(depth);
     };
     struct Row {
@@ -538,7 +545,7 @@ TEST_F(QXThemeServiceTest, RoleColoursFollowTheSelectedHueAndDepth) {
     EXPECT_EQ(role(3), 0xf57f17u);
     EXPECT_EQ(role(0), 0x623209u);
     std::uint8_t a = 0, r = 0, g = 0, b = 0;
-    service->GetPaletteColor(0, 4, 2, a, r, g, b);
+    EXPECT_EQ(service->GetPaletteColor(0, 4, 2, a, r, g, b), QXResult::Ok);
     EXPECT_EQ(std::vector<int>({a, r, g, b}), std::vector<int>({255, 0xf4, 0x43, 0x36}));
 }
 

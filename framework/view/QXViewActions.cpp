@@ -42,10 +42,11 @@ namespace {
 // the active view for an empty name. Empty when there is none.
 std::shared_ptr<IQXView> FindRefreshTarget(IQXViewService& views, const std::wstring& viewName) {
     std::shared_ptr<IQXView> view;
+    // Nothing found leaves the view empty, which the callers test.
     if (viewName.empty())
-        views.GetActiveView(view);
+        (void)views.GetActiveView(view);
     else
-        views.FindView(viewName, view);
+        (void)views.FindView(viewName, view);
     return view;
 }
 
@@ -78,14 +79,15 @@ QXResult QXActionPreviousView::IsEnabled(const std::wstring&, bool& enabled) {
 QXResult QXActionPreviousView::Execute(const std::wstring&) {
     return WithViews([](IQXViewService& views) {
         bool canGoBack = false;
-        views.CanGoBack(canGoBack);
+        (void)views.CanGoBack(canGoBack); // preset false: no going back
         return canGoBack ? views.PreviousView() : QXResult::NotAvailable;
     });
 }
 
 QXResult QXActionReturnRootView::IsEnabled(const std::wstring&, bool& enabled) {
     enabled = false;
-    WithViews([&](IQXViewService& views) { return views.CanGoBack(enabled); });
+    // Ok whatever the view service said; without one the action is disabled.
+    (void)WithViews([&](IQXViewService& views) { return views.CanGoBack(enabled); });
     return QXResult::Ok;
 }
 
@@ -95,7 +97,8 @@ QXResult QXActionReturnRootView::Execute(const std::wstring&) {
 
 QXResult QXActionRefreshView::IsEnabled(const std::wstring& arguments, bool& enabled) {
     enabled = false;
-    WithViews([&](IQXViewService& views) {
+    // Ok whatever the look-up found; without a view service it is disabled.
+    (void)WithViews([&](IQXViewService& views) {
         std::wstring viewName, refreshArguments;
         SplitRefreshArguments(arguments, viewName, refreshArguments);
         enabled = std::dynamic_pointer_cast<IQXRefreshable>(FindRefreshTarget(views, viewName)) != nullptr;
@@ -126,9 +129,9 @@ QXResult QXActionShowApplicationBar::Execute(const std::wstring& arguments) {
     if (GetApplicationBarService(bars) != QXResult::Ok || !IsFullScreen())
         return QXResult::Ok;
     bool visible = false;
-    bars->IsVisible(visible);
+    (void)bars->IsVisible(visible); // a bar that cannot say counts as hidden
     bool target = arguments == L"true" ? true : arguments == L"false" ? false : !visible;
     if (target != visible)
-        bars->SetVisible(target);
+        (void)bars->SetVisible(target); // the action answers Ok whatever the bar says
     return QXResult::Ok;
 }

@@ -28,8 +28,10 @@ QXViewService::QXViewService(FreeMemoryCheck hasEnoughFreeMemory)
 QXViewService::~QXViewService() = default;
 
 QXResult QXViewService::Initialize() {
+    // Without an event service the view service works all the same; it
+    // only misses the program's end, where Terminate clears the stack.
     if (auto self = weak_from_this().lock())
-        AddEventListener<EQXApplication>(self);
+        (void)AddEventListener<EQXApplication>(self);
     return QXResult::Ok;
 }
 
@@ -43,8 +45,9 @@ QXResult QXViewService::Terminate() {
         }
         m_stack.erase(m_stack.begin());
     }
+    // Nothing to undo when the listener was never filed.
     if (auto self = weak_from_this().lock())
-        RemoveEventListener<EQXApplication>(self);
+        (void)RemoveEventListener<EQXApplication>(self);
     return QXResult::Ok;
 }
 
@@ -86,7 +89,7 @@ QXResult QXViewService::ShowView(const std::wstring& viewName, const std::wstrin
 
     bool purged = false;
     if (!m_hasEnoughFreeMemory(kFreeMemoryLimit)) {
-        PurgeViews();
+        (void)PurgeViews(); // always Ok
         purged = true;
     }
 
@@ -95,9 +98,10 @@ QXResult QXViewService::ShowView(const std::wstring& viewName, const std::wstrin
     if (result == QXResult::Ok && !view)
         result = QXResult::Failed;
     if (result != QXResult::Ok) {
-        // The purge took every view off the screen; bring the active one back.
+        // The purge took every view off the screen; bring the active one
+        // back. The builder's failure is the one reported.
         if (purged)
-            RebuildActiveView(nullptr, {});
+            (void)RebuildActiveView(nullptr, {});
         return result;
     }
 
@@ -112,7 +116,7 @@ QXResult QXViewService::ShowView(const std::wstring& viewName, const std::wstrin
         return self->PushView(created, code, viewName, parameters, purged);
     });
     if (result != QXResult::Ok && !progress->completed && purged)
-        RebuildActiveView(nullptr, {});
+        (void)RebuildActiveView(nullptr, {}); // Create's failure is the one reported
     return result;
 }
 
@@ -120,11 +124,11 @@ QXResult QXViewService::PushView(const std::shared_ptr<IQXView>& view, QXResult 
                                  const std::wstring& viewName, const std::wstring& parameters, bool purged) {
     if (code != QXResult::Ok || !view) {
         if (purged)
-            RebuildActiveView(nullptr, {});
+            (void)RebuildActiveView(nullptr, {}); // the creation's failure is the one reported
         return code != QXResult::Ok ? QXResult::False : QXResult::NotAvailable;
     }
     std::shared_ptr<IQXView> previous = m_stack.empty() ? nullptr : m_stack.front().view;
-    FireEvent<EQXView>([&](EQXView& listener) { listener.OnViewCreated(view); });
+    FireEvent<EQXView>([&](EQXView& listener) { return listener.OnViewCreated(view); });
     m_stack.insert(m_stack.begin(), Entry{view, viewName, parameters, std::wstring()});
     // The new view is shown before the previous one is hidden.
     QXResult result = ActivateView(view, std::wstring(), true);
@@ -142,12 +146,12 @@ QXResult QXViewService::GetActiveView(std::shared_ptr<IQXView>& view) {
 
 QXResult QXViewService::ReplaceActiveView(const std::wstring& viewName, const std::wstring& parameters) {
     std::shared_ptr<IQXView> active;
-    GetActiveView(active);
-    FireEvent<EQXView>([&](EQXView& listener) { listener.OnActiveViewReplacing(active); });
+    (void)GetActiveView(active); // an empty stack announces no view
+    FireEvent<EQXView>([&](EQXView& listener) { return listener.OnActiveViewReplacing(active); });
     return PopView(false, [this, viewName, parameters] {
         QXResult result = ShowView(viewName, parameters);
         if (result == QXResult::Ok)
-            FireEvent<EQXView>([](EQXView& listener) { listener.OnActiveViewReplaced(); });
+            FireEvent<EQXView>([](EQXView& listener) { return listener.OnActiveViewReplaced(); });
         return result;
     });
 }
@@ -164,8 +168,9 @@ QXResult QXViewService::CanGoBack(bool& canGoBack) {
 QXResult QXViewService::ReturnRootView() {
     // The views in between come up silently while the stack unwinds; only
     // the root's return is announced.
+    // A view that fails to come up or go does not stop the unwinding.
     while (m_stack.size() > 1)
-        PopView(m_stack.size() == 2, {});
+        (void)PopView(m_stack.size() == 2, {});
     return QXResult::Ok;
 }
 
@@ -196,7 +201,7 @@ QXResult QXViewService::SetCaption(const std::shared_ptr<IQXView>& view, const s
     if (entry == &m_stack.front()) {
         const std::wstring announced = caption;
         FireEvent<EQXApplicationCaption>(
-            [&](EQXApplicationCaption& listener) { listener.OnCaptionChanged(announced); });
+            [&](EQXApplicationCaption& listener) { return listener.OnCaptionChanged(announced); });
     }
     return QXResult::Ok;
 }
@@ -214,8 +219,9 @@ QXResult QXViewService::PurgeViews() {
         std::shared_ptr<IQXView> view = m_stack[i].view;
         if (!view)
             continue;
-        DeactivateView(view);
-        DestroyView(view);
+        // Results are not looked at: every view goes, whatever it says.
+        (void)DeactivateView(view);
+        (void)DestroyView(view);
         if (Entry* entry = FindEntry(view))
             entry->view.reset();
     }
@@ -223,8 +229,9 @@ QXResult QXViewService::PurgeViews() {
 }
 
 QXResult QXViewService::OnApplicationDestroying() {
+    // The program is ending: every view but the root goes, whatever it says.
     while (m_stack.size() > 1)
-        PopView(false, {});
+        (void)PopView(false, {});
     return QXResult::Ok;
 }
 
@@ -235,16 +242,16 @@ QXResult QXViewService::ActivateView(const std::shared_ptr<IQXView>& view, std::
     if (result != QXResult::Ok)
         return result;
     if (notify)
-        FireEvent<EQXView>([&](EQXView& listener) { listener.OnViewActivated(view); });
+        FireEvent<EQXView>([&](EQXView& listener) { return listener.OnViewActivated(view); });
     result = view->Show();
     if (result != QXResult::Ok)
         return result;
     if (notify)
-        FireEvent<EQXView>([&](EQXView& listener) { listener.OnViewShown(view); });
+        FireEvent<EQXView>([&](EQXView& listener) { return listener.OnViewShown(view); });
     if (IsFullScreen()) {
         std::shared_ptr<IQXApplicationBarService> bar;
         if (GetApplicationBarService(bar) == QXResult::Ok)
-            bar->SetVisible(showBarsInFullScreen);
+            (void)bar->SetVisible(showBarsInFullScreen); // the bar's answer is not looked at
     }
     return SetCaption(view, caption);
 }
@@ -253,16 +260,16 @@ QXResult QXViewService::DeactivateView(const std::shared_ptr<IQXView>& view) {
     QXResult result = view->Hide();
     if (result != QXResult::Ok)
         return result;
-    FireEvent<EQXView>([&](EQXView& listener) { listener.OnViewHidden(view); });
+    FireEvent<EQXView>([&](EQXView& listener) { return listener.OnViewHidden(view); });
     result = view->Deactivate();
     if (result != QXResult::Ok)
         return result;
-    FireEvent<EQXView>([&](EQXView& listener) { listener.OnViewDeactivated(view); });
+    FireEvent<EQXView>([&](EQXView& listener) { return listener.OnViewDeactivated(view); });
     return QXResult::Ok;
 }
 
 QXResult QXViewService::DestroyView(const std::shared_ptr<IQXView>& view) {
-    FireEvent<EQXView>([&](EQXView& listener) { listener.OnViewDestroying(view); });
+    FireEvent<EQXView>([&](EQXView& listener) { return listener.OnViewDestroying(view); });
     return view->Destroy(QXViewCompletion());
 }
 
@@ -287,7 +294,7 @@ QXResult QXViewService::PopView(bool show, PopCompletion completion) {
         result = ActivateView(next, m_stack.front().caption, show);
         if (result != QXResult::Ok) {
             if (removed)
-                RetireView(removed);
+                (void)RetireView(removed); // the earlier failure is the one reported
             return result;
         }
     }
@@ -305,7 +312,7 @@ QXResult QXViewService::RebuildActiveView(std::shared_ptr<IQXView> removed, PopC
         result = QXResult::Failed;
     if (result != QXResult::Ok) {
         if (removed)
-            RetireView(removed);
+            (void)RetireView(removed); // the earlier failure is the one reported
         return result;
     }
     m_stack.front().view = view;
@@ -322,7 +329,7 @@ QXResult QXViewService::RebuildActiveView(std::shared_ptr<IQXView> removed, PopC
         return self->OnViewRebuilt(created, code, rebuilt, removed, completion);
     });
     if (result != QXResult::Ok && !progress->completed)
-        OnViewRebuilt(view, result, rebuilt, removed, completion);
+        (void)OnViewRebuilt(view, result, rebuilt, removed, completion); // the pop has happened
     // A rebuilt view is not announced as created, and the pop itself has
     // happened whatever Create gave.
     return QXResult::Ok;
@@ -339,14 +346,14 @@ QXResult QXViewService::OnViewRebuilt(const std::shared_ptr<IQXView>& view, QXRe
         if (Entry* entry = FindEntry(rebuilt.lock()))
             entry->view.reset();
         if (removed)
-            RetireView(removed);
+            (void)RetireView(removed); // the earlier failure is the one reported
         return code != QXResult::Ok ? code : QXResult::NotAvailable;
     }
     const Entry* entry = FindEntry(shown);
     QXResult result = ActivateView(shown, entry ? entry->caption : std::wstring(), true);
     if (result != QXResult::Ok) {
         if (removed)
-            RetireView(removed);
+            (void)RetireView(removed); // the earlier failure is the one reported
         return result;
     }
     return FinishPop(result, removed, completion);

@@ -243,7 +243,7 @@ TEST(QXViewServiceLifecycle, TheEndPopsToTheRootSilentlyAndTerminateDestroysIt) 
     ASSERT_EQ(w.Show("N"), QXResult::Ok);
 
     w.log.clear();
-    FireEvent<EQXApplication>([](EQXApplication& listener) { listener.OnApplicationDestroying(); });
+    FireEvent<EQXApplication>([](EQXApplication& listener) { return listener.OnApplicationDestroying(); });
     EXPECT_EQ(w.Stack(), (std::vector<std::string>{"R"}));
     for (const auto& line : w.log) {
         EXPECT_FALSE(line.starts_with("Activated(") || line.starts_with("Shown(")) << line;
@@ -260,7 +260,7 @@ TEST(QXViewServiceLifecycle, TheEndPopsToTheRootSilentlyAndTerminateDestroysIt) 
     std::shared_ptr<IQXEventService> events;
     ASSERT_EQ(GetEventService(events), QXResult::Ok);
     QXListenerList listeners;
-    events->GetListeners(EQXApplication::kInterfaceName, listeners);
+    EXPECT_EQ(events->GetListeners(EQXApplication::kInterfaceName, listeners), QXResult::Ok);
     EXPECT_TRUE(listeners.empty());
 }
 
@@ -270,7 +270,7 @@ TEST(QXViewServiceRegistration, TheCommonActivityRegistersItOnceTheViewLayerIsIn
         ASSERT_EQ(activity.OnCreate(), QXResult::Ok);
         std::shared_ptr<IQXViewService> service;
         EXPECT_EQ(GetViewService(service), QXResult::False);
-        GetServiceManager().TerminateAll();
+        EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok);
     }
     QXBareActivity activity;
     InstallViewFramework(activity);

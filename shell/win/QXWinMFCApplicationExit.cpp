@@ -6,6 +6,6 @@
 QXResult EndApplication() {
     if (!IsApplicationStarted())
         return QXResult::Ok;
-    FireEvent<EQXApplication>([](EQXApplication& listener) { listener.OnApplicationDestroying(); });
+    FireEvent<EQXApplication>([](EQXApplication& listener) { return listener.OnApplicationDestroying(); });
     return DestroyApplication();
 }

@@ -14,10 +14,13 @@
 // Then pages get their browser windows, and canvases their canvas windows,
 // in the main frame, and the photo cache learns the size of the monitors.
 QXResult QXWinMFCGlimmerboxApplicationActivity::OnStart() {
+    // Registration results are not looked at: a name filed twice keeps its
+    // first service.
     auto& manager = GetServiceManager();
-    manager.RegisterService<IQXDirectoryService>(std::make_shared<QXWinMFCDirectoryService>());
-    manager.RegisterService<IQXMessageCallbackService>(std::make_shared<QXWinMFCMessageCallbackService>());
-    manager.RegisterService<IQXHttpClientFactoryService>(
+    (void)manager.RegisterService<IQXDirectoryService>(std::make_shared<QXWinMFCDirectoryService>());
+    (void)manager.RegisterService<IQXMessageCallbackService>(
+        std::make_shared<QXWinMFCMessageCallbackService>());
+    (void)manager.RegisterService<IQXHttpClientFactoryService>(
         std::make_shared<QXWinMFCHttpClientFactoryService>());
     InstallWinMFCBrowserView(m_frame);
     InstallWinMFCCanvasView(m_frame);

@@ -108,17 +108,19 @@ void OAuthRegistry::Start() {
     auto directories = std::make_shared<QXTestDirectoryService>(
         std::string(GLIMMERBOX_SOURCE_DIR) + "/resources", folder.String() + "/user");
     ASSERT_EQ(directories->Initialize(), QXResult::Ok);
-    manager.RegisterService<IQXDirectoryService>(directories);
-    manager.RegisterService<IQXApplicationService>(std::make_shared<QXTestApplicationService>(L"Glimmerbox"));
-    manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>());
+    EXPECT_EQ(manager.RegisterService<IQXDirectoryService>(directories), QXResult::Ok);
+    EXPECT_EQ(manager.RegisterService<IQXApplicationService>(
+                  std::make_shared<QXTestApplicationService>(L"Glimmerbox")),
+              QXResult::Ok);
+    EXPECT_EQ(manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>()), QXResult::Ok);
     auto service = std::make_shared<QXXMLPreferenceService>();
     ASSERT_EQ(service->Initialize(), QXResult::Ok);
     preferences = service;
-    manager.RegisterService<IQXPreferenceService>(service);
+    EXPECT_EQ(manager.RegisterService<IQXPreferenceService>(service), QXResult::Ok);
     auto o10 = std::make_shared<QXOAuth10Service>();
     auto o20 = std::make_shared<QXOAuth20Service>();
-    manager.RegisterService<IQXOAuth10Service>(o10);
-    manager.RegisterService<IQXOAuth20Service>(o20);
+    EXPECT_EQ(manager.RegisterService<IQXOAuth10Service>(o10), QXResult::Ok);
+    EXPECT_EQ(manager.RegisterService<IQXOAuth20Service>(o20), QXResult::Ok);
     oauth10 = o10;
     oauth20 = o20;
     ASSERT_EQ(RegisterOAuthSites(), QXResult::Ok);
@@ -134,8 +136,9 @@ void OAuthRegistry::Start() {
 
 void OAuthRegistry::StartProvider() {
     ASSERT_TRUE(provider.Start(folder.Path())) << "the loopback provider did not start";
-    GetServiceManager().RegisterService<IQXHttpClientFactoryService>(
-        std::make_shared<TrustingFactory>(provider.Certificate().certificate));
+    EXPECT_EQ(GetServiceManager().RegisterService<IQXHttpClientFactoryService>(
+                  std::make_shared<TrustingFactory>(provider.Certificate().certificate)),
+              QXResult::Ok);
     for (const wchar_t* role :
          {L"500pxApi",      L"500pxWeb",    L"tumblrWeb",      L"tumblrApi",      L"flickrWeb",
           L"flickrApi",     L"dropboxWeb",  L"dropboxApi",     L"dropboxContent", L"facebookWeb",
@@ -150,7 +153,7 @@ void OAuthRegistry::Stop() {
     oauth10.reset();
     oauth20.reset();
     preferences.reset();
-    GetServiceManager().TerminateAll();
+    EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok);
 }
 
 void OAuthRegistry::SetPreference(const std::wstring& key, const std::wstring& value) {

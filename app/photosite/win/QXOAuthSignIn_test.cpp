@@ -43,8 +43,8 @@ protected:
         std::wstring port = registry.provider.Host().substr(registry.provider.Host().find(L':'));
         registry.SetPreference(L"glimmerBox.oauth.host.msnPortal", L"localhost" + port);
         auto& manager = GetServiceManager();
-        manager.RegisterService<IQXMessageCallbackService>(messages);
-        manager.RegisterService<IQXThreadService>(threads);
+        EXPECT_EQ(manager.RegisterService<IQXMessageCallbackService>(messages), QXResult::Ok);
+        EXPECT_EQ(manager.RegisterService<IQXThreadService>(threads), QXResult::Ok);
         // The browser trusts the provider's test certificate for loopback.
         GError* error = nullptr;
         GTlsCertificate* certificate =

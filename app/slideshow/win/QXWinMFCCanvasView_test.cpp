@@ -83,15 +83,16 @@ protected:
         frame->Show();
         InstallWinMFCCanvasView(frame);
         auto& manager = GetServiceManager();
-        manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>());
+        EXPECT_EQ(manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>()), QXResult::Ok);
         auto messages = std::make_shared<QXWinMFCMessageCallbackService>();
         ASSERT_EQ(messages->Initialize(), QXResult::Ok);
-        manager.RegisterService<IQXMessageCallbackService>(messages);
+        EXPECT_EQ(manager.RegisterService<IQXMessageCallbackService>(messages), QXResult::Ok);
         bars = std::make_shared<RecordingBars>();
-        manager.RegisterService<IQXApplicationBarService>(bars);
+        EXPECT_EQ(manager.RegisterService<IQXApplicationBarService>(bars), QXResult::Ok);
         client = std::make_shared<FullScreenClient>();
-        manager.RegisterService<IQXApplicationService>(
-            std::make_shared<QXTestApplicationService>(L"Glimmerbox", L"Vantile", nullptr, nullptr, client));
+        EXPECT_EQ(manager.RegisterService<IQXApplicationService>(std::make_shared<QXTestApplicationService>(
+                      L"Glimmerbox", L"Vantile", nullptr, nullptr, client)),
+                  QXResult::Ok);
     }
     void TearDown() override {
         if (view && !destroyed) {
@@ -103,7 +104,7 @@ protected:
         }
         view.reset();
         SetPlatformCanvasViewMaker({});
-        GetServiceManager().TerminateAll();
+        EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok);
         RunUntilIdle();
         frame.reset();
         GtkFixture::TearDown();

@@ -23,11 +23,12 @@ protected:
         std::filesystem::create_directories(m_resources);
         auto directories = std::make_shared<QXTestDirectoryService>(m_resources, m_folder.String() + "/user");
         ASSERT_EQ(directories->Initialize(), QXResult::Ok);
-        GetServiceManager().RegisterService<IQXDirectoryService>(directories);
-        GetServiceManager().RegisterService<IQXApplicationService>(
-            std::make_shared<QXTestApplicationService>(L"Glimmerbox"));
+        EXPECT_EQ(GetServiceManager().RegisterService<IQXDirectoryService>(directories), QXResult::Ok);
+        EXPECT_EQ(GetServiceManager().RegisterService<IQXApplicationService>(
+                      std::make_shared<QXTestApplicationService>(L"Glimmerbox")),
+                  QXResult::Ok);
     }
-    void TearDown() override { GetServiceManager().TerminateAll(); }
+    void TearDown() override { EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok); }
 
     // Writes `bytes` to the file at `relative` below the resource folder,
     // making its folders; returns its full path.

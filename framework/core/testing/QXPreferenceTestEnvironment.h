@@ -23,11 +23,11 @@
 class QXPreferenceTestEnvironment : public ::testing::Test {
 protected:
     void SetUp() override { Register(m_folder.String() + "/resources"); }
-    void TearDown() override { GetServiceManager().TerminateAll(); }
+    void TearDown() override { EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok); }
 
     // Re-registers the directory service over the source tree's resources.
     void UseSourceResources() {
-        GetServiceManager().TerminateAll();
+        EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok);
         Register(std::string(GLIMMERBOX_SOURCE_DIR) + "/resources");
     }
 
@@ -72,9 +72,10 @@ private:
         auto& manager = GetServiceManager();
         auto directories = std::make_shared<QXTestDirectoryService>(resources, m_folder.String() + "/user");
         ASSERT_EQ(directories->Initialize(), QXResult::Ok);
-        manager.RegisterService<IQXDirectoryService>(directories);
-        manager.RegisterService<IQXApplicationService>(
-            std::make_shared<QXTestApplicationService>(L"Glimmerbox"));
-        manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>());
+        EXPECT_EQ(manager.RegisterService<IQXDirectoryService>(directories), QXResult::Ok);
+        EXPECT_EQ(manager.RegisterService<IQXApplicationService>(
+                      std::make_shared<QXTestApplicationService>(L"Glimmerbox")),
+                  QXResult::Ok);
+        EXPECT_EQ(manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>()), QXResult::Ok);
     }
 };

@@ -73,7 +73,7 @@ private:
         }
         QXResult Execute(const std::wstring& arguments) override {
             Run run;
-            m_inner->GetName(run.name);
+            (void)m_inner->GetName(run.name); // every framework action has its name
             run.arguments = arguments;
             run.onUiThread = platform::IsUiThread();
             run.result = m_inner->Execute(arguments);

@@ -41,7 +41,7 @@ int MessageCallbackWnd::OnMessage(unsigned message, Payload& payload) {
         auto* callback = std::get_if<std::shared_ptr<IQXMessageCallback>>(&payload);
         if (!callback || !*callback)
             return 0;
-        (*callback)->Invoke();
+        (void)(*callback)->Invoke(); // the work's answer is not looked at
         return 1;
     }
     case kMessageRunFunction: {
@@ -85,7 +85,7 @@ int MessageCallbackWnd::OnRunDelayed(platform::MessageWindow::TimerId id) {
     std::shared_ptr<IQXMessageCallback> callback;
     if (TakeDelayed(m_callbackLock, m_delayedCallbacks, id, callback)) {
         if (callback)
-            callback->Invoke();
+            (void)callback->Invoke(); // the work's answer is not looked at
         return 1;
     }
     QXMessageFunction function;

@@ -55,16 +55,18 @@ protected:
     void SetUp() override {
         MainLoopFixture::SetUp();
         auto& manager = GetServiceManager();
-        manager.RegisterService<IQXActionService>(std::make_shared<QXActionService>());
-        manager.RegisterService<IQXMessageCallbackService>(
-            std::make_shared<QXWinMFCMessageCallbackService>());
+        EXPECT_EQ(manager.RegisterService<IQXActionService>(std::make_shared<QXActionService>()),
+                  QXResult::Ok);
+        EXPECT_EQ(manager.RegisterService<IQXMessageCallbackService>(
+                      std::make_shared<QXWinMFCMessageCallbackService>()),
+                  QXResult::Ok);
         ASSERT_EQ(manager.InitializeAll(), QXResult::Ok);
         ASSERT_EQ(AddAction(showView), QXResult::Ok);
         ASSERT_EQ(AddAction(failing), QXResult::Ok);
         ASSERT_EQ(AddAction(unicode), QXResult::Ok);
     }
     void TearDown() override {
-        GetServiceManager().TerminateAll();
+        EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok);
         ActionSourceRect = QXRect{};
         MainLoopFixture::TearDown();
     }
@@ -190,7 +192,7 @@ TEST_F(ActionServiceOnUiThreadTest, SourceRectangleIsSeenByTheActionAndClearedAf
 
     // Also after an action that failed.
     ActionSourceRect = button;
-    ExecuteAction(L"Failing()");
+    EXPECT_EQ(ExecuteAction(L"Failing()"), QXResult::Ok);
     EXPECT_EQ(ActionSourceRect, QXRect{});
 }
 
@@ -198,7 +200,7 @@ TEST_F(ActionServiceOnUiThreadTest, QueuedActionOutlivesItsRegistry) {
     auto service = std::make_shared<QXActionService>();
     auto action = std::make_shared<RecordingAction>(L"Lonely");
     std::weak_ptr<RecordingAction> watch = action;
-    service->RegisterAction(std::move(action));
+    EXPECT_EQ(service->RegisterAction(std::move(action)), QXResult::Ok);
     ASSERT_EQ(service->ExecuteAction(L"Lonely(late)", true), QXResult::Ok);
     service.reset();
     ASSERT_FALSE(watch.expired());

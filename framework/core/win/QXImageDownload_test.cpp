@@ -22,14 +22,16 @@ protected:
     void SetUp() override {
         setenv("no_proxy", "*", 1);
         auto& manager = GetServiceManager();
-        manager.RegisterService<IQXDirectoryService>(
-            std::make_shared<QXTestDirectoryService>(root.String() + "/resources", root.String() + "/user"));
-        manager.RegisterService<IQXHttpClientFactoryService>(
-            std::make_shared<QXWinMFCHttpClientFactoryService>());
-        manager.InitializeAll();
+        EXPECT_EQ(manager.RegisterService<IQXDirectoryService>(std::make_shared<QXTestDirectoryService>(
+                      root.String() + "/resources", root.String() + "/user")),
+                  QXResult::Ok);
+        EXPECT_EQ(manager.RegisterService<IQXHttpClientFactoryService>(
+                      std::make_shared<QXWinMFCHttpClientFactoryService>()),
+                  QXResult::Ok);
+        EXPECT_EQ(manager.InitializeAll(), QXResult::Ok);
         ASSERT_TRUE(server.Start());
     }
-    void TearDown() override { GetServiceManager().TerminateAll(); }
+    void TearDown() override { EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok); }
 
     std::wstring Served(const char* hex, const char* type) {
         return server.WideUrl(std::string("/hex?data=") + hex + "&type=" + type);

@@ -82,16 +82,16 @@ protected:
     void SetUp() override {
         MainLoopFixture::SetUp();
         m_callbacks = std::make_shared<QXWinMFCMessageCallbackService>();
-        GetServiceManager().RegisterService<IQXMessageCallbackService>(m_callbacks);
+        EXPECT_EQ(GetServiceManager().RegisterService<IQXMessageCallbackService>(m_callbacks), QXResult::Ok);
         ASSERT_EQ(m_callbacks->Initialize(), QXResult::Ok);
     }
     void TearDown() override {
-        GetServiceManager().TerminateAll();
+        EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok);
         MainLoopFixture::TearDown();
     }
 
     // What the stop order does before the thread service ends.
-    void EndMessageCallbacks() { m_callbacks->Terminate(); }
+    void EndMessageCallbacks() { EXPECT_EQ(m_callbacks->Terminate(), QXResult::Ok); }
 
     std::shared_ptr<QXWinMFCMessageCallbackService> m_callbacks;
 };
@@ -120,18 +120,18 @@ TEST_F(ThreadServiceTest, PausedWorkerResumesAndAStopEndsItEvenWhilePaused) {
     ASSERT_EQ(service.StartThread(thread, nullptr), QXResult::Ok);
     ASSERT_TRUE(RunUntil([&] { return thread->steps.load() > 0; }));
 
-    thread->Pause();
+    EXPECT_EQ(thread->Pause(), QXResult::Ok);
     // Only the step already under way when the pause came may still end.
     const int pausedAt = thread->steps;
     RunFor(60ms);
     EXPECT_LE(thread->steps, pausedAt + 1);
     EXPECT_EQ(thread->endCount, 0);
 
-    thread->Resume();
+    EXPECT_EQ(thread->Resume(), QXResult::Ok);
     ASSERT_TRUE(RunUntil([&] { return thread->steps.load() > pausedAt + 1; }));
 
-    thread->Pause();
-    thread->Stop();
+    EXPECT_EQ(thread->Pause(), QXResult::Ok);
+    EXPECT_EQ(thread->Stop(), QXResult::Ok);
     ASSERT_TRUE(RunUntil([&] { return thread->endCount.load() == 1; }));
     EXPECT_EQ(thread->endResult, 7u);
     EXPECT_TRUE(thread->IsPaused());
@@ -146,7 +146,7 @@ TEST_F(ThreadServiceTest, TerminateStopsAndJoinsEveryWorkerWithoutReportingTheir
     for (const auto& thread : {first, second, paused})
         ASSERT_EQ(service.StartThread(thread, nullptr), QXResult::Ok);
     ASSERT_TRUE(RunUntil([&] { return first->steps > 0 && second->steps > 0 && paused->steps > 0; }));
-    paused->Pause();
+    EXPECT_EQ(paused->Pause(), QXResult::Ok);
     ASSERT_EQ(service.GetThreadCount(), 3u);
 
     EndMessageCallbacks();
@@ -174,7 +174,7 @@ TEST_F(ThreadServiceTest, TerminateBeforeTheCallbackWindowIsGoneStillJoins) {
     ASSERT_TRUE(RunUntil([&] { return thread->steps.load() > 0; }));
 
     ::testing::internal::CaptureStderr();
-    service.Terminate();
+    EXPECT_EQ(service.Terminate(), QXResult::Ok);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(thread->returned);
     RunFor(20ms);
@@ -192,7 +192,7 @@ TEST_F(ThreadServiceTest, AWorkerThatIgnoresStopIsLeftDetachedAfterTheWait) {
 
     EndMessageCallbacks();
     ::testing::internal::CaptureStderr();
-    service.Terminate();
+    EXPECT_EQ(service.Terminate(), QXResult::Ok);
     const std::string report = ::testing::internal::GetCapturedStderr();
 
     // Terminate came back while the stuck body was still blocked.
@@ -219,7 +219,7 @@ TEST_F(ThreadServiceTest, StartRefusesAnEmptyThreadAndOneThatIsStillRunning) {
     EXPECT_EQ(service.StartThread(thread, nullptr), QXResult::NotAvailable);
     EXPECT_EQ(service.GetThreadCount(), 1u);
 
-    thread->Stop();
+    EXPECT_EQ(thread->Stop(), QXResult::Ok);
     ASSERT_TRUE(RunUntil([&] { return thread->endCount.load() == 1; }));
     // Once its end is handled the same object may run again.
     auto again = thread;

@@ -114,10 +114,11 @@ QXResult GetUserDataHome(LQXPath& path) {
 }
 
 QXResult QXWinMFCDirectoryService::GetResourceDirectory(LQXPath& path) {
+    // Each candidate that cannot be had stays empty and is passed over.
     std::wstring overrideFolder;
-    ReadVariable(kQXResourcesVariable, overrideFolder);
+    (void)ReadVariable(kQXResourcesVariable, overrideFolder);
     LQXPath executableDirectory;
-    GetExecutableDirectory(executableDirectory);
+    (void)GetExecutableDirectory(executableDirectory);
     LQXPath installed;
     (void)GetInstalledResourceDirectory(executableDirectory, installed); // left empty: not a folder
     return ChooseResourceDirectory(overrideFolder, executableDirectory, installed, path);

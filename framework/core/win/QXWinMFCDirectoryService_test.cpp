@@ -35,13 +35,15 @@ class QXWinMFCDirectoryServiceTest : public ::testing::Test {
 protected:
     void Start(std::shared_ptr<IQXApplicationService> application) {
         auto& manager = GetServiceManager();
-        if (application)
-            manager.RegisterService<IQXApplicationService>(application);
-        manager.RegisterService<IQXDirectoryService>(std::make_shared<QXWinMFCDirectoryService>());
-        manager.InitializeAll();
+        if (application) {
+            EXPECT_EQ(manager.RegisterService<IQXApplicationService>(application), QXResult::Ok);
+        }
+        EXPECT_EQ(manager.RegisterService<IQXDirectoryService>(std::make_shared<QXWinMFCDirectoryService>()),
+                  QXResult::Ok);
+        EXPECT_EQ(manager.InitializeAll(), QXResult::Ok);
         ASSERT_EQ(GetDirectoryService(m_service), QXResult::Ok);
     }
-    void TearDown() override { GetServiceManager().TerminateAll(); }
+    void TearDown() override { EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok); }
 
     std::string Resolve(const wchar_t* token, bool create = false) {
         LQXPath path;
@@ -103,7 +105,7 @@ TEST_F(QXWinMFCDirectoryServiceTest, NamesThatWouldLeaveTheirFolderAreRefused) {
     Start(std::make_shared<QXTestApplicationService>(L"Glimmerbox", L".."));
     LQXPath path;
     EXPECT_EQ(m_service->GetUserDirectory(path), QXResult::NotAvailable);
-    GetServiceManager().TerminateAll();
+    EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok);
     Start(std::make_shared<QXTestApplicationService>(L"a/b", L"Vantile"));
     EXPECT_EQ(m_service->GetUserDirectory(path), QXResult::NotAvailable);
 }

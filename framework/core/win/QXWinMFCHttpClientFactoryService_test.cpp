@@ -22,7 +22,7 @@ TEST(HttpClientFactoryTest, CreateHttpClientNeedsTheRegisteredFactory) {
     std::wstring name;
     EXPECT_EQ(factory->GetName(name), QXResult::Ok);
     EXPECT_EQ(name, L"QXWinMFCHttpClientFactoryService");
-    GetServiceManager().RegisterService<IQXHttpClientFactoryService>(factory);
+    EXPECT_EQ(GetServiceManager().RegisterService<IQXHttpClientFactoryService>(factory), QXResult::Ok);
 
     std::shared_ptr<IQXHttpClientFactoryService> found;
     EXPECT_EQ(GetHttpClientFactoryService(found), QXResult::Ok);
@@ -36,7 +36,7 @@ TEST(HttpClientFactoryTest, CreateHttpClientNeedsTheRegisteredFactory) {
     EXPECT_NE(first, second) << "one client per request";
     EXPECT_TRUE(std::dynamic_pointer_cast<QXcURLHttpClient>(first));
 
-    GetServiceManager().TerminateAll();
+    EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok);
     EXPECT_EQ(CreateHttpClient(client), QXResult::NotAvailable);
 }
 
@@ -57,11 +57,13 @@ TEST(HttpClientFactoryTest, BodiesLiveInTheUsersTemporaryFolder) {
 
     auto& manager = GetServiceManager();
     std::string user = root.String() + "/Vantile/Glimmerbox";
-    manager.RegisterService<IQXDirectoryService>(
-        std::make_shared<QXTestDirectoryService>(root.String() + "/resources", user));
-    manager.RegisterService<IQXHttpClientFactoryService>(
-        std::make_shared<QXWinMFCHttpClientFactoryService>());
-    manager.InitializeAll();
+    EXPECT_EQ(manager.RegisterService<IQXDirectoryService>(
+                  std::make_shared<QXTestDirectoryService>(root.String() + "/resources", user)),
+              QXResult::Ok);
+    EXPECT_EQ(manager.RegisterService<IQXHttpClientFactoryService>(
+                  std::make_shared<QXWinMFCHttpClientFactoryService>()),
+              QXResult::Ok);
+    EXPECT_EQ(manager.InitializeAll(), QXResult::Ok);
 
     std::shared_ptr<IQXHttpClient> client;
     ASSERT_EQ(CreateHttpClient(client), QXResult::Ok);
@@ -75,7 +77,7 @@ TEST(HttpClientFactoryTest, BodiesLiveInTheUsersTemporaryFolder) {
     client.reset();
     EXPECT_FALSE(body.Exists());
 
-    manager.TerminateAll();
+    EXPECT_EQ(manager.TerminateAll(), QXResult::Ok);
 }
 
 } // namespace
@@ -88,8 +90,9 @@ class HttpClientSettingsTest : public QXPreferenceTestEnvironment {};
 // a missing or negative setting leaves the built-in limit.
 TEST_F(HttpClientSettingsTest, ClientsTakeTheirLimitsFromTheSettings) {
     auto& manager = GetServiceManager();
-    manager.RegisterService<IQXHttpClientFactoryService>(
-        std::make_shared<QXWinMFCHttpClientFactoryService>());
+    EXPECT_EQ(manager.RegisterService<IQXHttpClientFactoryService>(
+                  std::make_shared<QXWinMFCHttpClientFactoryService>()),
+              QXResult::Ok);
     struct Case {
         std::string prefs;
         long lowSpeed;
@@ -112,7 +115,7 @@ TEST_F(HttpClientSettingsTest, ClientsTakeTheirLimitsFromTheSettings) {
          std::chrono::duration_cast<std::chrono::seconds>(builtIn.total).count(), kQXDefaultMaxHttpBodyBytes},
     };
     auto preferences = std::make_shared<QXXMLPreferenceService>();
-    manager.RegisterService<IQXPreferenceService>(preferences);
+    EXPECT_EQ(manager.RegisterService<IQXPreferenceService>(preferences), QXResult::Ok);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.prefs);
         WriteDefaults(c.prefs, "");

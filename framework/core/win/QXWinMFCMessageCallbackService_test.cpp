@@ -36,7 +36,7 @@ protected:
         ASSERT_EQ(service->Initialize(), QXResult::Ok);
     }
     void TearDown() override {
-        service->Terminate();
+        EXPECT_EQ(service->Terminate(), QXResult::Ok);
         MainLoopFixture::TearDown();
     }
     std::shared_ptr<QXWinMFCMessageCallbackService> service;
@@ -48,22 +48,26 @@ TEST_F(MessageCallbackServiceTest, SendOnTheUiThreadRunsInsideTheCall) {
     EXPECT_EQ(callback->count, 1);
 
     int ran = 0;
-    service->PostFunction(true, [&] { return ++ran; });
+    EXPECT_EQ(service->PostFunction(true, [&] { return ++ran; }), QXResult::Ok);
     EXPECT_EQ(ran, 1);
 }
 
 TEST_F(MessageCallbackServiceTest, PostedWorkRunsLaterInPostingOrder) {
     std::vector<int> order;
-    service->PostFunction(false, [&] {
-        order.push_back(1);
-        return 1;
-    });
+    EXPECT_EQ(service->PostFunction(false,
+                                    [&] {
+                                        order.push_back(1);
+                                        return 1;
+                                    }),
+              QXResult::Ok);
     auto callback = std::make_shared<CountingCallback>();
-    service->PostMessageCallback(callback, false);
-    service->PostFunction(false, [&] {
-        order.push_back(2);
-        return 1;
-    });
+    EXPECT_EQ(service->PostMessageCallback(callback, false), QXResult::Ok);
+    EXPECT_EQ(service->PostFunction(false,
+                                    [&] {
+                                        order.push_back(2);
+                                        return 1;
+                                    }),
+              QXResult::Ok);
     EXPECT_TRUE(order.empty());
     EXPECT_EQ(callback->count, 0);
     RunUntilIdle();
@@ -76,13 +80,15 @@ TEST_F(MessageCallbackServiceTest, WorkFromWorkersRunsOnTheUiThread) {
     bool sentOnUi = false;
     auto callback = std::make_shared<CountingCallback>();
     std::thread worker([&] {
-        service->PostFunction(true, [&] {
-            sentOnUi = platform::IsUiThread();
-            return ++sentRan;
-        });
+        EXPECT_EQ(service->PostFunction(true,
+                                        [&] {
+                                            sentOnUi = platform::IsUiThread();
+                                            return ++sentRan;
+                                        }),
+                  QXResult::Ok);
         // The send returned, so its work is done.
         EXPECT_EQ(sentRan, 1);
-        service->PostMessageCallback(callback, false);
+        EXPECT_EQ(service->PostMessageCallback(callback, false), QXResult::Ok);
     });
     EXPECT_TRUE(RunUntil([&] { return callback->count == 1; }));
     worker.join();
@@ -94,10 +100,12 @@ TEST_F(MessageCallbackServiceTest, DelayedFunctionRunsOnceAfterItsDelay) {
     int ran = 0;
     auto start = std::chrono::steady_clock::now();
     std::chrono::steady_clock::duration waited{};
-    service->PostFunctionAfter(100, [&] {
-        waited = std::chrono::steady_clock::now() - start;
-        return ++ran;
-    });
+    EXPECT_EQ(service->PostFunctionAfter(100,
+                                         [&] {
+                                             waited = std::chrono::steady_clock::now() - start;
+                                             return ++ran;
+                                         }),
+              QXResult::Ok);
     EXPECT_EQ(service->DelayedCount(), 1u);
     EXPECT_TRUE(RunUntil([&] { return ran == 1; }));
     EXPECT_GE(waited, 100ms);
@@ -113,14 +121,18 @@ TEST_F(MessageCallbackServiceTest, DelayedCallbackNeedsACallback) {
 
 TEST_F(MessageCallbackServiceTest, DelayedWorkMayScheduleMoreDelayedWork) {
     std::vector<int> order;
-    service->PostFunctionAfter(10, [&] {
-        order.push_back(1);
-        service->PostFunctionAfter(10, [&] {
-            order.push_back(2);
-            return 1;
-        });
-        return 1;
-    });
+    EXPECT_EQ(service->PostFunctionAfter(10,
+                                         [&] {
+                                             order.push_back(1);
+                                             EXPECT_EQ(service->PostFunctionAfter(10,
+                                                                                  [&] {
+                                                                                      order.push_back(2);
+                                                                                      return 1;
+                                                                                  }),
+                                                       QXResult::Ok);
+                                             return 1;
+                                         }),
+              QXResult::Ok);
     EXPECT_TRUE(RunUntil([&] { return order.size() == 2; }));
 }
 
@@ -130,17 +142,20 @@ TEST_F(MessageCallbackServiceTest, DelayedWorkMayWaitForAWorkerFilingDelayedWork
     std::future_status status = std::future_status::deferred;
     auto callback = std::make_shared<CountingCallback>();
     std::thread worker;
-    service->PostFunctionAfter(1, [&] {
-        std::promise<void> filed;
-        auto done = filed.get_future();
-        worker = std::thread([&, filed = std::move(filed)]() mutable {
-            service->PostFunctionAfter(1, [] { return 1; });
-            service->PostMessageCallbackAfter(callback, 1);
-            filed.set_value();
-        });
-        status = done.wait_for(5s);
-        return 1;
-    });
+    EXPECT_EQ(service->PostFunctionAfter(
+                  1,
+                  [&] {
+                      std::promise<void> filed;
+                      auto done = filed.get_future();
+                      worker = std::thread([&, filed = std::move(filed)]() mutable {
+                          EXPECT_EQ(service->PostFunctionAfter(1, [] { return 1; }), QXResult::Ok);
+                          EXPECT_EQ(service->PostMessageCallbackAfter(callback, 1), QXResult::Ok);
+                          filed.set_value();
+                      });
+                      status = done.wait_for(5s);
+                      return 1;
+                  }),
+              QXResult::Ok);
     ASSERT_TRUE(RunUntil([&] { return status != std::future_status::deferred; }, 10s));
     EXPECT_EQ(status, std::future_status::ready);
     EXPECT_TRUE(RunUntil([&] { return callback->count == 1; }));
@@ -151,9 +166,9 @@ TEST_F(MessageCallbackServiceTest, DispatchPendingRunsPostedWorkAndDropsDelayedW
     int posted = 0;
     int delayed = 0;
     auto callback = std::make_shared<CountingCallback>();
-    service->PostFunction(false, [&] { return ++posted; });
-    service->PostFunctionAfter(20, [&] { return ++delayed; });
-    service->PostMessageCallbackAfter(callback, 20);
+    EXPECT_EQ(service->PostFunction(false, [&] { return ++posted; }), QXResult::Ok);
+    EXPECT_EQ(service->PostFunctionAfter(20, [&] { return ++delayed; }), QXResult::Ok);
+    EXPECT_EQ(service->PostMessageCallbackAfter(callback, 20), QXResult::Ok);
 
     EXPECT_EQ(service->DispatchPendingMessages(), QXResult::Ok);
     EXPECT_EQ(posted, 1);
@@ -166,8 +181,8 @@ TEST_F(MessageCallbackServiceTest, DispatchPendingRunsPostedWorkAndDropsDelayedW
 TEST_F(MessageCallbackServiceTest, AfterTerminateNothingRunsAndEveryRequestAnswersOk) {
     int posted = 0;
     int delayed = 0;
-    service->PostFunction(false, [&] { return ++posted; });
-    service->PostFunctionAfter(10, [&] { return ++delayed; });
+    EXPECT_EQ(service->PostFunction(false, [&] { return ++posted; }), QXResult::Ok);
+    EXPECT_EQ(service->PostFunctionAfter(10, [&] { return ++delayed; }), QXResult::Ok);
     EXPECT_EQ(service->Terminate(), QXResult::Ok);
     EXPECT_EQ(posted, 1); // already posted work still ran
     auto callback = std::make_shared<CountingCallback>();
@@ -185,15 +200,20 @@ TEST_F(MessageCallbackServiceTest, AfterTerminateNothingRunsAndEveryRequestAnswe
 // own dispatch is under way.
 TEST_F(MessageCallbackServiceTest, PostedWorkMayTerminateTheService) {
     std::vector<int> order;
-    service->PostFunction(false, [&] {
-        order.push_back(1);
-        service->Terminate();
-        return 1;
-    });
-    service->PostFunction(false, [&] {
-        order.push_back(2); // taken into the same dispatch: dropped with the window
-        return 1;
-    });
+    EXPECT_EQ(service->PostFunction(false,
+                                    [&] {
+                                        order.push_back(1);
+                                        EXPECT_EQ(service->Terminate(), QXResult::Ok);
+                                        return 1;
+                                    }),
+              QXResult::Ok);
+    EXPECT_EQ(service->PostFunction(false,
+                                    [&] {
+                                        order.push_back(
+                                            2); // taken into the same dispatch: dropped with the window
+                                        return 1;
+                                    }),
+              QXResult::Ok);
     RunUntilIdle();
     EXPECT_EQ(order, (std::vector<int>{1}));
 }
@@ -205,15 +225,15 @@ TEST_F(MessageCallbackServiceTest, WorkerBlockedInSendIsReleasedByTerminate) {
     // then it terminates the service. The worker must come back.
     auto worker = std::async(std::launch::async, [&] {
         entered = true;
-        service->PostFunction(true, [&] { return ++ran; });
+        EXPECT_EQ(service->PostFunction(true, [&] { return ++ran; }), QXResult::Ok);
         // A send after the end returns at once without running.
-        service->PostFunction(true, [&] { return ++ran; });
+        EXPECT_EQ(service->PostFunction(true, [&] { return ++ran; }), QXResult::Ok);
         return true;
     });
     while (!entered)
         std::this_thread::yield();
     std::this_thread::sleep_for(20ms);
-    service->Terminate();
+    EXPECT_EQ(service->Terminate(), QXResult::Ok);
     ASSERT_EQ(worker.wait_for(5s), std::future_status::ready);
     EXPECT_LE(ran, 1);
 }
@@ -225,11 +245,11 @@ TEST_F(MessageCallbackServiceTest, WorkerSendingWhileTheWindowIsDestroyedNeverHa
     for (int i = 0; i < 8; ++i) {
         workers.push_back(std::async(std::launch::async, [&] {
             for (int n = 0; n < 200; ++n)
-                service->PostFunction(true, [&] { return ++ran; });
+                EXPECT_EQ(service->PostFunction(true, [&] { return ++ran; }), QXResult::Ok);
         }));
     }
     RunFor(20ms);
-    service->Terminate();
+    EXPECT_EQ(service->Terminate(), QXResult::Ok);
     for (auto& w : workers)
         ASSERT_EQ(w.wait_for(5s), std::future_status::ready);
 }
@@ -243,7 +263,7 @@ TEST(MessageCallbackServiceBeforeInitialize, RequestsAreDropped) {
     platform::testing::RunUntilIdle();
     EXPECT_EQ(ran, 0);
     std::wstring name;
-    service.GetName(name);
+    EXPECT_EQ(service.GetName(name), QXResult::Ok);
     EXPECT_EQ(name, L"QXWinMFCMessageCallbackService");
 }
 
@@ -274,16 +294,18 @@ TEST_F(MessageCallbackServiceTest, WorkPostedDuringAScriptWaitRunsAfterIt) {
     ASSERT_TRUE(RunUntil([&] { return documents == 1; }, 60s));
 
     std::vector<std::string> order;
-    service->PostFunction(false, [&] {
-        order.push_back("function from UI thread");
-        return 1;
-    });
+    EXPECT_EQ(service->PostFunction(false,
+                                    [&] {
+                                        order.push_back("function from UI thread");
+                                        return 1;
+                                    }),
+              QXResult::Ok);
     auto callback = std::make_shared<CountingCallback>();
     std::atomic<bool> calling{false};
     std::thread worker([&] {
         while (!calling)
             std::this_thread::yield();
-        service->PostMessageCallback(callback, false);
+        EXPECT_EQ(service->PostMessageCallback(callback, false), QXResult::Ok);
     });
     calling = true;
     // The page keeps the call busy while the worker posts.

@@ -98,8 +98,8 @@ protected:
     std::shared_ptr<QXcURLHttpClient> NewClient() {
         auto client = std::make_shared<QXcURLHttpClient>();
         client->SetTemporaryFolder(ToLQXPath(m_folder.Path()));
-        client->SetCAFile(ToLQXPath(s_cert.certificate));
-        client->SetTimeouts({std::chrono::seconds(5), 1, std::chrono::seconds(10)});
+        EXPECT_EQ(client->SetCAFile(ToLQXPath(s_cert.certificate)), QXResult::Ok);
+        EXPECT_EQ(client->SetTimeouts({std::chrono::seconds(5), 1, std::chrono::seconds(10)}), QXResult::Ok);
         return client;
     }
 
@@ -131,7 +131,7 @@ TEST_F(HttpClientTest, GetStoresTheWholeBodyOverHttpAndHttps) {
             auto client = NewClient();
             ASSERT_TRUE(client->Get(server->WideUrl("/bytes?n=300000")));
             std::int32_t code = 0;
-            client->GetResponseCode(code);
+            EXPECT_EQ(client->GetResponseCode(code), QXResult::Ok);
             EXPECT_EQ(code, 200);
             std::vector<std::uint8_t> body;
             ASSERT_TRUE(client->ReadResponseBody(body));
@@ -171,10 +171,10 @@ TEST_F(HttpClientTest, SuccessDependsOnStatusAndFollowLocation) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.path) + (c.follow ? " following" : " not following"));
         auto client = NewClient();
-        client->SetFollowLocation(c.follow);
+        EXPECT_EQ(client->SetFollowLocation(c.follow), QXResult::Ok);
         EXPECT_EQ(client->Get(s_http->WideUrl(c.path)), c.ok);
         std::int32_t code = 0;
-        client->GetResponseCode(code);
+        EXPECT_EQ(client->GetResponseCode(code), QXResult::Ok);
         EXPECT_EQ(code, c.code);
     }
 }
@@ -199,7 +199,7 @@ TEST_F(HttpClientTest, FollowedRedirectReportsTheLastResponsesHeaders) {
 
     // The raw text still holds both responses.
     std::shared_ptr<std::stringstream> text;
-    client->GetResponseHeaderStream(text);
+    EXPECT_EQ(client->GetResponseHeaderStream(text), QXResult::Ok);
     ASSERT_TRUE(text);
     EXPECT_NE(text->str().find("Location: /raw-headers"), std::string::npos);
 }
@@ -216,7 +216,7 @@ TEST_F(HttpClientTest, HeadersAreFoundWhateverTheirCase) {
     EXPECT_EQ(headers->at("X-Spaced"), "padded value");
     // Parsed once: a second call hands out the same map.
     std::shared_ptr<QXHttpHeaderMap> again;
-    client->GetResponseHeaders(again);
+    EXPECT_EQ(client->GetResponseHeaders(again), QXResult::Ok);
     EXPECT_EQ(again, headers);
 }
 
@@ -278,7 +278,7 @@ TEST_F(HttpClientTest, ClientServesOneRequestOnly) {
 TEST_F(HttpClientTest, NothingBeforeARequest) {
     auto client = NewClient();
     std::int32_t code = 0;
-    client->GetResponseCode(code);
+    EXPECT_EQ(client->GetResponseCode(code), QXResult::Ok);
     EXPECT_EQ(code, -1);
     std::shared_ptr<std::stringstream> text;
     EXPECT_EQ(client->GetResponseHeaderStream(text), QXResult::Ok);
@@ -317,10 +317,10 @@ TEST_F(HttpClientTest, BodyStreamOpensOnceAndClosesWithTheClient) {
 TEST_F(HttpClientTest, HttpsNeedsATrustedCertificate) {
     auto client = std::make_shared<QXcURLHttpClient>();
     client->SetTemporaryFolder(ToLQXPath(m_folder.Path()));
-    client->SetTimeouts({std::chrono::seconds(5), 1, std::chrono::seconds(10)});
+    EXPECT_EQ(client->SetTimeouts({std::chrono::seconds(5), 1, std::chrono::seconds(10)}), QXResult::Ok);
     EXPECT_FALSE(client->Get(s_https->WideUrl("/status/200")));
     std::int32_t code = 0;
-    client->GetResponseCode(code);
+    EXPECT_EQ(client->GetResponseCode(code), QXResult::Ok);
     EXPECT_EQ(code, -1);
 }
 
@@ -356,11 +356,11 @@ TEST_F(HttpClientTest, LocalFileIsCopiedOnlyWhenTheProgramAsksForIt) {
     EXPECT_FALSE(refused->Get(url));
 
     auto client = NewClient();
-    client->SetLocalFileURLAllowed(true);
+    EXPECT_EQ(client->SetLocalFileURLAllowed(true), QXResult::Ok);
     ASSERT_TRUE(client->Get(url));
     EXPECT_EQ(BodyText(*client), content);
     std::int32_t code = 0;
-    client->GetResponseCode(code);
+    EXPECT_EQ(client->GetResponseCode(code), QXResult::Ok);
     EXPECT_EQ(code, -1);
 
     auto byPath = NewClient();
@@ -368,7 +368,7 @@ TEST_F(HttpClientTest, LocalFileIsCopiedOnlyWhenTheProgramAsksForIt) {
     EXPECT_EQ(BodyText(*byPath), content);
 
     auto missing = NewClient();
-    missing->SetLocalFileURLAllowed(true);
+    EXPECT_EQ(missing->SetLocalFileURLAllowed(true), QXResult::Ok);
     EXPECT_FALSE(missing->Get(ToWide("file://" + (m_folder.Path() / "none.jpg").string())));
     auto folder = NewClient();
     EXPECT_FALSE(folder->GetLocalFile(ToLQXPath(m_folder.Path())));
@@ -376,14 +376,14 @@ TEST_F(HttpClientTest, LocalFileIsCopiedOnlyWhenTheProgramAsksForIt) {
 
 TEST_F(HttpClientTest, StalledServerEndsByLowSpeedLimit) {
     auto client = NewClient();
-    client->SetTimeouts({std::chrono::seconds(5), 1, std::chrono::seconds(2)});
+    EXPECT_EQ(client->SetTimeouts({std::chrono::seconds(5), 1, std::chrono::seconds(2)}), QXResult::Ok);
     auto start = Clock::now();
     EXPECT_FALSE(client->Get(s_http->WideUrl("/stall?sent=0")));
     auto elapsed = Clock::now() - start;
     EXPECT_GE(elapsed, std::chrono::milliseconds(1500));
     EXPECT_LT(elapsed, std::chrono::seconds(20));
     std::int32_t code = 0;
-    client->GetResponseCode(code);
+    EXPECT_EQ(client->GetResponseCode(code), QXResult::Ok);
     EXPECT_EQ(code, -1);
 }
 
@@ -399,13 +399,13 @@ TEST_F(HttpClientTest, StalledServerEndsWhenTheWorkerIsToldToStop) {
         SCOPED_TRACE(server->Url(""));
         auto worker = std::make_shared<DownloadThread>();
         auto client = NewClient();
-        client->SetTimeouts({}); // the long defaults: only the stop can end it
-        client->SetAbortPredicate([worker] { return worker->IsStopRequested(); });
+        EXPECT_EQ(client->SetTimeouts({}), QXResult::Ok); // the long defaults: only the stop can end it
+        EXPECT_EQ(client->SetAbortPredicate([worker] { return worker->IsStopRequested(); }), QXResult::Ok);
         std::atomic<std::int64_t> stoppedAt{0};
         std::thread stopper([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             stoppedAt = Clock::now().time_since_epoch().count();
-            worker->Stop();
+            EXPECT_EQ(worker->Stop(), QXResult::Ok);
         });
         EXPECT_FALSE(client->Get(server->WideUrl("/stall?sent=10")));
         auto ended = Clock::now();
@@ -413,7 +413,7 @@ TEST_F(HttpClientTest, StalledServerEndsWhenTheWorkerIsToldToStop) {
         // Far sooner than the long defaults would end it, however busy the machine.
         EXPECT_LT(ended - Clock::time_point(Clock::duration(stoppedAt.load())), std::chrono::seconds(10));
         std::int32_t code = 0;
-        client->GetResponseCode(code);
+        EXPECT_EQ(client->GetResponseCode(code), QXResult::Ok);
         EXPECT_EQ(code, -1);
     }
 }
@@ -454,7 +454,8 @@ private:
 TEST_F(HttpClientTest, ConnectionThatIsNotAnsweredEndsByConnectTimeout) {
     UnansweredPort port;
     auto client = NewClient();
-    client->SetTimeouts({std::chrono::milliseconds(700), 1, std::chrono::seconds(30)});
+    EXPECT_EQ(client->SetTimeouts({std::chrono::milliseconds(700), 1, std::chrono::seconds(30)}),
+              QXResult::Ok);
     auto start = Clock::now();
     EXPECT_FALSE(client->Get(ToWide("http://127.0.0.1:" + std::to_string(port.Port()) + "/")));
     auto elapsed = Clock::now() - start;
@@ -465,7 +466,7 @@ TEST_F(HttpClientTest, ConnectionThatIsNotAnsweredEndsByConnectTimeout) {
 // What a failed transfer leaves: response code -1 and no body at all.
 void ExpectNoAnswer(QXcURLHttpClient& client, std::size_t bodyFiles) {
     std::int32_t code = 0;
-    client.GetResponseCode(code);
+    EXPECT_EQ(client.GetResponseCode(code), QXResult::Ok);
     EXPECT_EQ(code, -1);
     std::vector<std::uint8_t> bytes;
     EXPECT_FALSE(client.ReadResponseBody(bytes));
@@ -514,11 +515,11 @@ TEST_F(HttpClientTest, BodiesPastTheLimitFailAndLeaveNothing) {
     // The same limit for a local file taken as the body.
     WriteFile(m_folder.Path() / "big.bin", std::string(kLimit + 1, 'b'));
     auto local = NewClient();
-    local->SetMaxBodySize(kLimit);
+    ASSERT_EQ(local->SetMaxBodySize(kLimit), QXResult::Ok);
     EXPECT_FALSE(local->GetLocalFile(ToLQXPath(m_folder.Path() / "big.bin")));
     // Without a limit the compressed answer comes whole.
     auto unlimited = NewClient();
-    unlimited->SetMaxBodySize(0);
+    ASSERT_EQ(unlimited->SetMaxBodySize(0), QXResult::Ok);
     EXPECT_TRUE(unlimited->Get(s_http->WideUrl("/gzip?n=" + std::to_string(4 * kLimit) + "&as=transfer")));
     std::vector<std::uint8_t> bytes;
     EXPECT_TRUE(unlimited->ReadResponseBody(bytes));
@@ -557,7 +558,7 @@ TEST_F(HttpClientTest, BodyThatCannotBeStoredFails) {
         FileSizeLimit limit(64 * 1024);
         EXPECT_FALSE(client->Get(s_http->WideUrl("/bytes?n=" + std::to_string(size))));
         std::int32_t code = 0;
-        client->GetResponseCode(code);
+        EXPECT_EQ(client->GetResponseCode(code), QXResult::Ok);
         EXPECT_EQ(code, -1);
     }
 }

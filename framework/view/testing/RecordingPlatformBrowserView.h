@@ -29,7 +29,7 @@ public:
         if (createResult == QXResult::Ok)
             window = TakePendingHandler(); // the window holds the handler now
         if (completion)
-            completion(owner, createResult);
+            (void)completion(owner, createResult); // not looked at, as by the real window
         return createResult;
     }
     QXResult Destroy(QXViewCompletion completion) override {
@@ -78,8 +78,9 @@ public:
     }
     QXResult CallJavaScriptFunction(const std::wstring& name,
                                     std::shared_ptr<IQXBrowserJavaScriptFunctionResult> receiver) override {
-        if (receiver)
-            receiver->SetResult(L"TRUE");
+        if (receiver) {
+            EXPECT_EQ(receiver->SetResult(L"TRUE"), QXResult::Ok);
+        }
         return Note("CallJavaScriptFunction(" + N(name) + ")");
     }
     QXResult CallJavaScriptFunctionWithCallback(const std::wstring& name,

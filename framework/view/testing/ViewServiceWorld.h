@@ -75,7 +75,9 @@ public:
         }
         return Complete(config.create, completion);
     }
-    void FinishCreate(QXResult code) { Complete(code, std::exchange(m_pending, {})); }
+    // A deferred creation ends; what the completion answers is the view
+    // service's business, not the view's.
+    void FinishCreate(QXResult code) { (void)Complete(code, std::exchange(m_pending, {})); }
 
     QXResult Destroy(QXViewCompletion) override {
         Note("Destroy");
@@ -115,7 +117,7 @@ private:
     QXResult Complete(QXResult code, const QXViewCompletion& completion) {
         m_record.created = code == QXResult::Ok;
         if (completion)
-            completion(shared_from_this(), code);
+            (void)completion(shared_from_this(), code); // not looked at, as by the real window
         return code;
     }
 
@@ -274,17 +276,23 @@ class ViewServiceWorld {
 public:
     explicit ViewServiceWorld(const std::vector<std::string>& builderNames, bool withBars = true) {
         auto& manager = GetServiceManager();
-        manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>());
-        manager.RegisterService<IQXApplicationService>(std::make_shared<TestApplicationService>(client));
-        if (withBars)
-            manager.RegisterService<IQXApplicationBarService>(std::make_shared<RecordingBars>(log));
+        EXPECT_EQ(manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>()), QXResult::Ok);
+        EXPECT_EQ(
+            manager.RegisterService<IQXApplicationService>(std::make_shared<TestApplicationService>(client)),
+            QXResult::Ok);
+        if (withBars) {
+            EXPECT_EQ(manager.RegisterService<IQXApplicationBarService>(std::make_shared<RecordingBars>(log)),
+                      QXResult::Ok);
+        }
         service = std::make_shared<QXViewService>([this](std::uint32_t bytes) {
             askedBytes = bytes;
             return !lowMemory;
         });
-        service->Initialize();
-        AddEventListener<EQXView>(std::static_pointer_cast<EQXView>(listener));
-        AddEventListener<EQXApplicationCaption>(std::static_pointer_cast<EQXApplicationCaption>(listener));
+        EXPECT_EQ(service->Initialize(), QXResult::Ok);
+        EXPECT_EQ(AddEventListener<EQXView>(std::static_pointer_cast<EQXView>(listener)), QXResult::Ok);
+        EXPECT_EQ(AddEventListener<EQXApplicationCaption>(
+                      std::static_pointer_cast<EQXApplicationCaption>(listener)),
+                  QXResult::Ok);
         for (const auto& name : builderNames) {
             auto builder = std::make_shared<RecordingBuilder>(name, log, records);
             builders[name] = builder;
@@ -293,10 +301,10 @@ public:
     }
 
     ~ViewServiceWorld() {
-        service->Terminate();
+        EXPECT_EQ(service->Terminate(), QXResult::Ok);
         service.reset();
         builders.clear();
-        GetServiceManager().TerminateAll();
+        EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok);
         for (const auto& record : records) {
             EXPECT_TRUE(record.view.expired()) << record.label << " outlived the view service";
             EXPECT_EQ(record.destroyed, record.created ? 1 : 0)
@@ -309,7 +317,7 @@ public:
     }
     std::shared_ptr<IQXView> Find(const std::string& name) {
         std::shared_ptr<IQXView> view;
-        service->FindView(W(name), view);
+        (void)service->FindView(W(name), view); // none found leaves it empty
         return view;
     }
     RecordingView& ViewOf(const std::string& name) {

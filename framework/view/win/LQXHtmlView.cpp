@@ -43,11 +43,10 @@ LQXHtmlView::LQXHtmlView() : m_view(PageOptions()) {
 
 LQXHtmlView::~LQXHtmlView() = default;
 
-QXResult LQXHtmlView::SetBrowserHandler(std::weak_ptr<IQXBrowser> owner,
-                                        std::shared_ptr<IQXBrowserHandler> handler) {
+void LQXHtmlView::SetBrowserHandler(std::weak_ptr<IQXBrowser> owner,
+                                    std::shared_ptr<IQXBrowserHandler> handler) {
     m_owner = std::move(owner);
     m_handler = std::move(handler);
-    return QXResult::Ok;
 }
 
 void LQXHtmlView::CreateColorCover(std::uint32_t color) {
@@ -85,7 +84,7 @@ bool LQXHtmlView::OnBeforeNavigate(const std::string& uri) {
     std::shared_ptr<IQXBrowserHandler> handler;
     if (Receivers(owner, handler)) {
         bool cancel = false;
-        handler->OnBeforeNavigate(owner, url.c_str(), cancel);
+        (void)handler->OnBeforeNavigate(owner, url.c_str(), cancel);
         if (cancel)
             return true;
     }
@@ -120,7 +119,7 @@ void LQXHtmlView::OnNavigateComplete(const std::string& uri) {
     std::shared_ptr<IQXBrowser> owner;
     std::shared_ptr<IQXBrowserHandler> handler;
     if (Receivers(owner, handler))
-        handler->OnNavigateComplete(owner, ToWide(uri));
+        (void)handler->OnNavigateComplete(owner, ToWide(uri));
 }
 
 void LQXHtmlView::OnDocumentComplete(const std::string& uri) {
@@ -133,7 +132,7 @@ void LQXHtmlView::OnDocumentComplete(const std::string& uri) {
     std::shared_ptr<IQXBrowserHandler> handler;
     if (!m_documentReported && Receivers(owner, handler)) {
         m_documentReported = true;
-        handler->OnDocumentComplete(owner, ToWide(uri));
+        (void)handler->OnDocumentComplete(owner, ToWide(uri));
     }
 }
 
@@ -142,5 +141,5 @@ void LQXHtmlView::OnTitleChange(const std::string& title) {
     std::shared_ptr<IQXBrowser> owner;
     std::shared_ptr<IQXBrowserHandler> handler;
     if (Receivers(owner, handler))
-        handler->OnTitleChange(owner, ToWide(m_view.Uri()), ToWide(title));
+        (void)handler->OnTitleChange(owner, ToWide(m_view.Uri()), ToWide(title));
 }

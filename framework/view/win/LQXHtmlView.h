@@ -58,7 +58,7 @@ public:
 
     // Replaces the page seen as a browser and the handler; events reach the
     // handler only while both are there.
-    QXResult SetBrowserHandler(std::weak_ptr<IQXBrowser> owner, std::shared_ptr<IQXBrowserHandler> handler);
+    void SetBrowserHandler(std::weak_ptr<IQXBrowser> owner, std::shared_ptr<IQXBrowserHandler> handler);
 
     // Makes the colour cover (colour value 0x00BBGGRR) once; a second call
     // does nothing.

@@ -46,7 +46,7 @@ QXResult QXWinMFCBrowserView::Create(const std::wstring&, QXViewCompletion compl
     if (!owner)
         return QXResult::NotAvailable;
     QXResult result = m_window ? QXResult::NotAvailable : CreateWindow(owner);
-    completion(owner, result);
+    (void)completion(owner, result); // the completion's answer is not looked at
     return result;
 }
 
@@ -87,7 +87,8 @@ QXResult QXWinMFCBrowserView::Destroy(QXViewCompletion completion) {
     // itself goes once that has returned.
     m_window.reset();
     if (completion)
-        completion(std::static_pointer_cast<IQXView>(shared_from_this()), QXResult::Ok);
+        (void)completion(std::static_pointer_cast<IQXView>(shared_from_this()),
+                         QXResult::Ok); // not looked at
     return QXResult::Ok;
 }
 
@@ -142,7 +143,8 @@ QXResult QXWinMFCBrowserView::SetBrowserHandler(std::shared_ptr<IQXBrowserHandle
     std::shared_ptr<QXBrowserView> owner = LockOwner();
     if (!owner)
         return QXResult::NotAvailable;
-    return m_window->SetBrowserHandler(std::weak_ptr<IQXBrowser>(owner), std::move(handler));
+    m_window->SetBrowserHandler(std::weak_ptr<IQXBrowser>(owner), std::move(handler));
+    return QXResult::Ok;
 }
 
 QXResult QXWinMFCBrowserView::Navigate(const wchar_t* url) {

@@ -76,30 +76,34 @@ protected:
     void SetUp() override {
         HostFixture::SetUp();
         auto& manager = GetServiceManager();
-        manager.RegisterService<IQXDirectoryService>(
-            std::make_shared<QXTestDirectoryService>(resources.string(), folder.String() + "/user"));
-        manager.RegisterService<IQXActionService>(std::make_shared<QXActionService>());
-        manager.RegisterService<IQXMessageCallbackService>(
-            std::make_shared<QXWinMFCMessageCallbackService>());
-        manager.InitializeAll();
+        EXPECT_EQ(manager.RegisterService<IQXDirectoryService>(std::make_shared<QXTestDirectoryService>(
+                      resources.string(), folder.String() + "/user")),
+                  QXResult::Ok);
+        EXPECT_EQ(manager.RegisterService<IQXActionService>(std::make_shared<QXActionService>()),
+                  QXResult::Ok);
+        EXPECT_EQ(manager.RegisterService<IQXMessageCallbackService>(
+                      std::make_shared<QXWinMFCMessageCallbackService>()),
+                  QXResult::Ok);
+        EXPECT_EQ(manager.InitializeAll(), QXResult::Ok);
         page = std::make_shared<LinkPage>();
         action = std::make_shared<RecordingAction>(*page);
         ASSERT_EQ(AddAction(action), QXResult::Ok);
-        page->SetBrowserHandler(std::static_pointer_cast<IQXBrowserHandler>(page));
+        EXPECT_EQ(page->SetBrowserHandler(std::static_pointer_cast<IQXBrowserHandler>(page)), QXResult::Ok);
         ASSERT_EQ(page->Create(L"Links", [](const std::shared_ptr<IQXView>&, QXResult code) { return code; }),
                   QXResult::Ok);
         bool bars = false;
-        page->Activate(bars);
-        page->Show();
+        EXPECT_EQ(page->Activate(bars), QXResult::Ok);
+        EXPECT_EQ(page->Show(), QXResult::Ok);
         ASSERT_TRUE(RunUntil([&] { return page->documents == 1; }, kLoadTimeout)); // the blank start page
     }
     void TearDown() override {
-        if (page)
-            page->Destroy({});
+        if (page) {
+            EXPECT_EQ(page->Destroy({}), QXResult::Ok);
+        }
         std::weak_ptr<LinkPage> gone = page;
         page.reset();
         action.reset();
-        GetServiceManager().TerminateAll();
+        EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok);
         RunUntilIdle();
         EXPECT_TRUE(gone.expired());
         HostFixture::TearDown();
@@ -112,7 +116,7 @@ protected:
     }
     std::wstring Location() {
         std::wstring url;
-        page->GetLocationURL(url);
+        EXPECT_EQ(page->GetLocationURL(url), QXResult::Ok);
         return url;
     }
     void Click() {
@@ -255,7 +259,9 @@ TEST_F(PageLinkClickTest, FramesInAProgramPageNeverAct) {
     const std::wstring shown = Location();
     auto leastTries = [&] {
         std::wstring text;
-        page->CallJavaScriptFunctionWithCallback(L"Tries", [&](const std::wstring& t) { text = t; });
+        EXPECT_EQ(
+            page->CallJavaScriptFunctionWithCallback(L"Tries", [&](const std::wstring& t) { text = t; }),
+            QXResult::Ok);
         return text.empty() ? 0 : std::stoi(N(text));
     };
     ASSERT_TRUE(RunUntil([&] { return leastTries() >= 5; }, kLoadTimeout)) << "every frame tried";
@@ -266,7 +272,8 @@ TEST_F(PageLinkClickTest, FramesInAProgramPageNeverAct) {
     // The page's own link and its event still act.
     Click();
     ASSERT_TRUE(RunUntil([&] { return action->runs.size() == 1; }, kLoadTimeout));
-    page->CallJavaScriptFunctionWithCallback(L"Announce", [](const std::wstring&) {});
+    EXPECT_EQ(page->CallJavaScriptFunctionWithCallback(L"Announce", [](const std::wstring&) {}),
+              QXResult::Ok);
     ASSERT_TRUE(RunUntil([&] { return action->runs.size() == 2; }, kLoadTimeout));
     RunUntilIdle();
     ASSERT_EQ(action->runs.size(), 2u);

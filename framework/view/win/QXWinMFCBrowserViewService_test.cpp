@@ -31,11 +31,13 @@ public:
     explicit ColourPage(std::string uri) : m_uri(std::move(uri)) {}
 
     QXResult Create(const std::wstring& viewName, QXViewCompletion completion) override {
-        SetBackgroundColor(60, 60, 60);
-        SetBrowserHandler(std::dynamic_pointer_cast<IQXBrowserHandler>(shared_from_this()));
+        EXPECT_EQ(SetBackgroundColor(60, 60, 60), QXResult::Ok);
+        EXPECT_EQ(SetBrowserHandler(std::dynamic_pointer_cast<IQXBrowserHandler>(shared_from_this())),
+                  QXResult::Ok);
         QXResult result = QXBrowserView::Create(viewName, std::move(completion));
-        if (result == QXResult::Ok)
-            Navigate(W(m_uri).c_str());
+        if (result == QXResult::Ok) {
+            EXPECT_EQ(Navigate(W(m_uri).c_str()), QXResult::Ok);
+        }
         return result;
     }
     bool Loaded() const { return !events.empty() && events.back() == "document " + m_uri; }
@@ -69,20 +71,21 @@ protected:
     void SetUp() override {
         HostFixture::SetUp();
         auto& manager = GetServiceManager();
-        manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>());
+        EXPECT_EQ(manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>()), QXResult::Ok);
         auto client = std::make_shared<viewtest::FullScreenClient>();
         client->fullScreen = false;
-        manager.RegisterService<IQXApplicationService>(
-            std::make_shared<viewtest::TestApplicationService>(client));
+        EXPECT_EQ(manager.RegisterService<IQXApplicationService>(
+                      std::make_shared<viewtest::TestApplicationService>(client)),
+                  QXResult::Ok);
         service = std::make_shared<QXViewService>([](std::uint32_t) { return true; });
-        service->Initialize();
+        EXPECT_EQ(service->Initialize(), QXResult::Ok);
         red = AddBuilder(L"Red", "red.html", "rgb(220,30,30)");
         blue = AddBuilder(L"Blue", "blue.html", "rgb(30,60,220)");
     }
     void TearDown() override {
-        service->Terminate();
+        EXPECT_EQ(service->Terminate(), QXResult::Ok);
         service.reset();
-        GetServiceManager().TerminateAll();
+        EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok);
         RunUntilIdle();
         for (const auto& builder : {red, blue}) {
             for (const auto& page : builder->made)

@@ -42,8 +42,9 @@ protected:
         });
     }
     void TearDown() override {
+        // A page that a test destroyed itself answers NullArgument here.
         for (auto& page : pages)
-            page->Destroy({});
+            (void)page->Destroy({});
         std::vector<std::weak_ptr<RecordingPage>> gone(pages.begin(), pages.end());
         pages.clear();
         RunUntilIdle();
@@ -158,7 +159,7 @@ TEST_F(BrowserHostTest, NavigationEventsReachTheHandlerInOrder) {
     EXPECT_EQ(page->events,
               (std::vector<std::string>{"before " + second, "navigate " + second, "document " + second}));
     std::wstring location;
-    page->GetLocationURL(location);
+    EXPECT_EQ(page->GetLocationURL(location), QXResult::Ok);
     EXPECT_EQ(N(location), second);
 }
 
@@ -191,7 +192,7 @@ TEST_F(BrowserHostTest, ProgramLinksAndNewWindowsGoNowhere) {
     EXPECT_EQ(page->events, (std::vector<std::string>{"before " + other, "before " + other + "?opened"}));
     EXPECT_EQ(page->documents, documents);
     std::wstring location;
-    page->GetLocationURL(location);
+    EXPECT_EQ(page->GetLocationURL(location), QXResult::Ok);
     EXPECT_EQ(N(location), start);
     toplevels = gtk_window_list_toplevels();
     EXPECT_EQ(g_list_length(toplevels), windowsBefore);
@@ -301,9 +302,9 @@ TEST_F(BrowserHostTest, CallScriptFunctionHandsOverStringsOnly) {
 // after the call has returned, never inside it.
 TEST_F(BrowserHostTest, ACallbackPostedDuringAScriptWaitRunsAfterIt) {
     auto& manager = GetServiceManager();
-    manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>());
+    EXPECT_EQ(manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>()), QXResult::Ok);
     auto messages = std::make_shared<QXWinMFCMessageCallbackService>();
-    manager.RegisterService<IQXMessageCallbackService>(messages);
+    EXPECT_EQ(manager.RegisterService<IQXMessageCallbackService>(messages), QXResult::Ok);
     ASSERT_EQ(messages->Initialize(), QXResult::Ok);
 
     auto page = NewPage();
@@ -313,10 +314,12 @@ TEST_F(BrowserHostTest, ACallbackPostedDuringAScriptWaitRunsAfterIt) {
     std::atomic<bool> posted{false};
     std::thread worker([&] {
         std::this_thread::sleep_for(100ms);
-        messages->PostFunction(false, [&] {
-            order.push_back("callback");
-            return 1;
-        });
+        EXPECT_EQ(messages->PostFunction(false,
+                                         [&] {
+                                             order.push_back("callback");
+                                             return 1;
+                                         }),
+                  QXResult::Ok);
         posted = true;
     });
     QXResult result = page->ExecuteJavaScript(L"var end = Date.now() + 600; while (Date.now() < end) {}");
@@ -328,8 +331,8 @@ TEST_F(BrowserHostTest, ACallbackPostedDuringAScriptWaitRunsAfterIt) {
     ASSERT_TRUE(RunUntil([&] { return order.size() == 2; }));
     EXPECT_EQ(order, (std::vector<std::string>{"script", "callback"}));
 
-    messages->Terminate();
-    manager.TerminateAll();
+    EXPECT_EQ(messages->Terminate(), QXResult::Ok);
+    EXPECT_EQ(manager.TerminateAll(), QXResult::Ok);
 }
 
 // What is on the screen: the background colour hides the page until its
@@ -373,7 +376,7 @@ TEST_F(BrowserHostTest, TheCoverHidesThePageUntilItsDocumentCompletesThenThePage
 // quiet time.
 TEST_F(BrowserHostTest, ThePageLivesInTheFrameAndTakesItsFirstSizeAtOnce) {
     auto page = NewPage();
-    page->SetBrowserHandler(std::static_pointer_cast<IQXBrowserHandler>(page));
+    EXPECT_EQ(page->SetBrowserHandler(std::static_pointer_cast<IQXBrowserHandler>(page)), QXResult::Ok);
     ASSERT_EQ(page->Create(L"Test", [](const std::shared_ptr<IQXView>&, QXResult code) { return code; }),
               QXResult::Ok);
     GtkWidget* box = PlatformOf(0)->GetWindowWidget();
@@ -477,7 +480,7 @@ TEST_F(BrowserHostTest, AWindowIsMadeOnceAndEveryOperationAnswersWithoutOne) {
     EXPECT_EQ(page->Create(L"Test", completion), QXResult::Ok);
 
     // Without the main frame no window can be made.
-    page->Destroy({});
+    EXPECT_EQ(page->Destroy({}), QXResult::Ok);
     frame.reset();
     EXPECT_EQ(page->Create(L"Test", completion), QXResult::Failed);
     EXPECT_EQ(heard.back(), QXResult::Failed);

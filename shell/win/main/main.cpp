@@ -83,11 +83,13 @@ int main(int argc, char** argv) {
             std::make_shared<QXGlimmerboxApplicationActivity>(),
             std::make_shared<QXWinMFCGlimmerboxApplicationActivity>(frame),
             std::make_shared<QXWinMFCApplicationClient>(frame));
-        CreateApplication(service);
+        // The steps' results are not looked at: each step stops at its first
+        // failing hook, and the later ones act only as far as it got.
+        (void)CreateApplication(service);
     }
-    StartApplication();
-    ResumeApplication();
-    PostStartApplication();
+    (void)StartApplication();
+    (void)ResumeApplication();
+    (void)PostStartApplication();
     frame->Show();
 
     g_main_loop_run(loop);

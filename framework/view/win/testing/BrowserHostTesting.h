@@ -103,15 +103,17 @@ public:
     // then makes it the active, shown view.
     QXResult Open(bool withColor = false, std::uint8_t red = 0, std::uint8_t green = 0,
                   std::uint8_t blue = 0) {
-        if (withColor)
-            SetBackgroundColor(red, green, blue);
-        SetBrowserHandler(std::dynamic_pointer_cast<IQXBrowserHandler>(shared_from_this()));
+        if (withColor) {
+            EXPECT_EQ(SetBackgroundColor(red, green, blue), QXResult::Ok);
+        }
+        EXPECT_EQ(SetBrowserHandler(std::dynamic_pointer_cast<IQXBrowserHandler>(shared_from_this())),
+                  QXResult::Ok);
         QXResult created =
             Create(L"Test", [](const std::shared_ptr<IQXView>&, QXResult code) { return code; });
         if (created != QXResult::Ok)
             return created;
         bool bars = false;
-        Activate(bars);
+        EXPECT_EQ(Activate(bars), QXResult::Ok);
         return QXBrowserView::Show();
     }
 

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "framework/core/QXResult.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+// A benchmark whose set-up failed would measure nothing; it stops at once
+// and says which step failed.
+inline void BenchRequire(QXResult result, const char* step) {
+    if (result == QXResult::Ok)
+        return;
+    std::fprintf(stderr, "benchmark set-up failed: %s gave %d\n", step, ToInt(result));
+    std::abort();
+}
