@@ -62,6 +62,9 @@ QXResult QXCVMainLoopView::Create(const std::wstring& viewName, QXViewCompletion
 QXResult QXCVMainLoopView::Destroy(QXViewCompletion completion) {
     if (!completion)
         return QXResult::NullArgument;
+    // The frame thread may already be reading the first completion.
+    if (m_stop.load())
+        return QXResult::NotAvailable;
     ChangeListeners(false);
     // Stored before the flag: a loop that ends always finds it.
     m_completion = std::move(completion);

@@ -27,8 +27,8 @@ public:
     ~QXCVMainLoopView() override;
 
     QXResult Create(const std::wstring& viewName, QXViewCompletion completion) override;
-    // NullArgument for an empty completion (the view keeps running); else Ok
-    // at once.
+    // NullArgument for an empty completion (the view keeps running);
+    // NotAvailable when Destroy ran already; else Ok at once.
     QXResult Destroy(QXViewCompletion completion) override;
 
     // EQXView: the frame thread starts when this view has been created.

@@ -80,6 +80,12 @@ TEST_F(MainLoopViewTest, DestroyReturnsAtOnceAndTheWindowGoesOnTheUiThreadAfterT
     // the flag, and its message still has to run here.
     EXPECT_FALSE(platformCanvas.made->destroyed);
     EXPECT_EQ(ListenerCount(EQXView::kInterfaceName), 0u);
+    // A second Destroy leaves the first completion to the ending thread.
+    EXPECT_EQ(view->Destroy([](const std::shared_ptr<IQXView>&, QXResult r) {
+        ADD_FAILURE() << "a second completion ran";
+        return r;
+    }),
+              QXResult::NotAvailable);
     EXPECT_EQ(ListenerCount(EQXApplicationClient::kInterfaceName), 0u);
 
     ASSERT_TRUE(RunUntil([&] { return completed; }));
