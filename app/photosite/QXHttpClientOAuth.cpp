@@ -60,15 +60,15 @@ QXResult QXHttpClientOAuth10::BuildSignedQuery(const std::wstring& url, const st
         tokenSecret.clear();
     // What is sent is exactly what is signed: the caller's pieces encoded
     // the RFC's way, empty pieces left out.
-    std::wstring built = NormalizeOAuth10Pieces(parameters);
-    if (!AppendOAuth10NonceAndTimestamp(built))
+    QXOAuth10Parameters parameterSet;
+    if (!parameterSet.AddPieces(parameters) || !parameterSet.AddNonceAndTimestamp() ||
+        !parameterSet.Add(L"oauth_consumer_key", key) ||
+        !parameterSet.Add(L"oauth_signature_method", L"HMAC-SHA1") ||
+        !parameterSet.Add(L"oauth_version", L"1.0") || !parameterSet.Add(L"oauth_token", token))
         return QXResult::False;
-    if (built.front() == L'&') // no parameters of the caller's
-        built.erase(0, 1);
-    built += L"&oauth_consumer_key=" + Encoded(key) + L"&oauth_signature_method=HMAC-SHA1&oauth_version=1.0" +
-             L"&oauth_token=" + Encoded(token);
-    if (service->ComputeSignature(consumerSecret, tokenSecret, url, built, false, signature) != QXResult::Ok)
+    if (parameterSet.Sign(consumerSecret, tokenSecret, url, false, signature) != QXResult::Ok)
         return QXResult::False;
+    std::wstring built = parameterSet.Join();
     query = built + L"&oauth_signature=" + Encoded(signature);
     return QXResult::Ok;
 }

@@ -13,7 +13,7 @@
 
 namespace {
 
-using Pair = std::pair<std::wstring, std::wstring>;
+using Pair = QXOAuth10Parameters::Pair;
 
 // Decodes one name or value: '%XX' to its byte, '+' to a blank, then the
 // bytes as UTF-8. False for bytes that are not UTF-8: such a text would be
@@ -36,6 +36,8 @@ bool Decode(const std::wstring& text, std::wstring& out) {
             i += 2;
         } else if (c == L'+') {
             bytes.push_back(' ');
+        } else if (c > 0 && c < 0x80) {
+            bytes.push_back(static_cast<char>(c));
         } else {
             std::string utf8;
             if (!WideStringToUTF8(std::wstring(1, c), utf8))
@@ -74,6 +76,22 @@ bool EncodePairs(std::vector<Pair>& pairs) {
     return true;
 }
 
+std::wstring JoinPairs(const std::vector<Pair>& pairs) {
+    std::size_t size = 0;
+    for (const Pair& pair : pairs)
+        size += pair.first.size() + pair.second.size() + 2;
+    std::wstring joined;
+    joined.reserve(size);
+    for (const Pair& pair : pairs) {
+        if (!joined.empty())
+            joined += L'&';
+        joined += pair.first;
+        joined += L'=';
+        joined += pair.second;
+    }
+    return joined;
+}
+
 // The base string URI and the query of `url`.
 bool SplitURL(const std::wstring& url, std::wstring& base, std::wstring& query) {
     std::wstring text = url.substr(0, url.find(L'#'));
@@ -106,51 +124,92 @@ bool SplitURL(const std::wstring& url, std::wstring& base, std::wstring& query) 
 } // namespace
 
 bool OAuth10Encode(const std::wstring& text, std::wstring& out) {
-    std::string bytes;
-    if (!WideStringToUTF8(text, bytes))
-        return false;
-    static const char kHex[] = "0123456789ABCDEF";
+    static const wchar_t kHex[] = L"0123456789ABCDEF";
     out.clear();
-    for (unsigned char c : bytes) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-            c == '.' || c == '_' || c == '~') {
+    out.reserve(text.size() + text.size() / 2);
+    auto escape = [&out](unsigned byte) {
+        out.push_back(L'%');
+        out.push_back(kHex[byte >> 4]);
+        out.push_back(kHex[byte & 0x0f]);
+    };
+    for (wchar_t c : text) {
+        auto code = static_cast<std::uint32_t>(c);
+        if ((c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9') || c == L'-' ||
+            c == L'.' || c == L'_' || c == L'~') {
             out.push_back(c);
+        } else if (code < 0x80) {
+            escape(code);
+        } else if (code < 0x800) {
+            escape(0xC0 | (code >> 6));
+            escape(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            if (code >= 0xD800 && code <= 0xDFFF)
+                return false; // a lone surrogate is not text
+            escape(0xE0 | (code >> 12));
+            escape(0x80 | ((code >> 6) & 0x3F));
+            escape(0x80 | (code & 0x3F));
+        } else if (code <= 0x10FFFF) {
+            escape(0xF0 | (code >> 18));
+            escape(0x80 | ((code >> 12) & 0x3F));
+            escape(0x80 | ((code >> 6) & 0x3F));
+            escape(0x80 | (code & 0x3F));
         } else {
-            out.push_back(L'%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 0x0f]);
+            return false;
         }
     }
     return true;
 }
 
-bool BuildOAuth10SignatureBaseString(const std::wstring& url, const std::wstring& parameters, bool usePost,
-                                     std::wstring& base) {
-    std::wstring baseURL, query;
+bool QXOAuth10Parameters::AddPieces(const std::wstring& parameters) {
     std::vector<Pair> pairs;
-    if (!SplitURL(url, baseURL, query) || !SplitPieces(query, pairs) || !SplitPieces(parameters, pairs) ||
-        !EncodePairs(pairs))
+    if (!SplitPieces(parameters, pairs) || !EncodePairs(pairs))
         return false;
-    std::sort(pairs.begin(), pairs.end());
-    std::wstring joined;
-    for (const Pair& pair : pairs) {
-        if (!joined.empty())
-            joined += L'&';
-        joined += pair.first + L'=' + pair.second;
-    }
-    std::wstring encodedURL, encodedParameters;
-    if (!OAuth10Encode(baseURL, encodedURL) || !OAuth10Encode(joined, encodedParameters))
-        return false;
-    base = (usePost ? L"POST&" : L"GET&") + encodedURL + L'&' + encodedParameters;
+    m_pairs.insert(m_pairs.end(), std::make_move_iterator(pairs.begin()),
+                   std::make_move_iterator(pairs.end()));
     return true;
 }
 
-QXResult ComputeOAuth10Signature(const std::wstring& consumerSecret, const std::wstring& tokenSecret,
-                                 const std::wstring& url, const std::wstring& parameters, bool usePost,
-                                 std::wstring& signature) {
+bool QXOAuth10Parameters::Add(const std::wstring& name, const std::wstring& value) {
+    Pair pair;
+    if (!OAuth10Encode(name, pair.first) || !OAuth10Encode(value, pair.second))
+        return false;
+    m_pairs.push_back(std::move(pair));
+    return true;
+}
+
+bool QXOAuth10Parameters::AddNonceAndTimestamp() {
+    std::wstring nonce;
+    return CreateRandomString(nonce) && Add(L"oauth_nonce", nonce) &&
+           Add(L"oauth_timestamp", std::to_wstring(std::time(nullptr)));
+}
+
+std::wstring QXOAuth10Parameters::Join() const {
+    return JoinPairs(m_pairs);
+}
+
+bool QXOAuth10Parameters::BuildBaseString(const std::wstring& url, bool usePost, std::wstring& base) const {
+    std::wstring baseURL, query;
+    std::vector<Pair> pairs;
+    if (!SplitURL(url, baseURL, query) || !SplitPieces(query, pairs) || !EncodePairs(pairs))
+        return false;
+    pairs.insert(pairs.end(), m_pairs.begin(), m_pairs.end());
+    std::sort(pairs.begin(), pairs.end());
+    std::wstring encodedURL, encodedParameters;
+    if (!OAuth10Encode(baseURL, encodedURL) || !OAuth10Encode(JoinPairs(pairs), encodedParameters))
+        return false;
+    base = usePost ? L"POST&" : L"GET&";
+    base.reserve(base.size() + encodedURL.size() + encodedParameters.size() + 1);
+    base += encodedURL;
+    base += L'&';
+    base += encodedParameters;
+    return true;
+}
+
+QXResult QXOAuth10Parameters::Sign(const std::wstring& consumerSecret, const std::wstring& tokenSecret,
+                                   const std::wstring& url, bool usePost, std::wstring& signature) const {
     std::wstring base, consumer, token;
-    if (!BuildOAuth10SignatureBaseString(url, parameters, usePost, base) ||
-        !OAuth10Encode(consumerSecret, consumer) || !OAuth10Encode(tokenSecret, token))
+    if (!BuildBaseString(url, usePost, base) || !OAuth10Encode(consumerSecret, consumer) ||
+        !OAuth10Encode(tokenSecret, token))
         return QXResult::InvalidArgument;
     std::string key, message;
     if (!WideStringToUTF8(consumer + L'&' + token, key) || !WideStringToUTF8(base, message))
@@ -162,17 +221,19 @@ QXResult ComputeOAuth10Signature(const std::wstring& consumerSecret, const std::
     return QXResult::Ok;
 }
 
-std::wstring NormalizeOAuth10Pieces(const std::wstring& parameters) {
-    std::vector<Pair> pairs;
-    std::wstring out;
-    if (!SplitPieces(parameters, pairs) || !EncodePairs(pairs))
-        return parameters;
-    for (const Pair& pair : pairs) {
-        if (!out.empty())
-            out += L'&';
-        out += pair.first + L'=' + pair.second;
-    }
-    return out;
+bool BuildOAuth10SignatureBaseString(const std::wstring& url, const std::wstring& parameters, bool usePost,
+                                     std::wstring& base) {
+    QXOAuth10Parameters pairs;
+    return pairs.AddPieces(parameters) && pairs.BuildBaseString(url, usePost, base);
+}
+
+QXResult ComputeOAuth10Signature(const std::wstring& consumerSecret, const std::wstring& tokenSecret,
+                                 const std::wstring& url, const std::wstring& parameters, bool usePost,
+                                 std::wstring& signature) {
+    QXOAuth10Parameters pairs;
+    if (!pairs.AddPieces(parameters))
+        return QXResult::InvalidArgument;
+    return pairs.Sign(consumerSecret, tokenSecret, url, usePost, signature);
 }
 
 bool AppendOAuth10NonceAndTimestamp(std::wstring& parameters) {

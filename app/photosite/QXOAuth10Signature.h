@@ -3,6 +3,8 @@
 #include "framework/core/QXResult.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 // OAuth 1.0a request signing (RFC 5849, HMAC-SHA1).
 //
@@ -10,6 +12,29 @@
 // percent-encoded; for signing every piece is decoded and encoded again the
 // RFC's way, so a value given with a raw '@' or '+' signs the same as its
 // encoded form. Empty pieces ("&&", a leading '&') are skipped.
+
+// The parameters of one request, kept in their encoded form.
+class QXOAuth10Parameters {
+public:
+    using Pair = std::pair<std::wstring, std::wstring>;
+
+    // Adds the pieces of a parameter string (see above). False, nothing
+    // added, for text that is not valid.
+    bool AddPieces(const std::wstring& parameters);
+    // Adds one parameter given as plain text.
+    bool Add(const std::wstring& name, const std::wstring& value);
+    // Adds oauth_nonce (16 random letters and digits) and oauth_timestamp.
+    bool AddNonceAndTimestamp();
+    // name=value pieces joined by '&' in the order added.
+    std::wstring Join() const;
+    // As BuildOAuth10SignatureBaseString and ComputeOAuth10Signature.
+    bool BuildBaseString(const std::wstring& url, bool usePost, std::wstring& base) const;
+    QXResult Sign(const std::wstring& consumerSecret, const std::wstring& tokenSecret,
+                  const std::wstring& url, bool usePost, std::wstring& signature) const;
+
+private:
+    std::vector<Pair> m_pairs;
+};
 
 // The signature base string of a request: "GET&" or "POST&", the encoded
 // base URL (scheme and host in lower case, no default port, no query), '&',
@@ -24,10 +49,6 @@ bool BuildOAuth10SignatureBaseString(const std::wstring& url, const std::wstring
 QXResult ComputeOAuth10Signature(const std::wstring& consumerSecret, const std::wstring& tokenSecret,
                                  const std::wstring& url, const std::wstring& parameters, bool usePost,
                                  std::wstring& signature);
-
-// `parameters` with every piece encoded the RFC's way and empty pieces
-// dropped, in their order: what is sent is then exactly what was signed.
-std::wstring NormalizeOAuth10Pieces(const std::wstring& parameters);
 
 // Appends "&oauth_nonce=<16 random letters and digits>&oauth_timestamp=<now>".
 // False when no random text could be made.
