@@ -128,7 +128,8 @@ constexpr const char* kProgramLinkScript = R"JS((function () {
   }
   document.addEventListener("click", function (event) {
     var node = event.target;
-    while (node && !(node.nodeType === 1 && node.localName === "a" && node.hasAttribute("href")))
+    while (node && !(node.nodeType === 1 && (node.localName === "a" || node.localName === "area") &&
+                     node.hasAttribute("href")))
       node = node.parentNode;
     if (!node || !isProgramLink(node.href))
       return;
@@ -203,7 +204,7 @@ WebView::WebView(const WebViewOptions& options) : m_view(NewView(options.sharePr
     // scripts); no local page reaches other origins.
     webkit_settings_set_allow_file_access_from_file_urls(settings, TRUE);
     webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
-    // window.open reaches the navigation handler (action links use it); it
+    // window.open reaches the navigation handler, which may cancel it; it
     // never opens a window.
     webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
 

@@ -281,6 +281,22 @@ TEST_F(PageLinkClickTest, FramesInAProgramPageNeverAct) {
     EXPECT_EQ(action->runs[1].arguments, L"Event");
 }
 
+// An area of an image map is a link like any other, a click on the text
+// inside a link too.
+TEST_F(PageLinkClickTest, AreasAndTheInsideOfLinksAct) {
+    ASSERT_TRUE(
+        Load(HomePage("<img usemap=\"#m\" width=\"10\" height=\"10\"><map name=\"m\">"
+                      "<area id=\"area\" shape=\"rect\" coords=\"0,0,10,10\" "
+                      "href=\"http://vantile-action/ShowView%28Area%29\"></map>"
+                      "<a href=\"http://vantile-action/ShowView%28Inner%29\"><b id=\"inner\">in</b></a>")));
+    EXPECT_EQ(page->ExecuteJavaScript(L"document.getElementById('area').click();"
+                                      L"document.getElementById('inner').click();"),
+              QXResult::Ok);
+    ASSERT_TRUE(RunUntil([&] { return action->runs.size() == 2; }, kLoadTimeout));
+    EXPECT_EQ(action->runs[0].arguments, L"Area");
+    EXPECT_EQ(action->runs[1].arguments, L"Inner");
+}
+
 // A script of a program page that sets its own address to a program link
 // gets nowhere: only a click on a link or the "programlink" event speak for
 // the page.
