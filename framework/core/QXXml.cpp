@@ -146,11 +146,64 @@ private:
     const size_t m_start;
 };
 
+// The most attributes one element may carry. libxml2 (2.9) compares each
+// attribute of a start tag with every earlier one, so one element with a
+// hundred thousand attributes (a 1 MB file) took minutes to parse.
+constexpr size_t kMaxAttributesPerElement = 1024;
+
+// False when some start tag of the text has more than
+// kMaxAttributesPerElement attributes. A quick look at the bytes: every '='
+// outside quotes in a start tag counts; comments, declarations and
+// processing instructions are skipped. Zero bytes are passed over, so a
+// UTF-16 text is looked at the same way.
+bool HasFewAttributesPerElement(const char* bytes, size_t size) {
+    const char* end = bytes + size;
+    auto next = [&](const char* p) {
+        while (p < end && *p == '\0')
+            ++p;
+        return p;
+    };
+    for (const char* p = static_cast<const char*>(std::memchr(bytes, '<', size)); p;
+         p = p < end ? static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)))
+                     : nullptr) {
+        const char* q = next(p + 1);
+        if (q >= end)
+            break;
+        if (*q == '!' && next(q + 1) < end && *next(q + 1) == '-') {
+            // A comment, found by its UTF-8 end; in another encoding it is
+            // skipped like a declaration, up to its first '>'.
+            if (const void* close = memmem(q, static_cast<size_t>(end - q), "-->", 3)) {
+                p = static_cast<const char*>(close) + 3;
+                continue;
+            }
+        }
+        const bool counted = *q != '!' && *q != '?' && *q != '/';
+        size_t attributes = 0;
+        char quote = 0;
+        for (; q < end; ++q) {
+            const char c = *q;
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                break;
+            } else if (c == '=' && counted && ++attributes > kMaxAttributesPerElement) {
+                return false;
+            }
+        }
+        p = q < end ? q + 1 : end;
+    }
+    return true;
+}
+
 } // namespace
 
 bool ReadXMLMemory(const char* bytes, size_t size, QXXMLDocumentPtr& out, const char* encoding) {
     out.reset();
-    if (!bytes || size == 0 || size > static_cast<size_t>(INT_MAX))
+    if (!bytes || size == 0 || size > static_cast<size_t>(INT_MAX) ||
+        !HasFewAttributesPerElement(bytes, size))
         return false;
     InitializeLibrary();
     out.reset(xmlReadMemory(bytes, static_cast<int>(size), nullptr, encoding, kReadOptions));

@@ -34,7 +34,9 @@ using QXXMLDocumentPtr = std::unique_ptr<xmlDoc, QXXMLDocumentDeleter>;
 // Parses `size` bytes of XML text. `encoding` names the text's encoding
 // ("UTF-8"); null lets the declaration or a byte-order mark tell. Text nodes
 // are compact (libxml2's XML_PARSE_COMPACT). Out is reset first; true when
-// the text is a well-formed document.
+// the text is a well-formed document. A document with an element of more
+// than 1024 attributes is refused unread (libxml2 takes time that grows with
+// the square of their count).
 bool ReadXMLMemory(const char* bytes, size_t size, QXXMLDocumentPtr& out, const char* encoding = nullptr);
 
 // Reads the file's bytes (a regular file up to 2 GiB - 1) and parses them as

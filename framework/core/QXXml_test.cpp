@@ -336,6 +336,13 @@ TEST_F(QXXmlFileTest, HostileDocuments) {
                          "\" parse=\"text\"/></r>"},
         {"huge name", "<" + std::string(100000, 'a') + "/>"},
         {"huge text", "<r>" + std::string(20000000, 'x') + "</r>"},
+        {"a hundred thousand attributes",
+         [] {
+             std::string text = "<r";
+             for (int i = 0; i < 100000; ++i)
+                 text += " a" + std::to_string(i) + "=\"x\"";
+             return text + "/>";
+         }()},
     };
     for (const Case& c : cases) {
         QXXMLDocumentPtr document;
@@ -401,6 +408,20 @@ TEST(QXXmlTest, WhatTheHostileDocumentsGive) {
     std::wstring value;
     EXPECT_TRUE(GetXMLAttribute(elements.back(), L"v", value));
     EXPECT_EQ(value.size(), 100000u);
+
+    // Many attributes on one element: up to 1024 are read, more are refused
+    // before libxml2 spends time on them; quoted '=' and '>', comments and
+    // declarations do not count.
+    auto withAttributes = [](int count) {
+        std::string text = "<?xml version=\"1.0\"?><!-- a=1 b=2 --><!DOCTYPE r [<!ENTITY e \"=\">]><r";
+        for (int i = 0; i < count; ++i)
+            text += " a" + std::to_string(i) + "=\"x=y>z\"";
+        return text + "><c d='1'/></r>";
+    };
+    for (int count : {1024, 1025}) {
+        const std::string text = withAttributes(count);
+        EXPECT_EQ(ReadXMLMemory(text.data(), text.size(), document), count == 1024) << count;
+    }
 
     // A small chain expands in full.
     const std::string small = "<!DOCTYPE r [<!ENTITY a \"ab\"><!ENTITY b \"&a;&a;&a;\">]><r>[&b;&b;]</r>";
