@@ -3,7 +3,9 @@
 // the page before, the round trip of a script function call, and the
 // resident memory each further view adds; for the web view, for a whole page
 // of the browser host in the main frame, and beside a bare WebKitWebView
-// doing the same in the same run.
+// doing the same in the same run, with the same GPU policy and process
+// model. Under Xvfb "GPU" drawing is software GL (llvmpipe): no hardware GL
+// display is at hand here.
 
 #include "bench/BenchRequire.h"
 #include "framework/view/QXBrowserView.h"
@@ -76,15 +78,23 @@ struct Window {
     ~Window() { gtk_widget_destroy(window); }
 };
 
-// Ours, drawing through the GPU (the default) or without it.
-template <bool Gpu> platform::WebViewOptions OptionsWith() {
-    platform::WebViewOptions options;
-    options.hardwareAcceleration = Gpu;
-    return options;
-}
+// The options a view is made with: the program's own (GPU drawing only on a
+// display with hardware GL), or fixed ones.
+struct Shipped {
+    static platform::WebViewOptions Get() { return {}; }
+};
+template <bool Gpu, bool SharedProcess> struct Fixed {
+    static platform::WebViewOptions Get() {
+        platform::WebViewOptions options;
+        options.hardwareAcceleration = Gpu;
+        options.shareProcess = SharedProcess;
+        return options;
+    }
+};
 
-template <bool Gpu> struct OurViewWith {
-    platform::WebView view{OptionsWith<Gpu>()};
+// Ours.
+template <typename Options> struct OurViewWith {
+    platform::WebView view{Options::Get()};
     Window window{view.Widget()};
     bool done = false;
     OurViewWith() {
@@ -99,21 +109,41 @@ template <bool Gpu> struct OurViewWith {
     }
 };
 
-using OurView = OurViewWith<true>;
+using OurView = OurViewWith<Shipped>;
 
-// Bare WebKit: a default view, the first finished load counts.
-struct BareView {
-    GtkWidget* widget = webkit_web_view_new();
+// The bare views alive, oldest first: a bare view that shares its process
+// is related to the first.
+std::vector<GtkWidget*>& LiveBareViews() {
+    static std::vector<GtkWidget*> views;
+    return views;
+}
+
+GtkWidget* NewBareView(bool sharedProcess) {
+    if (sharedProcess && !LiveBareViews().empty())
+        return webkit_web_view_new_with_related_view(WEBKIT_WEB_VIEW(LiveBareViews().front()));
+    return webkit_web_view_new();
+}
+
+// Bare WebKit with the same GPU policy and process model as ours, the first
+// finished load counts.
+template <typename Options> struct BareViewWith {
+    GtkWidget* widget = NewBareView(Options::Get().shareProcess);
     Window window{widget};
     bool done = false;
-    BareView() {
+    BareViewWith() {
+        LiveBareViews().push_back(widget);
+        webkit_settings_set_hardware_acceleration_policy(
+            webkit_web_view_get_settings(WEBKIT_WEB_VIEW(widget)),
+            Options::Get().hardwareAcceleration ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                                                : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
         g_signal_connect(widget, "load-changed",
                          G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
                              if (event == WEBKIT_LOAD_FINISHED)
-                                 static_cast<BareView*>(self)->done = true;
+                                 static_cast<BareViewWith*>(self)->done = true;
                          }),
                          this);
     }
+    ~BareViewWith() { std::erase(LiveBareViews(), widget); }
     double Load() {
         done = false;
         auto start = Clock::now();
@@ -122,6 +152,8 @@ struct BareView {
         return std::chrono::duration<double>(Clock::now() - start).count();
     }
 };
+
+using BareView = BareViewWith<Shipped>;
 
 // A page of the browser host (QXBrowserView over QXWinMFCBrowserView) in the
 // main frame, made active and shown as the view stack shows its top view;
@@ -325,20 +357,26 @@ BENCHMARK(CallFunctionBare)
     ->Name("CallScriptFunction/warm/bare")
     ->Repetitions(5)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(MemoryPerView<OurView>)
-    ->Name("ResidentMemory/ten_views/ours")
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(MemoryPerView<OurViewWith<false>>)
-    ->Name("ResidentMemory/ten_views/ours_without_gpu")
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+// Memory like for like: ours and bare WebKit with the same GPU policy and
+// process model, each of the four, and the host's pages as shipped. The
+// navigation and script benchmarks above run ours as shipped beside bare
+// WebKit set up the same way.
+#define MEMORY_PAIR(gpu, shared, name)                                                                       \
+    BENCHMARK(MemoryPerView<OurViewWith<Fixed<gpu, shared>>>)                                                \
+        ->Name("ResidentMemory/ten_views/ours/" name)                                                        \
+        ->Iterations(1)                                                                                      \
+        ->Unit(benchmark::kMillisecond);                                                                     \
+    BENCHMARK(MemoryPerView<BareViewWith<Fixed<gpu, shared>>>)                                               \
+        ->Name("ResidentMemory/ten_views/bare/" name)                                                        \
+        ->Iterations(1)                                                                                      \
+        ->Unit(benchmark::kMillisecond)
+MEMORY_PAIR(true, true, "gpu_always/shared_process");
+MEMORY_PAIR(false, true, "gpu_never/shared_process");
+MEMORY_PAIR(true, false, "gpu_always/own_process");
+MEMORY_PAIR(false, false, "gpu_never/own_process");
+#undef MEMORY_PAIR
 BENCHMARK(MemoryPerView<HostView>)
     ->Name("ResidentMemory/ten_views/host_pages")
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(MemoryPerView<BareView>)
-    ->Name("ResidentMemory/ten_views/bare")
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
@@ -352,6 +390,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     platform::SetUiThreadToCurrent();
+    std::fprintf(stderr, "web_view_bench: hardware GL %s, so pages draw %s the GPU as shipped\n",
+                 platform::HasHardwareGL() ? "found" : "not found",
+                 platform::WebViewOptions{}.hardwareAcceleration ? "through" : "without");
     g_pageUri = WritePage();
     if (g_pageUri.empty())
         return 1;

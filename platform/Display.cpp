@@ -2,10 +2,12 @@
 
 #include "platform/UiThread.h"
 
+#include <epoxy/gl.h>
 #include <gdk/gdk.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 namespace platform {
 
@@ -70,6 +72,40 @@ bool PointerPosition(int& x, int& y) {
         return false;
     gdk_device_get_position(pointer, nullptr, &x, &y);
     return true;
+}
+
+bool IsSoftwareRenderer(const char* renderer) {
+    if (!renderer)
+        return true;
+    for (const char* name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
+        if (std::strstr(renderer, name))
+            return true;
+    }
+    return false;
+}
+
+bool HasHardwareGL() {
+    if (!IsUiThread())
+        return false;
+    static int known = -1; // UI thread only
+    if (known >= 0)
+        return known == 1;
+    GdkWindow* root = gdk_get_default_root_window();
+    if (!root)
+        return false; // no display yet: ask again later
+    bool hardware = false;
+    GError* error = nullptr;
+    GdkGLContext* context = gdk_window_create_gl_context(root, &error);
+    if (context && gdk_gl_context_realize(context, &error)) {
+        gdk_gl_context_make_current(context);
+        hardware = !IsSoftwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+        gdk_gl_context_clear_current();
+    }
+    g_clear_error(&error);
+    if (context)
+        g_object_unref(context);
+    known = hardware ? 1 : 0;
+    return hardware;
 }
 
 } // namespace platform

@@ -25,4 +25,13 @@ bool HasTouchScreen();
 // when called off the UI thread.
 bool PointerPosition(int& x, int& y);
 
+// Whether a GL renderer, by the name GL gives it, draws on the processor
+// (Mesa's llvmpipe, softpipe and swrast); true for no name.
+bool IsSoftwareRenderer(const char* renderer);
+
+// Whether the default display draws OpenGL in hardware: a GL context can be
+// made for it and its renderer is not a software one. Found out once, on the
+// UI thread, and kept; false when no display is open, and off the UI thread.
+bool HasHardwareGL();
+
 } // namespace platform

@@ -53,6 +53,31 @@ TEST_F(DisplayTest, TheVirtualDisplayHasNoTouchScreen) {
     EXPECT_FALSE(std::async(std::launch::async, [] { return HasTouchScreen(); }).get());
 }
 
+TEST(DisplayRendererTest, SoftwareRenderersAreKnownByName) {
+    struct Case {
+        const char* renderer;
+        bool software;
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Mesa DRI swrast", true},
+        {"Software Rasterizer", true},
+        {nullptr, true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 580 Series (polaris10, LLVM 15.0.6, DRM 3.49, 6.1.0-18-amd64)", false},
+        {"NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsSoftwareRenderer(c.renderer), c.software) << (c.renderer ? c.renderer : "(none)");
+}
+
+// Xvfb draws GL with Mesa's software renderer, so web pages draw without
+// the GPU there.
+TEST_F(DisplayTest, TheVirtualDisplayDrawsGLInSoftware) {
+    EXPECT_FALSE(HasHardwareGL());
+    EXPECT_FALSE(std::async(std::launch::async, [] { return HasHardwareGL(); }).get());
+}
+
 TEST_F(DisplayTest, PointerPositionFollowsThePointer) {
     GdkDisplay* display = gdk_display_get_default();
     GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Display.h"
+
 #include <webkit2/webkit2.h>
 
 #include <chrono>
@@ -13,8 +15,10 @@ namespace platform {
 
 // How web views are set up for this application's pages.
 struct WebViewOptions {
-    // Draw pages through the GPU where the system offers one.
-    bool hardwareAcceleration = true;
+    // Draw pages through the GPU. Only where the display draws GL in
+    // hardware: on a software renderer GPU drawing costs each page tens of
+    // megabytes and gains nothing (made on the UI thread).
+    bool hardwareAcceleration = HasHardwareGL();
     // Run in the web process of the views that already exist (one process
     // for all pages) instead of a process of its own.
     bool shareProcess = true;
