@@ -65,15 +65,26 @@ std::vector<pid_t> ProcessTree(pid_t root) {
     return tree;
 }
 
-// Proportional set size of the whole tree, in kB.
-long TreePssKb(pid_t root) {
-    long total = 0;
+// Memory of the whole tree, in kB: proportional (shared pages split between
+// every process on the machine that maps them, so it moves with what else
+// runs) and private dirty (pages written by the process itself, which other
+// processes do not change).
+struct TreeMemory {
+    long pssKb = 0;
+    long privateDirtyKb = 0;
+    int processes = 0;
+};
+TreeMemory MeasureTree(pid_t root) {
+    TreeMemory total;
     for (pid_t pid : ProcessTree(root)) {
         std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
         std::string line;
+        ++total.processes;
         while (std::getline(in, line)) {
             if (line.rfind("Pss:", 0) == 0)
-                total += std::atol(line.c_str() + 4);
+                total.pssKb += std::atol(line.c_str() + 4);
+            else if (line.rfind("Private_Dirty:", 0) == 0)
+                total.privateDirtyKb += std::atol(line.c_str() + 14);
         }
     }
     return total;
@@ -81,7 +92,7 @@ long TreePssKb(pid_t root) {
 
 struct Start {
     double mappedSeconds = 0;
-    long pssKb = 0;
+    TreeMemory memory;
     bool ok = false;
 };
 
@@ -125,7 +136,7 @@ Start Measure(Display* display, const std::vector<std::string>& argv) {
         }
         if (result.ok) {
             std::this_thread::sleep_for(std::chrono::seconds(5));
-            result.pssKb = TreePssKb(pid);
+            result.memory = MeasureTree(pid);
         }
         kill(pid, SIGTERM);
         int status = 0;
@@ -154,7 +165,8 @@ void BM_StartUpBesideMinimalWindow(benchmark::State& state) {
     const std::vector<std::string> program = {GLIMMERBOX_PROGRAM};
     const std::vector<std::string> minimal = {g_self, "--minimal-window"};
     for (auto _ : state) {
-        std::vector<double> ourMs, ourMb, minimalMs, minimalMb;
+        std::vector<double> ourMs, ourPss, ourDirty, minimalMs, minimalPss, minimalDirty;
+        int ourProcesses = 0;
         for (int round = 0; round < kRounds; ++round) {
             for (bool ours : {round % 2 == 0, round % 2 != 0}) {
                 Start start = Measure(display, ours ? program : minimal);
@@ -164,13 +176,19 @@ void BM_StartUpBesideMinimalWindow(benchmark::State& state) {
                     return;
                 }
                 (ours ? ourMs : minimalMs).push_back(start.mappedSeconds * 1000);
-                (ours ? ourMb : minimalMb).push_back(start.pssKb / 1024.0);
+                (ours ? ourPss : minimalPss).push_back(start.memory.pssKb / 1024.0);
+                (ours ? ourDirty : minimalDirty).push_back(start.memory.privateDirtyKb / 1024.0);
+                if (ours)
+                    ourProcesses = start.memory.processes;
             }
         }
         state.counters["glimmerbox_mapped_ms"] = Median(ourMs);
         state.counters["minimal_mapped_ms"] = Median(minimalMs);
-        state.counters["glimmerbox_PSS_MB_after_5s"] = Median(ourMb);
-        state.counters["minimal_PSS_MB_after_5s"] = Median(minimalMb);
+        state.counters["glimmerbox_PSS_MB_after_5s"] = Median(ourPss);
+        state.counters["minimal_PSS_MB_after_5s"] = Median(minimalPss);
+        state.counters["glimmerbox_private_dirty_MB_after_5s"] = Median(ourDirty);
+        state.counters["minimal_private_dirty_MB_after_5s"] = Median(minimalDirty);
+        state.counters["glimmerbox_processes"] = ourProcesses;
     }
     XCloseDisplay(display);
 }
