@@ -240,6 +240,26 @@ TEST(QXJpegThumbnail, ScaledDecodingGivesTheIntegerSizes) {
     EXPECT_GT(corner[1], 230);
 }
 
+namespace {
+
+// The JPEG with the size in its frame header (SOF0 or SOF2) replaced.
+std::string WithFrameSize(std::string jpeg, int width, int height) {
+    for (std::size_t i = 2; i + 9 < jpeg.size(); ++i) {
+        auto marker = static_cast<unsigned char>(jpeg[i + 1]);
+        if (static_cast<unsigned char>(jpeg[i]) == 0xFF && (marker == 0xC0 || marker == 0xC2)) {
+            jpeg[i + 5] = static_cast<char>(height >> 8);
+            jpeg[i + 6] = static_cast<char>(height & 0xFF);
+            jpeg[i + 7] = static_cast<char>(width >> 8);
+            jpeg[i + 8] = static_cast<char>(width & 0xFF);
+            return jpeg;
+        }
+    }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+
+} // namespace
+
 TEST(QXJpegThumbnail, DamagedFilesFailWithoutATarget) {
     QXTestFolder folder;
     std::string good = albumtesting::ReadBytes(ExifSamples("orientation") / "landscape_1.jpg");
@@ -251,6 +271,7 @@ TEST(QXJpegThumbnail, DamagedFilesFailWithoutATarget) {
         {"text", "just some text"},
         {"header only", good.substr(0, 600)},
         {"SOI and garbage", "\xFF\xD8\xFF\xC0\x00\x11\x08\xFF\xFF\xFF\xFF\x03 garbage"},
+        {"a header claiming 60000 x 60000", WithFrameSize(good, 60000, 60000)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
