@@ -2,6 +2,7 @@
 
 #include "app/pages/QXGlimmerboxDirectory.h"
 #include "app/photosite/QXOAuthServices.h"
+#include "app/slideshow/QXPhotoSlideshowFilterService.h"
 #include "app/slideshow/QXPhotoSlideshowTransitionService.h"
 #include "framework/core/IQXActionService.h"
 #include "framework/core/IQXDirectoryService.h"
@@ -23,6 +24,8 @@ QXResult QXGlimmerboxApplicationActivity::OnCreateApplication() {
     // in place; the create step goes on either way.
     (void)manager.RegisterService<IQXPhotoSlideshowTransitionService>(
         std::make_shared<QXPhotoSlideshowTransitionService>());
+    (void)manager.RegisterService<IQXPhotoSlideshowFilterService>(
+        std::make_shared<QXPhotoSlideshowFilterService>());
     // The sign-in descriptors; a missing OAuth service leaves them out.
     (void)RegisterOAuthSites();
     return QXResult::Ok;

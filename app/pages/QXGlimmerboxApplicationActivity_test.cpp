@@ -1,6 +1,7 @@
 #include "app/pages/QXGlimmerboxApplicationActivity.h"
 #include "app/photosite/IQXOAuthServices.h"
 
+#include "app/slideshow/IQXPhotoSlideshowFilterService.h"
 #include "app/slideshow/IQXPhotoSlideshowTransitionService.h"
 #include "framework/core/QXActionService.h"
 #include "framework/core/QXServiceManager.h"
@@ -130,7 +131,7 @@ TEST_F(PostStartTest, WithoutMessageCallbacksNothingIsAskedFor) {
 
 namespace {
 
-TEST(GlimmerboxActivityCreate, RegistersTheTransitionService) {
+TEST(GlimmerboxActivityCreate, RegistersTheTransitionAndFilterServices) {
     QXGlimmerboxApplicationActivity activity;
     ASSERT_EQ(activity.OnCreateApplication(), QXResult::Ok);
     std::shared_ptr<IQXPhotoSlideshowTransitionService> transitions;
@@ -139,6 +140,11 @@ TEST(GlimmerboxActivityCreate, RegistersTheTransitionService) {
     ASSERT_TRUE(transitions);
     EXPECT_EQ(transitions->GetName(name), QXResult::Ok);
     EXPECT_EQ(name, L"QXPhotoSlideshowTransitionService");
+    std::shared_ptr<IQXPhotoSlideshowFilterService> filters;
+    EXPECT_EQ(GetPhotoSlideshowFilterService(filters), QXResult::Ok);
+    ASSERT_TRUE(filters);
+    EXPECT_EQ(filters->GetName(name), QXResult::Ok);
+    EXPECT_EQ(name, L"QXPhotoSlideshowFilterService");
     EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok);
 }
 

@@ -1,5 +1,6 @@
 #include "app/slideshow/QXPhotoSlideshowTransitionService.h"
 
+#include "app/slideshow/QXNamedList.h"
 #include "app/slideshow/QXPhotoSlideshowTransitions.h"
 #include "framework/core/IQXPreferenceService.h"
 
@@ -8,22 +9,13 @@ namespace {
 constexpr const wchar_t* kCurrentTransitionKey =
     L"glimmerBox.qxPhotoSlideshowTransitionService.currentTransition";
 
-template <typename Transition> bool Append(std::vector<std::shared_ptr<IQXPhotoSlideshowTransition>>& list) {
-    try {
-        list.push_back(std::make_shared<Transition>());
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 QXResult QXPhotoSlideshowTransitionService::Initialize() {
-    const bool made = Append<QXPhotoSlideshowTransitionNormal>(m_transitions) &&
-                      Append<QXPhotoSlideshowTransitionDissolve>(m_transitions) &&
-                      Append<QXPhotoSlideshowTransitionSlide>(m_transitions) &&
-                      Append<QXPhotoSlideshowTransitionMosaic>(m_transitions);
+    const bool made = qxnamedlist::AppendNew<QXPhotoSlideshowTransitionNormal>(m_transitions) &&
+                      qxnamedlist::AppendNew<QXPhotoSlideshowTransitionDissolve>(m_transitions) &&
+                      qxnamedlist::AppendNew<QXPhotoSlideshowTransitionSlide>(m_transitions) &&
+                      qxnamedlist::AppendNew<QXPhotoSlideshowTransitionMosaic>(m_transitions);
     return made ? QXResult::Ok : QXResult::Failed;
 }
 
@@ -40,23 +32,13 @@ QXResult QXPhotoSlideshowTransitionService::GetTransitionCount(int& count) {
 QXResult
 QXPhotoSlideshowTransitionService::GetTransitionAt(std::uint32_t index,
                                                    std::shared_ptr<IQXPhotoSlideshowTransition>& transition) {
-    if (index >= m_transitions.size())
-        return QXResult::InvalidArgument;
-    transition = m_transitions[index];
-    return QXResult::Ok;
+    return qxnamedlist::At(m_transitions, index, transition);
 }
 
 QXResult
 QXPhotoSlideshowTransitionService::FindTransition(const std::wstring& name,
                                                   std::shared_ptr<IQXPhotoSlideshowTransition>& transition) {
-    for (const auto& candidate : m_transitions) {
-        std::wstring candidateName;
-        if (candidate->GetName(candidateName) == QXResult::Ok && candidateName == name) {
-            transition = candidate;
-            return QXResult::Ok;
-        }
-    }
-    return QXResult::False;
+    return qxnamedlist::Find(m_transitions, name, transition);
 }
 
 QXResult QXPhotoSlideshowTransitionService::GetCurrentTransitionName(std::wstring& name) {
