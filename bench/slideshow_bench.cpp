@@ -18,6 +18,7 @@
 #include "app/slideshow/win/QXWinGraphics.h"
 #include "app/slideshow/win/QXWinMFCCanvasView.h"
 #include "app/slideshow/win/testing/TransitionCanvasView.h"
+#include "bench/BenchInterleaved.h"
 #include "bench/BenchRequire.h"
 #include "framework/core/QXEventService.h"
 #include "framework/core/QXServiceManager.h"
@@ -303,19 +304,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     platform::SetUiThreadToCurrent();
-    // Five runs of each in random order unless asked otherwise.
-    std::vector<char*> args(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=5";
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    std::string aggregates = "--benchmark_report_aggregates_only=true";
-    if (argc == 1) {
-        args.push_back(repetitions.data());
-        args.push_back(interleave.data());
-        args.push_back(aggregates.data());
-    }
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    RunInterleavedBenchmarks(argc, argv);
     return 0;
 }
