@@ -104,8 +104,8 @@ void ComposeFrame(benchmark::State& state, Compose kind) {
     ReportFrameTimes(state, ms);
 }
 
-// The frame into the back buffer and through the conversion into the painted
-// surface, beside the same bytes copied once.
+// The frame into the painted surface, converted on its way, beside the same
+// bytes copied once.
 void ConvertFrame(benchmark::State& state, bool ours) {
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
@@ -137,7 +137,7 @@ BENCHMARK_CAPTURE(ComposeFrame, dissolve, Compose::Dissolve)->Apply(Sizes);
 BENCHMARK_CAPTURE(ComposeFrame, slide, Compose::Slide)->Apply(Sizes);
 BENCHMARK_CAPTURE(ComposeFrame, mosaic, Compose::Mosaic)->Apply(Sizes);
 BENCHMARK_CAPTURE(ComposeFrame, memcpy_anchor, Compose::Copy)->Apply(Sizes);
-BENCHMARK_CAPTURE(ConvertFrame, back_buffer_and_conversion, true)->Apply(Sizes);
+BENCHMARK_CAPTURE(ConvertFrame, copy_with_conversion, true)->Apply(Sizes);
 BENCHMARK_CAPTURE(ConvertFrame, memcpy_anchor, false)->Apply(Sizes);
 
 // The services a main-loop view uses, and a main frame with canvas windows.
@@ -175,8 +175,8 @@ void RunFor(std::chrono::milliseconds duration) {
 void Play(const std::shared_ptr<slideshowtest::TransitionCanvasView>& view,
           std::chrono::milliseconds duration, std::vector<double>& drawMs) {
     (void)view->Create(L"Slideshow", [](const std::shared_ptr<IQXView>&, QXResult r) { return r; });
-    // The window's whole draw handler, timed: the canvas's drawing (the copy
-    // into the back buffer and the conversion) and the paint.
+    // The window's whole draw handler, timed: the canvas's drawing (the
+    // converting copy into the painted surface) and the paint.
     if (auto platformView = std::dynamic_pointer_cast<QXWinMFCCanvasView>(view->PlatformView())) {
         LQXWinMFCCanvasView* window = platformView->Window();
         window->Page().SetDrawHandler([window, &drawMs](cairo_t* cr, int width, int height) {

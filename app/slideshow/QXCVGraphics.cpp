@@ -27,9 +27,9 @@ QXResult QXCVGraphics::DrawImage(const std::shared_ptr<LQXCVImage>& image, const
     if (!image || image->m_image.empty())
         return QXResult::False;
     const cv::Mat& source = image->m_image;
-    // Only whole 4-byte pixels are copied; another layout would be read out
-    // of step with the surface.
-    if (source.elemSize() != 4)
+    // Only 8-bit, 4-channel pixels are taken; another layout would be read
+    // out of step with the surface (and past the ends of its rows).
+    if (source.type() != CV_8UC4)
         return QXResult::InvalidArgument;
     const int dx = m_image.cols - rect.left;
     const int dy = m_image.rows - rect.top;
@@ -43,13 +43,15 @@ QXResult QXCVGraphics::DrawImage(const std::shared_ptr<LQXCVImage>& image, const
     const int cols = std::min({dx, source.cols, rect.right - rect.left}) - skipX;
     if (rows <= 0 || cols <= 0)
         return QXResult::False;
-    const int left = rect.left + skipX;
-    const int top = rect.top + skipY;
-    const std::size_t bytes = static_cast<std::size_t>(cols) * 4;
-    for (int i = 0; i < rows; ++i)
-        std::memcpy(m_image.ptr(top + i) + static_cast<std::size_t>(left) * 4,
-                    source.ptr(skipY + i) + skipX * 4, bytes);
+    cv::Mat target = m_image(cv::Rect(rect.left + skipX, rect.top + skipY, cols, rows));
+    CopyBlock(source(cv::Rect(skipX, skipY, cols, rows)), target);
     return QXResult::Ok;
+}
+
+void QXCVGraphics::CopyBlock(const cv::Mat& source, cv::Mat& target) {
+    const std::size_t bytes = static_cast<std::size_t>(source.cols) * 4;
+    for (int row = 0; row < source.rows; ++row)
+        std::memcpy(target.ptr(row), source.ptr(row), bytes);
 }
 
 QXResult QXCVGraphics::Clear() {

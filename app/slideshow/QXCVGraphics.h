@@ -23,6 +23,9 @@ public:
 protected:
     QXCVGraphics() = default;
     void Attach(int width, int height, void* pixels, std::size_t stride);
+    // Puts the image's block into the surface's block of the same size: a
+    // plain copy here; a surface with another pixel layout converts.
+    virtual void CopyBlock(const cv::Mat& source, cv::Mat& target);
 
     cv::Mat m_image;
 };

@@ -60,6 +60,8 @@ TEST(QXCVGraphics, ClearAndRefusals) {
     // Three-byte pixels would be read out of step (and past their rows).
     EXPECT_EQ(surface.DrawImage(std::make_shared<LQXCVImage>(cv::Mat(2, 2, CV_8UC3)), {0, 0, 2, 2}),
               QXResult::InvalidArgument);
+    EXPECT_EQ(surface.DrawImage(std::make_shared<LQXCVImage>(cv::Mat(2, 2, CV_32FC1)), {0, 0, 2, 2}),
+              QXResult::InvalidArgument);
     EXPECT_EQ(surface.DrawImage(nullptr, {0, 0, 2, 2}), QXResult::False);
 }
 

@@ -17,7 +17,8 @@ void LQXWinMFCCanvasView::Resize(int width, int height) {
     if (width > 0 && height > 0) {
         const QXPixelSize size{width, height};
         if (!m_graphics || m_graphics->Size() != size) {
-            auto graphics = std::make_shared<QXWinGraphics>(width, height, platform::ScreenDpi());
+            auto graphics = std::make_shared<QXWinGraphics>(width, height, platform::ScreenDpi(),
+                                                            gtk_widget_get_window(m_page.Widget()));
             if (graphics->IsValid())
                 m_graphics = std::move(graphics);
         }

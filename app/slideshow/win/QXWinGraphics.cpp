@@ -12,15 +12,24 @@ namespace {
 
 constexpr int kTextSizeDips = 14;
 
-// The pixel surface of one frame over the back buffer. Letting it go puts
-// what was drawn into the surface the window paints.
+// The pixel surface of one frame: the painted surface itself, in Cairo's
+// pixel layout, so each image is converted from red-green-blue-alpha on its
+// way in (one vectorised pass per frame). Letting it go tells Cairo.
 class QXWinCVGraphics final : public QXCVGraphics {
 public:
-    explicit QXWinCVGraphics(std::shared_ptr<QXWinGraphics> graphics, cv::Mat& backBuffer)
+    QXWinCVGraphics(std::shared_ptr<QXWinGraphics> graphics, int width, int height, void* pixels,
+                    std::size_t stride)
         : m_graphics(std::move(graphics)) {
-        Attach(backBuffer.cols, backBuffer.rows, backBuffer.data, backBuffer.step);
+        Attach(width, height, pixels, stride);
     }
-    ~QXWinCVGraphics() override { m_graphics->PublishBackBuffer(); }
+    ~QXWinCVGraphics() override { m_graphics->SurfaceChanged(); }
+
+protected:
+    void CopyBlock(const cv::Mat& source, cv::Mat& target) override {
+        // Cairo's 32-bit pixels are native-endian words: blue, green, red,
+        // then the unused byte in memory order on this machine.
+        cv::cvtColor(source, target, cv::COLOR_RGBA2BGRA);
+    }
 
 private:
     std::shared_ptr<QXWinGraphics> m_graphics;
@@ -56,21 +65,27 @@ std::string DesktopUiFontFamily() {
     return family;
 }
 
-QXWinGraphics::QXWinGraphics(int width, int height, float dpi) : m_dpi(dpi) {
+QXWinGraphics::QXWinGraphics(int width, int height, float dpi, GdkWindow* window) : m_dpi(dpi) {
     if (width <= 0 || height <= 0)
         return;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_surface_t* surface =
+        window ? gdk_window_create_similar_image_surface(window, CAIRO_FORMAT_RGB24, width, height, 1)
+               : nullptr;
+    // Only a 32-bit image with the pixel layout the conversion writes will do.
+    if (surface && (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+                    cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
+                    cairo_image_surface_get_format(surface) != CAIRO_FORMAT_RGB24)) {
+        cairo_surface_destroy(surface);
+        surface = nullptr;
+    }
+    if (!surface)
+        surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return;
     }
-    try {
-        m_backBuffer = cv::Mat(height, width, CV_8UC4, cv::Scalar::all(0));
-    } catch (const std::exception&) {
-        cairo_surface_destroy(surface);
-        return;
-    }
     m_surface = surface;
+    m_size = QXPixelSize{width, height};
     m_font = pango_font_description_new();
     pango_font_description_set_family(m_font, DesktopUiFontFamily().c_str());
     pango_font_description_set_weight(m_font, PANGO_WEIGHT_NORMAL);
@@ -91,20 +106,16 @@ QXWinGraphics::~QXWinGraphics() {
 QXResult QXWinGraphics::CreateCVGraphics(std::shared_ptr<IQXCVGraphics>& surface) {
     if (!m_surface)
         return QXResult::NotAvailable;
-    surface = std::make_shared<QXWinCVGraphics>(shared_from_this(), m_backBuffer);
+    cairo_surface_flush(m_surface);
+    surface = std::make_shared<QXWinCVGraphics>(
+        shared_from_this(), m_size.width, m_size.height, cairo_image_surface_get_data(m_surface),
+        static_cast<std::size_t>(cairo_image_surface_get_stride(m_surface)));
     return QXResult::Ok;
 }
 
-void QXWinGraphics::PublishBackBuffer() {
-    if (!m_surface)
-        return;
-    cairo_surface_flush(m_surface);
-    // Cairo's 32-bit pixels are native-endian words: blue, green, red, then
-    // the unused byte in memory order on this machine.
-    cv::Mat target(m_backBuffer.rows, m_backBuffer.cols, CV_8UC4, cairo_image_surface_get_data(m_surface),
-                   static_cast<std::size_t>(cairo_image_surface_get_stride(m_surface)));
-    cv::cvtColor(m_backBuffer, target, cv::COLOR_RGBA2BGRA);
-    cairo_surface_mark_dirty(m_surface);
+void QXWinGraphics::SurfaceChanged() {
+    if (m_surface)
+        cairo_surface_mark_dirty(m_surface);
 }
 
 void QXWinGraphics::Paint(cairo_t* cr) {

@@ -53,7 +53,7 @@ TEST_F(WinGraphicsTest, DrawingOutsideAPassIsRefusedAndColoursLandAsGiven) {
     EXPECT_EQ(data[5] & 0xFFFFFF, 0x808080u);
     EXPECT_EQ(data[15] & 0xFFFFFF, 0xFFFFFFu);
     EXPECT_EQ(data[25] & 0xFFFFFF, 0x3366CCu);
-    EXPECT_EQ(data[35] & 0xFFFFFF, 0x000000u); // the cleared back buffer
+    EXPECT_EQ(data[35] & 0xFFFFFF, 0x000000u); // the cleared surface
     cairo_surface_destroy(painted);
 }
 
