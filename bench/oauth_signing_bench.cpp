@@ -3,7 +3,7 @@
 // and Base64 over a ready base string with nettle, in one run.
 #include "app/photosite/QXHttpClientOAuth.h"
 #include "app/photosite/QXOAuthServices.h"
-#include "app/photosite/testing/QXFakeTokenAccount.h"
+#include "app/photosite/testing/QXOAuthFakes.h"
 #include "bench/BenchRequire.h"
 #include "framework/core/QXServiceManager.h"
 

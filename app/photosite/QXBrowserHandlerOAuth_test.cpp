@@ -13,46 +13,7 @@
 
 namespace {
 
-class FakeBrowser : public IQXBrowser {
-public:
-    QXResult SetStartURL(const wchar_t*) override { return QXResult::Ok; }
-    QXResult SetBackgroundColor(std::uint8_t, std::uint8_t, std::uint8_t) override { return QXResult::Ok; }
-    QXResult SetBrowserHandler(std::shared_ptr<IQXBrowserHandler> next) override {
-        handler = std::move(next);
-        return QXResult::Ok;
-    }
-    QXResult Navigate(const wchar_t* url) override {
-        navigations.push_back(url);
-        return QXResult::Ok;
-    }
-    QXResult Reserved1() override { return QXResult::NotImplemented; }
-    QXResult GetLocationName(std::wstring& name) override {
-        name = title;
-        return QXResult::Ok;
-    }
-    QXResult GetLocationURL(std::wstring& url) override {
-        url = location;
-        return QXResult::Ok;
-    }
-    QXResult Reserved2() override { return QXResult::NotImplemented; }
-    QXResult ExecuteJavaScript(const std::wstring&) override { return QXResult::NotImplemented; }
-    QXResult ExecuteJavaScriptWithCallback(const std::wstring&, std::function<void()>) override {
-        return QXResult::NotImplemented;
-    }
-    QXResult CallJavaScriptFunction(const std::wstring&,
-                                    std::shared_ptr<IQXBrowserJavaScriptFunctionResult>) override {
-        return QXResult::NotImplemented;
-    }
-    QXResult CallJavaScriptFunctionWithCallback(const std::wstring&,
-                                                std::function<void(const std::wstring&)>) override {
-        return QXResult::NotImplemented;
-    }
-
-    std::shared_ptr<IQXBrowserHandler> handler;
-    std::vector<std::wstring> navigations;
-    std::wstring title;
-    std::wstring location;
-};
+using oauthtest::FakeBrowser;
 
 using Report = oauthtest::RecordingTokenHandler::Report;
 

@@ -18,47 +18,7 @@ namespace {
 using Result = QXOAuth20RequestResult;
 using oauthtest::FakeTokenAccount;
 
-// Message callbacks that keep the posted work until the test runs it.
-class HeldMessages : public IQXMessageCallbackService {
-public:
-    QXResult Initialize() override { return QXResult::Ok; }
-    QXResult Stop() override { return QXResult::Ok; }
-    QXResult Terminate() override { return QXResult::Ok; }
-    QXResult GetName(std::wstring& name) override {
-        name = L"HeldMessages";
-        return QXResult::Ok;
-    }
-    QXResult PostMessageCallback(std::shared_ptr<IQXMessageCallback> callback, bool wait) override {
-        return PostFunction(wait, [callback] { return static_cast<int>(callback->Invoke()); });
-    }
-    QXResult PostFunction(bool, QXMessageFunction function) override {
-        std::lock_guard lock(mutex);
-        held.push_back(std::move(function));
-        return QXResult::Ok;
-    }
-    QXResult PostMessageCallbackAfter(std::shared_ptr<IQXMessageCallback>, int) override {
-        return QXResult::NotImplemented;
-    }
-    QXResult PostFunctionAfter(int, QXMessageFunction) override { return QXResult::NotImplemented; }
-    QXResult DispatchPendingMessages() override {
-        std::vector<QXMessageFunction> run;
-        {
-            std::lock_guard lock(mutex);
-            run.swap(held);
-        }
-        for (auto& function : run)
-            function();
-        return QXResult::Ok;
-    }
-    std::size_t HeldCount() {
-        std::lock_guard lock(mutex);
-        return held.size();
-    }
-
-private:
-    std::mutex mutex;
-    std::vector<QXMessageFunction> held;
-};
+using oauthtest::HeldMessages;
 
 // Writes down the views asked for.
 class ShowViewProbe : public QXAction {

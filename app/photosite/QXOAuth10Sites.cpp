@@ -1,5 +1,6 @@
 #include "app/photosite/QXOAuth10Sites.h"
 
+#include "app/photosite/QXOAuth10Signature.h"
 #include "app/photosite/QXOAuthSettings.h"
 
 namespace {
@@ -8,6 +9,15 @@ QXResult Endpoint(const wchar_t* role, const wchar_t* path, bool post, std::wstr
     url = OAuthHttpsURL(role, path);
     usePost = post;
     return QXResult::Ok;
+}
+
+// The request token as a query value: encoded, so that no character of it
+// can end the value early.
+std::wstring TokenValue(const std::wstring& token) {
+    std::wstring out;
+    if (!OAuth10Encode(token, out))
+        out.clear();
+    return out;
 }
 
 QXResult Text(std::wstring value, std::wstring& out) {
@@ -42,7 +52,8 @@ QXResult QXOAuth10Site500px::GetRequestTokenURL(std::wstring& url, bool& usePost
     return Endpoint(L"500pxApi", L"/v1/oauth/request_token", false, url, usePost);
 }
 QXResult QXOAuth10Site500px::GetAuthorizeURL(const std::wstring& requestToken, std::wstring& url) {
-    return Text(OAuthHttpsURL(L"500pxApi", L"/v1/oauth/authorize?oauth_token=") + requestToken, url);
+    return Text(OAuthHttpsURL(L"500pxApi", L"/v1/oauth/authorize?oauth_token=") + TokenValue(requestToken),
+                url);
 }
 QXResult QXOAuth10Site500px::GetAccessTokenURL(std::wstring& url, bool& usePost) {
     return Endpoint(L"500pxApi", L"/v1/oauth/access_token", false, url, usePost);
@@ -63,7 +74,8 @@ QXResult QXOAuth10SiteTumblr::GetRequestTokenURL(std::wstring& url, bool& usePos
     return Endpoint(L"tumblrWeb", L"/oauth/request_token", true, url, usePost);
 }
 QXResult QXOAuth10SiteTumblr::GetAuthorizeURL(const std::wstring& requestToken, std::wstring& url) {
-    return Text(OAuthHttpsURL(L"tumblrWeb", L"/oauth/authorize?oauth_token=") + requestToken, url);
+    return Text(OAuthHttpsURL(L"tumblrWeb", L"/oauth/authorize?oauth_token=") + TokenValue(requestToken),
+                url);
 }
 QXResult QXOAuth10SiteTumblr::GetAccessTokenURL(std::wstring& url, bool& usePost) {
     return Endpoint(L"tumblrWeb", L"/oauth/access_token", true, url, usePost);
@@ -85,8 +97,8 @@ QXResult QXOAuth10SiteFlickr::GetRequestTokenURL(std::wstring& url, bool& usePos
     return Endpoint(L"flickrWeb", L"/services/oauth/request_token", false, url, usePost);
 }
 QXResult QXOAuth10SiteFlickr::GetAuthorizeURL(const std::wstring& requestToken, std::wstring& url) {
-    return Text(OAuthHttpsURL(L"flickrWeb", L"/services/oauth/authorize?oauth_token=") + requestToken +
-                    L"&perms=read",
+    return Text(OAuthHttpsURL(L"flickrWeb", L"/services/oauth/authorize?oauth_token=") +
+                    TokenValue(requestToken) + L"&perms=read",
                 url);
 }
 QXResult QXOAuth10SiteFlickr::GetAccessTokenURL(std::wstring& url, bool& usePost) {

@@ -4,7 +4,7 @@
 
 // The OAuth 1.0a descriptors. All three use the plain redirect page as
 // their callback; the request token is appended to the authorise address
-// as it came.
+// percent-encoded.
 class QXOAuth10SiteBase : public IQXOAuth10Site {
 public:
     QXResult GetUniqueName(std::wstring& name) override;

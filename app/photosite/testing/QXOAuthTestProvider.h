@@ -6,7 +6,7 @@
 // preferences pointing the sign-in hosts at them.
 
 #include "app/photosite/IQXOAuthServices.h"
-#include "app/photosite/testing/QXFakeTokenAccount.h"
+#include "app/photosite/testing/QXOAuthFakes.h"
 #include "framework/core/IQXPreferenceService.h"
 #include "framework/core/win/testing/QXTestHttpServer.h"
 #include "platform/testing/TemporaryFolder.h"

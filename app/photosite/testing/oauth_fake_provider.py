@@ -6,11 +6,14 @@ host). Prints its port on the first line, then serves until killed. Every
 request is written to --log as one JSON line (method, path, query, headers,
 body), so tests can see what reached which address.
 
-OAuth 1.0a (500px paths): request token, authorise page, access token; each
+OAuth 1.0a (500px paths; the request token also at Flickr's and Tumblr's):
+request token, authorise page, access token; each
 signature is checked with python3-oauthlib. OAuth 2.0 (OneDrive paths):
 sign-out page, authorise page that sends the browser on to the redirect
 address, code exchange, refresh with a new refresh token each time. The
-authorise pages answer as /control?decision=allow|deny|wrongstate last set.
+authorise pages answer as /control?decision=allow|deny|wrongstate last set;
+"unconfirmed" leaves out the callback confirmation and "stall" holds the
+request-token answer back.
 API: /api/<status>/... answers that status; /api/me answers 200 for the
 current access token (header or query) and 401 otherwise."""
 import argparse
@@ -18,6 +21,7 @@ import html
 import json
 import ssl
 import sys
+import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, parse_qsl, urlencode, urlsplit
 
@@ -89,12 +93,16 @@ class Handler(BaseHTTPRequestHandler):
                 state["codes"][one("code")] = True
             return self.reply(200, "ok")
         # OAuth 1.0a
-        if path == "/v1/oauth/request_token":
+        if path in ("/v1/oauth/request_token", "/services/oauth/request_token", "/oauth/request_token"):
             ok, params = check_signature(self, args.consumer_secret, "", body)
             if not ok or params.get("oauth_consumer_key") != args.consumer_key:
                 return self.reply(401, "bad signature")
             state["callback"] = params.get("oauth_callback")
-            return self.reply(200, "oauth_token=rt%40one&oauth_token_secret=rts-1&oauth_callback_confirmed=true")
+            if state["decision"] == "stall":
+                time.sleep(600)
+            confirmed = "false" if state["decision"] == "unconfirmed" else "true"
+            return self.reply(200, "oauth_token=rt%40one&oauth_token_secret=rts-1&oauth_callback_confirmed=" +
+                              confirmed)
         if path == "/v1/oauth/authorize":
             if state["decision"] == "deny":
                 return self.go("Authorize", state["callback"] + "?denied=" + one("oauth_token"))

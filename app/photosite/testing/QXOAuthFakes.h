@@ -1,7 +1,9 @@
 #pragma once
 
-// A photo site that only has a name and a linked account that only holds
-// tokens, for the tests and benchmarks of requests made for an account. The
+// Stand-ins for the sign-in tests and benchmarks: a photo site that only has
+// a name, a linked account that only holds tokens, a token handler that
+// writes its reports down, a browser that writes down what it is asked to do
+// and message callbacks that hold their work until the test runs it. The
 // account refreshes through the OAuth 2.0 service as the real accounts do
 // (a new refresh token replaces the old one); an empty site name stands for
 // an account whose site is gone.
@@ -9,7 +11,10 @@
 #include "app/photosite/IQXOAuthServices.h"
 #include "app/photosite/IQXPhotoAccount.h"
 #include "app/photosite/IQXPhotoSite.h"
+#include "framework/core/IQXMessageCallbackService.h"
+#include "framework/view/IQXBrowser.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -141,6 +146,90 @@ public:
         return QXResult::Ok;
     }
     std::vector<Report> reports;
+};
+
+// A browser that only writes down what it is asked to do.
+class FakeBrowser : public IQXBrowser {
+public:
+    QXResult SetStartURL(const wchar_t*) override { return QXResult::Ok; }
+    QXResult SetBackgroundColor(std::uint8_t, std::uint8_t, std::uint8_t) override { return QXResult::Ok; }
+    QXResult SetBrowserHandler(std::shared_ptr<IQXBrowserHandler> next) override {
+        handler = std::move(next);
+        return QXResult::Ok;
+    }
+    QXResult Navigate(const wchar_t* url) override {
+        navigations.push_back(url);
+        return QXResult::Ok;
+    }
+    QXResult Reserved1() override { return QXResult::NotImplemented; }
+    QXResult GetLocationName(std::wstring& name) override {
+        name = title;
+        return QXResult::Ok;
+    }
+    QXResult GetLocationURL(std::wstring& url) override {
+        url = location;
+        return QXResult::Ok;
+    }
+    QXResult Reserved2() override { return QXResult::NotImplemented; }
+    QXResult ExecuteJavaScript(const std::wstring&) override { return QXResult::NotImplemented; }
+    QXResult ExecuteJavaScriptWithCallback(const std::wstring&, std::function<void()>) override {
+        return QXResult::NotImplemented;
+    }
+    QXResult CallJavaScriptFunction(const std::wstring&,
+                                    std::shared_ptr<IQXBrowserJavaScriptFunctionResult>) override {
+        return QXResult::NotImplemented;
+    }
+    QXResult CallJavaScriptFunctionWithCallback(const std::wstring&,
+                                                std::function<void(const std::wstring&)>) override {
+        return QXResult::NotImplemented;
+    }
+
+    std::shared_ptr<IQXBrowserHandler> handler;
+    std::vector<std::wstring> navigations;
+    std::wstring title;
+    std::wstring location;
+};
+
+// Message callbacks that keep the posted work until the test runs it.
+class HeldMessages : public IQXMessageCallbackService {
+public:
+    QXResult Initialize() override { return QXResult::Ok; }
+    QXResult Stop() override { return QXResult::Ok; }
+    QXResult Terminate() override { return QXResult::Ok; }
+    QXResult GetName(std::wstring& name) override {
+        name = L"HeldMessages";
+        return QXResult::Ok;
+    }
+    QXResult PostMessageCallback(std::shared_ptr<IQXMessageCallback> callback, bool wait) override {
+        return PostFunction(wait, [callback] { return static_cast<int>(callback->Invoke()); });
+    }
+    QXResult PostFunction(bool, QXMessageFunction function) override {
+        std::lock_guard lock(mutex);
+        held.push_back(std::move(function));
+        return QXResult::Ok;
+    }
+    QXResult PostMessageCallbackAfter(std::shared_ptr<IQXMessageCallback>, int) override {
+        return QXResult::NotImplemented;
+    }
+    QXResult PostFunctionAfter(int, QXMessageFunction) override { return QXResult::NotImplemented; }
+    QXResult DispatchPendingMessages() override {
+        std::vector<QXMessageFunction> run;
+        {
+            std::lock_guard lock(mutex);
+            run.swap(held);
+        }
+        for (auto& function : run)
+            function();
+        return QXResult::Ok;
+    }
+    std::size_t HeldCount() {
+        std::lock_guard lock(mutex);
+        return held.size();
+    }
+
+private:
+    std::mutex mutex;
+    std::vector<QXMessageFunction> held;
 };
 
 } // namespace oauthtest
