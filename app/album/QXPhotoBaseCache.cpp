@@ -1,50 +1,16 @@
 #include "app/album/QXPhotoBaseCache.h"
 
+#include "app/album/QXLocalPaths.h"
 #include "app/album/QXPhotoCacheFiles.h"
 #include "app/album/QXPhotosFolder.h"
 #include "app/photosite/IQXPhotoAccount.h"
 #include "framework/core/IQXDirectoryService.h"
 
-namespace {
-
-// The account's relative folder as one text; refused when a component is
-// empty, "." or "..", or it begins with '/': it must stay inside the photos
-// folder.
-bool RelativeFolderText(IQXPhotoAccount& account, std::wstring& text) {
-    LQXPath relative;
-    if (account.AppendRelativeFolder(relative) != QXResult::Ok || !relative.GetString(text) || text.empty())
-        return false;
-    if (text.front() == L'/')
-        return false;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = std::min(text.find(L'/', start), text.size());
-        std::wstring component = text.substr(start, end - start);
-        if (component.empty() || component == L"." || component == L"..")
-            return false;
-        start = end + 1;
-    }
-    return true;
-}
-
-bool MakeFolder(const LQXPath& folder) {
-    if (!folder.Exists())
-        (void)folder.CreateDirectories(); // made here or by another thread: checked below
-    return folder.IsDirectory();
-}
-
-} // namespace
-
 QXResult QXPhotoBaseCache::GetCacheFolder(LQXPath& folder) {
     std::shared_ptr<IQXPhotoAccount> account;
     (void)GetAccount(account); // always Ok
-    std::wstring relative;
-    if (!account || !RelativeFolderText(*account, relative))
-        return QXResult::False;
-    std::shared_ptr<IQXDirectoryService> directories;
     LQXPath built;
-    if (GetDirectoryService(directories) != QXResult::Ok || !directories ||
-        directories->GetDirectory(kQXDirPhotos, built, true) != QXResult::Ok || !built.Append(relative))
+    if (!account || GetAccountCacheFolder(*account, built) != QXResult::Ok)
         return QXResult::False;
     std::wstring albumId;
     (void)GetAlbumId(albumId); // always Ok

@@ -6,7 +6,7 @@
 #include <mutex>
 
 // A stand-in account for photo object tests: a unique name, a site name and
-// plain data ("RootFolder" for folder accounts). Its relative folder is the
+// plain data ("RootFolder" for folder accounts) and, when given, a site. Its relative folder is the
 // site name and its own name as two components.
 class QXTestPhotoAccount : public IQXPhotoAccount {
 public:
@@ -36,7 +36,18 @@ public:
     QXResult SetCData(const std::wstring& key, const std::wstring& value) override {
         return SetData(key, value);
     }
-    QXResult GetPhotoSite(std::shared_ptr<IQXPhotoSite>&) override { return QXResult::False; }
+    QXResult GetPhotoSite(std::shared_ptr<IQXPhotoSite>& site) override {
+        std::lock_guard lock(m_lock);
+        if (!m_photoSite)
+            return QXResult::False;
+        site = m_photoSite;
+        return QXResult::Ok;
+    }
+    // The site GetPhotoSite gives; none by default.
+    void SetPhotoSite(std::shared_ptr<IQXPhotoSite> site) {
+        std::lock_guard lock(m_lock);
+        m_photoSite = std::move(site);
+    }
     QXResult SetPhotoSiteUniqueName(const std::wstring& name) override { return Copy(name, m_site); }
     QXResult AppendRelativeFolder(LQXPath& path) override {
         std::lock_guard lock(m_lock);
@@ -65,4 +76,5 @@ private:
     std::wstring m_site;
     std::wstring m_name;
     std::map<std::wstring, std::wstring> m_data;
+    std::shared_ptr<IQXPhotoSite> m_photoSite;
 };

@@ -1,0 +1,230 @@
+#include "app/album/QXPhotoAlbumContentsLoaderThread.h"
+
+#include "app/album/QXParallelLoop.h"
+#include "framework/core/IQXMessageCallbackService.h"
+#include "framework/core/IQXThreadService.h"
+
+#include <chrono>
+#include <thread>
+
+QXPhotoAlbumContentsLoaderThread::QXPhotoAlbumContentsLoaderThread(
+    std::shared_ptr<IQXPhotoAlbumLoader> loader, std::weak_ptr<IQXPhotoAlbumLoaderHandler> handler)
+    : m_loader(std::move(loader)), m_handler(std::move(handler)) {}
+
+QXResult QXPhotoAlbumContentsLoaderThread::AddAlbumRequest(unsigned index,
+                                                           std::shared_ptr<IQXPhotoAlbum> album) {
+    m_albumRequests.push_back({index, std::move(album)});
+    return QXResult::Ok;
+}
+
+QXResult QXPhotoAlbumContentsLoaderThread::AddItemThumbnailRequest(unsigned index,
+                                                                   std::shared_ptr<IQXPhotoItem> item) {
+    m_itemThumbnailRequests.push_back({index, std::move(item)});
+    return QXResult::Ok;
+}
+
+QXResult QXPhotoAlbumContentsLoaderThread::AddItemContentRequest(unsigned index,
+                                                                 std::shared_ptr<IQXPhotoItem> item,
+                                                                 bool append, std::set<unsigned>& requested) {
+    if (!requested.insert(index).second)
+        return QXResult::Ok;
+    if (append)
+        m_contentRequests.push_back({index, std::move(item)});
+    else
+        m_contentRequests.insert(m_contentRequests.begin(), {index, std::move(item)});
+    return QXResult::Ok;
+}
+
+namespace {
+
+template <class T> std::vector<unsigned> IndexesOf(const std::vector<T>& requests) {
+    std::vector<unsigned> indexes;
+    for (const auto& request : requests)
+        indexes.push_back(request.index);
+    return indexes;
+}
+
+} // namespace
+
+std::vector<unsigned> QXPhotoAlbumContentsLoaderThread::GetAlbumRequestIndexes() const {
+    return IndexesOf(m_albumRequests);
+}
+
+std::vector<unsigned> QXPhotoAlbumContentsLoaderThread::GetItemThumbnailRequestIndexes() const {
+    return IndexesOf(m_itemThumbnailRequests);
+}
+
+std::vector<unsigned> QXPhotoAlbumContentsLoaderThread::GetContentRequestIndexes() const {
+    return IndexesOf(m_contentRequests);
+}
+
+QXResult QXPhotoAlbumContentsLoaderThread::Start() {
+    auto handler = m_handler.lock();
+    if (!handler)
+        return QXResult::False;
+    std::shared_ptr<IQXThreadService> threads;
+    if (GetThreadService(threads) != QXResult::Ok || !threads)
+        return QXResult::NotAvailable;
+    (void)handler->OnLoaderThreadStarted(shared_from_this()); // the handler's answer is not looked at
+    return threads->StartThread(shared_from_this(), nullptr);
+}
+
+QXResult QXPhotoAlbumContentsLoaderThread::Run(void*, std::uintptr_t& result) {
+    try {
+        LoadAll();
+    } catch (...) {
+        // A failing batch ends here; the program goes on.
+    }
+    result = 1;
+    return QXResult::Ok;
+}
+
+QXResult QXPhotoAlbumContentsLoaderThread::OnRunEnd(std::uintptr_t) {
+    auto handler = m_handler.lock();
+    if (!handler)
+        return QXResult::Ok;
+    return handler->OnContentsLoaderFinished(shared_from_this());
+}
+
+bool QXPhotoAlbumContentsLoaderThread::IsCancelled() {
+    if (!WaitWhilePaused() || IsStopRequested())
+        return true;
+    return m_handler.expired();
+}
+
+void QXPhotoAlbumContentsLoaderThread::Report(HandlerReport report, unsigned index) {
+    std::shared_ptr<IQXMessageCallbackService> callbacks;
+    if (GetMessageCallbackService(callbacks) != QXResult::Ok || !callbacks)
+        return;
+    auto self = shared_from_this();
+    // The answer is always Ok; the report's own result is not looked at.
+    (void)callbacks->PostFunction(true, [self, report, index]() {
+        if (auto handler = self->m_handler.lock())
+            (void)((*handler).*report)(static_cast<int>(index), self->m_loader);
+        return 1;
+    });
+}
+
+void QXPhotoAlbumContentsLoaderThread::Sleep() {
+    if (m_delayMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(m_delayMs));
+}
+
+template <class T>
+void QXPhotoAlbumContentsLoaderThread::RunPass(const std::vector<Request<T>>& requests,
+                                               const std::function<void(const Request<T>&)>& step) {
+    (void)RunParallelLoop(requests.size(), kLoopThreads,
+                          [&](std::size_t i) { // a throwing step loses its index only
+                              if (!IsCancelled() && requests[i].object)
+                                  step(requests[i]);
+                          });
+}
+
+void QXPhotoAlbumContentsLoaderThread::LoadAlbumThumbnails() {
+    RunPass<IQXPhotoAlbum>(m_albumRequests, [this](const Request<IQXPhotoAlbum>& request) {
+        bool cached = false;
+        (void)request.object->IsThumbnailCached(cached); // false when it cannot tell
+        if (!cached)
+            (void)request.object->DownloadThumbnail(); // reported either way
+        Report(&IQXPhotoAlbumLoaderHandler::OnAlbumThumbnailLoaded, request.index);
+    });
+}
+
+void QXPhotoAlbumContentsLoaderThread::RecordPreviewFolder(IQXPhotoItem& item) {
+    std::lock_guard lock(m_previewLock);
+    if (m_previewFolderRecorded)
+        return;
+    LQXPath preview;
+    std::wstring text;
+    if (item.GetPreviewPath(preview) != QXResult::Ok || !preview.GetString(text))
+        return;
+    std::size_t slash = text.rfind(L'/');
+    if (slash == std::wstring::npos || slash == 0)
+        return;
+    m_previewFolder = LQXPath(text.substr(0, slash));
+    m_previewFolderRecorded = true;
+}
+
+void QXPhotoAlbumContentsLoaderThread::LoadItemPreviews() {
+    RunPass<IQXPhotoItem>(m_itemThumbnailRequests, [this](const Request<IQXPhotoItem>& request) {
+        IQXPhotoItem& item = *request.object;
+        bool thumbnail = false, preview = false;
+        (void)item.IsThumbnailCached(thumbnail); // false when it cannot tell
+        (void)item.IsPreviewCached(preview);
+        if (!thumbnail) {
+            if (!preview) {
+                (void)item.CreatePreview(); // checked below
+                (void)item.IsPreviewCached(preview);
+            }
+            if (!preview) {
+                (void)item.DownloadThumbnail(); // checked below
+                (void)item.IsThumbnailCached(thumbnail);
+                if (!thumbnail)
+                    return;
+            }
+        }
+        if (preview)
+            RecordPreviewFolder(item);
+        Report(&IQXPhotoAlbumLoaderHandler::OnItemPreviewLoaded, request.index);
+        Sleep();
+    });
+}
+
+void QXPhotoAlbumContentsLoaderThread::LoadItemThumbnails() {
+    RunPass<IQXPhotoItem>(m_itemThumbnailRequests, [this](const Request<IQXPhotoItem>& request) {
+        IQXPhotoItem& item = *request.object;
+        bool cached = false;
+        (void)item.IsThumbnailCached(cached); // false when it cannot tell
+        if (cached)
+            return;
+        (void)item.DownloadThumbnail(); // checked below
+        (void)item.IsThumbnailCached(cached);
+        if (!cached)
+            return;
+        Report(&IQXPhotoAlbumLoaderHandler::OnItemThumbnailLoaded, request.index);
+        Sleep();
+    });
+}
+
+void QXPhotoAlbumContentsLoaderThread::LoadItemContents() {
+    RunPass<IQXPhotoItem>(m_contentRequests, [this](const Request<IQXPhotoItem>& request) {
+        bool cached = false;
+        (void)request.object->IsContentCached(cached); // false when it cannot tell
+        if (cached || request.object->DownloadContent() == QXResult::Ok)
+            Report(&IQXPhotoAlbumLoaderHandler::OnItemContentLoaded, request.index);
+    });
+}
+
+void QXPhotoAlbumContentsLoaderThread::LoadAll() {
+    LoadAlbumThumbnails();
+    if (IsCancelled())
+        return;
+    LoadItemPreviews();
+    if (IsCancelled())
+        return;
+    LoadItemThumbnails();
+    if (IsCancelled())
+        return;
+    LoadItemContents();
+    if (IsCancelled())
+        return;
+    LQXPath folder;
+    {
+        std::lock_guard lock(m_previewLock);
+        if (!m_previewFolderRecorded)
+            return;
+        folder = m_previewFolder;
+    }
+    std::shared_ptr<IQXMessageCallbackService> callbacks;
+    if (GetMessageCallbackService(callbacks) != QXResult::Ok || !callbacks)
+        return;
+    // The previews served until the thumbnails were made; they go a while
+    // after the batch. The service answers Ok always.
+    (void)callbacks->PostFunction(false, [folder]() {
+        std::shared_ptr<IQXMessageCallbackService> service;
+        if (GetMessageCallbackService(service) == QXResult::Ok && service)
+            (void)service->PostFunctionAfter(kPreviewFolderLifetimeMs,
+                                             [folder]() { return folder.RemoveDirectory() ? 1 : 0; });
+        return 1;
+    });
+}

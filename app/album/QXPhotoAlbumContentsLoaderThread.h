@@ -1,0 +1,88 @@
+#pragma once
+
+#include "app/album/IQXPhotoAlbumLoader.h"
+#include "framework/core/LQXPath.h"
+#include "framework/core/QXThread.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+// One batch of thumbnail, preview and picture requests of an album loader,
+// run on a worker of the thread service in four passes (album thumbnails,
+// item previews, item thumbnails, item pictures). Each pass is a parallel
+// loop of five threads and ends before the next begins. Every finished
+// index is reported to the handler on the UI thread, the worker waiting
+// until the report has run. Pause, stop and a handler that has gone make the
+// remaining requests finish without work.
+class QXPhotoAlbumContentsLoaderThread
+    : public QXThread,
+      public std::enable_shared_from_this<QXPhotoAlbumContentsLoaderThread> {
+public:
+    static constexpr unsigned kLoopThreads = 5;
+    // The previews of local files are removed this long after a batch that
+    // ran to its end.
+    static constexpr int kPreviewFolderLifetimeMs = 30000;
+
+    QXPhotoAlbumContentsLoaderThread(std::shared_ptr<IQXPhotoAlbumLoader> loader,
+                                     std::weak_ptr<IQXPhotoAlbumLoaderHandler> handler);
+
+    QXResult Run(void* parameter, std::uintptr_t& result) override;
+    QXResult OnRunEnd(std::uintptr_t result) override;
+
+    // Requests are queued before Start; Ok.
+    QXResult AddAlbumRequest(unsigned index, std::shared_ptr<IQXPhotoAlbum> album);
+    QXResult AddItemThumbnailRequest(unsigned index, std::shared_ptr<IQXPhotoItem> item);
+    // Nothing is queued when `requested` holds the index already; otherwise
+    // the request goes last (append) or first, and the index is recorded.
+    QXResult AddItemContentRequest(unsigned index, std::shared_ptr<IQXPhotoItem> item, bool append,
+                                   std::set<unsigned>& requested);
+    // Tells the handler, then gives the thread to the thread service. False
+    // when the handler has gone; the service's failure otherwise.
+    QXResult Start();
+
+    void SetDelay(int delayMs) { m_delayMs = delayMs; }
+    void SetFlag(bool flag) { m_flag = flag; }
+    bool GetFlag() const { return m_flag; }
+
+    // The queued indexes, in queue order (for the album loader's checks).
+    std::vector<unsigned> GetAlbumRequestIndexes() const;
+    std::vector<unsigned> GetItemThumbnailRequestIndexes() const;
+    std::vector<unsigned> GetContentRequestIndexes() const;
+
+    // The worker's body, also for running a batch where it stands.
+    void LoadAll();
+
+private:
+    template <class T> struct Request {
+        unsigned index;
+        std::shared_ptr<T> object;
+    };
+    using HandlerReport = QXResult (IQXPhotoAlbumLoaderHandler::*)(int, std::shared_ptr<IQXPhotoAlbumLoader>);
+
+    bool IsCancelled();
+    void Report(HandlerReport report, unsigned index);
+    void Sleep();
+    void LoadAlbumThumbnails();
+    void LoadItemPreviews();
+    void LoadItemThumbnails();
+    void LoadItemContents();
+    void RecordPreviewFolder(IQXPhotoItem& item);
+    // One pass: the step runs for every request that is not cancelled.
+    template <class T>
+    void RunPass(const std::vector<Request<T>>& requests, const std::function<void(const Request<T>&)>& step);
+
+    std::shared_ptr<IQXPhotoAlbumLoader> m_loader;
+    std::weak_ptr<IQXPhotoAlbumLoaderHandler> m_handler;
+    std::vector<Request<IQXPhotoAlbum>> m_albumRequests;
+    std::vector<Request<IQXPhotoItem>> m_itemThumbnailRequests;
+    std::vector<Request<IQXPhotoItem>> m_contentRequests;
+    int m_delayMs = 0;
+    bool m_flag = false;
+    std::mutex m_previewLock;
+    bool m_previewFolderRecorded = false;
+    LQXPath m_previewFolder;
+};

@@ -1,0 +1,112 @@
+#include "app/album/QXPhotoAlbumDataLoaderFolder.h"
+
+#include "app/album/QXLocalPaths.h"
+#include "app/album/QXPhotoAlbumFile.h"
+#include "app/album/QXPhotoItemFile.h"
+#include "app/photosite/IQXPhotoAccount.h"
+#include "framework/core/QXUtf.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace {
+
+// Closes the listing however the scan ends.
+struct DirCloser {
+    void operator()(DIR* dir) const { closedir(dir); }
+};
+
+} // namespace
+
+bool IsLocalPictureName(const std::wstring& name) {
+    std::size_t dot = name.rfind(L'.');
+    if (dot == std::wstring::npos)
+        return false;
+    std::wstring extension = name.substr(dot);
+    for (wchar_t& c : extension)
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+    return extension == L".jpg" || extension == L".jpeg" || extension == L".png" || extension == L".gif";
+}
+
+QXResult QXPhotoAlbumDataLoaderFolder::ResolveFolder(const std::wstring& albumId, IQXPhotoAccount& account,
+                                                     LQXPath& folder) {
+    std::wstring root;
+    if (GetAccountRootFolder(account, root) != QXResult::Ok || !IsPlainRelativePath(albumId))
+        return QXResult::False;
+    LQXPath built(root);
+    if (!albumId.empty() && !built.Append(albumId))
+        return QXResult::False;
+    if (!built.Exists() || !built.IsDirectory() || !built.CanOpen())
+        return QXResult::False;
+    folder = built;
+    return QXResult::Ok;
+}
+
+QXResult QXPhotoAlbumDataLoaderFolder::DownloadFirstPage(const LQXPath&, const std::wstring&,
+                                                         std::shared_ptr<IQXPhotoAccount>) {
+    return QXResult::Ok;
+}
+
+QXResult QXPhotoAlbumDataLoaderFolder::DownloadNextPage(const LQXPath&, std::shared_ptr<IQXPhotoAccount>,
+                                                        const std::wstring&) {
+    return QXResult::NotImplemented;
+}
+
+QXResult QXPhotoAlbumDataLoaderFolder::ParsePage(const LQXPath&, const std::wstring& albumId,
+                                                 std::shared_ptr<IQXPhotoAccount> account,
+                                                 QXPhotoAlbumList& albums, QXPhotoItemList& items,
+                                                 std::wstring& nextPageToken, bool& done) {
+    done = true;
+    nextPageToken.clear();
+    if (!account)
+        return QXResult::NullArgument;
+    LQXPath folder;
+    if (ResolveFolder(albumId, *account, folder) != QXResult::Ok)
+        return QXResult::False;
+    std::unique_ptr<DIR, DirCloser> listing(opendir(folder.GetPath().c_str()));
+    if (!listing)
+        return QXResult::False;
+    QXPhotoItemList found;
+    while (dirent* entry = readdir(listing.get())) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        std::wstring wideName;
+        // A name that is not UTF-8 cannot be shown or named in a link.
+        if (!UTF8ToWideString(name, wideName))
+            continue;
+        LQXPath path = folder;
+        if (!path.Append(wideName))
+            continue;
+        struct stat info {};
+        // Follows links, as a listing does; an entry that vanished or a
+        // link that leads nowhere is passed over.
+        if (stat(path.GetPath().c_str(), &info) != 0)
+            continue;
+        if (S_ISDIR(info.st_mode)) {
+            auto album = std::make_shared<QXPhotoAlbumFile>(path);
+            (void)album->SetAccount(account); // always Ok
+            albums.push_back(std::move(album));
+        } else if (S_ISREG(info.st_mode) && IsLocalPictureName(wideName)) {
+            auto item = std::make_shared<QXPhotoItemFile>(path);
+            (void)item->SetAccount(account); // always Ok
+            found.push_back(std::move(item));
+        }
+    }
+    SortItems(found);
+    items.insert(items.end(), found.begin(), found.end());
+    return QXResult::Ok;
+}
+
+QXResult QXPhotoAlbumDataLoaderFolder::GetTitle(const std::wstring& albumId,
+                                                std::shared_ptr<IQXPhotoAccount> account, std::wstring& title,
+                                                std::wstring& link) {
+    LQXPath folder;
+    std::wstring text;
+    if (!account || ResolveFolder(albumId, *account, folder) != QXResult::Ok || !folder.GetString(text))
+        text.clear();
+    title = text;
+    link = text;
+    return QXResult::Ok;
+}

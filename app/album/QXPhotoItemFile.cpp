@@ -1,0 +1,243 @@
+#include "app/album/QXPhotoItemFile.h"
+
+#include "app/album/QXImageFile.h"
+#include "app/album/QXJpegThumbnail.h"
+#include "app/album/QXLocalPaths.h"
+#include "app/album/QXPhotoCacheFiles.h"
+#include "app/photosite/IQXPhotoAccount.h"
+
+namespace {
+
+// The extension of the file name, lower-cased in A to Z only, with its dot.
+std::wstring LowerExtension(const LQXPath& path) {
+    std::wstring name;
+    if (!path.GetFileName(name))
+        return {};
+    std::size_t dot = name.rfind(L'.');
+    if (dot == std::wstring::npos)
+        return {};
+    std::wstring extension = name.substr(dot);
+    for (wchar_t& c : extension)
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+    return extension;
+}
+
+bool IsJpegName(const LQXPath& path) {
+    std::wstring extension = LowerExtension(path);
+    return extension == L".jpg" || extension == L".jpeg";
+}
+
+// The path less its last component.
+LQXPath ParentOf(const LQXPath& path) {
+    LQXPath parent;
+    std::wstring text;
+    if (path.GetString(text)) {
+        std::size_t slash = text.rfind(L'/');
+        parent = LQXPath(slash == std::wstring::npos ? std::wstring() : text.substr(0, slash));
+    }
+    return parent;
+}
+
+// `path` with `suffix` put after its whole text.
+LQXPath WithSuffix(const LQXPath& path, const std::wstring& suffix) {
+    std::wstring text;
+    (void)path.GetString(text); // an empty text gives a path no file has
+    return LQXPath(text + suffix);
+}
+
+} // namespace
+
+bool MakeLocalThumbnail(const LQXPath& source, const LQXPath& thumbnail) {
+    if (thumbnail.Exists())
+        return false;
+    // The writers choose the format by name: the temporary file keeps the
+    // extension after a unique part.
+    std::wstring extension = LowerExtension(thumbnail);
+    LQXPath unique = MakeUniqueSiblingPath(thumbnail, L"___tmp___");
+    LQXPath temporary = WithSuffix(unique, extension.empty() ? L".png" : extension);
+    bool made =
+        IsJpegName(source) ? MakeJpegThumbnailFile(source, temporary) : MakeThumbnailFile(source, temporary);
+    if (made && PublishFileNoReplace(temporary, thumbnail))
+        return true;
+    (void)temporary.RemoveFile(); // nothing there when the writer failed
+    return false;
+}
+
+QXResult QXPhotoItemFile::GetAlbumId(std::wstring& id) {
+    auto account = Account();
+    if (!account)
+        return QXResult::False;
+    return GetLocalRelativeText(*account, ParentOf(m_path), id) == QXResult::Ok ? QXResult::Ok
+                                                                                : QXResult::False;
+}
+
+QXResult QXPhotoItemFile::GetId(std::wstring& id) {
+    auto account = Account();
+    if (!account)
+        return QXResult::False;
+    return GetLocalRelativeText(*account, m_path, id) == QXResult::Ok ? QXResult::Ok : QXResult::False;
+}
+
+QXResult QXPhotoItemFile::GetTitle(std::wstring& title) {
+    return m_path.GetFileName(title) ? QXResult::Ok : QXResult::False;
+}
+
+QXResult QXPhotoItemFile::GetDescription(std::wstring& text) {
+    text.clear();
+    return QXResult::Ok;
+}
+
+QXResult QXPhotoItemFile::GetLinkUrl(std::wstring& url) {
+    return m_path.GetString(url) ? QXResult::Ok : QXResult::False;
+}
+
+QXResult QXPhotoItemFile::GetExif(std::shared_ptr<LQXExif>& exif) {
+    std::lock_guard lock(m_lock);
+    if (m_exifRead) {
+        exif = m_exif;
+        return QXResult::Ok;
+    }
+    if (!IsJpegName(m_path)) {
+        exif.reset();
+        return QXResult::Ok;
+    }
+    auto read = std::make_shared<LQXExif>();
+    m_exif = read->Read(m_path) ? read : nullptr;
+    m_exifRead = true;
+    exif = m_exif;
+    return QXResult::Ok;
+}
+
+QXResult QXPhotoItemFile::GetTakenTime(QXDateTime& time) {
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_takenTime.is_not_a_date_time()) {
+            time = m_takenTime;
+            return QXResult::Ok;
+        }
+    }
+    std::shared_ptr<LQXExif> exif;
+    (void)GetExif(exif); // always Ok
+    QXDateTime found;
+    if (!exif || !exif->GetDateTime(found))
+        (void)m_path.GetLastWriteTime(found); // stays not-a-date-time when unreadable
+    if (found.is_not_a_date_time())
+        return QXResult::False;
+    std::lock_guard lock(m_lock);
+    m_takenTime = found;
+    time = found;
+    return QXResult::Ok;
+}
+
+QXResult QXPhotoItemFile::GetMirrorPath(bool preview, LQXPath& path) {
+    auto account = Account();
+    std::wstring relative;
+    LQXPath built;
+    if (!account || GetLocalRelativeText(*account, m_path, relative) != QXResult::Ok || relative.empty() ||
+        !IsPlainRelativePath(relative))
+        return QXResult::False;
+    if (preview) {
+        LQXPath relativeFolder;
+        std::wstring folderText;
+        if (GetPhotosFolder(built) != QXResult::Ok || !built.Append(kQXLocalPreviewFolder) ||
+            account->AppendRelativeFolder(relativeFolder) != QXResult::Ok ||
+            !relativeFolder.GetString(folderText) || folderText.empty() || folderText.front() == L'/' ||
+            !IsPlainRelativePath(folderText) || !built.Append(folderText))
+            return QXResult::False;
+    } else if (GetAccountCacheFolder(*account, built) != QXResult::Ok) {
+        return QXResult::False;
+    }
+    if (!built.Append(relative) || !MakeFolder(ParentOf(built)))
+        return QXResult::False;
+    path = built;
+    return QXResult::Ok;
+}
+
+QXResult QXPhotoItemFile::GetThumbnailPath(LQXPath& path) {
+    if (!Account())
+        return QXResult::False;
+    (void)path.Clear(); // emptied first, as callers expect on failure
+    return GetMirrorPath(false, path);
+}
+
+QXResult QXPhotoItemFile::IsThumbnailCached(bool& cached) {
+    LQXPath path;
+    cached = GetThumbnailPath(path) == QXResult::Ok && path.Exists();
+    return QXResult::Ok;
+}
+
+QXResult QXPhotoItemFile::DownloadThumbnail() {
+    LQXPath path;
+    if (GetThumbnailPath(path) != QXResult::Ok)
+        return QXResult::False;
+    return MakeLocalThumbnail(m_path, path) ? QXResult::Ok : QXResult::False;
+}
+
+QXResult QXPhotoItemFile::GetPreviewPath(LQXPath& path) {
+    (void)path.Clear(); // emptied first, as callers expect on failure
+    return GetMirrorPath(true, path);
+}
+
+QXResult QXPhotoItemFile::GetPreviewSize(int& width, int& height) {
+    return m_previewSize.GetSize(width, height, [this](LQXPath& path) {
+        (void)GetPreviewPath(path); // a path that cannot be had leaves the size unknown
+    });
+}
+
+QXResult QXPhotoItemFile::SetPreviewSize(int width, int height) {
+    return m_previewSize.SetSize(width, height);
+}
+
+QXResult QXPhotoItemFile::IsPreviewCached(bool& cached) {
+    LQXPath path;
+    cached = GetPreviewPath(path) == QXResult::Ok && path.Exists();
+    return QXResult::Ok;
+}
+
+QXResult QXPhotoItemFile::CreatePreview() {
+    std::shared_ptr<LQXExif> exif;
+    (void)GetExif(exif); // always Ok
+    LQXPath path;
+    if (!exif || GetPreviewPath(path) != QXResult::Ok || path.Exists())
+        return QXResult::Ok;
+    // Written beside its place and renamed, so a page never shows half of it.
+    LQXPath temporary = MakeUniqueSiblingPath(path, L"___tmp___");
+    if (!exif->SaveThumbnail(temporary) || !PublishFileNoReplace(temporary, path))
+        (void)temporary.RemoveFile(); // gone already when the write failed
+    return QXResult::Ok;
+}
+
+QXResult QXPhotoItemFile::GetOrientation(int& orientation) {
+    orientation = 0;
+    std::shared_ptr<LQXExif> exif;
+    (void)GetExif(exif); // always Ok
+    if (exif)
+        (void)exif->GetOrientation(orientation); // unchanged when absent
+    return QXResult::Ok;
+}
+
+QXResult QXPhotoItemFile::GetContentPath(LQXPath& path) {
+    path = m_path;
+    return QXResult::Ok;
+}
+
+QXResult QXPhotoItemFile::GetFileSize(std::uint64_t& size) {
+    size = 0;
+    if (!m_path.Exists())
+        return QXResult::NotFound;
+    return m_path.GetFileSize(size) ? QXResult::Ok : QXResult::False;
+}
+
+QXResult QXPhotoItemFile::GetContentSize(int& width, int& height) {
+    return m_contentSize.GetSize(width, height, [this](LQXPath& path) { path = m_path; });
+}
+
+QXResult QXPhotoItemFile::SetContentSize(int width, int height) {
+    return m_contentSize.SetSize(width, height);
+}
+
+QXResult QXPhotoItemFile::IsContentCached(bool& cached) {
+    cached = m_path.Exists();
+    return QXResult::Ok;
+}
