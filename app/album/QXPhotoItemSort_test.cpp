@@ -35,10 +35,12 @@ QXPhotoItemList MakePhotos() {
         (void)item->SetId(f.id); // records always answer Ok
         (void)item->SetTitle(f.title);
         QXDateTime taken, created;
-        if (*f.taken)
+        if (*f.taken) {
             EXPECT_TRUE(ParseDateTime(f.taken, taken));
-        if (*f.created)
+        }
+        if (*f.created) {
             EXPECT_TRUE(ParseDateTime(f.created, created));
+        }
         (void)item->SetTakenTime(taken);
         (void)item->SetCreatedTime(created);
         (void)item->SetFileSize(f.size);
@@ -125,13 +127,13 @@ TEST(QXPhotoItemSort, EachKeyIsReadOncePerSort) {
 class QXPhotoSortPreferencesTest : public QXPreferenceTestEnvironment {
 protected:
     void UseSort(const std::string& kind, const std::string& order) {
-        GetServiceManager().TerminateAll();
+        ASSERT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok);
         SetUp();
         WriteDefaults("",
                       "<Pref key=\"glimmerBox.qxPhotoAlbum.sort.kind\" value=\"" + kind +
                           "\" kind=\"integer\"/>\n<Pref key=\"glimmerBox.qxPhotoAlbum.sort.order\" value=\"" +
                           order + "\" kind=\"integer\"/>\n");
-        GetServiceManager().RegisterService<IQXPreferenceService>(Start());
+        ASSERT_EQ(GetServiceManager().RegisterService<IQXPreferenceService>(Start()), QXResult::Ok);
     }
 };
 
