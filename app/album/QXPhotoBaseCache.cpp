@@ -6,6 +6,13 @@
 #include "app/photosite/IQXPhotoAccount.h"
 #include "framework/core/IQXDirectoryService.h"
 
+namespace {
+
+// The longer side of a thumbnail in the cache.
+constexpr int kThumbnailBound = 300;
+
+} // namespace
+
 QXResult QXPhotoBaseCache::GetCacheFolder(LQXPath& folder) {
     std::shared_ptr<IQXPhotoAccount> account;
     (void)GetAccount(account); // always Ok
@@ -94,7 +101,17 @@ QXResult QXPhotoBaseCache::DownloadThumbnail() {
     if (GetCacheFilePath(QXCacheKind::Thumbnail, target) != QXResult::Ok)
         return QXResult::False;
     std::wstring extension;
-    if (!DownloadPictureToCache(url, target, extension, 300, ThumbnailFitMutex()))
+    if (!DownloadPictureToCache(url, target, extension, kThumbnailBound, ThumbnailFitMutex()))
+        return QXResult::False;
+    SetThumbnailExtension(extension);
+    return QXResult::Ok;
+}
+
+QXResult QXPhotoBaseCache::StoreThumbnailFile(const LQXPath& file) {
+    LQXPath target;
+    std::wstring extension;
+    if (GetCacheFilePath(QXCacheKind::Thumbnail, target) != QXResult::Ok ||
+        !StorePictureFileToCache(file, target, extension, kThumbnailBound, ThumbnailFitMutex()))
         return QXResult::False;
     SetThumbnailExtension(extension);
     return QXResult::Ok;

@@ -25,6 +25,9 @@ public:
     // NotFound without a thumbnail URL; Ok when the thumbnail file was
     // made, else False.
     QXResult DownloadThumbnail() override;
+    // Takes a picture file that was fetched some other way into the cache
+    // as the thumbnail; Ok when made, else False.
+    QXResult StoreThumbnailFile(const LQXPath& file);
     QXResult GetPreviewPath(LQXPath& path) override;
     QXResult GetPreviewSize(int& width, int& height) override { return QXResult::NotImplemented; }
     QXResult SetPreviewSize(int width, int height) override { return QXResult::NotImplemented; }

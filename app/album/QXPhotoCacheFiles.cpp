@@ -137,3 +137,32 @@ bool DownloadPictureToCache(const std::wstring& url, LQXPath& target, std::wstri
     extension = kind;
     return true;
 }
+
+bool StorePictureFileToCache(const LQXPath& file, LQXPath& target, std::wstring& extension, int bound,
+                             std::mutex& fitMutex) {
+    extension.clear();
+    std::wstring key;
+    if (!target.GetString(key))
+        return false;
+    QXImageType type = QXImageType::Unknown;
+    {
+        std::ifstream in(file.GetPath(), std::ios::binary);
+        if (!in || !DetectImageType(in, type))
+            return false;
+    }
+    const wchar_t* kinds[] = {nullptr, L"png", L"jpg", L"gif", L"bmp"};
+    const auto index = static_cast<std::size_t>(type);
+    if (index >= std::size(kinds) || !kinds[index])
+        return false;
+    QXCacheFileClaim claim(key);
+    LQXPath copy = MakeUniqueSiblingPath(target, L"___tmp___");
+    if (!file.CopyTo(copy)) {
+        (void)copy.RemoveFile(); // CopyTo leaves nothing, but make sure
+        return false;
+    }
+    std::wstring kind = kinds[index]; // a fitted GIF becomes a PNG
+    if (!StoreDownloadedPicture(copy, target, kind, bound, fitMutex))
+        return false;
+    extension = kind;
+    return true;
+}

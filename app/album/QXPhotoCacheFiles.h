@@ -48,6 +48,12 @@ bool PublishFileNoReplace(const LQXPath& from, const LQXPath& to);
 bool StoreDownloadedPicture(const LQXPath& downloaded, LQXPath& target, std::wstring& extension, int bound,
                             std::mutex& fitMutex);
 
+// Takes the picture file `file` (which stays where it is) into the cache
+// file `target` as DownloadPictureToCache takes a download: its kind from its
+// first bytes, fitted when larger than `bound`. True when the file was made.
+bool StorePictureFileToCache(const LQXPath& file, LQXPath& target, std::wstring& extension, int bound,
+                             std::mutex& fitMutex);
+
 // Downloads `url` into the cache file `target` (a path without extension)
 // through StoreDownloadedPicture. True when the file was made; `target` and
 // `extension` then name it.

@@ -83,3 +83,13 @@ QXResult QXPhotoItemCache::DownloadContent() {
     SetContentExtension(extension);
     return QXResult::Ok;
 }
+
+QXResult QXPhotoItemCache::StoreContentFile(const LQXPath& file) {
+    LQXPath target;
+    std::wstring extension;
+    if (m_base.GetCacheFilePath(QXCacheKind::Content, target) != QXResult::Ok ||
+        !StorePictureFileToCache(file, target, extension, GetPhotoContentBound(), ContentFitMutex()))
+        return QXResult::False;
+    SetContentExtension(extension);
+    return QXResult::Ok;
+}

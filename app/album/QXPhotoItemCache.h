@@ -29,6 +29,9 @@ public:
     QXResult IsContentCached(bool& cached) override;
     // Ok when the picture file was made (False for an empty URL).
     QXResult DownloadContent() override;
+    // Takes a picture file that was fetched some other way into the cache
+    // as the picture; Ok when made, else False.
+    QXResult StoreContentFile(const LQXPath& file);
 
 private:
     std::wstring GetContentExtension() const;

@@ -2,6 +2,7 @@
 
 #include "app/album/QXPhotosFolder.h"
 #include "app/album/testing/QXPumpedMessageCallbackService.h"
+#include "framework/core/IQXThreadService.h"
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/QXUtf.h"
 #include "framework/core/testing/QXTestDirectoryService.h"
@@ -38,8 +39,9 @@ protected:
             std::string(GLIMMERBOX_SOURCE_DIR) + "/resources", m_folder.Root());
         ASSERT_EQ(manager.RegisterService<IQXDirectoryService>(directories), QXResult::Ok);
         ASSERT_EQ(manager.RegisterService<IQXMessageCallbackService>(m_callbacks), QXResult::Ok);
-        if (threads)
+        if (threads) {
             ASSERT_EQ(manager.RegisterService<IQXThreadService>(threads), QXResult::Ok);
+        }
         ASSERT_EQ(manager.InitializeAll(), QXResult::Ok);
         ASSERT_EQ(directories->AddDirectory(std::make_shared<QXTestPhotosDirectory>(m_folder.Root())),
                   QXResult::Ok);
