@@ -2,9 +2,10 @@
 # subfolders) except *_test.cpp goes into the library; every *_test.cpp goes
 # into one test executable for the folder, linked with the library and with
 # the folder's TEST_LIBS. Test helpers shared by a folder's tests live in
-# testing/ below it and are added with TEST_SOURCES.
+# testing/ below it and are added with TEST_SOURCES. A TOOLKIT_FREE folder's
+# tests do without the platform's main-loop fixtures.
 function(glimmerbox_module name)
-  cmake_parse_arguments(M "" "" "PUBLIC_LIBS;PRIVATE_LIBS;TEST_LIBS;TEST_SOURCES" ${ARGN})
+  cmake_parse_arguments(M "TOOLKIT_FREE" "" "PUBLIC_LIBS;PRIVATE_LIBS;TEST_LIBS;TEST_SOURCES" ${ARGN})
   file(GLOB all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(lib_sources)
   set(test_sources)
@@ -27,7 +28,10 @@ function(glimmerbox_module name)
   endif()
   if(GLIMMERBOX_TESTS AND test_sources)
     add_executable(${name}_tests ${test_sources} ${M_TEST_SOURCES} ${GLIMMERBOX_SANITIZER_DEFAULTS})
-    target_link_libraries(${name}_tests PRIVATE ${name} ${M_TEST_LIBS} glimmerbox_testing GTest::gtest GTest::gtest_main)
+    if(NOT M_TOOLKIT_FREE)
+      list(APPEND M_TEST_LIBS glimmerbox_testing)
+    endif()
+    target_link_libraries(${name}_tests PRIVATE ${name} ${M_TEST_LIBS} GTest::gtest GTest::gtest_main)
     target_compile_definitions(${name}_tests PRIVATE
       GLIMMERBOX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       GLIMMERBOX_TESTDATA_DIR="${GLIMMERBOX_TESTDATA_DIR}")

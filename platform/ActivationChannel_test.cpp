@@ -1,7 +1,7 @@
 #include "platform/ActivationChannel.h"
 
 #include "platform/testing/MainLoopFixture.h"
-#include "platform/testing/TemporaryFolder.h"
+#include "framework/core/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +52,7 @@ protected:
         });
     }
 
-    testing::TemporaryFolder m_dir{"activation"};
+    qxtesting::TemporaryFolder m_dir{"activation"};
     std::string m_path;
 };
 

@@ -1,28 +1,23 @@
 #include "platform/UiThread.h"
 
-#include <atomic>
-#include <cstdio>
-#include <cstdlib>
-#include <thread>
+#include "framework/core/QXUiThread.h"
+#include "platform/CoreScreenQueries.h"
 
+// One UI thread for the whole program: the core keeps it.
 namespace platform {
-namespace {
-std::atomic<std::thread::id> g_uiThread{};
-}
 
 void SetUiThreadToCurrent() {
-    g_uiThread.store(std::this_thread::get_id());
+    ::SetUiThreadToCurrent();
+    // The thread that runs the main loop answers the core's screen questions.
+    InstallCoreScreenQueries();
 }
 
 bool IsUiThread() {
-    return g_uiThread.load() == std::this_thread::get_id();
+    return ::IsUiThread();
 }
 
 void AssertUiThread(const char* where) {
-    if (!IsUiThread()) {
-        std::fprintf(stderr, "glimmerbox: %s called off the UI thread\n", where);
-        std::abort();
-    }
+    ::AssertUiThread(where);
 }
 
 } // namespace platform

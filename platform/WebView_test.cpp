@@ -3,7 +3,7 @@
 #include "platform/MainFrameWindow.h"
 #include "platform/MessageWindow.h"
 #include "platform/PageBox.h"
-#include "platform/testing/TemporaryFolder.h"
+#include "framework/core/testing/TemporaryFolder.h"
 #include "platform/testing/WebTesting.h"
 
 #include <algorithm>
@@ -70,7 +70,7 @@ protected:
                                                     "</body></html>");
     }
 
-    platform::testing::TemporaryFolder folder;
+    qxtesting::TemporaryFolder folder;
     std::unique_ptr<platform::MainFrameWindow> frame;
     std::unique_ptr<platform::PageBox> page;
     std::unique_ptr<platform::WebView> view;

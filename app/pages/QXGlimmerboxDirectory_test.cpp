@@ -4,7 +4,7 @@
 #include "app/pages/testing/QXTestGlimmerboxApplicationService.h"
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/win/QXWinMFCDirectoryService.h"
-#include "platform/testing/TemporaryFolder.h"
+#include "framework/core/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@
 
 namespace {
 
-using platform::testing::ScopedEnvironment;
-using platform::testing::TemporaryFolder;
+using qxtesting::ScopedEnvironment;
+using qxtesting::TemporaryFolder;
 
 class QXGlimmerboxDirectoryTest : public ::testing::Test {
 protected:

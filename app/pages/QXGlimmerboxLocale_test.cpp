@@ -3,7 +3,7 @@
 #include "framework/core/IQXLocaleService.h"
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/win/QXWinMFCDirectoryService.h"
-#include "platform/testing/TemporaryFolder.h"
+#include "framework/core/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 
 namespace {
 
-using platform::testing::ScopedEnvironment;
-using platform::testing::TemporaryFolder;
+using qxtesting::ScopedEnvironment;
+using qxtesting::TemporaryFolder;
 
 std::optional<std::string> ResourceFolder() {
     const char* variable = std::getenv("GLIMMERBOX_RESOURCES");

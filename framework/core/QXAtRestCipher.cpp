@@ -3,7 +3,6 @@
 #include "framework/core/QXRc2Cbc.h"
 #include "framework/core/QXUtf.h"
 
-#include <glib.h>
 #include <nettle/md5.h>
 
 #include <array>
@@ -60,7 +59,13 @@ struct WipedKey {
 };
 
 int HexValue(wchar_t c) {
-    return c >= 0 && c < 0x80 ? g_ascii_xdigit_value(static_cast<gchar>(c)) : -1;
+    if (c >= L'0' && c <= L'9')
+        return static_cast<int>(c - L'0');
+    if (c >= L'a' && c <= L'f')
+        return static_cast<int>(c - L'a') + 10;
+    if (c >= L'A' && c <= L'F')
+        return static_cast<int>(c - L'A') + 10;
+    return -1;
 }
 
 // The text of a stored form; false when the stored form is damaged.

@@ -3,7 +3,7 @@
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/QXUtf.h"
 #include "framework/core/testing/QXTestDirectoryService.h"
-#include "platform/testing/TemporaryFolder.h"
+#include "framework/core/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@
 
 namespace {
 
-using platform::testing::TemporaryFolder;
+using qxtesting::TemporaryFolder;
 
 std::wstring Text(const LQXPath& path) {
     std::wstring out;

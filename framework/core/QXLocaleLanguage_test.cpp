@@ -2,7 +2,7 @@
 
 #include "framework/core/IQXLocaleService.h"
 #include "framework/core/QXLocaleService.h"
-#include "platform/testing/TemporaryFolder.h"
+#include "framework/core/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 namespace {
 
-using platform::testing::ScopedEnvironment;
+using qxtesting::ScopedEnvironment;
 
 struct LanguageCase {
     std::optional<std::string> lcAll;

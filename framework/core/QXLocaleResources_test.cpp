@@ -5,7 +5,7 @@
 #include "framework/core/QXUtf.h"
 #include "framework/core/testing/QXTestApplicationService.h"
 #include "framework/core/testing/QXTestDirectoryService.h"
-#include "platform/testing/TemporaryFolder.h"
+#include "framework/core/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 
 namespace {
 
-using platform::testing::ScopedEnvironment;
+using qxtesting::ScopedEnvironment;
 using Texts = std::map<std::string, std::string>;
 
 std::string ResourceFolder() {
@@ -126,7 +126,7 @@ protected:
         return texts;
     }
 
-    platform::testing::TemporaryFolder m_user{"qxlocale-user"};
+    qxtesting::TemporaryFolder m_user{"qxlocale-user"};
 };
 
 TEST_F(QXLocaleResourcesTest, EveryKeyHasATextInBothLanguages) {

@@ -14,7 +14,7 @@
 
 namespace {
 
-using platform::testing::ScopedEnvironment;
+using qxtesting::ScopedEnvironment;
 
 std::string StringsFile(const std::string& body) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Root>\n" + body + "</Root>\n";

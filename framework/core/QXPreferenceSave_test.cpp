@@ -210,7 +210,7 @@ TEST_F(QXPreferenceSaveTest, SigkillAtAnyMomentOfRepeatedSavesLeavesAWholeFile) 
 }
 
 TEST(QXAtomicFileTest, ReplaceAndMoveAside) {
-    platform::testing::TemporaryFolder folder("qxatomic");
+    qxtesting::TemporaryFolder folder("qxatomic");
     LQXPath file(ToWide(folder.String() + "/f.txt"));
     int error = -1;
     ASSERT_TRUE(ReplaceFileAtomically(file, "one", error));

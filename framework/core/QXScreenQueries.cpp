@@ -1,17 +1,22 @@
 #include "framework/core/QXSystemQueries.h"
 
-#include "platform/Display.h"
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
-
-float GetScreenDPI() {
-    return platform::ScreenDpi();
-}
+#include <memory>
+#include <mutex>
 
 namespace {
+
+// The installed answers; read by any thread, replaced rarely.
+std::mutex g_screenMutex;
+std::shared_ptr<const QXScreenQueries> g_screen;
+
+std::shared_ptr<const QXScreenQueries> Screen() {
+    std::lock_guard lock(g_screenMutex);
+    return g_screen;
+}
 
 // A float as a 32-bit integer, truncated toward zero and held within the
 // range; NaN gives 0.
@@ -29,6 +34,17 @@ std::int32_t ToInt32(float value) {
 
 } // namespace
 
+void SetScreenQueries(QXScreenQueries queries) {
+    auto installed = std::make_shared<const QXScreenQueries>(std::move(queries));
+    std::lock_guard lock(g_screenMutex);
+    g_screen = std::move(installed);
+}
+
+float GetScreenDPI() {
+    auto screen = Screen();
+    return screen && screen->screenDpi ? screen->screenDpi() : 96.0f;
+}
+
 std::int32_t ScaleForDPIAt(std::int32_t n, float dpi) {
     return ToInt32(std::roundf(dpi * static_cast<float>(n) / 96.0f));
 }
@@ -42,15 +58,17 @@ std::int32_t GetLargestMonitorDimension() {
     std::int32_t value = kept.load();
     if (value > 0)
         return value;
-    value = platform::LargestMonitorDimension();
+    auto screen = Screen();
+    value = screen && screen->largestMonitorDimension ? screen->largestMonitorDimension() : 0;
     if (value > 0)
         kept.store(value);
     return value;
 }
 
 bool GetCursorPos(std::int32_t& x, std::int32_t& y) {
-    int px = 0, py = 0;
-    if (!platform::PointerPosition(px, py))
+    auto screen = Screen();
+    std::int32_t px = 0, py = 0;
+    if (!screen || !screen->pointer || !screen->pointer(px, py))
         return false;
     x = px;
     y = py;

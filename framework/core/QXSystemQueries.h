@@ -2,14 +2,24 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
 // Questions to the operating system about the screen, the program's own
-// executable and version, the user's settings and memory, and handing
-// targets to the desktop. Single-instance start-up is in QXSingleInstance.h.
+// executable and version, the user's settings and memory. Handing targets to
+// the desktop (ShellOpen) and single-instance start-up are desktop halves in
+// framework/core/win.
 
 // Screen. Lengths at 96 DPI become device pixels through the font resolution.
+// The display is the platform's: it installs the answers when it takes the
+// UI thread. Until then there is no display (96 DPI, no monitor, no cursor).
+struct QXScreenQueries {
+    std::function<float()> screenDpi;                              // dots per inch
+    std::function<std::int32_t()> largestMonitorDimension;         // 0 while unknown
+    std::function<bool(std::int32_t& x, std::int32_t& y)> pointer; // false without one
+};
+void SetScreenQueries(QXScreenQueries queries);
 
 // The screen's horizontal dots per inch, read anew on every call on the UI
 // thread (elsewhere the value last read there); 96 without a display.
@@ -31,26 +41,6 @@ bool GetCursorPos(std::int32_t& x, std::int32_t& y);
 // truncated); never enlarges. A negative limit counts as 0.
 void ScaleSizeToFit(std::int32_t width, std::int32_t height, std::int32_t limit, std::int32_t& outWidth,
                     std::int32_t& outHeight);
-
-// Desktop.
-
-// What ShellOpen does with a target.
-enum class QXShellOpenKind {
-    WebUrl,          // http or https: opened as it stands
-    Folder,          // an existing folder: opened in the file manager
-    ContainingFolder // a file: the folder that holds it is opened
-};
-
-// Decides what ShellOpen does: a target whose scheme (the text before the
-// first ':') is exactly "http" or "https" is a web URL; a "file:" URL of this
-// host or an absolute path names a folder or an existing file. Sets `uri` to
-// what is handed to the desktop. False for anything else (other schemes, "HTTP"
-// in capitals, relative or missing paths), which is not opened.
-bool ResolveShellOpenTarget(const std::wstring& target, QXShellOpenKind& kind, std::string& uri);
-// Opens a web URL in the default browser, a folder in the file manager, or
-// the folder holding a file; never through a shell. False when the target is
-// refused (above) or no handler could be started.
-bool ShellOpen(const std::wstring& target);
 
 // Executable and version.
 

@@ -1,6 +1,6 @@
 #include "framework/core/QXThreadService.h"
 
-#include "platform/ThreadPriority.h"
+#include "framework/core/QXThreadPriority.h"
 
 #include <cstdio>
 #include <exception>
@@ -16,7 +16,7 @@ namespace {
 // never waits for the UI thread in turn.
 void RunWorker(std::weak_ptr<QXThreadMap> weakMap, std::shared_ptr<IQXThread> thread, void* parameter,
                std::shared_ptr<QXWorkerThread> self) {
-    platform::LowerCurrentThreadPriority();
+    LowerCurrentThreadPriority();
 
     std::uintptr_t result = 0;
     try {

@@ -18,7 +18,7 @@
 #include "framework/view/testing/NodeScript.h"
 #include "framework/view/testing/RecordingPlatformBrowserView.h"
 #include "platform/testing/MainLoopFixture.h"
-#include "platform/testing/TemporaryFolder.h"
+#include "framework/core/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +112,7 @@ protected:
         return cancel;
     }
 
-    platform::testing::TemporaryFolder folder{"qxpage"};
+    qxtesting::TemporaryFolder folder{"qxpage"};
     const fs::path resources = folder.Path() / "Glimmer box \xC3\xBC\xE5\x86\x99\xE7\x9C\x9F" / "resources";
     const fs::path templates = resources / "templates";
     const std::wstring homeURL = BrowserURL(templates / "Glimmerbox/views/Home/index.html");
@@ -251,12 +251,12 @@ protected:
 
 TEST_F(PageLocaleTest, APageGetsTheTextsOfItsLanguageFromBelowAFolderWithSpacesAndNonASCII) {
     {
-        platform::testing::ScopedEnvironment language("LC_ALL", "ja_JP.UTF-8");
+        qxtesting::ScopedEnvironment language("LC_ALL", "ja_JP.UTF-8");
         EXPECT_EQ(Complete(homeURL),
                   std::vector<std::wstring>{Filled(L"{\"title\": \"\u30db\u30fc\u30e0\"}")});
     }
     {
-        platform::testing::ScopedEnvironment language("LC_ALL", "C");
+        qxtesting::ScopedEnvironment language("LC_ALL", "C");
         EXPECT_EQ(Complete(homeURL), std::vector<std::wstring>{Filled(L"{\"title\": \"Home\"}")});
         EXPECT_EQ(Complete(homeURL + L"?tab=2#x").size(), 1u);
         // A page without a file of its own, and documents that are no page
@@ -269,7 +269,7 @@ TEST_F(PageLocaleTest, APageGetsTheTextsOfItsLanguageFromBelowAFolderWithSpacesA
 }
 
 TEST_F(PageLocaleTest, TheFileGoesInAsOneStringLiteralWhateverItHolds) {
-    platform::testing::ScopedEnvironment language("LC_ALL", "en_GB.UTF-8");
+    qxtesting::ScopedEnvironment language("LC_ALL", "en_GB.UTF-8");
     const std::vector<std::pair<std::string, std::wstring>> files = {
         {"\xEF\xBB\xBF{\"t\":\"a\"}\r\n", L"{\"t\":\"a\"}\r\n"}, // the mark dropped
         {"{\"t\":\"it's \\\"</script>\"}", L"{\"t\":\"it's \\\"</script>\"}"},
@@ -286,7 +286,7 @@ TEST_F(PageLocaleTest, TheFileGoesInAsOneStringLiteralWhateverItHolds) {
 }
 
 TEST_F(PageLocaleTest, FailuresRunNothing) {
-    platform::testing::ScopedEnvironment language("LC_ALL", "C");
+    qxtesting::ScopedEnvironment language("LC_ALL", "C");
     EXPECT_EQ(QXBrowserHandlerExecuteAction::RunLocaleScript(nullptr, homeURL), QXResult::NullArgument);
     fs::remove(snippet);
     EXPECT_TRUE(Complete(homeURL, QXResult::NotAvailable).empty());
@@ -297,7 +297,7 @@ TEST_F(PageLocaleTest, FailuresRunNothing) {
 
 // Runs the script a page got in node over a small stand-in of a document,
 // and gives what the page then shows, one value a line.
-std::string RunInStandInPage(const platform::testing::TemporaryFolder& work, const std::wstring& script) {
+std::string RunInStandInPage(const qxtesting::TemporaryFolder& work, const std::wstring& script) {
     const std::wstring page = LR"(
 var shown = [
   { attrs: { 'data-qx-text': 'greeting' }, textContent: 'Hello' },
@@ -332,8 +332,8 @@ process.stdout.write(JSON.stringify([document.title, shown[0].textContent, shown
 TEST_F(PageLocaleTest, TextsReachThePageExactlyAsWritten) {
     if (viewtest::FindNode().empty())
         GTEST_SKIP() << "node is not installed (scripts/deps installs nodejs)";
-    platform::testing::ScopedEnvironment language("LC_ALL", "C");
-    platform::testing::TemporaryFolder work("qxlocale");
+    qxtesting::ScopedEnvironment language("LC_ALL", "C");
+    qxtesting::TemporaryFolder work("qxlocale");
     // Quotes, a backslash, markup, a script end, line breaks, U+2028 and
     // characters beyond ASCII, in a file with Windows line ends.
     WriteFile(Texts("en"), "{\r\n  \"title\": \"Ti\\\"tle</script>\",\r\n  \"texts\": {\r\n"

@@ -1,7 +1,7 @@
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/testing/QXTestDirectoryService.h"
 #include "framework/view/QXThemeService.h"
-#include "platform/testing/TemporaryFolder.h"
+#include "framework/core/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -105,7 +105,7 @@ protected:
     }
     void TearDown() override { EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok); }
 
-    platform::testing::TemporaryFolder m_user{"qxtheme-user"};
+    qxtesting::TemporaryFolder m_user{"qxtheme-user"};
     std::shared_ptr<QXThemeService> m_service =
         std::make_shared<QXThemeService>(QXThemeSystem{[] { return 96.0f; }, [] { return false; }});
 };

@@ -15,7 +15,7 @@
 #include "framework/view/testing/ViewServiceWorld.h"
 
 #include "platform/testing/MainLoopFixture.h"
-#include "platform/testing/TemporaryFolder.h"
+#include "framework/core/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -251,7 +251,7 @@ protected:
         return effects;
     }
 
-    platform::testing::TemporaryFolder m_folder{"qxactions"};
+    qxtesting::TemporaryFolder m_folder{"qxactions"};
     std::optional<ViewServiceWorld> world;
     std::shared_ptr<QXTappingActionService> actions = std::make_shared<QXTappingActionService>();
     std::shared_ptr<QXWinMFCMessageCallbackService> messages =

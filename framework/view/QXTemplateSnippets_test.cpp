@@ -12,7 +12,7 @@
 #include "framework/view/QXTextTemplate.h"
 #include "framework/view/testing/NodeScript.h"
 #include "framework/view/testing/ShippedTemplates.h"
-#include "platform/testing/TemporaryFolder.h"
+#include "framework/core/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +60,7 @@ std::set<std::wstring> Placeholders(const std::wstring& text) {
 // Loads a snippet as a page does, fills every placeholder with a dummy
 // value that fits a number, a string literal's inside and a list item, and
 // checks the single line.
-std::string CheckSnippet(const platform::testing::TemporaryFolder& work, const fs::path& file) {
+std::string CheckSnippet(const qxtesting::TemporaryFolder& work, const fs::path& file) {
     QXTextTemplate snippet;
     if (!snippet.LoadFile(LQXPath(ToWide(file.string()))))
         return "cannot be loaded as a template";
@@ -75,7 +75,7 @@ constexpr const char* kNoNode = "node is not installed (scripts/deps installs no
 TEST(QXTemplateSnippets, EverySnippetWeShipParsesAsOneLine) {
     if (viewtest::FindNode().empty())
         GTEST_SKIP() << kNoNode;
-    platform::testing::TemporaryFolder work("qxsnippet");
+    qxtesting::TemporaryFolder work("qxsnippet");
     const auto snippets = ShippedSnippets();
     const fs::path locale = ShippedTemplatesFolder() / "Vantile/views/common/js/locale.js";
     ASSERT_NE(std::find(snippets.begin(), snippets.end(), locale), snippets.end())
@@ -87,7 +87,7 @@ TEST(QXTemplateSnippets, EverySnippetWeShipParsesAsOneLine) {
 TEST(QXTemplateSnippets, TheCheckCatchesWhatRunningAsOneLineBreaks) {
     if (viewtest::FindNode().empty())
         GTEST_SKIP() << kNoNode;
-    platform::testing::TemporaryFolder work("qxsnippet");
+    qxtesting::TemporaryFolder work("qxsnippet");
     struct Case {
         const char* name;
         std::string text;

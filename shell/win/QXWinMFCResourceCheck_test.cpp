@@ -1,7 +1,7 @@
 #include "shell/win/QXWinMFCResourceCheck.h"
 
 #include "framework/core/QXUtf.h"
-#include "platform/testing/TemporaryFolder.h"
+#include "framework/core/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 namespace {
 
-using platform::testing::TemporaryFolder;
+using qxtesting::TemporaryFolder;
 
 TEST(QXWinMFCResourceCheck, TheShippedFolderIsComplete) {
     std::vector<std::wstring> missing;

@@ -9,7 +9,7 @@
 #include "app/photosite/testing/QXOAuthFakes.h"
 #include "framework/core/IQXPreferenceService.h"
 #include "framework/core/win/testing/QXTestHttpServer.h"
-#include "platform/testing/TemporaryFolder.h"
+#include "framework/core/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +67,7 @@ public:
     void Stop();
     void SetPreference(const std::wstring& key, const std::wstring& value);
 
-    platform::testing::TemporaryFolder folder{"qxoauth"};
+    qxtesting::TemporaryFolder folder{"qxoauth"};
     QXOAuthTestProvider provider;
     std::shared_ptr<IQXOAuth10Service> oauth10;
     std::shared_ptr<IQXOAuth20Service> oauth20;

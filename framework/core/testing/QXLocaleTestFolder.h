@@ -4,7 +4,7 @@
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/testing/QXTestApplicationService.h"
 #include "framework/core/testing/QXTestDirectoryService.h"
-#include "platform/testing/TemporaryFolder.h"
+#include "framework/core/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +44,6 @@ protected:
         return path;
     }
 
-    platform::testing::TemporaryFolder m_folder{"qxlocale"};
+    qxtesting::TemporaryFolder m_folder{"qxlocale"};
     std::string m_resources = m_folder.String() + "/resources";
 };

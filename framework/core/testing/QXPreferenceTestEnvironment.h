@@ -5,7 +5,7 @@
 #include "framework/core/QXXMLPreferenceService.h"
 #include "framework/core/testing/QXTestApplicationService.h"
 #include "framework/core/testing/QXTestDirectoryService.h"
-#include "platform/testing/TemporaryFolder.h"
+#include "framework/core/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +63,7 @@ protected:
         return service;
     }
 
-    platform::testing::TemporaryFolder m_folder{"qxprefs"};
+    qxtesting::TemporaryFolder m_folder{"qxprefs"};
     std::string m_resourceRoot;
 
 private:

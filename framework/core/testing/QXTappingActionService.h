@@ -2,7 +2,7 @@
 
 #include "framework/core/QXActionService.h"
 
-#include "platform/UiThread.h"
+#include "framework/core/QXUiThread.h"
 
 #include <functional>
 #include <memory>
@@ -75,7 +75,7 @@ private:
             Run run;
             (void)m_inner->GetName(run.name); // every framework action has its name
             run.arguments = arguments;
-            run.onUiThread = platform::IsUiThread();
+            run.onUiThread = IsUiThread();
             run.result = m_inner->Execute(arguments);
             m_runs.push_back(run);
             return run.result;

@@ -6,9 +6,9 @@
 
 #include "framework/core/LQXPath.h"
 #include "framework/core/QXUtf.h"
-#include "platform/testing/TemporaryFolder.h"
+#include "framework/core/testing/TemporaryFolder.h"
 
-// A fresh folder for one test (platform::testing::TemporaryFolder) with
+// A fresh folder for one test (qxtesting::TemporaryFolder) with
 // helpers that write and read files in it and name them as LQXPath. Use it
 // as a member of a test fixture.
 class QXTestFolder {
@@ -36,5 +36,5 @@ public:
     }
 
 private:
-    platform::testing::TemporaryFolder m_folder;
+    qxtesting::TemporaryFolder m_folder;
 };

@@ -5,7 +5,7 @@
 #include "framework/core/testing/QXTestDirectoryService.h"
 #include "framework/core/win/QXWinMFCHttpClientFactoryService.h"
 #include "framework/core/win/testing/QXTestHttpServer.h"
-#include "platform/testing/TemporaryFolder.h"
+#include "framework/core/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ protected:
     }
     LQXPath Target() const { return LQXPath(ToWide(root.String() + "/picture.dat")); }
 
-    platform::testing::TemporaryFolder root;
+    qxtesting::TemporaryFolder root;
     qxtesting::QXTestHttpServer server;
 };
 

@@ -2,7 +2,7 @@
 #include "framework/core/QXThread.h"
 #include "framework/core/QXThreadService.h"
 #include "framework/core/win/QXWinMFCMessageCallbackService.h"
-#include "platform/ThreadPriority.h"
+#include "framework/core/QXThreadPriority.h"
 #include "platform/UiThread.h"
 #include "platform/testing/MainLoopFixture.h"
 
@@ -29,7 +29,7 @@ public:
     QXResult Run(void* parameter, std::uintptr_t& result) override {
         runParameter = parameter;
         ranOffUiThread = !platform::IsUiThread();
-        runNice = platform::GetCurrentThreadNice();
+        runNice = GetCurrentThreadNice();
         started = true;
         result = m_body(*this);
         returned = true;
@@ -106,7 +106,7 @@ TEST_F(ThreadServiceTest, RunsOnABackgroundWorkerAndReportsTheEndOnTheUiThread) 
 
     EXPECT_EQ(thread->runParameter.load(), &parameter);
     EXPECT_TRUE(thread->ranOffUiThread);
-    EXPECT_EQ(thread->runNice, platform::kBackgroundNice);
+    EXPECT_EQ(thread->runNice, kBackgroundNice);
     EXPECT_TRUE(thread->endedOnUiThread);
     EXPECT_EQ(thread->endResult, 42u);
     EXPECT_EQ(service.GetThreadCount(), 0u);

@@ -3,7 +3,7 @@
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/QXUtf.h"
 #include "framework/core/testing/QXTestApplicationService.h"
-#include "platform/testing/TemporaryFolder.h"
+#include "framework/core/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@
 
 namespace {
 
-using platform::testing::ScopedEnvironment;
-using platform::testing::TemporaryFolder;
+using qxtesting::ScopedEnvironment;
+using qxtesting::TemporaryFolder;
 
 std::string Text(const LQXPath& path) {
     return path.GetPath().string();

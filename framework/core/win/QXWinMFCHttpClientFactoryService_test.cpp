@@ -5,7 +5,7 @@
 #include "framework/core/testing/QXPreferenceTestEnvironment.h"
 #include "framework/core/testing/QXTestDirectoryService.h"
 #include "framework/core/win/QXcURLHttpClient.h"
-#include "platform/testing/TemporaryFolder.h"
+#include "framework/core/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +47,7 @@ namespace {
 // Bodies go to the user's temporary folder of the directory service, made
 // when missing; without that folder no request can store its answer.
 TEST(HttpClientFactoryTest, BodiesLiveInTheUsersTemporaryFolder) {
-    platform::testing::TemporaryFolder root;
+    qxtesting::TemporaryFolder root;
     LQXPath source(ToWide(root.String()));
     source.Append(L"picture.jpg");
     std::ofstream(source.GetPath(), std::ios::binary) << "jpeg bytes";

@@ -3,7 +3,7 @@
 #include "platform/UiThread.h"
 #include "platform/WebView.h"
 #include "platform/testing/MainLoopFixture.h"
-#include "platform/testing/TemporaryFolder.h"
+#include "framework/core/testing/TemporaryFolder.h"
 #include "platform/testing/WebTesting.h"
 
 #include <atomic>
@@ -283,7 +283,7 @@ TEST(MessageCallbackWnd, UnknownOrEmptyMessagesAreNotHandled) {
 // page runs after that call has returned, never inside it.
 TEST_F(MessageCallbackServiceTest, WorkPostedDuringAScriptWaitRunsAfterIt) {
     ASSERT_TRUE(platform::testing::EnsureGtk()) << "no display: run the test under xvfb-run";
-    platform::testing::TemporaryFolder folder;
+    qxtesting::TemporaryFolder folder;
     std::string path = platform::testing::WriteTextFile(folder.Path(), "page.html",
                                                         "<!DOCTYPE html><html><body></body></html>");
     platform::WebView view;

@@ -4,7 +4,7 @@
 #include "framework/core/QXThread.h"
 #include "framework/core/QXUtf.h"
 #include "framework/core/win/testing/QXTestHttpServer.h"
-#include "platform/testing/TemporaryFolder.h"
+#include "framework/core/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +79,7 @@ protected:
         // Loopback only: no proxy from the environment may take the requests.
         setenv("no_proxy", "*", 1);
         setenv("NO_PROXY", "*", 1);
-        s_certFolder = std::make_unique<platform::testing::TemporaryFolder>();
+        s_certFolder = std::make_unique<qxtesting::TemporaryFolder>();
         s_http = std::make_unique<QXTestHttpServer>();
         s_https = std::make_unique<QXTestHttpServer>();
         s_serversUp = qxtesting::MakeTestCertificate(s_certFolder->Path(), s_cert) && s_http->Start() &&
@@ -109,15 +109,15 @@ protected:
         return ec ? 0 : static_cast<std::size_t>(std::distance(it, std::filesystem::directory_iterator()));
     }
 
-    static std::unique_ptr<platform::testing::TemporaryFolder> s_certFolder;
+    static std::unique_ptr<qxtesting::TemporaryFolder> s_certFolder;
     static qxtesting::TestCertificate s_cert;
     static std::unique_ptr<QXTestHttpServer> s_http;
     static std::unique_ptr<QXTestHttpServer> s_https;
     static bool s_serversUp;
-    platform::testing::TemporaryFolder m_folder;
+    qxtesting::TemporaryFolder m_folder;
 };
 
-std::unique_ptr<platform::testing::TemporaryFolder> HttpClientTest::s_certFolder;
+std::unique_ptr<qxtesting::TemporaryFolder> HttpClientTest::s_certFolder;
 qxtesting::TestCertificate HttpClientTest::s_cert;
 std::unique_ptr<QXTestHttpServer> HttpClientTest::s_http;
 std::unique_ptr<QXTestHttpServer> HttpClientTest::s_https;

@@ -5,7 +5,7 @@
 // filled snippet against a small stand-in of the page.
 
 #include "framework/core/QXUtf.h"
-#include "platform/testing/TemporaryFolder.h"
+#include "framework/core/testing/TemporaryFolder.h"
 
 #include <glib.h>
 
@@ -64,7 +64,7 @@ inline NodeRun RunNode(const std::vector<std::string>& arguments) {
 
 // Writes `script` as UTF-8 into a file of `folder` and runs node on it with
 // `options` in front ("--check"); the file name is `name`.
-inline NodeRun RunNodeOnText(const platform::testing::TemporaryFolder& folder, const std::string& name,
+inline NodeRun RunNodeOnText(const qxtesting::TemporaryFolder& folder, const std::string& name,
                              const std::wstring& script, const std::vector<std::string>& options = {}) {
     const std::string path = folder.String() + "/" + name;
     std::ofstream(path, std::ios::binary | std::ios::trunc) << ToUTF8(script);
@@ -78,7 +78,7 @@ inline NodeRun RunNodeOnText(const platform::testing::TemporaryFolder& folder, c
 // runs to the end of the line and silently swallows the rest of the
 // snippet). Appending an unmatched ')' is a syntax error in code but not in
 // a comment. Empty when the line is sound; otherwise what is wrong.
-inline std::string CheckSingleLineScript(const platform::testing::TemporaryFolder& folder,
+inline std::string CheckSingleLineScript(const qxtesting::TemporaryFolder& folder,
                                          const std::wstring& line) {
     NodeRun parsed = RunNodeOnText(folder, "snippet.js", line, {"--check"});
     if (!parsed.started)

@@ -2,7 +2,7 @@
 
 #include "framework/core/LQXPath.h"
 #include "framework/core/QXUtf.h"
-#include "platform/testing/TemporaryFolder.h"
+#include "framework/core/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -44,5 +44,5 @@ public:
     }
 
 private:
-    platform::testing::TemporaryFolder m_folder{"qxtheme"};
+    qxtesting::TemporaryFolder m_folder{"qxtheme"};
 };

@@ -17,7 +17,7 @@
 #include "framework/view/win/testing/BrowserHostTesting.h"
 #include "platform/MainFrameWindow.h"
 #include "platform/UiThread.h"
-#include "platform/testing/TemporaryFolder.h"
+#include "framework/core/testing/TemporaryFolder.h"
 
 using namespace std::chrono_literals;
 using hosttest::Html;
@@ -142,7 +142,7 @@ protected:
         return url;
     }
 
-    platform::testing::TemporaryFolder folder;
+    qxtesting::TemporaryFolder folder;
     const std::filesystem::path resources = folder.Path() / "Glimmer box \xC3\xBC" / "resources";
     std::shared_ptr<LinkPage> page;
     std::shared_ptr<RecordingAction> action;

@@ -12,7 +12,7 @@
 #include "framework/view/testing/ViewServiceWorld.h"
 #include "framework/view/win/testing/BrowserHostTesting.h"
 #include "platform/MainFrameWindow.h"
-#include "platform/testing/TemporaryFolder.h"
+#include "framework/core/testing/TemporaryFolder.h"
 
 using namespace std::chrono_literals;
 using hosttest::Html;
@@ -113,7 +113,7 @@ protected:
             30s);
     }
 
-    platform::testing::TemporaryFolder folder;
+    qxtesting::TemporaryFolder folder;
     std::shared_ptr<QXViewService> service;
     std::shared_ptr<ColourBuilder> red;
     std::shared_ptr<ColourBuilder> blue;

@@ -11,7 +11,7 @@
 #include "framework/view/QXPlatformBrowserView.h"
 #include "framework/view/win/testing/BrowserHostTesting.h"
 #include "platform/MainFrameWindow.h"
-#include "platform/testing/TemporaryFolder.h"
+#include "framework/core/testing/TemporaryFolder.h"
 
 #include <algorithm>
 #include <atomic>
@@ -78,7 +78,7 @@ protected:
         return RunUntil([&] { return page.documents > before; }, kLoadTimeout);
     }
 
-    platform::testing::TemporaryFolder folder;
+    qxtesting::TemporaryFolder folder;
     std::vector<std::shared_ptr<RecordingPage>> pages;
     std::vector<std::weak_ptr<QXWinMFCBrowserView>> platformViews;
 };

@@ -4,7 +4,7 @@
 
 #include "app/pages/QXGlimmerboxApplicationActivity.h"
 #include "framework/core/QXApplicationLifecycle.h"
-#include "framework/core/QXSingleInstance.h"
+#include "framework/core/win/QXSingleInstance.h"
 #include "framework/core/QXUtf.h"
 #include "framework/core/win/QXWinMFCDirectoryService.h"
 #include "platform/MainFrameWindow.h"

@@ -1,4 +1,4 @@
-#include "framework/core/QXSystemQueries.h"
+#include "framework/core/win/QXShellOpen.h"
 
 #include "framework/core/QXUtf.h"
 #include "platform/DesktopLaunch.h"

@@ -1,4 +1,4 @@
-#include "framework/core/QXSingleInstance.h"
+#include "framework/core/win/QXSingleInstance.h"
 
 #include "framework/core/QXSystemQueries.h"
 #include "framework/core/QXUtf.h"

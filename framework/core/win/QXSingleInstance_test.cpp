@@ -1,8 +1,8 @@
-#include "framework/core/QXSingleInstance.h"
+#include "framework/core/win/QXSingleInstance.h"
 
 #include "platform/UiThread.h"
 #include "platform/testing/MainLoopFixture.h"
-#include "platform/testing/TemporaryFolder.h"
+#include "framework/core/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ protected:
         return answer.get();
     }
 
-    platform::testing::TemporaryFolder m_folder{"instance"};
+    qxtesting::TemporaryFolder m_folder{"instance"};
     std::string m_dir;
 };
 
@@ -79,7 +79,7 @@ TEST_F(QXSingleInstanceTest, LockFileThatCannotBeMadeIsNoOtherInstance) {
     EXPECT_EQ(missing.ClaimInstance(), QXSingleInstance::Claim::Failed);
 
     // The process-wide test with such a runtime folder lets start-up go on.
-    platform::testing::ScopedEnvironment runtime("XDG_RUNTIME_DIR", file + "/runtime");
+    qxtesting::ScopedEnvironment runtime("XDG_RUNTIME_DIR", file + "/runtime");
     EXPECT_FALSE(IsAnotherInstanceRunning());
 }
 

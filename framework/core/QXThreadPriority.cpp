@@ -1,10 +1,8 @@
-#include "platform/ThreadPriority.h"
+#include "framework/core/QXThreadPriority.h"
 
 #include <cerrno>
 #include <sys/resource.h>
 #include <unistd.h>
-
-namespace platform {
 
 // On Linux the nice value belongs to each thread; PRIO_PROCESS with a thread
 // id changes only that thread.
@@ -16,5 +14,3 @@ int GetCurrentThreadNice() {
     errno = 0;
     return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
 }
-
-} // namespace platform

@@ -1,7 +1,5 @@
 #pragma once
 
-namespace platform {
-
 // The nice value given to background workers: the lowest normal priority.
 // Workers still get time when the machine is busy, unlike the idle class.
 inline constexpr int kBackgroundNice = 19;
@@ -12,5 +10,3 @@ bool LowerCurrentThreadPriority();
 
 // The nice value of the calling thread.
 int GetCurrentThreadNice();
-
-} // namespace platform

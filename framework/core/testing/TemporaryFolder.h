@@ -9,7 +9,7 @@
 
 #include <stdlib.h>
 
-namespace platform::testing {
+namespace qxtesting {
 
 // A fresh folder from mkdtemp under $TMPDIR (or /tmp), removed with
 // everything in it when the object goes.
@@ -63,4 +63,4 @@ private:
     std::optional<std::string> m_old;
 };
 
-} // namespace platform::testing
+} // namespace qxtesting
