@@ -2,8 +2,9 @@
 #include "app/pages/testing/QXTestGlimmerboxApplicationService.h"
 #include "framework/core/IQXLocaleService.h"
 #include "framework/core/QXServiceManager.h"
-#include "framework/core/win/QXWinMFCDirectoryService.h"
+#include "framework/core/QXUiThread.h"
 #include "framework/core/testing/TemporaryFolder.h"
+#include "framework/core/win/QXWinMFCDirectoryService.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@ std::optional<std::string> ResourceFolder() {
 // The create and start steps as the program runs them give the
 // application's texts in the user's language.
 TEST(QXGlimmerboxLocaleTest, TheStartStepFillsTheApplicationsTexts) {
+    SetUiThreadToCurrent(); // the services end on the UI thread
     TemporaryFolder data{"qxlocale-app"};
     ScopedEnvironment dataHome("XDG_DATA_HOME", data.String());
     ScopedEnvironment resources("GLIMMERBOX_RESOURCES", ResourceFolder());

@@ -3,6 +3,7 @@
 #include "framework/core/QXActionService.h"
 #include "framework/core/QXFrameworkActions.h"
 #include "framework/core/QXServiceManager.h"
+#include "framework/core/QXUiThread.h"
 #include "framework/core/QXUtf.h"
 #include "framework/core/testing/QXBareActivity.h"
 #include "framework/core/testing/QXTappingActionService.h"
@@ -14,8 +15,8 @@
 #include "framework/view/QXViewFramework.h"
 #include "framework/view/testing/ViewServiceWorld.h"
 
-#include "platform/testing/MainLoopFixture.h"
 #include "framework/core/testing/TemporaryFolder.h"
+#include "platform/testing/MainLoopFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -588,6 +589,7 @@ std::vector<std::wstring> Names(const std::vector<std::shared_ptr<IQXAction>>& a
 
 class FrameworkActionRegistration : public ::testing::Test {
 protected:
+    void SetUp() override { SetUiThreadToCurrent(); } // the services end on the UI thread
     void TearDown() override { EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok); }
 };
 

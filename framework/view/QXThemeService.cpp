@@ -5,6 +5,7 @@
 #include "framework/core/IQXPreferenceService.h"
 #include "framework/core/QXEventService.h"
 #include "framework/core/QXSystemQueries.h"
+#include "framework/core/QXUiThread.h"
 #include "framework/core/QXUtf.h"
 #include "framework/view/QXColorPalette.h"
 #include "framework/view/QXFrameBackground.h"
@@ -178,6 +179,7 @@ QXResult QXThemeService::LoadTheme(const wchar_t* themeName) {
 }
 
 QXResult QXThemeService::SetTheme(const wchar_t* themeName) {
+    DebugAssertUiThread("QXThemeService::SetTheme");
     QXResult result = LoadTheme(themeName);
     if (result != QXResult::Ok)
         return result;
@@ -292,6 +294,7 @@ QXResult QXThemeService::IsTouchUIEnabled(bool& enabled) {
 }
 
 QXResult QXThemeService::EnableTouchUI(bool enable) {
+    DebugAssertUiThread("QXThemeService::EnableTouchUI");
     (void)SetPreferenceBoolean(kEnableTouchUIKey, enable); // in use even when it cannot be kept
     TellListeners();
     return QXResult::Ok;
@@ -322,6 +325,7 @@ QXResult QXThemeService::GetColorDepth(int& depth) {
 }
 
 QXResult QXThemeService::SetColorSetting(const std::wstring& hueName) {
+    DebugAssertUiThread("QXThemeService::SetColorSetting");
     QXResult result = SelectColorByName(hueName);
     if (result != QXResult::Ok)
         return result;
@@ -332,6 +336,7 @@ QXResult QXThemeService::SetColorSetting(const std::wstring& hueName) {
 }
 
 QXResult QXThemeService::SetColorDepthSetting(const std::wstring& depthText) {
+    DebugAssertUiThread("QXThemeService::SetColorDepthSetting");
     unsigned depth = ParseDepth(depthText);
     QXResult result = SelectColorDepth(depth);
     if (result != QXResult::Ok)

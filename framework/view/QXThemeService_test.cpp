@@ -1,3 +1,4 @@
+#include "framework/core/QXUiThread.h"
 #include "framework/view/QXThemeService.h"
 
 #include "framework/core/QXActionService.h"
@@ -576,6 +577,7 @@ TEST_F(QXThemeServiceTest, WithoutAServiceTheAccessorsGiveTheirDefaults) {
 }
 
 TEST(QXThemeServiceRegistration, TheCommonActivityRegistersItOnceTheViewLayerIsInstalled) {
+    SetUiThreadToCurrent(); // the services end on the UI thread
     QXBareActivity activity;
     InstallViewFramework(activity);
     ASSERT_EQ(activity.OnCreate(), QXResult::Ok);

@@ -4,6 +4,7 @@
 #include "framework/core/QXEventService.h"
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/QXSystemQueries.h"
+#include "framework/core/QXUiThread.h"
 #include "framework/view/IQXApplicationBarService.h"
 #include "framework/view/IQXView.h"
 #include "framework/view/IQXViewBuilder.h"
@@ -36,6 +37,7 @@ QXResult QXViewService::Initialize() {
 }
 
 QXResult QXViewService::Terminate() {
+    DebugAssertUiThread("QXViewService::Terminate");
     while (!m_stack.empty()) {
         std::shared_ptr<IQXView> view = m_stack.front().view;
         if (view) {
@@ -83,6 +85,7 @@ QXViewService::Entry* QXViewService::FindEntry(const std::shared_ptr<IQXView>& v
 }
 
 QXResult QXViewService::ShowView(const std::wstring& viewName, const std::wstring& parameters) {
+    DebugAssertUiThread("QXViewService::ShowView");
     auto builder = FindBuilder(viewName);
     if (!builder)
         return QXResult::False;
@@ -145,6 +148,7 @@ QXResult QXViewService::GetActiveView(std::shared_ptr<IQXView>& view) {
 }
 
 QXResult QXViewService::ReplaceActiveView(const std::wstring& viewName, const std::wstring& parameters) {
+    DebugAssertUiThread("QXViewService::ReplaceActiveView");
     std::shared_ptr<IQXView> active;
     (void)GetActiveView(active); // an empty stack announces no view
     FireEvent<EQXView>([&](EQXView& listener) { return listener.OnActiveViewReplacing(active); });
@@ -157,6 +161,7 @@ QXResult QXViewService::ReplaceActiveView(const std::wstring& viewName, const st
 }
 
 QXResult QXViewService::PreviousView() {
+    DebugAssertUiThread("QXViewService::PreviousView");
     return PopView(true, {});
 }
 
@@ -166,6 +171,7 @@ QXResult QXViewService::CanGoBack(bool& canGoBack) {
 }
 
 QXResult QXViewService::ReturnRootView() {
+    DebugAssertUiThread("QXViewService::ReturnRootView");
     // The views in between come up silently while the stack unwinds; only
     // the root's return is announced.
     // A view that fails to come up or go does not stop the unwinding.
@@ -194,6 +200,7 @@ QXResult QXViewService::GetStackEntry(std::size_t index, std::wstring& viewName,
 }
 
 QXResult QXViewService::SetCaption(const std::shared_ptr<IQXView>& view, const std::wstring& caption) {
+    DebugAssertUiThread("QXViewService::SetCaption");
     Entry* entry = FindEntry(view);
     if (!entry)
         return QXResult::Ok;

@@ -3,6 +3,7 @@
 // views that finish creating later, the end of the application, and the
 // service's place in the common activity.
 
+#include "framework/core/QXUiThread.h"
 #include "framework/core/testing/QXBareActivity.h"
 #include "framework/view/QXViewFramework.h"
 #include "framework/view/testing/ViewServiceWorld.h"
@@ -265,6 +266,7 @@ TEST(QXViewServiceLifecycle, TheEndPopsToTheRootSilentlyAndTerminateDestroysIt) 
 }
 
 TEST(QXViewServiceRegistration, TheCommonActivityRegistersItOnceTheViewLayerIsInstalled) {
+    SetUiThreadToCurrent(); // the services end on the UI thread
     {
         QXBareActivity activity;
         ASSERT_EQ(activity.OnCreate(), QXResult::Ok);

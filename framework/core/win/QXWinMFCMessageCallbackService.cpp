@@ -1,11 +1,14 @@
 #include "framework/core/win/QXWinMFCMessageCallbackService.h"
 
+#include "framework/core/QXUiThread.h"
+
 QXResult QXWinMFCMessageCallbackService::GetName(std::wstring& name) {
     name = L"QXWinMFCMessageCallbackService";
     return QXResult::Ok;
 }
 
 QXResult QXWinMFCMessageCallbackService::Initialize() {
+    DebugAssertUiThread("QXWinMFCMessageCallbackService::Initialize");
     std::lock_guard lock(m_mutex);
     if (!Window()) {
         m_windows.push_back(std::make_unique<MessageCallbackWnd>());
@@ -15,6 +18,7 @@ QXResult QXWinMFCMessageCallbackService::Initialize() {
 }
 
 QXResult QXWinMFCMessageCallbackService::Terminate() {
+    DebugAssertUiThread("QXWinMFCMessageCallbackService::Terminate");
     MessageCallbackWnd* window = nullptr;
     {
         std::lock_guard lock(m_mutex);
@@ -57,6 +61,7 @@ QXResult QXWinMFCMessageCallbackService::PostFunctionAfter(int delayMs, QXMessag
 }
 
 QXResult QXWinMFCMessageCallbackService::DispatchPendingMessages() {
+    DebugAssertUiThread("QXWinMFCMessageCallbackService::DispatchPendingMessages");
     if (auto window = Window())
         window->DispatchPending();
     return QXResult::Ok;

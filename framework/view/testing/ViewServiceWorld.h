@@ -9,6 +9,7 @@
 #include "framework/core/QXApplicationService.h"
 #include "framework/core/QXEventService.h"
 #include "framework/core/QXServiceManager.h"
+#include "framework/core/QXUiThread.h"
 #include "framework/core/testing/QXIdleApplicationClient.h"
 #include "framework/view/IQXApplicationBarService.h"
 #include "framework/view/IQXRefreshable.h"
@@ -275,6 +276,7 @@ private:
 class ViewServiceWorld {
 public:
     explicit ViewServiceWorld(const std::vector<std::string>& builderNames, bool withBars = true) {
+        SetUiThreadToCurrent(); // the test's thread plays the UI thread
         auto& manager = GetServiceManager();
         EXPECT_EQ(manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>()), QXResult::Ok);
         EXPECT_EQ(

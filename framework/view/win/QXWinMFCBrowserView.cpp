@@ -1,5 +1,6 @@
 #include "framework/view/win/QXWinMFCBrowserView.h"
 
+#include "framework/core/QXUiThread.h"
 #include "framework/core/QXUtf.h"
 #include "framework/view/QXBrowserView.h"
 #include "framework/view/QXPlatformBrowserView.h"
@@ -76,6 +77,7 @@ QXResult QXWinMFCBrowserView::CreateWindow(const std::shared_ptr<QXBrowserView>&
 }
 
 QXResult QXWinMFCBrowserView::Destroy(QXViewCompletion completion) {
+    DebugAssertUiThread("QXWinMFCBrowserView::Destroy");
     if (!m_window)
         return QXResult::NullArgument;
     if (auto frame = m_frame.lock())
@@ -100,6 +102,7 @@ QXResult QXWinMFCBrowserView::WindowFrame(std::shared_ptr<platform::MainFrameWin
 }
 
 QXResult QXWinMFCBrowserView::Activate(bool&) {
+    DebugAssertUiThread("QXWinMFCBrowserView::Activate");
     std::shared_ptr<platform::MainFrameWindow> frame;
     if (QXResult result = WindowFrame(frame); result != QXResult::Ok)
         return result;
@@ -111,6 +114,7 @@ QXResult QXWinMFCBrowserView::Activate(bool&) {
 }
 
 QXResult QXWinMFCBrowserView::Show() {
+    DebugAssertUiThread("QXWinMFCBrowserView::Show");
     std::shared_ptr<platform::MainFrameWindow> frame;
     if (QXResult result = WindowFrame(frame); result != QXResult::Ok)
         return result;
@@ -121,6 +125,7 @@ QXResult QXWinMFCBrowserView::Show() {
 }
 
 QXResult QXWinMFCBrowserView::Hide() {
+    DebugAssertUiThread("QXWinMFCBrowserView::Hide");
     std::shared_ptr<platform::MainFrameWindow> frame;
     if (QXResult result = WindowFrame(frame); result != QXResult::Ok)
         return result;
@@ -148,6 +153,7 @@ QXResult QXWinMFCBrowserView::SetBrowserHandler(std::shared_ptr<IQXBrowserHandle
 }
 
 QXResult QXWinMFCBrowserView::Navigate(const wchar_t* url) {
+    DebugAssertUiThread("QXWinMFCBrowserView::Navigate");
     if (!m_window || !url)
         return QXResult::NullArgument;
     std::string uri;
@@ -172,6 +178,7 @@ QXResult QXWinMFCBrowserView::GetLocationURL(std::wstring& url) {
 }
 
 QXResult QXWinMFCBrowserView::ExecuteJavaScript(const std::wstring& script) {
+    DebugAssertUiThread("QXWinMFCBrowserView::ExecuteJavaScript");
     return ExecuteScript(script);
 }
 
