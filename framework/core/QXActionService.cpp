@@ -46,8 +46,10 @@ QXResult QXActionService::FindActionAndArguments(const wchar_t* text, std::share
 QXResult QXActionService::ExecuteAction(const wchar_t* text, bool async) {
     if (!text)
         return QXResult::NullArgument;
+    // The text is parsed once, here; the queued run takes the arguments.
     std::shared_ptr<IQXAction> action;
-    QXResult found = FindAction(text, action);
+    std::wstring arguments;
+    QXResult found = FindActionAndArguments(text, action, arguments);
     if (found != QXResult::Ok)
         return found;
     if (!action)
@@ -55,7 +57,7 @@ QXResult QXActionService::ExecuteAction(const wchar_t* text, bool async) {
 
     std::shared_ptr<IQXMessageCallback> callback;
     try {
-        callback = std::make_shared<QXMSGCBExecuteAction>(std::move(action), std::wstring(text));
+        callback = std::make_shared<QXMSGCBExecuteAction>(std::move(action), std::move(arguments));
     } catch (const std::bad_alloc&) {
         return QXResult::Failed;
     }
@@ -69,10 +71,7 @@ QXResult QXActionService::ExecuteAction(const wchar_t* text, bool async) {
 QXResult QXMSGCBExecuteAction::Invoke() {
     if (!m_action)
         return QXResult::NotAvailable;
-    std::wstring name;
-    std::wstring arguments;
-    ParseActionString(m_text, name, arguments);
-    QXResult result = m_action->Execute(arguments);
+    QXResult result = m_action->Execute(m_arguments);
     ActionSourceRect = QXRect{};
     return result;
 }

@@ -32,11 +32,11 @@ private:
 // Holds the action, so a queued action outlives the registry.
 class QXMSGCBExecuteAction final : public IQXMessageCallback {
 public:
-    QXMSGCBExecuteAction(std::shared_ptr<IQXAction> action, std::wstring text)
-        : m_action(std::move(action)), m_text(std::move(text)) {}
+    QXMSGCBExecuteAction(std::shared_ptr<IQXAction> action, std::wstring arguments)
+        : m_action(std::move(action)), m_arguments(std::move(arguments)) {}
     QXResult Invoke() override;
 
 private:
     std::shared_ptr<IQXAction> m_action;
-    std::wstring m_text;
+    std::wstring m_arguments;
 };
