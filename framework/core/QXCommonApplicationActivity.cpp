@@ -8,39 +8,19 @@
 #include "framework/core/QXThreadService.h"
 #include "framework/core/QXXMLPreferenceService.h"
 
+// The core's own places among the framework's actions; the view layer hands
+// in the others (see QXViewFramework).
 QXCommonApplicationActivity::QXCommonApplicationActivity() {
-    SetActionMaker<QXActionNoAction>(L"NoAction");
-    SetActionMaker<QXActionWritePreferenceBoolean>(L"WritePreferenceBoolean");
-    SetActionMaker<QXActionWritePreferenceInteger>(L"WritePreferenceInteger");
-    SetActionMaker<QXActionWritePreferenceString>(L"WritePreferenceString");
-    SetActionMaker<QXActionShowMenu>(L"ShowMenu");
-    SetActionMaker<QXActionSetFullScreen>(L"SetFullScreen");
+    SetActionMaker<QXActionNoAction>(1);
+    SetActionMaker<QXActionWritePreferenceBoolean>(11);
+    SetActionMaker<QXActionWritePreferenceInteger>(12);
+    SetActionMaker<QXActionWritePreferenceString>(13);
+    SetActionMaker<QXActionShowMenu>(14);
+    SetActionMaker<QXActionSetFullScreen>(15);
 }
 
-const std::vector<std::wstring_view>& QXCommonApplicationActivity::FrameworkActionNames() {
-    static const std::vector<std::wstring_view> names = {
-        L"NoAction",
-        L"ShowView",
-        L"PreviousView",
-        L"ReturnRootView",
-        L"RefreshView",
-        L"ReplaceActiveView",
-        L"SetTheme",
-        L"SetThemeColorSetting",
-        L"SetThemeColorDepthSetting",
-        L"EnableTouchUI",
-        L"WritePreferenceBoolean",
-        L"WritePreferenceInteger",
-        L"WritePreferenceString",
-        L"ShowMenu",
-        L"SetFullScreen",
-        L"ShowApplicationBar",
-    };
-    return names;
-}
-
-void QXCommonApplicationActivity::SetActionMaker(std::wstring_view actionName, ActionMaker maker) {
-    m_actionMakers[std::wstring(actionName)] = std::move(maker);
+void QXCommonApplicationActivity::SetActionMaker(int place, ActionMaker maker) {
+    m_actionMakers[place] = std::move(maker);
 }
 
 void QXCommonApplicationActivity::SetServiceMaker(std::string_view interfaceName, ServiceMaker maker) {
@@ -74,11 +54,10 @@ QXResult QXCommonApplicationActivity::OnCreate() {
     (void)manager.RegisterService<IQXThreadService>(std::make_shared<QXThreadService>());
     // Added once the action service is in place; an action that cannot be
     // made is skipped.
-    for (std::wstring_view name : FrameworkActionNames()) {
-        auto it = m_actionMakers.find(name);
-        if (it == m_actionMakers.end() || !it->second)
+    for (const auto& [place, maker] : m_actionMakers) {
+        if (!maker)
             continue;
-        if (auto action = it->second())
+        if (auto action = maker())
             (void)AddAction(std::move(action));
     }
     return QXResult::Ok;

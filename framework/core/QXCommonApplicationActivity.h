@@ -33,23 +33,21 @@ public:
     // a place without a maker.
     void SetServiceMaker(std::string_view interfaceName, ServiceMaker maker);
 
-    // The same for the framework's actions, under the action's name: after
-    // the services, OnCreate adds the actions of FrameworkActionNames in that
-    // order, each from its maker, and skips a name without one. The view
-    // layer hands in the actions that work on views, the theme and the
-    // application bar.
-    void SetActionMaker(std::wstring_view actionName, ActionMaker maker);
+    // The same for the framework's actions, by their place in the fixed
+    // registration order (1 to 16): after the services, OnCreate adds them in
+    // the order of their places, each from its maker, and skips an empty
+    // place. Each action knows its own name. The core fills places 1 and 11
+    // to 15; the view layer hands in the actions that work on views, the
+    // theme and the application bar (2 to 10 and 16).
+    void SetActionMaker(int place, ActionMaker maker);
     // A maker that makes a new Action.
-    template <typename Action> void SetActionMaker(std::wstring_view actionName) {
-        SetActionMaker(actionName, [] { return std::shared_ptr<IQXAction>(std::make_shared<Action>()); });
+    template <typename Action> void SetActionMaker(int place) {
+        SetActionMaker(place, [] { return std::shared_ptr<IQXAction>(std::make_shared<Action>()); });
     }
-
-    // The names of the framework's actions in their registration order.
-    static const std::vector<std::wstring_view>& FrameworkActionNames();
 
 private:
     void RegisterFromMaker(std::string_view interfaceName);
 
     std::map<std::string, ServiceMaker, std::less<>> m_makers;
-    std::map<std::wstring, ActionMaker, std::less<>> m_actionMakers;
+    std::map<int, ActionMaker> m_actionMakers;
 };

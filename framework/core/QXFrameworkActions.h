@@ -13,7 +13,8 @@
 // Does nothing; never enabled, so a toolbar shows it greyed out.
 class QXActionNoAction final : public QXAction {
 public:
-    QXActionNoAction() : QXAction(L"NoAction", kFrameworkActionOwner) {}
+    static constexpr const wchar_t* kName = L"NoAction";
+    QXActionNoAction() : QXAction(kName, kFrameworkActionOwner) {}
     QXResult IsEnabled(const std::wstring& arguments, bool& enabled) override;
     QXResult Execute(const std::wstring& arguments) override;
 };
@@ -23,7 +24,8 @@ public:
 // value; otherwise the result of the preference write.
 class QXActionWritePreferenceBoolean final : public QXAction {
 public:
-    QXActionWritePreferenceBoolean() : QXAction(L"WritePreferenceBoolean", kFrameworkActionOwner) {}
+    static constexpr const wchar_t* kName = L"WritePreferenceBoolean";
+    QXActionWritePreferenceBoolean() : QXAction(kName, kFrameworkActionOwner) {}
     QXResult Execute(const std::wstring& arguments) override;
 };
 
@@ -32,7 +34,8 @@ public:
 // number of fields or a value that is not such a number.
 class QXActionWritePreferenceInteger final : public QXAction {
 public:
-    QXActionWritePreferenceInteger() : QXAction(L"WritePreferenceInteger", kFrameworkActionOwner) {}
+    static constexpr const wchar_t* kName = L"WritePreferenceInteger";
+    QXActionWritePreferenceInteger() : QXAction(kName, kFrameworkActionOwner) {}
     QXResult Execute(const std::wstring& arguments) override;
 };
 
@@ -40,7 +43,8 @@ public:
 // another number of fields (so the value cannot hold a '|').
 class QXActionWritePreferenceString final : public QXAction {
 public:
-    QXActionWritePreferenceString() : QXAction(L"WritePreferenceString", kFrameworkActionOwner) {}
+    static constexpr const wchar_t* kName = L"WritePreferenceString";
+    QXActionWritePreferenceString() : QXAction(kName, kFrameworkActionOwner) {}
     QXResult Execute(const std::wstring& arguments) override;
 };
 
@@ -50,7 +54,8 @@ public:
 // also without a menu service.
 class QXActionShowMenu final : public QXAction {
 public:
-    QXActionShowMenu() : QXAction(L"ShowMenu", kFrameworkActionOwner) {}
+    static constexpr const wchar_t* kName = L"ShowMenu";
+    QXActionShowMenu() : QXAction(kName, kFrameworkActionOwner) {}
     QXResult Execute(const std::wstring& arguments) override;
 };
 
@@ -59,6 +64,7 @@ public:
 // application's. NotAvailable without an application client.
 class QXActionSetFullScreen final : public QXAction {
 public:
-    QXActionSetFullScreen() : QXAction(L"SetFullScreen", L"Glimmerbox") {}
+    static constexpr const wchar_t* kName = L"SetFullScreen";
+    QXActionSetFullScreen() : QXAction(kName, L"Glimmerbox") {}
     QXResult Execute(const std::wstring& arguments) override;
 };

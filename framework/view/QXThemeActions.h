@@ -11,21 +11,24 @@
 // SetTheme(theme folder name).
 class QXActionSetTheme final : public QXAction {
 public:
-    QXActionSetTheme() : QXAction(L"SetTheme", kFrameworkActionOwner) {}
+    static constexpr const wchar_t* kName = L"SetTheme";
+    QXActionSetTheme() : QXAction(kName, kFrameworkActionOwner) {}
     QXResult Execute(const std::wstring& arguments) override;
 };
 
 // SetThemeColorSetting(hue name).
 class QXActionSetThemeColorSetting final : public QXAction {
 public:
-    QXActionSetThemeColorSetting() : QXAction(L"SetThemeColorSetting", kFrameworkActionOwner) {}
+    static constexpr const wchar_t* kName = L"SetThemeColorSetting";
+    QXActionSetThemeColorSetting() : QXAction(kName, kFrameworkActionOwner) {}
     QXResult Execute(const std::wstring& arguments) override;
 };
 
 // SetThemeColorDepthSetting(depth as text).
 class QXActionSetThemeColorDepthSetting final : public QXAction {
 public:
-    QXActionSetThemeColorDepthSetting() : QXAction(L"SetThemeColorDepthSetting", kFrameworkActionOwner) {}
+    static constexpr const wchar_t* kName = L"SetThemeColorDepthSetting";
+    QXActionSetThemeColorDepthSetting() : QXAction(kName, kFrameworkActionOwner) {}
     QXResult Execute(const std::wstring& arguments) override;
 };
 
@@ -33,6 +36,7 @@ public:
 // any other text turns it off.
 class QXActionEnableTouchUI final : public QXAction {
 public:
-    QXActionEnableTouchUI() : QXAction(L"EnableTouchUI", kFrameworkActionOwner) {}
+    static constexpr const wchar_t* kName = L"EnableTouchUI";
+    QXActionEnableTouchUI() : QXAction(kName, kFrameworkActionOwner) {}
     QXResult Execute(const std::wstring& arguments) override;
 };

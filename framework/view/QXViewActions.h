@@ -12,7 +12,8 @@
 // goes whole to the view's builder. The view service's result.
 class QXActionShowView final : public QXAction {
 public:
-    QXActionShowView() : QXAction(L"ShowView", kFrameworkActionOwner) {}
+    static constexpr const wchar_t* kName = L"ShowView";
+    QXActionShowView() : QXAction(kName, kFrameworkActionOwner) {}
     QXResult Execute(const std::wstring& arguments) override;
 };
 
@@ -20,7 +21,8 @@ public:
 // NotAvailable at the root.
 class QXActionPreviousView final : public QXAction {
 public:
-    QXActionPreviousView() : QXAction(L"PreviousView", kFrameworkActionOwner) {}
+    static constexpr const wchar_t* kName = L"PreviousView";
+    QXActionPreviousView() : QXAction(kName, kFrameworkActionOwner) {}
     QXResult IsEnabled(const std::wstring& arguments, bool& enabled) override;
     QXResult Execute(const std::wstring& arguments) override;
 };
@@ -28,7 +30,8 @@ public:
 // Back to the root view; enabled when there is a view above it.
 class QXActionReturnRootView final : public QXAction {
 public:
-    QXActionReturnRootView() : QXAction(L"ReturnRootView", kFrameworkActionOwner) {}
+    static constexpr const wchar_t* kName = L"ReturnRootView";
+    QXActionReturnRootView() : QXAction(kName, kFrameworkActionOwner) {}
     QXResult IsEnabled(const std::wstring& arguments, bool& enabled) override;
     QXResult Execute(const std::wstring& arguments) override;
 };
@@ -39,7 +42,8 @@ public:
 // that cannot reload; otherwise the view's result.
 class QXActionRefreshView final : public QXAction {
 public:
-    QXActionRefreshView() : QXAction(L"RefreshView", kFrameworkActionOwner) {}
+    static constexpr const wchar_t* kName = L"RefreshView";
+    QXActionRefreshView() : QXAction(kName, kFrameworkActionOwner) {}
     QXResult IsEnabled(const std::wstring& arguments, bool& enabled) override;
     QXResult Execute(const std::wstring& arguments) override;
 };
@@ -48,7 +52,8 @@ public:
 // split as ShowView's.
 class QXActionReplaceActiveView final : public QXAction {
 public:
-    QXActionReplaceActiveView() : QXAction(L"ReplaceActiveView", kFrameworkActionOwner) {}
+    static constexpr const wchar_t* kName = L"ReplaceActiveView";
+    QXActionReplaceActiveView() : QXAction(kName, kFrameworkActionOwner) {}
     QXResult Execute(const std::wstring& arguments) override;
 };
 
@@ -56,7 +61,8 @@ public:
 // while the main window is full screen. Always Ok.
 class QXActionShowApplicationBar final : public QXAction {
 public:
-    QXActionShowApplicationBar() : QXAction(L"ShowApplicationBar", kFrameworkActionOwner) {}
+    static constexpr const wchar_t* kName = L"ShowApplicationBar";
+    QXActionShowApplicationBar() : QXAction(kName, kFrameworkActionOwner) {}
     QXResult Execute(const std::wstring& arguments) override;
 };
 

@@ -11,14 +11,15 @@ void InstallViewFramework(QXCommonApplicationActivity& activity) {
                              [] { return std::make_shared<QXViewService>(); });
     activity.SetServiceMaker(IQXThemeService::kInterfaceName,
                              [] { return std::make_shared<QXThemeService>(); });
-    activity.SetActionMaker<QXActionShowView>(L"ShowView");
-    activity.SetActionMaker<QXActionPreviousView>(L"PreviousView");
-    activity.SetActionMaker<QXActionReturnRootView>(L"ReturnRootView");
-    activity.SetActionMaker<QXActionRefreshView>(L"RefreshView");
-    activity.SetActionMaker<QXActionReplaceActiveView>(L"ReplaceActiveView");
-    activity.SetActionMaker<QXActionSetTheme>(L"SetTheme");
-    activity.SetActionMaker<QXActionSetThemeColorSetting>(L"SetThemeColorSetting");
-    activity.SetActionMaker<QXActionSetThemeColorDepthSetting>(L"SetThemeColorDepthSetting");
-    activity.SetActionMaker<QXActionEnableTouchUI>(L"EnableTouchUI");
-    activity.SetActionMaker<QXActionShowApplicationBar>(L"ShowApplicationBar");
+    // The view layer's places among the framework's actions.
+    activity.SetActionMaker<QXActionShowView>(2);
+    activity.SetActionMaker<QXActionPreviousView>(3);
+    activity.SetActionMaker<QXActionReturnRootView>(4);
+    activity.SetActionMaker<QXActionRefreshView>(5);
+    activity.SetActionMaker<QXActionReplaceActiveView>(6);
+    activity.SetActionMaker<QXActionSetTheme>(7);
+    activity.SetActionMaker<QXActionSetThemeColorSetting>(8);
+    activity.SetActionMaker<QXActionSetThemeColorDepthSetting>(9);
+    activity.SetActionMaker<QXActionEnableTouchUI>(10);
+    activity.SetActionMaker<QXActionShowApplicationBar>(16);
 }
