@@ -9,7 +9,7 @@
 #include "framework/core/testing/QXTestDirectoryService.h"
 #include "framework/core/testing/QXTestFolder.h"
 #include "framework/view/QXThemeService.h"
-#include "platform/testing/TemporaryFolder.h"
+#include "framework/core/testing/TemporaryFolder.h"
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -283,7 +283,7 @@ TEST(SlideImageTheme, EveryThemeShipsItsFallbackPictureAt48By48) {
     EXPECT_GE(screen.dpi, 48.0f);
     EXPECT_LE(screen.dpi, 480.0f);
 
-    platform::testing::TemporaryFolder user{"slide-theme-user"};
+    qxtesting::TemporaryFolder user{"slide-theme-user"};
     auto directories = std::make_shared<QXTestDirectoryService>(
         std::string(GLIMMERBOX_SOURCE_DIR) + "/resources", user.String());
     ASSERT_EQ(directories->Initialize(), QXResult::Ok);
