@@ -192,6 +192,28 @@ TEST_F(QXPhotoAlbumLoaderTest, PagesAppendWithTheirFirstIndexAndTheCaptionComesW
     EXPECT_EQ(id, L"p2i3");
 }
 
+// A site may hand a long page over in parts while it parses: each part is
+// told as it comes, the caption with the first, and the page counts once.
+TEST_F(QXPhotoAlbumLoaderTest, APageHandedOverInPartsIsToldPartByPartAndCountedOnce) {
+    QXScriptedPage page{1, 2, L"p2"};
+    page.parts = 3;
+    Serve({{L"", page}, {L"p2", {0, 1}}});
+    auto loader = MakeLoader();
+    ASSERT_EQ(loader->SetHandler(m_handler), QXResult::Ok);
+    ASSERT_EQ(loader->Load(), QXResult::Ok);
+    ASSERT_TRUE(m_threads->RunNext());
+    EXPECT_EQ(m_handler->Take(), (Calls{L"OnTitle(Trip,https://example.invalid/album)", L"OnAlbumsAdded(0,1)",
+                                        L"OnItemsAdded(0,2)", L"OnAlbumsAdded(1,1)", L"OnItemsAdded(2,2)",
+                                        L"OnAlbumsAdded(2,1)", L"OnItemsAdded(4,2)"}));
+    EXPECT_EQ(loader->GetPageCount(), 1);
+    EXPECT_FALSE(loader->IsLoading());
+    ASSERT_EQ(loader->LoadNext(), QXResult::Ok) << "the token came with the last part";
+    ASSERT_TRUE(m_threads->RunNext());
+    EXPECT_EQ(m_handler->Take(), (Calls{L"OnItemsAdded(6,1)"}));
+    EXPECT_EQ(m_log->calls, (Calls{L"first", L"parse:photos_00000.dat", L"parse:photos_00000.dat",
+                                   L"parse:photos_00000.dat", L"next:p2", L"parse:photos_00001.dat"}));
+}
+
 TEST_F(QXPhotoAlbumLoaderTest, AnEmptyAlbumIsToldOnceWithItsCaption) {
     Serve({{L"", {0, 0}}});
     auto loader = MakeLoader();

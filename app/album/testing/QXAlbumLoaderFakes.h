@@ -60,6 +60,9 @@ struct QXScriptedPage {
     bool downloadFails = false;
     bool parseFails = false;
     std::string body = "page";
+    // The page is handed over in this many parts (done is false until the
+    // last); each part gives the albums and items above.
+    int parts = 1;
 };
 
 // What a scripted loader saw, shared by every loader the site makes (a new
@@ -115,6 +118,10 @@ public:
             items.push_back(Make<QXPhotoItemCache>(key + L"i" + std::to_wstring(i), albumId, account));
         if (page.parseFails)
             return QXResult::False;
+        if (++m_partsGiven < page.parts) {
+            done = false;
+            return QXResult::Ok;
+        }
         next = page.next;
         return QXResult::Ok;
     }
@@ -132,6 +139,7 @@ private:
         auto object = std::make_shared<T>();
         (void)object->SetId(id); // records always answer Ok
         (void)object->SetTitle(id);
+        (void)object->SetLinkUrl(L"https://example.invalid/" + id);
         (void)object->SetAlbumId(albumId);
         (void)object->SetAccount(account);
         return object;
@@ -150,6 +158,7 @@ private:
     }
 
     std::map<std::wstring, QXScriptedPage> m_pages;
+    int m_partsGiven = 0; // a loader serves one page
     std::shared_ptr<QXScriptedLoaderLog> m_log;
     std::wstring m_title;
 };

@@ -57,8 +57,19 @@ public:
     QXResult Save() override { return QXResult::Ok; }
     QXResult RemoveCache() override { return QXResult::False; }
     QXResult RemoveFiles(bool) override { return QXResult::False; }
-    QXResult GetAlbumLoader(const std::wstring&, std::shared_ptr<IQXPhotoAlbumLoader>&) override {
-        return QXResult::False;
+    QXResult GetAlbumLoader(const std::wstring& albumId,
+                            std::shared_ptr<IQXPhotoAlbumLoader>& loader) override {
+        std::lock_guard lock(m_lock);
+        auto found = m_loaders.find(albumId);
+        if (found == m_loaders.end())
+            return QXResult::False;
+        loader = found->second;
+        return QXResult::Ok;
+    }
+    // The loader GetAlbumLoader gives for the album id; none by default.
+    void SetAlbumLoader(const std::wstring& albumId, std::shared_ptr<IQXPhotoAlbumLoader> loader) {
+        std::lock_guard lock(m_lock);
+        m_loaders[albumId] = std::move(loader);
     }
     QXResult ReleaseAlbumLoaders() override { return QXResult::Ok; }
     QXResult GetOthersAccounts(std::vector<std::shared_ptr<IQXPhotoAccount>>&) override {
@@ -77,4 +88,5 @@ private:
     std::wstring m_name;
     std::map<std::wstring, std::wstring> m_data;
     std::shared_ptr<IQXPhotoSite> m_photoSite;
+    std::map<std::wstring, std::shared_ptr<IQXPhotoAlbumLoader>> m_loaders;
 };
