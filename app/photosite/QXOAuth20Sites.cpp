@@ -66,8 +66,11 @@ QXResult QXOAuth20SiteBase::GetClientSecret(std::wstring& secret) {
 }
 
 QXResult QXOAuth20SiteBase::GetCredentials(std::wstring& id, std::wstring& secret) {
-    if (GetClientId(id) != QXResult::Ok || GetClientSecret(secret) != QXResult::Ok)
+    std::wstring plainId, plainSecret;
+    if (GetClientId(plainId) != QXResult::Ok || GetClientSecret(plainSecret) != QXResult::Ok)
         return QXResult::NotAvailable;
+    id = Enc(plainId);
+    secret = Enc(plainSecret);
     return QXResult::Ok;
 }
 
@@ -108,8 +111,8 @@ QXResult QXOAuth20SiteDropbox::GetAuthorizeURL(QXOAuth20SignIn& signIn, std::wst
     if (GetClientId(id) != QXResult::Ok)
         return QXResult::NotAvailable;
     (void)GetRedirectURI(redirect); // always Ok
-    return Text(OAuthHttpsURL(L"dropboxWeb", L"/oauth2/authorize") + L"?response_type=code&client_id=" + id +
-                    L"&redirect_uri=" + Enc(redirect) + L"&state=" + Enc(signIn.state),
+    return Text(OAuthHttpsURL(L"dropboxWeb", L"/oauth2/authorize") + L"?response_type=code&client_id=" +
+                    Enc(id) + L"&redirect_uri=" + Enc(redirect) + L"&state=" + Enc(signIn.state),
                 url);
 }
 QXResult QXOAuth20SiteDropbox::ParseRedirect(const std::wstring& url, const std::wstring&,
@@ -161,8 +164,9 @@ QXResult QXOAuth20SiteFacebook::GetAuthorizeURL(QXOAuth20SignIn& signIn, std::ws
     if (GetClientId(id) != QXResult::Ok)
         return QXResult::NotAvailable;
     (void)GetRedirectURI(redirect); // always Ok
-    return Text(OAuthHttpsURL(L"facebookWeb", L"/dialog/oauth") + L"?client_id=" + id + L"&redirect_uri=" +
-                    Enc(redirect) + L"&scope=user_photos%20email&response_type=token&display=popup" +
+    return Text(OAuthHttpsURL(L"facebookWeb", L"/dialog/oauth") + L"?client_id=" + Enc(id) +
+                    L"&redirect_uri=" + Enc(redirect) +
+                    L"&scope=user_photos%20email&response_type=token&display=popup" +
                     L"&approval_prompt=force&state=" + Enc(signIn.state),
                 url);
 }
@@ -282,7 +286,7 @@ QXResult QXOAuth20SiteMixi::GetAuthorizeURL(QXOAuth20SignIn& signIn, std::wstrin
     QXResult fetched = RequestServerState(id, signIn.serverState);
     if (fetched != QXResult::Ok)
         return fetched;
-    return Text(OAuthHttpsURL(L"mixiWeb", L"/connect_authorize.pl") + L"?client_id=" + id +
+    return Text(OAuthHttpsURL(L"mixiWeb", L"/connect_authorize.pl") + L"?client_id=" + Enc(id) +
                     L"&response_type=code&scope=r_profile%20r_photo&display=pc&server_state=" +
                     Enc(signIn.serverState) + L"&state=" + Enc(signIn.state),
                 url);
@@ -312,7 +316,7 @@ QXResult QXOAuth20SiteMixi::WriteRefreshRequest(const std::wstring& refreshToken
         return QXResult::NotAvailable;
     url = OAuthHttpsURL(L"mixiSecure", L"/2/token");
     return Body(L"grant_type=refresh_token&client_id=" + id + L"&client_secret=" + secret +
-                    L"&refresh_token=" + refreshToken,
+                    L"&refresh_token=" + Enc(refreshToken),
                 body);
 }
 QXResult QXOAuth20SiteMixi::GetLogoutURL(std::wstring& url) {
@@ -340,7 +344,7 @@ QXResult QXOAuth20SiteOneDrive::GetAuthorizeURL(QXOAuth20SignIn& signIn, std::ws
     if (GetClientId(id) != QXResult::Ok)
         return QXResult::NotAvailable;
     (void)GetRedirectURI(redirect); // always Ok
-    return Text(OAuthHttpsURL(L"microsoftLogin", L"/oauth20_authorize.srf") + L"?client_id=" + id +
+    return Text(OAuthHttpsURL(L"microsoftLogin", L"/oauth20_authorize.srf") + L"?client_id=" + Enc(id) +
                     L"&scope=onedrive%2Ereadonly%20wl%2Eoffline_access&redirect_uri=" + Enc(redirect) +
                     L"&response_type=code&state=" + Enc(signIn.state),
                 url);
@@ -371,7 +375,7 @@ QXResult QXOAuth20SiteOneDrive::WriteRefreshRequest(const std::wstring& refreshT
     (void)GetRedirectURI(redirect); // always Ok
     url = OAuthHttpsURL(L"microsoftLogin", L"/oauth20_token.srf");
     return Body(L"client_id=" + id + L"&redirect_uri=" + Enc(redirect) + L"&client_secret=" + secret +
-                    L"&refresh_token=" + refreshToken + L"&grant_type=refresh_token",
+                    L"&refresh_token=" + Enc(refreshToken) + L"&grant_type=refresh_token",
                 body);
 }
 QXResult QXOAuth20SiteOneDrive::GetLogoutURL(std::wstring& url) {
@@ -405,7 +409,7 @@ QXResult QXOAuth20SitePicasa::GetAuthorizeURL(QXOAuth20SignIn& signIn, std::wstr
     if (GetClientId(id) != QXResult::Ok)
         return QXResult::NotAvailable;
     (void)GetRedirectURI(redirect); // always Ok
-    return Text(OAuthHttpsURL(L"googleAccounts", L"/o/oauth2/auth") + L"?client_id=" + id +
+    return Text(OAuthHttpsURL(L"googleAccounts", L"/o/oauth2/auth") + L"?client_id=" + Enc(id) +
                     L"&redirect_uri=" + Enc(redirect) + L"&scope=" + kPicasaScopes +
                     L"&response_type=code&state=" + Enc(signIn.state),
                 url);
@@ -438,7 +442,8 @@ QXResult QXOAuth20SitePicasa::WriteTokenRequest(const std::wstring& code, const 
         return QXResult::NotAvailable;
     (void)GetRedirectURI(redirect); // always Ok
     url = OAuthHttpsURL(L"googleAccounts", L"/o/oauth2/token");
-    return Body(L"code=" + code + L"&client_id=" + id + L"&client_secret=" + secret + L"&redirect_uri=" +
+    // The code comes from a page title as plain text: encoded for the form.
+    return Body(L"code=" + Enc(code) + L"&client_id=" + id + L"&client_secret=" + secret + L"&redirect_uri=" +
                     Enc(redirect) + L"&grant_type=authorization_code",
                 body);
 }
@@ -448,7 +453,7 @@ QXResult QXOAuth20SitePicasa::WriteRefreshRequest(const std::wstring& refreshTok
     if (GetCredentials(id, secret) != QXResult::Ok)
         return QXResult::NotAvailable;
     url = OAuthHttpsURL(L"googleApis", L"/oauth2/v3/token");
-    return Body(L"client_id=" + id + L"&client_secret=" + secret + L"&refresh_token=" + refreshToken +
+    return Body(L"client_id=" + id + L"&client_secret=" + secret + L"&refresh_token=" + Enc(refreshToken) +
                     L"&grant_type=refresh_token",
                 body);
 }

@@ -17,7 +17,8 @@ protected:
     // the code (cut at '&'), or by "/?error".
     void ParseCodeRedirect(const std::wstring& redirectURI, const std::wstring& url,
                            QXOAuth20Redirect& redirect);
-    // Client id and secret, or NotAvailable when one is not set.
+    // Client id and secret percent-encoded for a form body or query, or
+    // NotAvailable when one is not set.
     QXResult GetCredentials(std::wstring& id, std::wstring& secret);
 
 private:

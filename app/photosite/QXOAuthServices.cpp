@@ -189,8 +189,9 @@ QXResult QXOAuth20Service::StartAuthorization(const std::wstring& siteName,
     QXResult found = FindForSignIn(m_mutex, m_sites, siteName, browser, handler, site);
     if (found != QXResult::Ok)
         return found;
-    std::wstring id;
-    if (site->GetClientId(id) != QXResult::Ok)
+    // Without the application's credentials nothing is sent at all.
+    std::wstring id, secret;
+    if (site->GetClientId(id) != QXResult::Ok || site->GetClientSecret(secret) != QXResult::Ok)
         return QXResult::NotAvailable;
     QXOAuth20SignIn signIn;
     // 16 random letters and digits, about 95 bits.

@@ -123,6 +123,14 @@ TEST_F(SitesTest, AddressesFollowTheHostSettingsAndCarryTheSignInState) {
     EXPECT_EQ(px.GetLogoutURL(url), QXResult::NotImplemented);
     QXOAuth20SiteFacebook facebook;
     EXPECT_EQ(facebook.WriteTokenRequest(L"c", signIn, url, body), QXResult::NotImplemented);
+    // Plain text goes into a form body encoded, so it cannot add fields: a
+    // code read from a page title, a refresh token from a JSON answer.
+    QXOAuth20SitePicasa picasa;
+    ASSERT_EQ(picasa.WriteTokenRequest(L"4/abc&x=1", signIn, url, body), QXResult::Ok);
+    EXPECT_TRUE(body.starts_with("code=4%2Fabc%26x%3D1&client_id=cid&")) << body;
+    QXOAuth20SiteMixi mixi;
+    ASSERT_EQ(mixi.WriteRefreshRequest(L"a+b/c&d", url, body), QXResult::Ok);
+    EXPECT_TRUE(body.ends_with("&refresh_token=a%2Bb%2Fc%26d")) << body;
 }
 
 TEST_F(SitesTest, WithoutCredentialsThereIsNoAuthorisePageAndAClearMessage) {

@@ -143,6 +143,9 @@ TEST_F(SignInTest, WithoutCredentialsNothingIsSentAndTheBrowserStays) {
     auto recorder = std::make_shared<TokenRecorder>();
     EXPECT_EQ(registry.oauth10->StartAuthorization(L"500px", page, recorder), QXResult::NotAvailable);
     EXPECT_EQ(registry.oauth20->StartAuthorization(L"OneDrive", page, recorder), QXResult::NotAvailable);
+    registry.SetPreference(L"glimmerBox.oauth.OneDrive.clientId", L"cid");
+    registry.SetPreference(L"glimmerBox.oauth.OneDrive.clientSecret", L"");
+    EXPECT_EQ(registry.oauth20->StartAuthorization(L"OneDrive", page, recorder), QXResult::NotAvailable);
     EXPECT_EQ(registry.oauth20->StartAuthorization(L"Nowhere", page, recorder), QXResult::NotFound);
     EXPECT_EQ(registry.oauth20->StartAuthorization(L"OneDrive", nullptr, recorder), QXResult::NullArgument);
     RunFor(300ms);
