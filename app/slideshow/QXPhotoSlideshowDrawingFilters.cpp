@@ -1,6 +1,9 @@
 // The filters that redraw the picture as a print: Manga and Color Halftone.
 #include "app/slideshow/QXPhotoSlideshowFilters.h"
 
+#include "app/slideshow/QXHalftoneDots.h"
+#include "app/slideshow/QXSideBySide.h"
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -60,16 +63,59 @@ void Paste(cv::Mat& page, const cv::Mat& layer) {
     }
 }
 
+// One screen of Color Halftone: for every whole cell of the grid, a dot as
+// large and as bright as the cell's mean of channel `k`, offset by k half
+// cells.
+void DrawScreen(const cv::Mat& rgba, int k, int width, int height, int cell, cv::Mat& screen) {
+    const int half = cell / 2;
+    std::vector<int> columnSums(static_cast<std::size_t>(width));
+    for (int y = 0; y + cell <= height; y += cell) {
+        std::fill(columnSums.begin(), columnSums.end(), 0);
+        for (int row = y; row < y + cell; ++row) {
+            const std::uint8_t* p = rgba.ptr<std::uint8_t>(row) + k;
+            for (int x = 0; x < width; ++x)
+                columnSums[static_cast<std::size_t>(x)] += p[x * 4];
+        }
+        for (int x = 0; x + cell <= width; x += cell) {
+            int sum = 0;
+            for (int i = x; i < x + cell; ++i)
+                sum += columnSums[static_cast<std::size_t>(i)];
+            const int mean = sum / (cell * cell);
+            const float scaled = static_cast<float>(mean * cell) / 255.0f;
+            const int radius = std::max(1, static_cast<int>(scaled * 0.8));
+            const int value = std::min(255, static_cast<int>(static_cast<float>(mean) * 1.5f));
+            try {
+                DrawHalftoneDot(screen, x + k * half, y + k * half, radius, value);
+            } catch (const cv::Exception&) {
+                // One dot that cannot be drawn leaves its cell empty.
+            }
+        }
+    }
+}
+
+// A white, clear page with black hatching at 45 degrees, top right to
+// bottom left, every 4 pixels.
+cv::Mat HatchedPage(int rows, int cols) {
+    cv::Mat page(rows, cols, CV_8UC4);
+    for (int y = 0; y < rows; ++y) {
+        std::uint8_t* p = page.ptr<std::uint8_t>(y);
+        for (int x = 0; x < cols; ++x, p += 4) {
+            p[0] = p[1] = p[2] = 255;
+            p[3] = 0;
+        }
+    }
+    for (int x = 0; x < rows + cols; x += 4)
+        cv::line(page, cv::Point(x, 0), cv::Point(x - rows, rows), cv::Scalar(0, 0, 0, 0), 1, cv::LINE_8, 0);
+    return page;
+}
+
 } // namespace
 
 cv::Mat Manga(const cv::Mat& rgba) {
-    const cv::Mat tone = MakeMangaToneLayer(rgba);
-    const cv::Mat edges = MakeMangaEdgeLayer(rgba);
     const int rows = rgba.rows, cols = rgba.cols;
-    cv::Mat page(rows, cols, CV_8UC4, cv::Scalar(255, 255, 255, 0));
-    // Hatching at 45 degrees, top right to bottom left, every 4 pixels.
-    for (int x = 0; x < rows + cols; x += 4)
-        cv::line(page, cv::Point(x, 0), cv::Point(x - rows, rows), cv::Scalar(0, 0, 0, 0), 1, cv::LINE_8, 0);
+    cv::Mat tone, edges, page;
+    RunSideBySide({[&] { tone = MakeMangaToneLayer(rgba); }, [&] { edges = MakeMangaEdgeLayer(rgba); },
+                   [&] { page = HatchedPage(rows, cols); }});
     Paste(page, tone);
     Paste(page, edges);
     return page;
@@ -80,38 +126,15 @@ cv::Mat ColorHalftone(const cv::Mat& rgba, float dpi) {
     const int width = std::max(1, rgba.cols - rgba.cols % 4);
     const int height = std::max(1, rgba.rows - rgba.rows % 4);
     const int cell = HalftoneCellSize(dpi);
-    const int half = cell / 2;
     std::vector<cv::Mat> screens(3);
     for (cv::Mat& screen : screens)
         screen = cv::Mat::zeros(height + cell, width + cell, CV_8U);
-    // Each screen is drawn cell by cell, rows of cells top to bottom; the
-    // screens do not touch each other, so each takes its own pass over a row
-    // of cells, summing the cell's columns first.
-    std::vector<int> columnSums(static_cast<std::size_t>(width));
-    for (int y = 0; y + cell <= height; y += cell)
-        for (int k = 0; k < 3; ++k) {
-            std::fill(columnSums.begin(), columnSums.end(), 0);
-            for (int row = y; row < y + cell; ++row) {
-                const std::uint8_t* p = rgba.ptr<std::uint8_t>(row) + k;
-                for (int x = 0; x < width; ++x)
-                    columnSums[x] += p[x * 4];
-            }
-            for (int x = 0; x + cell <= width; x += cell) {
-                int sum = 0;
-                for (int i = x; i < x + cell; ++i)
-                    sum += columnSums[i];
-                const int mean = sum / (cell * cell);
-                const float scaled = static_cast<float>(mean * cell) / 255.0f;
-                const int radius = std::max(1, static_cast<int>(scaled * 0.8));
-                const int value = std::min(255, static_cast<int>(static_cast<float>(mean) * 1.5f));
-                try {
-                    cv::circle(screens[k], cv::Point(x + k * half, y + k * half), radius, cv::Scalar(value),
-                               cv::FILLED, cv::LINE_AA);
-                } catch (const cv::Exception&) {
-                    // One dot that cannot be drawn leaves its cell empty.
-                }
-            }
-        }
+    // Each screen is drawn cell by cell, rows of cells top to bottom, from
+    // its own channel; the screens never touch each other, so they are drawn
+    // side by side.
+    RunSideBySide({[&] { DrawScreen(rgba, 0, width, height, cell, screens[0]); },
+                   [&] { DrawScreen(rgba, 1, width, height, cell, screens[1]); },
+                   [&] { DrawScreen(rgba, 2, width, height, cell, screens[2]); }});
 
     cv::Mat merged, photo, mix, result;
     cv::merge(screens, merged);

@@ -12,61 +12,78 @@ namespace qxfilter {
 
 namespace {
 
+using Table = std::array<std::uint8_t, 256>;
+
 // The single-precision 0.95 and 0.8, widened.
 constexpr double kHighContrastGamma = 0.949999988079071;
 constexpr double kMagazineValueGamma = 0.800000011920929;
 
-void ApplyTable(const std::array<std::uint8_t, 256>& table, cv::Mat& plane) {
-    cv::LUT(plane, cv::Mat(1, 256, CV_8U, const_cast<std::uint8_t*>(table.data())), plane);
+// `second` after `first`, then `add` with saturation at 255: one table for
+// a chain of table steps.
+Table Chain(const Table& first, const Table& second, int add = 0) {
+    Table chained{};
+    for (int i = 0; i < 256; ++i)
+        chained[i] = static_cast<std::uint8_t>(std::min(255, second[first[i]] + add));
+    return chained;
 }
 
-// Hue, saturation and value planes of the colour channels.
-std::vector<cv::Mat> HsvPlanes(const cv::Mat& rgba) {
-    cv::Mat colour, hsv;
-    cv::cvtColor(rgba, colour, cv::COLOR_BGRA2BGR);
-    cv::cvtColor(colour, hsv, cv::COLOR_BGR2HSV);
-    std::vector<cv::Mat> planes;
-    cv::split(hsv, planes);
-    return planes;
+Table Identity() {
+    Table identity{};
+    for (int i = 0; i < 256; ++i)
+        identity[i] = static_cast<std::uint8_t>(i);
+    return identity;
 }
 
-// Three colour channels back from hue, saturation and value.
-cv::Mat FromHsvPlanes(const std::vector<cv::Mat>& planes) {
-    cv::Mat hsv, colour;
-    cv::merge(planes, hsv);
-    cv::cvtColor(hsv, colour, cv::COLOR_HSV2BGR);
-    return colour;
+// The colour channels through HSV and back, hue kept, saturation and value
+// through their tables; `channels` 3, or 4 with alpha 255. The HSV steps
+// read only the first three channels of a four-channel picture.
+cv::Mat RetoneInHsv(const cv::Mat& rgba, const Table& saturation, const Table& value, int channels) {
+    cv::Mat hsv, table(1, 256, CV_8UC3), out;
+    cv::cvtColor(rgba, hsv, cv::COLOR_BGR2HSV);
+    for (int i = 0; i < 256; ++i)
+        table.at<cv::Vec3b>(i) = cv::Vec3b(static_cast<std::uint8_t>(i), saturation[i], value[i]);
+    cv::LUT(hsv, table, hsv);
+    cv::cvtColor(hsv, out, cv::COLOR_HSV2BGR, channels);
+    return out;
 }
 
-cv::Mat WithOpaqueAlpha(const cv::Mat& colour) {
-    cv::Mat rgba;
-    cv::cvtColor(colour, rgba, cv::COLOR_BGR2BGRA);
-    return rgba;
+// OverlayValue for every base and blend value: row = base, column = blend.
+const std::vector<std::uint8_t>& OverlayTable() {
+    static const std::vector<std::uint8_t> table = [] {
+        std::vector<std::uint8_t> values(65536);
+        for (int base = 0; base < 256; ++base)
+            for (int blend = 0; blend < 256; ++blend)
+                values[static_cast<std::size_t>(base * 256 + blend)] =
+                    static_cast<std::uint8_t>(OverlayValue(base, blend));
+        return values;
+    }();
+    return table;
 }
 
 // Blends `blend` over `base` in overlay mode, 70 % blend result and 30 %
 // base, on the three colour channels; the base's alpha stays.
 void OverlayBlend(cv::Mat& base, const cv::Mat& blend) {
+    const std::uint8_t* table = OverlayTable().data();
     for (int y = 0; y < base.rows; ++y) {
         std::uint8_t* b = base.ptr<std::uint8_t>(y);
         const std::uint8_t* d = blend.ptr<std::uint8_t>(y);
         for (int i = 0, n = base.cols * 4; i < n; i += 4)
             for (int k = 0; k < 3; ++k)
-                b[i + k] = static_cast<std::uint8_t>(OverlayValue(b[i + k], d[i + k]));
+                b[i + k] = table[b[i + k] * 256 + d[i + k]];
     }
 }
 
 } // namespace
 
-std::array<std::uint8_t, 256> GammaTable(double gamma) {
-    std::array<std::uint8_t, 256> table{};
+Table GammaTable(double gamma) {
+    Table table{};
     for (int i = 0; i < 256; ++i)
         table[i] = static_cast<std::uint8_t>(std::pow(i / 255.0, 1.0 / gamma) * 255.0);
     return table;
 }
 
-std::array<std::uint8_t, 256> SigmoidTable(double gain) {
-    std::array<std::uint8_t, 256> table{};
+Table SigmoidTable(double gain) {
+    Table table{};
     for (int i = 0; i < 256; ++i)
         table[i] = static_cast<std::uint8_t>(255.0 / (std::exp((i - 128) * gain / -255.0) + 1.0));
     return table;
@@ -78,11 +95,8 @@ int OverlayValue(int base, int blend) {
 }
 
 cv::Mat HDR(const cv::Mat& rgba) {
-    std::vector<cv::Mat> hsv = HsvPlanes(rgba);
-    ApplyTable(GammaTable(1.5), hsv[1]);
-    ApplyTable(SigmoidTable(8), hsv[1]);
-    cv::add(hsv[1], cv::Scalar(20), hsv[1]);
-    cv::Mat colour = WithOpaqueAlpha(FromHsvPlanes(hsv));
+    // Saturation: gamma 1.5, the sigmoid of gain 8, plus 20.
+    cv::Mat colour = RetoneInHsv(rgba, Chain(GammaTable(1.5), SigmoidTable(8), 20), Identity(), 4);
 
     // The detail layer: a strong high-pass around 128, shifted one pixel up
     // and left by its anchor, then smoothed keeping edges.
@@ -99,10 +113,8 @@ cv::Mat HDR(const cv::Mat& rgba) {
 }
 
 cv::Mat HighContrast(const cv::Mat& rgba) {
-    std::vector<cv::Mat> hsv = HsvPlanes(rgba);
-    ApplyTable(GammaTable(kHighContrastGamma), hsv[1]);
-    ApplyTable(SigmoidTable(8), hsv[1]);
-    const cv::Mat colour = FromHsvPlanes(hsv);
+    const cv::Mat colour =
+        RetoneInHsv(rgba, Chain(GammaTable(kHighContrastGamma), SigmoidTable(8)), Identity(), 3);
 
     cv::Mat kernel(3, 3, CV_32F, cv::Scalar(-0.11111111f));
     kernel.at<float>(1, 1) = 1.8888888f;
@@ -110,18 +122,17 @@ cv::Mat HighContrast(const cv::Mat& rgba) {
     cv::filter2D(colour, sharp, CV_8U, kernel, cv::Point(-1, -1), 0, cv::BORDER_REFLECT_101);
     cv::GaussianBlur(sharp, blur, cv::Size(0, 0), 3, 0, cv::BORDER_REFLECT_101);
     cv::addWeighted(sharp, 1.5, blur, -0.5, 0, result);
-    return WithOpaqueAlpha(result);
+    cv::cvtColor(result, result, cv::COLOR_BGR2BGRA);
+    return result;
 }
 
 cv::Mat Magazine(const cv::Mat& rgba, float dpi) {
     // Whole multiples of 4; a picture under 4 pixels keeps one.
     const int width = std::max(1, rgba.cols - rgba.cols % 4);
     const int height = std::max(1, rgba.rows - rgba.rows % 4);
-    std::vector<cv::Mat> hsv = HsvPlanes(rgba(cv::Rect(0, 0, width, height)));
-    ApplyTable(GammaTable(1.5), hsv[1]);
-    ApplyTable(GammaTable(kMagazineValueGamma), hsv[2]);
-    cv::add(hsv[1], cv::Scalar(40), hsv[1]);
-    cv::Mat tone = WithOpaqueAlpha(FromHsvPlanes(hsv));
+    // Saturation: gamma 1.5 plus 40; value: gamma 0.8.
+    cv::Mat tone = RetoneInHsv(rgba(cv::Rect(0, 0, width, height)), Chain(GammaTable(1.5), Identity(), 40),
+                               GammaTable(kMagazineValueGamma), 4);
 
     // A c × c dark square every 2c pixels both ways.
     const int dot = MagazineDotSize(dpi);

@@ -1,0 +1,28 @@
+#include "app/slideshow/QXHalftoneDots.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <gtest/gtest.h>
+
+// Stamped dots must equal cv::circle's byte for byte, wherever they fall
+// and whatever lies beneath: overlapping dots of every stamped radius (and
+// larger ones, which are drawn) over noise, in the middle and at every edge.
+TEST(QXHalftoneDots, DotsEqualTheLibrarysCirclesByteForByte) {
+    cv::Mat background(64, 80, CV_8U);
+    cv::RNG rng(11);
+    rng.fill(background, cv::RNG::UNIFORM, 0, 256);
+    cv::Mat ours = background.clone(), library = background.clone();
+    for (int radius : {1, 2, 3, 4, 9, 10, 12}) // 9 is the largest stamped radius
+        for (const cv::Point& centre :
+             {cv::Point(40, 32), cv::Point(43, 29), cv::Point(0, 0), cv::Point(79, 63),
+              cv::Point(radius + 4, radius + 4), cv::Point(80 - radius - 4, 10),
+              cv::Point(80 - radius - 5, 64 - radius - 5), cv::Point(2, 50)})
+            for (int value : {0, 1, 128, 254, 255}) {
+                const int shifted = (value + radius * 37) % 256;
+                qxfilter::DrawHalftoneDot(ours, centre.x, centre.y, radius, shifted);
+                cv::circle(library, centre, radius, cv::Scalar(shifted), cv::FILLED, cv::LINE_AA);
+                ASSERT_EQ(cv::norm(ours, library, cv::NORM_INF), 0)
+                    << "radius " << radius << " at " << centre << " value " << shifted;
+            }
+}
