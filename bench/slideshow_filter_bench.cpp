@@ -73,6 +73,11 @@ void BM_Filter(benchmark::State& state) {
     const int index = static_cast<int>(state.range(0));
     const auto picture = std::make_shared<LQXCVImage>(
         PhotoLike(static_cast<int>(state.range(1)), static_cast<int>(state.range(2))));
+    if (index >= 0) {
+        // Once untimed: Color Halftone learns its dot tables on first use.
+        std::shared_ptr<LQXCVImage> warm;
+        BenchRequire(FilterAt(index)->Apply(picture, warm), "warm-up");
+    }
     std::vector<double> ms;
     for (auto _ : state) {
         const auto start = Clock::now();

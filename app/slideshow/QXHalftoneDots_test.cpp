@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 // Stamped dots must equal cv::circle's byte for byte, wherever they fall
 // and whatever lies beneath: overlapping dots of every stamped radius (and
 // larger ones, which are drawn) over noise, in the middle and at every edge.
@@ -25,4 +28,27 @@ TEST(QXHalftoneDots, DotsEqualTheLibrarysCirclesByteForByte) {
                 ASSERT_EQ(cv::norm(ours, library, cv::NORM_INF), 0)
                     << "radius " << radius << " at " << centre << " value " << shifted;
             }
+}
+
+// Frame threads of two slideshows may meet a radius first at the same time:
+// it is learnt once and every thread gets the library's dots.
+TEST(QXHalftoneDots, ThreadsMeetingANewRadiusTogetherAllGetTheSameDots) {
+    cv::Mat background(40, 40, CV_8U);
+    cv::RNG rng(5);
+    rng.fill(background, cv::RNG::UNIFORM, 0, 256);
+    cv::Mat expected = background.clone();
+    for (int radius : {5, 6})
+        cv::circle(expected, cv::Point(20, 19), radius, cv::Scalar(200 - radius), cv::FILLED, cv::LINE_AA);
+    std::vector<cv::Mat> planes(4);
+    std::vector<std::thread> threads;
+    for (cv::Mat& plane : planes)
+        threads.emplace_back([&background, &plane] {
+            plane = background.clone();
+            for (int radius : {5, 6})
+                qxfilter::DrawHalftoneDot(plane, 20, 19, radius, 200 - radius);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const cv::Mat& plane : planes)
+        EXPECT_EQ(cv::norm(plane, expected, cv::NORM_INF), 0);
 }
