@@ -58,10 +58,10 @@ QXResult QXHttpClientOAuth10::BuildSignedQuery(const std::wstring& url, const st
         return QXResult::False;
     if (m_account->GetAccessTokenSecret(tokenSecret) != QXResult::Ok)
         tokenSecret.clear();
-    // What is sent is exactly what is signed: the caller's pieces encoded
-    // the RFC's way, empty pieces left out.
+    // What is sent is exactly what is signed: the caller's fields encoded
+    // the RFC's way, empty fields left out.
     QXOAuth10Parameters parameterSet;
-    if (!parameterSet.AddPieces(parameters) || !parameterSet.AddNonceAndTimestamp() ||
+    if (!parameterSet.AddFields(parameters) || !parameterSet.AddNonceAndTimestamp() ||
         !parameterSet.Add(L"oauth_consumer_key", key) ||
         !parameterSet.Add(L"oauth_signature_method", L"HMAC-SHA1") ||
         !parameterSet.Add(L"oauth_version", L"1.0") || !parameterSet.Add(L"oauth_token", token))

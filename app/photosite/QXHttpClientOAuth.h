@@ -21,7 +21,7 @@ public:
     explicit QXHttpClientOAuth10(const std::shared_ptr<IQXPhotoAccount>& account) : m_account(account) {}
 
     // The full query of a signed GET of `url`: the caller's parameters
-    // (pieces already percent-encoded; may be empty), then oauth_nonce,
+    // (fields already percent-encoded; may be empty), then oauth_nonce,
     // oauth_timestamp, oauth_consumer_key, oauth_signature_method,
     // oauth_version, oauth_token and oauth_signature. Ok; False when the
     // account has no site, tokens or credentials or the signing fails;

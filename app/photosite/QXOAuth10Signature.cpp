@@ -48,18 +48,18 @@ bool Decode(const std::wstring& text, std::wstring& out) {
     return UTF8ToWideString(bytes, out);
 }
 
-// Splits the pieces, skipping empty ones; each decoded.
-bool SplitPieces(const std::wstring& parameters, std::vector<Pair>& pairs) {
-    std::vector<std::wstring> pieces;
-    SplitString(parameters, L'&', pieces);
-    for (const std::wstring& piece : pieces) {
-        if (piece.empty())
+// Splits the fields, skipping empty ones; each decoded.
+bool SplitFields(const std::wstring& parameters, std::vector<Pair>& pairs) {
+    std::vector<std::wstring> fields;
+    SplitString(parameters, L'&', fields);
+    for (const std::wstring& field : fields) {
+        if (field.empty())
             continue;
-        auto eq = piece.find(L'=');
+        auto eq = field.find(L'=');
         Pair pair;
-        if (!Decode(piece.substr(0, eq), pair.first))
+        if (!Decode(field.substr(0, eq), pair.first))
             return false;
-        if (eq != std::wstring::npos && !Decode(piece.substr(eq + 1), pair.second))
+        if (eq != std::wstring::npos && !Decode(field.substr(eq + 1), pair.second))
             return false;
         pairs.push_back(std::move(pair));
     }
@@ -160,9 +160,9 @@ bool OAuth10Encode(const std::wstring& text, std::wstring& out) {
     return true;
 }
 
-bool QXOAuth10Parameters::AddPieces(const std::wstring& parameters) {
+bool QXOAuth10Parameters::AddFields(const std::wstring& parameters) {
     std::vector<Pair> pairs;
-    if (!SplitPieces(parameters, pairs) || !EncodePairs(pairs))
+    if (!SplitFields(parameters, pairs) || !EncodePairs(pairs))
         return false;
     m_pairs.insert(m_pairs.end(), std::make_move_iterator(pairs.begin()),
                    std::make_move_iterator(pairs.end()));
@@ -190,7 +190,7 @@ std::wstring QXOAuth10Parameters::Join() const {
 bool QXOAuth10Parameters::BuildBaseString(const std::wstring& url, bool usePost, std::wstring& base) const {
     std::wstring baseURL, query;
     std::vector<Pair> pairs;
-    if (!SplitURL(url, baseURL, query) || !SplitPieces(query, pairs) || !EncodePairs(pairs))
+    if (!SplitURL(url, baseURL, query) || !SplitFields(query, pairs) || !EncodePairs(pairs))
         return false;
     pairs.insert(pairs.end(), m_pairs.begin(), m_pairs.end());
     std::sort(pairs.begin(), pairs.end());
@@ -224,14 +224,14 @@ QXResult QXOAuth10Parameters::Sign(const std::wstring& consumerSecret, const std
 bool BuildOAuth10SignatureBaseString(const std::wstring& url, const std::wstring& parameters, bool usePost,
                                      std::wstring& base) {
     QXOAuth10Parameters pairs;
-    return pairs.AddPieces(parameters) && pairs.BuildBaseString(url, usePost, base);
+    return pairs.AddFields(parameters) && pairs.BuildBaseString(url, usePost, base);
 }
 
 QXResult ComputeOAuth10Signature(const std::wstring& consumerSecret, const std::wstring& tokenSecret,
                                  const std::wstring& url, const std::wstring& parameters, bool usePost,
                                  std::wstring& signature) {
     QXOAuth10Parameters pairs;
-    if (!pairs.AddPieces(parameters))
+    if (!pairs.AddFields(parameters))
         return QXResult::InvalidArgument;
     return pairs.Sign(consumerSecret, tokenSecret, url, usePost, signature);
 }

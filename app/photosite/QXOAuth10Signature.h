@@ -8,24 +8,24 @@
 
 // OAuth 1.0a request signing (RFC 5849, HMAC-SHA1).
 //
-// A parameter string is name=value pieces joined by '&'. Values should be
-// percent-encoded; for signing every piece is decoded and encoded again the
+// A parameter string is name=value fields joined by '&'. Values should be
+// percent-encoded; for signing every field is decoded and encoded again the
 // RFC's way, so a value given with a raw '@' or '+' signs the same as its
-// encoded form. Empty pieces ("&&", a leading '&') are skipped.
+// encoded form. Empty fields ("&&", a leading '&') are skipped.
 
 // The parameters of one request, kept in their encoded form.
 class QXOAuth10Parameters {
 public:
     using Pair = std::pair<std::wstring, std::wstring>;
 
-    // Adds the pieces of a parameter string (see above). False, nothing
+    // Adds the fields of a parameter string (see above). False, nothing
     // added, for text that is not valid.
-    bool AddPieces(const std::wstring& parameters);
+    bool AddFields(const std::wstring& parameters);
     // Adds one parameter given as plain text.
     bool Add(const std::wstring& name, const std::wstring& value);
     // Adds oauth_nonce (16 random letters and digits) and oauth_timestamp.
     bool AddNonceAndTimestamp();
-    // name=value pieces joined by '&' in the order added.
+    // name=value fields joined by '&' in the order added.
     std::wstring Join() const;
     // As BuildOAuth10SignatureBaseString and ComputeOAuth10Signature.
     bool BuildBaseString(const std::wstring& url, bool usePost, std::wstring& base) const;

@@ -53,7 +53,7 @@ const std::string kOAuth = "&oauth_consumer_key=9djdj82h48djs9d2&oauth_token=kkk
 
 TEST(QXOAuth10Signature, BaseStringsAndSignaturesEqualOauthlibs) {
     const std::vector<SignedRequest> requests = {
-        // RFC 5849, section 3.4.1.1 (the body's pieces with the OAuth ones).
+        // RFC 5849, section 3.4.1.1 (the body's fields with the OAuth ones).
         {"POST", "https://Example.com:443/request?b5=%3D%253D&a3=a&c%40=&a2=r%20b", "c2&a3=2+q" + kOAuth,
          "j49sk3j29djd", "dh893hdasih9"},
         // A Flickr call with extras and a user id written encoded.
@@ -99,7 +99,7 @@ TEST(QXOAuth10Signature, BaseStringsAndSignaturesEqualOauthlibs) {
         "method%3DHMAC-SHA1%26oauth_timestamp%3D137131201%26oauth_token%3Dkkk9d7dh3k39sjv7");
 }
 
-TEST(QXOAuth10Signature, OrderOfPiecesDoesNotMatterAndPostSignsDifferently) {
+TEST(QXOAuth10Signature, OrderOfFieldsDoesNotMatterAndPostSignsDifferently) {
     std::wstring ab, ba, post;
     ASSERT_EQ(ComputeOAuth10Signature(L"c", L"t", L"https://h/p", L"b=2&a=1", false, ab), QXResult::Ok);
     ASSERT_EQ(ComputeOAuth10Signature(L"c", L"t", L"https://h/p", L"a=1&b=2", false, ba), QXResult::Ok);
@@ -113,20 +113,20 @@ TEST(QXOAuth10Signature, OrderOfPiecesDoesNotMatterAndPostSignsDifferently) {
 
 class SignedQueryTest : public oauthtest::OAuthEnvironment {};
 
-std::map<std::string, std::string> Pieces(const std::wstring& query) {
-    std::map<std::string, std::string> pieces;
+std::map<std::string, std::string> Fields(const std::wstring& query) {
+    std::map<std::string, std::string> fields;
     std::string text = ToUTF8(query);
     std::size_t start = 0;
     while (start <= text.size()) {
         auto end = text.find('&', start);
-        std::string piece = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        auto eq = piece.find('=');
-        pieces[piece.substr(0, eq)] = eq == std::string::npos ? "" : piece.substr(eq + 1);
+        std::string field = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        auto eq = field.find('=');
+        fields[field.substr(0, eq)] = eq == std::string::npos ? "" : field.substr(eq + 1);
         if (end == std::string::npos)
             break;
         start = end + 1;
     }
-    return pieces;
+    return fields;
 }
 
 TEST_F(SignedQueryTest, ASignedQueryVerifiesWithOauthlibAndNoncesDiffer) {
@@ -140,12 +140,12 @@ TEST_F(SignedQueryTest, ASignedQueryVerifiesWithOauthlibAndNoncesDiffer) {
     for (const wchar_t* parameters : {L"user_id=1@N00&extras=a%2Cb", L"", L"&&method=x&"}) {
         std::wstring query;
         ASSERT_EQ(request.BuildSignedQuery(url, parameters, query), QXResult::Ok);
-        auto pieces = Pieces(query);
-        nonces.insert(pieces["oauth_nonce"]);
-        EXPECT_EQ(pieces["oauth_nonce"].size(), 16u);
-        EXPECT_EQ(pieces["oauth_consumer_key"], "ck");
-        EXPECT_EQ(pieces["oauth_token"], "tok%40en");
-        EXPECT_EQ(pieces.count(""), 0u) << ToUTF8(query);
+        auto fields = Fields(query);
+        nonces.insert(fields["oauth_nonce"]);
+        EXPECT_EQ(fields["oauth_nonce"].size(), 16u);
+        EXPECT_EQ(fields["oauth_consumer_key"], "ck");
+        EXPECT_EQ(fields["oauth_token"], "tok%40en");
+        EXPECT_EQ(fields.count(""), 0u) << ToUTF8(query);
         std::string text = ToUTF8(query);
         auto at = text.find("&oauth_signature=");
         ASSERT_NE(at, std::string::npos);

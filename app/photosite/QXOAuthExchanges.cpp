@@ -73,12 +73,12 @@ QXResult SignedTokenRequest(IQXOAuth10Site& site, const std::wstring& url, bool 
     return QXResult::Ok;
 }
 
-// "oauth_nonce=..&oauth_timestamp=.." with the given pieces after them.
+// "oauth_nonce=..&oauth_timestamp=.." with the given fields after them.
 bool StartParameters(std::wstring& parameters) {
-    std::wstring pieces;
-    if (!AppendOAuth10NonceAndTimestamp(pieces))
+    std::wstring fields;
+    if (!AppendOAuth10NonceAndTimestamp(fields))
         return false;
-    parameters = pieces.substr(1); // no leading '&'
+    parameters = fields.substr(1); // no leading '&'
     return true;
 }
 

@@ -23,11 +23,11 @@ TEST(QXSha1, FipsVectorsInUpperCaseHex) {
     EXPECT_EQ(Hex(""), "DA39A3EE5E6B4B0D3255BFEF95601890AFD80709");
 }
 
-TEST(QXSha1, AMillionAsInPiecesAndFinalStartsOver) {
+TEST(QXSha1, AMillionAsInChunksAndFinalStartsOver) {
     sha1 hash;
-    std::string piece(1000, 'a');
+    std::string chunk(1000, 'a');
     for (int i = 0; i < 1000; ++i)
-        ASSERT_TRUE(hash.Update(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()));
+        ASSERT_TRUE(hash.Update(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size()));
     EXPECT_EQ(hash.GetTotalLength(), 1000000u);
     std::string out;
     ASSERT_TRUE(hash.HexDigest(out));
