@@ -1,16 +1,14 @@
 #!/usr/bin/env python3
 """Tests of scripts/check-layers on small trees made for each case."""
-import importlib.machinery
-import importlib.util
 import os
+import runpy
 import tempfile
+import types
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-loader = importlib.machinery.SourceFileLoader("check_layers", os.path.join(HERE, "check-layers"))
-spec = importlib.util.spec_from_loader("check_layers", loader)
-check_layers = importlib.util.module_from_spec(spec)
-loader.exec_module(check_layers)
+# The checker is a script without a .py name: run it as a module namespace.
+check_layers = types.SimpleNamespace(**runpy.run_path(os.path.join(HERE, "check-layers"), run_name="check_layers"))
 
 README = """# Tree
 
