@@ -18,8 +18,31 @@ const QXDateTime& Epoch() {
     return epoch;
 }
 
+// True when every run of digits is short enough for the date library's
+// field readers: at most four digits, but for the fraction of a second,
+// which the library cuts to its resolution itself. Its readers multiply in
+// int and overflow on longer runs, which hostile dates from the web or from
+// a photo's metadata would reach.
+bool HasShortNumbers(const std::wstring& text) {
+    std::size_t run = 0;
+    bool fraction = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] >= L'0' && text[i] <= L'9') {
+            if (run == 0)
+                fraction = i > 0 && text[i - 1] == L'.';
+            if (++run > 4 && !fraction)
+                return false;
+        } else {
+            run = 0;
+        }
+    }
+    return true;
+}
+
 // Reads "YYYY-MM-DD hh:mm:ss[.fff]" with the date library's own parser.
 bool ParseText(const std::wstring& text, QXDateTime& out) {
+    if (!HasShortNumbers(text))
+        return false;
     std::string utf8;
     if (!WideStringToUTF8(text, utf8))
         return false;
@@ -36,6 +59,8 @@ bool ParseText(const std::wstring& text, QXDateTime& out) {
 
 // The offset text after the sign ("09:00"); zero when it does not parse.
 pt::time_duration ParseOffset(const std::wstring& text) {
+    if (!HasShortNumbers(text))
+        return pt::time_duration(0, 0, 0);
     std::string utf8;
     if (!WideStringToUTF8(text, utf8))
         return pt::time_duration(0, 0, 0);

@@ -58,6 +58,14 @@ TEST(QXDateTimeTest, ParseDateTimeReadsTheWebFormsAndDropsZoneOffsets) {
         {L"2013-05-20T12:xx:56Z", nullptr},
         {L"yesterday", nullptr},
         {L"\x65e5\x4ed8 12:00:00", nullptr},
+        // Hostile numbers from a web answer or a photo's metadata: refused
+        // before the date library's integer arithmetic can overflow.
+        {L"2013-05-20 99999999999999999999:00:00", nullptr},
+        {L"2013-05-20 12:99999999999999999999:00", nullptr},
+        {L"01004-1-1 9:00:00", nullptr},
+        {L"2013-05-20 2562047788:00:00", nullptr},
+        {L"99999999999-05-20 12:00:00", nullptr},
+        {L"2013-05-20 -2562047788:00:00", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<wchar_t>::length(c.text)));
@@ -80,6 +88,8 @@ TEST(QXDateTimeTest, ParseDateTimeWithOffsetGivesUtc) {
         {L"2014-02-30T10:00:00+09:00", nullptr},
         {L"2014-03-01T25:00+09:00:00", nullptr},
         {L"not a date, but 25 chars.", nullptr},
+        {L"2014-03-01T9999999999:00+09:00", nullptr},
+        {L"2014-03-01T10:00:00+99999", "2014-03-01T10:00:00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<wchar_t>::length(c.text)));
