@@ -28,6 +28,12 @@ QXResult QXPhotoAlbumLoader::Reset() {
     return QXResult::Ok;
 }
 
+void QXPhotoAlbumLoader::Stop() {
+    if (m_runningThread)
+        (void)m_runningThread->Stop(); // a thread that has ended already has nothing to stop
+    m_handler.reset();
+}
+
 QXResult QXPhotoAlbumLoader::ClearCache() {
     (void)Reset(); // always Ok
     auto account = m_account.lock();

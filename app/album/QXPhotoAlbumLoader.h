@@ -52,6 +52,10 @@ public:
 
     void OnDataLoaderThreadFinished() override;
 
+    // Asks a running data loader thread to stop and lets go of the handler:
+    // the account is letting go of this loader (its cache may go next).
+    void Stop();
+
     // The hand-over of a data loader thread, on the UI thread: the whole
     // page at its end, or a part the site asked to hand over early.
     void TakePage(const QXPhotoAlbumPage& page, const std::weak_ptr<IQXPhotoAlbumLoaderHandler>& handler,

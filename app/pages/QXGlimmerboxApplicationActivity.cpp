@@ -1,5 +1,6 @@
 #include "app/pages/QXGlimmerboxApplicationActivity.h"
 
+#include "app/accounts/QXPhotoService.h"
 #include "app/pages/QXGlimmerboxDirectory.h"
 #include "app/photosite/QXOAuthServices.h"
 #include "app/slideshow/QXPhotoSlideshowFilterService.h"
@@ -17,11 +18,13 @@ QXGlimmerboxApplicationActivity::QXGlimmerboxApplicationActivity() {
 
 // The photo, slideshow-transition and slideshow-filter services, the
 // application's actions, view builders and sign-in sites register here as
-// they are built.
+// they are built. The photo service makes its sites and loads the accounts
+// when the application has started.
 QXResult QXGlimmerboxApplicationActivity::OnCreateApplication() {
     auto& manager = GetServiceManager();
     // A refused registration (the name taken already) leaves the first one
     // in place; the create step goes on either way.
+    (void)manager.RegisterService<IQXPhotoService>(std::make_shared<QXPhotoService>());
     (void)manager.RegisterService<IQXPhotoSlideshowTransitionService>(
         std::make_shared<QXPhotoSlideshowTransitionService>());
     (void)manager.RegisterService<IQXPhotoSlideshowFilterService>(

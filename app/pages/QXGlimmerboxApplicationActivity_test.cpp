@@ -1,5 +1,6 @@
 #include "app/pages/QXGlimmerboxApplicationActivity.h"
 #include "app/photosite/IQXOAuthServices.h"
+#include "app/photosite/IQXPhotoService.h"
 
 #include "app/slideshow/IQXPhotoSlideshowFilterService.h"
 #include "app/slideshow/IQXPhotoSlideshowTransitionService.h"
@@ -114,6 +115,11 @@ TEST_F(PostStartTest, CreateRegistersTheNineFrameworkServicesThenTheSignInSites)
     for (const wchar_t* name : {L"Picasa", L"Facebook", L"Mixi", L"OneDrive", L"Dropbox"})
         EXPECT_EQ(oauth20->FindSite(name, site20), QXResult::Ok);
     EXPECT_EQ(oauth20->FindSite(L"mixi", site20), QXResult::NotFound);
+    std::shared_ptr<IQXPhotoService> photos;
+    std::wstring photoServiceName;
+    ASSERT_EQ(GetPhotoService(photos), QXResult::Ok);
+    EXPECT_EQ(photos->GetName(photoServiceName), QXResult::Ok);
+    EXPECT_EQ(photoServiceName, L"QXPhotoService");
     // A second registration of a name is refused and keeps the first.
     std::shared_ptr<IQXOAuth10Site> first;
     ASSERT_EQ(oauth10->FindSite(L"500px", first), QXResult::Ok);

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "framework/core/LQXPath.h"
+
+#include <string>
+
+class IQXHttpClient;
+class IQXPhotoAccount;
+
+// The 13 characters . \ / : * ? " < > | TAB CR LF of a name replaced by '!',
+// so that the name is one folder name that cannot climb out ("a.b:c" gives
+// "a!b!c").
+std::wstring AccountFolderName(const std::wstring& name);
+
+// "accounts" in the user's settings folder (the settings folder is made when
+// missing, "accounts" is not). False without a directory service.
+bool GetAccountsFolder(LQXPath& folder);
+
+// Deletes `folder` with everything in it, but only when it lies strictly
+// inside `root` and every component after the root is a real name (not
+// empty, ".", or ".."): a path that would reach the root itself or beyond is
+// never deleted. True when deleted.
+bool RemoveFolderInside(const LQXPath& folder, const LQXPath& root);
+
+// Deletes the account's photo cache folder (the photos folder / site /
+// account); true when deleted.
+bool RemovePhotoCacheFolder(IQXPhotoAccount& account);
+
+// Fetches a profile picture to `target`: an http or https URL with the
+// client; a file URL only when it names a file in the program's templates or
+// in the user's temporary folder (pictures the program put there itself).
+// True when the file was written.
+bool FetchAccountThumbnail(IQXHttpClient& client, const std::wstring& url, const LQXPath& target);

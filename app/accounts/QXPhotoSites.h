@@ -1,0 +1,118 @@
+#pragma once
+
+#include "app/photosite/IQXPhotoSite.h"
+#include "framework/core/LQXPath.h"
+
+#include <functional>
+
+// What kind of account a web site's accounts are.
+enum class QXAccountKind { OAuth10, OAuth20, Facebook };
+
+// What tells one web service's site from another.
+struct QXWebSiteTraits {
+    const wchar_t* uniqueName;
+    const wchar_t* displayNameKey;
+    PhotoSiteCategory category;
+    QXAccountKind accountKind;
+    bool allowsMultipleAccounts;
+    bool canChangeAutoFilterOrder;
+    // Whether the site shows other people's photos through an account.
+    bool hasOthersSite;
+};
+
+// A web service the user signs in to. Stateless: every flow starts afresh.
+class QXPhotoSiteWeb : public IQXPhotoSite {
+public:
+    explicit QXPhotoSiteWeb(const QXWebSiteTraits& traits) : m_traits(traits) {}
+
+    QXResult GetUniqueName(std::wstring& name) override;
+    QXResult GetDisplayName(std::wstring& name) override;
+    QXResult GetCategory(std::int32_t& category) override;
+    QXResult CreateAccount(std::shared_ptr<IQXPhotoAccount>& account) override;
+    // Sign-in and profile reading come with the token handlers: until then
+    // NotImplemented.
+    QXResult StartAddAccount(std::shared_ptr<IQXBrowser> browser) override;
+    QXResult UpdateAccountProfile(std::shared_ptr<IQXPhotoAccount> account) override;
+    QXResult AllowsMultipleAccounts(bool& allows) override;
+    QXResult CanChangeAutoFilterOrder(bool& can) override;
+    // Ok with none for a site without others; NotImplemented for the others
+    // sites still to come.
+    QXResult CreateOthersSite(std::shared_ptr<IQXPhotoSiteOthersAccountDetail>& site) override;
+    // The web data loaders are still to come: NotImplemented.
+    QXResult CreateAlbumDataLoader(std::shared_ptr<IQXPhotoAlbumDataLoader>& loader) override;
+
+private:
+    const QXWebSiteTraits m_traits;
+};
+
+class QXPhotoSite500px final : public QXPhotoSiteWeb {
+public:
+    QXPhotoSite500px();
+};
+class QXPhotoSiteDropbox final : public QXPhotoSiteWeb {
+public:
+    QXPhotoSiteDropbox();
+};
+class QXPhotoSiteFacebook final : public QXPhotoSiteWeb {
+public:
+    QXPhotoSiteFacebook();
+};
+class QXPhotoSiteFlickr final : public QXPhotoSiteWeb {
+public:
+    QXPhotoSiteFlickr();
+};
+class QXPhotoSiteMixi final : public QXPhotoSiteWeb {
+public:
+    QXPhotoSiteMixi();
+};
+class QXPhotoSiteOneDrive final : public QXPhotoSiteWeb {
+public:
+    QXPhotoSiteOneDrive();
+};
+class QXPhotoSitePicasa final : public QXPhotoSiteWeb {
+public:
+    QXPhotoSitePicasa();
+};
+class QXPhotoSiteTumblr final : public QXPhotoSiteWeb {
+public:
+    QXPhotoSiteTumblr();
+};
+
+// Sites whose accounts are folders: adding an account picks a folder.
+class QXPhotoSiteFolderBase : public IQXPhotoSite {
+public:
+    QXResult CreateAccount(std::shared_ptr<IQXPhotoAccount>& account) override;
+    // Picks the folder, makes the account, registers and saves it; queues
+    // "ReturnRootView" in every case. Ok (nothing added) when no folder was
+    // picked. The browser is not used.
+    QXResult StartAddAccount(std::shared_ptr<IQXBrowser> browser) override;
+    QXResult UpdateAccountProfile(std::shared_ptr<IQXPhotoAccount> account) override;
+    QXResult AllowsMultipleAccounts(bool& allows) override;
+    QXResult CanChangeAutoFilterOrder(bool& can) override;
+    QXResult CreateOthersSite(std::shared_ptr<IQXPhotoSiteOthersAccountDetail>& site) override;
+    QXResult CreateAlbumDataLoader(std::shared_ptr<IQXPhotoAlbumDataLoader>& loader) override;
+
+    // Ok with the folder of the new account.
+    virtual QXResult ChooseFolder(LQXPath& folder) = 0;
+    virtual QXResult GetAccountUniqueName(const std::wstring& folder, std::wstring& name) = 0;
+    virtual QXResult GetAccountDisplayName(const std::wstring& folder, std::wstring& name) = 0;
+};
+
+// A local folder the user picks; each pick is a new account named by a new
+// UUID and shown under the folder's path.
+class QXPhotoSiteFolder final : public QXPhotoSiteFolderBase {
+public:
+    // Asks the user for a folder, starting in `start`; true with an
+    // existing folder.
+    using Chooser = std::function<bool(const LQXPath& start, LQXPath& chosen)>;
+    // The desktop's folder picker unless a test puts its own; an empty
+    // chooser puts the picker back.
+    static void SetChooser(Chooser chooser);
+
+    QXResult GetUniqueName(std::wstring& name) override;
+    QXResult GetDisplayName(std::wstring& name) override;
+    QXResult GetCategory(std::int32_t& category) override;
+    QXResult ChooseFolder(LQXPath& folder) override;
+    QXResult GetAccountUniqueName(const std::wstring& folder, std::wstring& name) override;
+    QXResult GetAccountDisplayName(const std::wstring& folder, std::wstring& name) override;
+};
