@@ -26,7 +26,25 @@ QXResult QXPhotoAccountOAuthBase::SetAccessToken(const std::wstring& token) {
     return SetCData(kAccessToken, token);
 }
 QXResult QXPhotoAccountOAuthBase::GetAccessToken(std::wstring& token) {
-    return GetCData(kAccessToken, token);
+    const QXResult result = GetCData(kAccessToken, token);
+    if (result == QXResult::Ok)
+        NoteTokenGiven(token);
+    return result;
+}
+
+void QXPhotoAccountOAuthBase::NoteTokenGiven(const std::wstring& token) {
+    std::lock_guard guard(m_givenLock);
+    m_given.insert_or_assign(std::this_thread::get_id(), token);
+}
+
+bool QXPhotoAccountOAuthBase::TakeTokenGiven(std::wstring& token) {
+    std::lock_guard guard(m_givenLock);
+    auto found = m_given.find(std::this_thread::get_id());
+    if (found == m_given.end())
+        return false;
+    token = std::move(found->second);
+    m_given.erase(found);
+    return true;
 }
 
 QXResult QXPhotoAccountOAuth10::SetAccessTokenSecret(const std::wstring& secret) {
@@ -45,10 +63,10 @@ QXResult QXPhotoAccountOAuth20::GetRefreshToken(std::wstring& token) {
 
 QXResult QXPhotoAccountOAuth20::RefreshAccessToken(bool& signInRequired) {
     signInRequired = false;
-    const std::uint64_t seen = m_refreshCount.load();
     std::lock_guard refresh(m_refreshLock);
-    if (m_refreshCount.load() != seen)
-        return QXResult::Ok; // renewed while this thread waited: the stored token is the new one
+    std::wstring given, stored;
+    if (TakeTokenGiven(given) && GetCData(kAccessToken, stored) == QXResult::Ok && stored != given)
+        return QXResult::Ok; // renewed since this thread read its token: the stored one is the new one
     std::wstring refreshToken;
     QXResult result = GetRefreshToken(refreshToken);
     if (result == QXResult::NotFound) {
@@ -76,7 +94,6 @@ QXResult QXPhotoAccountOAuth20::RefreshAccessToken(bool& signInRequired) {
     // new one, or the next renewal would fail.
     if (!refreshToken.empty() && refreshToken != previousRefreshToken)
         (void)SetRefreshToken(refreshToken); // as above
-    ++m_refreshCount;
     return Save();
 }
 
@@ -118,8 +135,12 @@ QXResult QXPhotoAccountFacebook::GetAccessToken(std::wstring& token) {
     if (GetData(kLastRefreshTime, lastText) != QXResult::Ok || !ParseLastRefreshTime(lastText, last))
         last = QXDateTime(boost::gregorian::date(1970, 1, 1));
     const QXDateTime now = Now();
-    if (now < last + boost::posix_time::hours(24))
-        return GetCData(kAccessToken, token);
+    if (now < last + boost::posix_time::hours(24)) {
+        const QXResult result = GetCData(kAccessToken, token);
+        if (result == QXResult::Ok)
+            NoteTokenGiven(token);
+        return result;
+    }
     std::shared_ptr<IQXOAuth20Service> service;
     std::shared_ptr<IQXOAuth20Site> site;
     if (GetOAuth20Service(service) != QXResult::Ok || !service ||
@@ -135,6 +156,7 @@ QXResult QXPhotoAccountFacebook::GetAccessToken(std::wstring& token) {
         return result;
     (void)SetAccessToken(longLived); // storing a property always succeeds
     token = longLived;
+    NoteTokenGiven(token);
     (void)SetData(kLastRefreshTime, FormatLastRefreshTime(now)); // as above
     std::wstring uniqueName;
     (void)GetUniqueName(uniqueName); // always Ok

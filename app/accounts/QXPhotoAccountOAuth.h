@@ -3,16 +3,28 @@
 #include "app/accounts/QXPhotoAccount.h"
 #include "framework/core/QXDateTime.h"
 
-#include <atomic>
-#include <cstdint>
 #include <functional>
+#include <map>
+#include <thread>
 
 // An account signed in through OAuth: its access token is a secure property.
+// The account remembers which token it last gave each thread, so a thread
+// whose request was refused can tell whether the token has been renewed
+// since it read it.
 class QXPhotoAccountOAuthBase : public QXPhotoAccount {
 public:
     QXResult SetAccessToken(const std::wstring& token) override;
     // NotFound when none is stored.
     QXResult GetAccessToken(std::wstring& token) override;
+
+protected:
+    void NoteTokenGiven(const std::wstring& token);
+    // The token last given to this thread, forgotten here; false when none.
+    bool TakeTokenGiven(std::wstring& token);
+
+private:
+    std::mutex m_givenLock;
+    std::map<std::thread::id, std::wstring> m_given;
 };
 
 // OAuth 1.0a (500px, Flickr, Tumblr): adds the token secret.
@@ -25,7 +37,7 @@ public:
 // OAuth 2.0 (Dropbox, mixi, OneDrive, Picasa): adds the refresh token and
 // renews the access token with it, one renewal at a time: threads that meet
 // an expired token together wait for the first one's renewal and use its
-// token.
+// token instead of renewing again.
 class QXPhotoAccountOAuth20 : public QXPhotoAccountOAuthBase {
 public:
     QXResult SetRefreshToken(const std::wstring& token) override;
@@ -39,8 +51,6 @@ public:
 
 private:
     std::mutex m_refreshLock;
-    // Counts the renewals, so a thread that waited for one can tell.
-    std::atomic<std::uint64_t> m_refreshCount{0};
 };
 
 // Facebook: the stored token is exchanged for a long-lived one at most once
