@@ -2,9 +2,13 @@
 
 #include "app/accounts/QXPhotoAccount.h"
 #include "app/accounts/QXPhotoAccountOAuth.h"
+#include "app/accounts/QXPhotoAccountOthers.h"
 #include "app/accounts/QXPhotoService.h"
+#include "app/accounts/QXTokenHandlers.h"
 #include "app/album/QXLocalPaths.h"
 #include "app/album/QXPhotoAlbumDataLoaderFolder.h"
+#include "app/photosite/IQXOAuthServices.h"
+#include "app/photosite/IQXPhotoSiteOthersAccountDetail.h"
 #include "framework/core/IQXActionService.h"
 #include "framework/core/IQXDirectoryService.h"
 #include "framework/core/IQXLocaleService.h"
@@ -81,12 +85,50 @@ QXResult QXPhotoSiteWeb::CreateAccount(std::shared_ptr<IQXPhotoAccount>& account
     return account ? QXResult::Ok : QXResult::Failed;
 }
 
-QXResult QXPhotoSiteWeb::StartAddAccount(std::shared_ptr<IQXBrowser>) {
-    return QXResult::NotImplemented;
+QXResult QXPhotoSiteWeb::StartAddAccount(std::shared_ptr<IQXBrowser> browser) {
+    if (m_traits.accountKind == QXAccountKind::OAuth10) {
+        std::shared_ptr<IQXOAuth10Service> service;
+        const QXResult found = GetOAuth10Service(service);
+        if (found != QXResult::Ok || !service)
+            return QXResult::NotAvailable;
+        return service->StartAuthorization(m_traits.uniqueName, std::move(browser), MakeOAuth10Handler());
+    }
+    std::shared_ptr<IQXOAuth20Service> service;
+    const QXResult found = GetOAuth20Service(service);
+    if (found != QXResult::Ok || !service)
+        return QXResult::NotAvailable;
+    return service->StartAuthorization(m_traits.uniqueName, std::move(browser), MakeOAuth20Handler());
 }
 
-QXResult QXPhotoSiteWeb::UpdateAccountProfile(std::shared_ptr<IQXPhotoAccount>) {
-    return QXResult::NotImplemented;
+bool QXPhotoSiteWeb::IsOwnAccount(IQXPhotoAccount& account) const {
+    switch (m_traits.accountKind) {
+    case QXAccountKind::OAuth10:
+        return dynamic_cast<QXPhotoAccountOAuth10*>(&account) != nullptr;
+    case QXAccountKind::OAuth20:
+        return dynamic_cast<QXPhotoAccountOAuth20*>(&account) != nullptr &&
+               dynamic_cast<QXPhotoAccountOAuth20Others*>(&account) == nullptr;
+    case QXAccountKind::Facebook:
+        return dynamic_cast<QXPhotoAccountFacebook*>(&account) != nullptr;
+    }
+    return false;
+}
+
+QXResult QXPhotoSiteWeb::UpdateAccountProfile(std::shared_ptr<IQXPhotoAccount> account) {
+    if (!account)
+        return QXResult::False;
+    if (m_traits.hasOthersSite && dynamic_cast<QXPhotoAccountOAuth20Others*>(account.get())) {
+        std::shared_ptr<IQXPhotoSiteOthersAccountDetail> others;
+        if (CreateOthersSite(others) != QXResult::Ok || !others ||
+            others->UpdateAccount(account) != QXResult::Ok)
+            return QXResult::False;
+        return account->Save();
+    }
+    if (!IsOwnAccount(*account) || !m_traits.readProfile)
+        return QXResult::False;
+    // Facebook saves whatever the read gave.
+    if (m_traits.readProfile(account) != QXResult::Ok && m_traits.accountKind != QXAccountKind::Facebook)
+        return QXResult::False;
+    return account->Save();
 }
 
 QXResult QXPhotoSiteWeb::AllowsMultipleAccounts(bool& allows) {
@@ -110,29 +152,63 @@ using Kind = QXAccountKind;
 using Category = PhotoSiteCategory;
 
 QXPhotoSite500px::QXPhotoSite500px()
-    : QXPhotoSiteWeb(
-          {L"500px", L"string.QXPhotoSite500px.000000", Category::Sns, Kind::OAuth10, true, true, false}) {}
+    : QXPhotoSiteWeb({L"500px", L"string.QXPhotoSite500px.000000", Category::Sns, Kind::OAuth10, true, true,
+                      false, FetchProfile500px}) {}
 QXPhotoSiteDropbox::QXPhotoSiteDropbox()
     : QXPhotoSiteWeb({L"Dropbox", L"string.QXPhotoSiteDropbox.000000", Category::Cloud, Kind::OAuth20, true,
-                      true, false}) {}
+                      true, false, FetchProfileDropbox}) {}
 QXPhotoSiteFacebook::QXPhotoSiteFacebook()
     : QXPhotoSiteWeb({L"Facebook", L"string.QXPhotoSiteFacebook.000000", Category::Sns, Kind::Facebook, false,
-                      false, true}) {}
+                      false, true, FetchProfileFacebook}) {}
 QXPhotoSiteFlickr::QXPhotoSiteFlickr()
     : QXPhotoSiteWeb({L"Flickr", L"string.QXPhotoSiteFlickr.000000", Category::Sns, Kind::OAuth10, true,
-                      false, false}) {}
+                      false, false, FetchProfileFlickr}) {}
 QXPhotoSiteMixi::QXPhotoSiteMixi()
-    : QXPhotoSiteWeb(
-          {L"Mixi", L"string.QXPhotoSiteMixi.000000", Category::Sns, Kind::OAuth20, true, false, true}) {}
+    : QXPhotoSiteWeb({L"Mixi", L"string.QXPhotoSiteMixi.000000", Category::Sns, Kind::OAuth20, true, false,
+                      true, FetchProfileMixi}) {}
 QXPhotoSiteOneDrive::QXPhotoSiteOneDrive()
     : QXPhotoSiteWeb({L"OneDrive", L"string.QXPhotoSiteOneDrive.000000", Category::Cloud, Kind::OAuth20, true,
-                      true, false}) {}
+                      true, false, FetchProfileOneDrive}) {}
 QXPhotoSitePicasa::QXPhotoSitePicasa()
-    : QXPhotoSiteWeb(
-          {L"Picasa", L"string.QXPhotoSitePicasa.000000", Category::Sns, Kind::OAuth20, true, true, true}) {}
+    : QXPhotoSiteWeb({L"Picasa", L"string.QXPhotoSitePicasa.000000", Category::Sns, Kind::OAuth20, true, true,
+                      true, FetchProfilePicasa}) {}
 QXPhotoSiteTumblr::QXPhotoSiteTumblr()
     : QXPhotoSiteWeb({L"Tumblr", L"string.QXPhotoSiteTumblr.000000", Category::Sns, Kind::OAuth10, true,
-                      false, false}) {}
+                      false, false, nullptr}) {}
+
+std::shared_ptr<IQXGetOAuth10TokeHandler> QXPhotoSite500px::MakeOAuth10Handler() {
+    return std::make_shared<QXGetOAuthTokenHandler500px>();
+}
+std::shared_ptr<IQXGetOAuth20TokeHandler> QXPhotoSiteDropbox::MakeOAuth20Handler() {
+    return std::make_shared<QXGetOAuthTokenHandlerDropbox>();
+}
+std::shared_ptr<IQXGetOAuth20TokeHandler> QXPhotoSiteFacebook::MakeOAuth20Handler() {
+    return std::make_shared<QXGetOAuthTokenHandlerFacebook>();
+}
+std::shared_ptr<IQXGetOAuth10TokeHandler> QXPhotoSiteFlickr::MakeOAuth10Handler() {
+    return std::make_shared<QXGetOAuthTokenHandlerFlickr>();
+}
+std::shared_ptr<IQXGetOAuth20TokeHandler> QXPhotoSiteMixi::MakeOAuth20Handler() {
+    return std::make_shared<QXGetOAuthTokenHandlerMixi>();
+}
+std::shared_ptr<IQXGetOAuth20TokeHandler> QXPhotoSiteOneDrive::MakeOAuth20Handler() {
+    return std::make_shared<QXGetOAuthTokenHandlerOneDrive>();
+}
+std::shared_ptr<IQXGetOAuth20TokeHandler> QXPhotoSitePicasa::MakeOAuth20Handler() {
+    return std::make_shared<QXGetOAuthTokenHandlerPicasa>();
+}
+std::shared_ptr<IQXGetOAuth10TokeHandler> QXPhotoSiteTumblr::MakeOAuth10Handler() {
+    return std::make_shared<QXGetOAuthTokenHandlerTumblr>();
+}
+
+QXResult QXPhotoSiteTumblr::UpdateAccountProfile(std::shared_ptr<IQXPhotoAccount> account) {
+    if (!account || !IsOwnAccount(*account))
+        return QXResult::False;
+    QXGetOAuthTokenHandlerTumblr reader;
+    if (reader.FetchProfile(account) != QXResult::Ok)
+        return QXResult::False;
+    return account->Save();
+}
 
 QXResult QXPhotoSiteFolderBase::CreateAccount(std::shared_ptr<IQXPhotoAccount>& account) {
     account = std::make_shared<QXPhotoAccount>();

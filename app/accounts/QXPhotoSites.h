@@ -8,6 +8,10 @@
 // What kind of account a web site's accounts are.
 enum class QXAccountKind { OAuth10, OAuth20, Facebook };
 
+class IQXGetOAuth10TokeHandler;
+class IQXGetOAuth20TokeHandler;
+using QXProfileReader = QXResult (*)(const std::shared_ptr<IQXPhotoAccount>& account);
+
 // What tells one web service's site from another.
 struct QXWebSiteTraits {
     const wchar_t* uniqueName;
@@ -18,6 +22,9 @@ struct QXWebSiteTraits {
     bool canChangeAutoFilterOrder;
     // Whether the site shows other people's photos through an account.
     bool hasOthersSite;
+    // Reads an account's profile again (none for Tumblr, whose reader
+    // belongs to its token handler).
+    QXProfileReader readProfile;
 };
 
 // A web service the user signs in to. Stateless: every flow starts afresh.
@@ -29,9 +36,12 @@ public:
     QXResult GetDisplayName(std::wstring& name) override;
     QXResult GetCategory(std::int32_t& category) override;
     QXResult CreateAccount(std::shared_ptr<IQXPhotoAccount>& account) override;
-    // Sign-in and profile reading come with the token handlers: until then
-    // NotImplemented.
+    // Starts the sign-in with the site's token handler, which adds the
+    // account when the sign-in ends.
     QXResult StartAddAccount(std::shared_ptr<IQXBrowser> browser) override;
+    // Reads the profile of an account of the site's class again and saves
+    // it; False for another account or a failed read (Facebook saves
+    // anyway). Others accounts are updated by the others site.
     QXResult UpdateAccountProfile(std::shared_ptr<IQXPhotoAccount> account) override;
     QXResult AllowsMultipleAccounts(bool& allows) override;
     QXResult CanChangeAutoFilterOrder(bool& can) override;
@@ -41,6 +51,14 @@ public:
     // The web data loaders are still to come: NotImplemented.
     QXResult CreateAlbumDataLoader(std::shared_ptr<IQXPhotoAlbumDataLoader>& loader) override;
 
+protected:
+    // A new token handler of the site; OAuth 1.0a sites make the first,
+    // the others the second.
+    virtual std::shared_ptr<IQXGetOAuth10TokeHandler> MakeOAuth10Handler() { return nullptr; }
+    virtual std::shared_ptr<IQXGetOAuth20TokeHandler> MakeOAuth20Handler() { return nullptr; }
+    // Whether the account is of the site's own class.
+    bool IsOwnAccount(IQXPhotoAccount& account) const;
+
 private:
     const QXWebSiteTraits m_traits;
 };
@@ -48,34 +66,62 @@ private:
 class QXPhotoSite500px final : public QXPhotoSiteWeb {
 public:
     QXPhotoSite500px();
+
+protected:
+    std::shared_ptr<IQXGetOAuth10TokeHandler> MakeOAuth10Handler() override;
 };
 class QXPhotoSiteDropbox final : public QXPhotoSiteWeb {
 public:
     QXPhotoSiteDropbox();
+
+protected:
+    std::shared_ptr<IQXGetOAuth20TokeHandler> MakeOAuth20Handler() override;
 };
 class QXPhotoSiteFacebook final : public QXPhotoSiteWeb {
 public:
     QXPhotoSiteFacebook();
+
+protected:
+    std::shared_ptr<IQXGetOAuth20TokeHandler> MakeOAuth20Handler() override;
 };
 class QXPhotoSiteFlickr final : public QXPhotoSiteWeb {
 public:
     QXPhotoSiteFlickr();
+
+protected:
+    std::shared_ptr<IQXGetOAuth10TokeHandler> MakeOAuth10Handler() override;
 };
 class QXPhotoSiteMixi final : public QXPhotoSiteWeb {
 public:
     QXPhotoSiteMixi();
+
+protected:
+    std::shared_ptr<IQXGetOAuth20TokeHandler> MakeOAuth20Handler() override;
 };
 class QXPhotoSiteOneDrive final : public QXPhotoSiteWeb {
 public:
     QXPhotoSiteOneDrive();
+
+protected:
+    std::shared_ptr<IQXGetOAuth20TokeHandler> MakeOAuth20Handler() override;
 };
 class QXPhotoSitePicasa final : public QXPhotoSiteWeb {
 public:
     QXPhotoSitePicasa();
+
+protected:
+    std::shared_ptr<IQXGetOAuth20TokeHandler> MakeOAuth20Handler() override;
 };
 class QXPhotoSiteTumblr final : public QXPhotoSiteWeb {
 public:
     QXPhotoSiteTumblr();
+
+protected:
+    std::shared_ptr<IQXGetOAuth10TokeHandler> MakeOAuth10Handler() override;
+
+public:
+    // The profile reader keeps the avatar file until the account is saved.
+    QXResult UpdateAccountProfile(std::shared_ptr<IQXPhotoAccount> account) override;
 };
 
 // Sites whose accounts are folders: adding an account picks a folder.

@@ -32,6 +32,8 @@ const std::map<std::wstring_view, const wchar_t*>& PublicHosts() {
         {L"googleAccounts", L"accounts.google.com"},
         {L"googleApis", L"www.googleapis.com"},
         {L"picasaWeb", L"picasaweb.google.com"},
+        {L"flickrFarm", L"staticflickr.com"},
+        {L"tumblrBlog", L"tumblr.com"},
         {L"redirect", L"oauth.vantile.com"},
         {L"redirectSecure", L"secure.vantile.com"},
     };

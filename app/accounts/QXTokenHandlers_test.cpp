@@ -1,0 +1,196 @@
+// Sign-ins that end in an account: each service's profile answer (from a
+// loopback stand-in of its published format) fills the account, which is
+// registered and saved, and the root view is queued once, also when the
+// sign-in fails.
+#include "app/accounts/QXTokenHandlers.h"
+#include "app/accounts/testing/QXAccountTestEnvironment.h"
+#include "app/photosite/testing/QXOAuthTestProvider.h"
+
+#include <functional>
+
+using namespace accounttesting;
+
+namespace {
+
+class TokenHandlerTest : public oauthtest::OAuthEnvironment {
+protected:
+    void SetUp() override {
+        OAuthEnvironment::SetUp();
+        StartProvider();
+        profiles.SetCommand({oauthtest::SystemPython(), std::string(GLIMMERBOX_SOURCE_DIR) +
+                                                            "/app/accounts/testing/profile_fake_server.py"});
+        ASSERT_TRUE(profiles.Start(&provider.Certificate()));
+        for (const wchar_t* role : {L"500pxApi", L"dropboxApi", L"facebookGraph", L"flickrApi", L"mixiApi",
+                                    L"oneDriveApi", L"googleApis", L"tumblrApi"})
+            SetPreference(std::wstring(L"glimmerBox.oauth.host.") + role, ProfileHost());
+        SetPreference(L"glimmerBox.oauth.host.tumblrBlog", L"blogs.test");
+        SetPreference(L"glimmerBox.oauth.host.flickrFarm", L"farm.test");
+        auto& manager = GetServiceManager();
+        ASSERT_EQ(manager.RegisterService<IQXActionService>(actions), QXResult::Ok);
+        ASSERT_EQ(manager.RegisterService<IQXPhotoService>(service), QXResult::Ok);
+        ASSERT_EQ(service->OnApplicationStarted(), QXResult::Ok);
+    }
+    std::wstring ProfileHost() const { return L"127.0.0.1:" + std::to_wstring(profiles.Port()); }
+    void Variant(const std::string& name) {
+        ASSERT_EQ(
+            qxtesting::RunProgram({"curl", "-sf", "--cacert", provider.Certificate().certificate.string(),
+                                   profiles.Url("/control?variant=" + name)}),
+            0);
+    }
+    std::int32_t AccountCount() {
+        std::int32_t count = 0;
+        EXPECT_EQ(service->GetAccountCount(count), QXResult::Ok);
+        return count;
+    }
+    std::filesystem::path AccountFolder(const std::string& site, const std::string& name) const {
+        return folder.Path() / "user" / "settings" / "accounts" / site / name;
+    }
+
+    qxtesting::QXTestHttpServer profiles;
+    std::shared_ptr<NotingActionService> actions = std::make_shared<NotingActionService>();
+    std::shared_ptr<QXPhotoService> service = std::make_shared<QXPhotoService>(TestSites);
+};
+
+std::string FolderPicture() {
+    return ReadBytes(std::filesystem::path(GLIMMERBOX_SOURCE_DIR) /
+                     "resources/templates/Glimmerbox/views/PhotoAlbum/img/Folder.png");
+}
+
+// OnToken of the site's handler with the given tokens.
+using SignIn = std::function<QXResult(const std::wstring& access, const std::wstring& second, bool ok)>;
+
+template <typename Handler> SignIn With() {
+    return [](const std::wstring& access, const std::wstring& second, bool ok) {
+        return std::make_shared<Handler>()->OnToken(access, second, ok);
+    };
+}
+
+struct SignInCase {
+    const char* site;
+    SignIn signIn;
+    const char* uniqueName;
+    const char* folderName;
+    std::wstring displayName;
+    std::wstring link; // "@web" stands for https://<provider host> of the site's web role
+    enum { Picture, FolderPicture, Pending } thumbnail;
+};
+
+TEST_F(TokenHandlerTest, EachSiteSignInAddsTheAccountFromItsProfile) {
+    Variant("flickr-default-icon"); // the buddy-icon farm is no loopback host
+    const SignInCase cases[] = {
+        {"500px", With<QXGetOAuthTokenHandler500px>(), "4242", "4242", L"snapper", L"@web/snapper",
+         SignInCase::Picture},
+        {"Flickr", With<QXGetOAuthTokenHandlerFlickr>(), "12345@N01", "12345@N01", L"flick",
+         L"https://flickr.test/p/", SignInCase::Pending},
+        {"Tumblr", With<QXGetOAuthTokenHandlerTumblr>(), "tblog", "tblog", L"tblog",
+         L"https://tblog.blogs.test/", SignInCase::Picture},
+        {"Dropbox", With<QXGetOAuthTokenHandlerDropbox>(), "dbid:AAH4f99", "dbid!AAH4f99", L"Drop Person",
+         L"https://db.tt/ref", SignInCase::FolderPicture},
+        {"Facebook", With<QXGetOAuthTokenHandlerFacebook>(), "100004", "100004", L"Face Person",
+         L"https://www.facebook.com/100004", SignInCase::Pending},
+        {"Mixi", With<QXGetOAuthTokenHandlerMixi>(), "mx1", "mx1", L"Mixi Person",
+         L"https://mixi.test/show_friend?id=mx1", SignInCase::Picture},
+        {"OneDrive", With<QXGetOAuthTokenHandlerOneDrive>(), "od1", "od1", L"One Person",
+         L"https://onedrive.test/?cid=od1", SignInCase::FolderPicture},
+        {"Picasa", With<QXGetOAuthTokenHandlerPicasa>(), "g1", "g1", L"me@example.com", L"@web/g1",
+         SignInCase::Picture},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.site);
+        const auto before = actions->Texts().size();
+        ASSERT_EQ(c.signIn(L"at-1", L"second-1", true), QXResult::Ok);
+        EXPECT_EQ(actions->Texts().size(), before + 1);
+        EXPECT_EQ(actions->Texts().back(), L"async:ReturnRootView");
+        std::shared_ptr<IQXPhotoAccount> account;
+        ASSERT_EQ(service->FindAccount(ToWide(c.site), ToWide(c.uniqueName), account), QXResult::Ok);
+        std::wstring display, link;
+        EXPECT_EQ(account->GetDisplayName(display), QXResult::Ok);
+        EXPECT_EQ(display, c.displayName);
+        EXPECT_EQ(account->GetLinkURL(link), QXResult::Ok);
+        std::wstring expectedLink = c.link;
+        if (expectedLink.rfind(L"@web", 0) == 0)
+            expectedLink = L"https://" + provider.Host() + expectedLink.substr(4);
+        EXPECT_EQ(link, expectedLink);
+        const auto folder = AccountFolder(c.site, c.folderName);
+        EXPECT_TRUE(std::filesystem::exists(folder / "account.xml"));
+        const auto thumbnail = folder / "account_thumbnail";
+        if (c.thumbnail == SignInCase::Pending) {
+            EXPECT_FALSE(std::dynamic_pointer_cast<QXPhotoAccount>(account)->GetThumbnailURL().empty());
+        } else {
+            const std::string picture = ReadBytes(thumbnail);
+            EXPECT_EQ(picture.substr(1, 3), "PNG");
+            if (c.thumbnail == SignInCase::FolderPicture)
+                EXPECT_EQ(picture, FolderPicture());
+        }
+    }
+    EXPECT_EQ(AccountCount(), 8);
+    // The Tumblr avatar's temporary file went with its handler.
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(folder.Path() / "user" / "temporary"))
+        EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+}
+
+// A failed sign-in adds nothing and still returns to the root view.
+TEST_F(TokenHandlerTest, FailedSignInsAddNothingAndReturnToTheRoot) {
+    const std::tuple<const char*, const char*, SignIn, std::wstring, bool> cases[] = {
+        {"refused 1.0a", "", With<QXGetOAuthTokenHandlerFlickr>(), L"secret", false},
+        {"refused 2.0", "", With<QXGetOAuthTokenHandlerOneDrive>(), L"rt", false},
+        {"mixi without a refresh token", "", With<QXGetOAuthTokenHandlerMixi>(), L"", true},
+        {"Picasa without a refresh token", "", With<QXGetOAuthTokenHandlerPicasa>(), L"", true},
+        {"500px id that is text", "500px-text-id", With<QXGetOAuthTokenHandler500px>(), L"secret", true},
+    };
+    for (const auto& [what, variant, signIn, second, ok] : cases) {
+        SCOPED_TRACE(what);
+        Variant(variant);
+        const auto before = actions->Texts().size();
+        EXPECT_EQ(signIn(L"at-1", second, ok), QXResult::False);
+        EXPECT_EQ(actions->Texts().size(), before + 1);
+        EXPECT_EQ(AccountCount(), 0);
+    }
+}
+
+// The odd profiles that still make an account.
+TEST_F(TokenHandlerTest, ProfilesWithoutOptionalParts) {
+    Variant("picasa-no-name");
+    ASSERT_EQ(With<QXGetOAuthTokenHandlerPicasa>()(L"at", L"rt", true), QXResult::Ok);
+    std::shared_ptr<IQXPhotoAccount> picasa;
+    std::wstring display = L"unset";
+    ASSERT_EQ(service->FindAccount(L"Picasa", L"g1", picasa), QXResult::Ok);
+    EXPECT_EQ(picasa->GetDisplayName(display), QXResult::Ok);
+    EXPECT_EQ(display, L"");
+
+    Variant("tumblr-no-avatar");
+    ASSERT_EQ(With<QXGetOAuthTokenHandlerTumblr>()(L"at", L"secret", true), QXResult::Ok);
+    EXPECT_FALSE(std::filesystem::exists(AccountFolder("Tumblr", "tblog") / "account_thumbnail"));
+
+    // A buddy icon of the farm; the id goes into the query encoded.
+    Variant("");
+    auto flickr = std::make_shared<QXPhotoAccountOAuth10>();
+    ASSERT_EQ(flickr->SetPhotoSiteUniqueName(L"Flickr"), QXResult::Ok);
+    ASSERT_EQ(flickr->SetAccessToken(L"at"), QXResult::Ok);
+    ASSERT_EQ(flickr->SetAccessTokenSecret(L"secret"), QXResult::Ok);
+    ASSERT_EQ(FetchProfileFlickr(flickr), QXResult::Ok);
+    EXPECT_EQ(flickr->GetThumbnailURL(), L"http://farm5.farm.test/4321/buddyicons/12345%40N01.jpg");
+    Variant("flickr-default-icon");
+    ASSERT_EQ(FetchProfileFlickr(flickr), QXResult::Ok);
+    EXPECT_EQ(flickr->GetThumbnailURL(), L"https://" + provider.Host() + L"/images/buddyicon.gif");
+}
+
+// Refreshing a profile reads it again and saves; an account of another
+// class is refused.
+TEST_F(TokenHandlerTest, UpdateAccountProfileReadsAgainAndSaves) {
+    ASSERT_EQ(With<QXGetOAuthTokenHandlerOneDrive>()(L"at", L"rt", true), QXResult::Ok);
+    std::shared_ptr<IQXPhotoAccount> account;
+    std::shared_ptr<IQXPhotoSite> oneDrive, flickr;
+    ASSERT_EQ(service->FindAccount(L"OneDrive", L"od1", account), QXResult::Ok);
+    ASSERT_EQ(account->SetDisplayName(L"stale"), QXResult::Ok);
+    ASSERT_EQ(service->FindSite(L"OneDrive", oneDrive), QXResult::Ok);
+    ASSERT_EQ(service->FindSite(L"Flickr", flickr), QXResult::Ok);
+    EXPECT_EQ(oneDrive->UpdateAccountProfile(account), QXResult::Ok);
+    std::wstring display;
+    EXPECT_EQ(account->GetDisplayName(display), QXResult::Ok);
+    EXPECT_EQ(display, L"One Person");
+    EXPECT_EQ(flickr->UpdateAccountProfile(account), QXResult::False);
+}
+
+} // namespace
