@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -23,7 +25,8 @@ struct SignedRequest {
 
 // oauthlib's base string and signature of each request.
 std::vector<std::pair<std::string, std::string>> Reference(const std::vector<SignedRequest>& requests) {
-    std::string input = testing::TempDir() + "/oauth1_input.txt";
+    // One file per process: tests of other runs on the machine write theirs at the same time.
+    std::string input = testing::TempDir() + "/oauth1_input_" + std::to_string(getpid()) + ".txt";
     {
         std::ofstream out(input);
         for (const auto& r : requests)
@@ -45,6 +48,7 @@ std::vector<std::pair<std::string, std::string>> Reference(const std::vector<Sig
         answers.emplace_back(text.substr(0, tab), tab == std::string::npos ? "" : text.substr(tab + 1));
     }
     pclose(pipe);
+    std::remove(input.c_str());
     return answers;
 }
 

@@ -82,6 +82,8 @@ TEST_F(QXDefaultPreferencesTest, EveryKeyWithItsKindAndDefault) {
         {L"glimmerBox.oauth.host.googleAccounts", QXPreferenceKind::String, L"accounts.google.com"},
         {L"glimmerBox.oauth.host.googleApis", QXPreferenceKind::String, L"www.googleapis.com"},
         {L"glimmerBox.oauth.host.picasaWeb", QXPreferenceKind::String, L"picasaweb.google.com"},
+        {L"glimmerBox.oauth.host.flickrFarm", QXPreferenceKind::String, L"staticflickr.com"},
+        {L"glimmerBox.oauth.host.tumblrBlog", QXPreferenceKind::String, L"tumblr.com"},
         {L"glimmerBox.oauth.host.redirect", QXPreferenceKind::String, L"oauth.vantile.com"},
         {L"glimmerBox.oauth.host.redirectSecure", QXPreferenceKind::String, L"secure.vantile.com"},
     };
