@@ -1,5 +1,7 @@
 #include "platform/FolderChooser.h"
 
+#include "platform/ActiveWindow.h"
+
 #include <gtk/gtk.h>
 
 #include <sys/stat.h>
@@ -11,7 +13,9 @@ bool IsFolder(const char* path) {
     return path && stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-GtkWindow* ActiveWindow() {
+} // namespace
+
+GtkWindow* GetActiveWindow() {
     GList* windows = gtk_window_list_toplevels();
     GtkWindow* active = nullptr;
     for (GList* item = windows; item; item = item->next)
@@ -21,11 +25,9 @@ GtkWindow* ActiveWindow() {
     return active;
 }
 
-} // namespace
-
 bool ChooseExistingFolder(const std::string& startFolder, std::string& chosen) {
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-        nullptr, ActiveWindow(), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
+        nullptr, GetActiveWindow(), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_local_only(chooser, TRUE);
     gtk_file_chooser_set_create_folders(chooser, FALSE);

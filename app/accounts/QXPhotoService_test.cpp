@@ -96,7 +96,8 @@ TEST_F(QXPhotoServiceTest, SitesComeInTheirFixedOrderAndAreFoundByExactName) {
         names.push_back(name);
     }
     EXPECT_EQ(names, (std::vector<std::wstring>{L"Picasa", L"Facebook", L"Flickr", L"Tumblr", L"500px",
-                                                L"Mixi", L"OneDrive", L"Dropbox", L"Folder"}));
+                                                L"Mixi", L"OneDrive", L"Dropbox", L"Folder",
+                                                L"WinGoogleDrive", L"WiniCloudPhotos"}));
     std::shared_ptr<IQXPhotoSite> site;
     EXPECT_EQ(service->GetSite(static_cast<unsigned>(count), site), QXResult::InvalidArgument);
     EXPECT_EQ(service->FindSite(L"folder", site), QXResult::False);

@@ -4,6 +4,7 @@
 #include "app/accounts/QXPhotoAccountOAuth.h"
 #include "app/accounts/QXPhotoAccountOthers.h"
 #include "app/accounts/QXPhotoService.h"
+#include "app/accounts/QXSyncFolderSites.h"
 #include "app/accounts/QXTokenHandlers.h"
 #include "app/album/QXLocalPaths.h"
 #include "app/album/QXPhotoAlbumDataLoaderFolder.h"
@@ -21,12 +22,7 @@
 namespace {
 
 QXResult LocalisedText(const wchar_t* key, std::wstring& text) {
-    text.clear();
-    std::shared_ptr<IQXLocaleService> locale;
-    const wchar_t* found = nullptr;
-    if (GetLocaleService(locale) == QXResult::Ok && locale && locale->GetString(key, found) == QXResult::Ok &&
-        found)
-        text = found;
+    text = GetLocalizedString(key);
     return QXResult::Ok;
 }
 
@@ -326,10 +322,16 @@ QXResult QXPhotoSiteFolder::GetAccountDisplayName(const std::wstring& folder, st
 }
 
 QXResult CreatePhotoSites(QXPhotoService::SiteList& sites) {
-    sites = {std::make_shared<QXPhotoSitePicasa>(),   std::make_shared<QXPhotoSiteFacebook>(),
-             std::make_shared<QXPhotoSiteFlickr>(),   std::make_shared<QXPhotoSiteTumblr>(),
-             std::make_shared<QXPhotoSite500px>(),    std::make_shared<QXPhotoSiteMixi>(),
-             std::make_shared<QXPhotoSiteOneDrive>(), std::make_shared<QXPhotoSiteDropbox>(),
-             std::make_shared<QXPhotoSiteFolder>()};
+    sites = {std::make_shared<QXPhotoSitePicasa>(),
+             std::make_shared<QXPhotoSiteFacebook>(),
+             std::make_shared<QXPhotoSiteFlickr>(),
+             std::make_shared<QXPhotoSiteTumblr>(),
+             std::make_shared<QXPhotoSite500px>(),
+             std::make_shared<QXPhotoSiteMixi>(),
+             std::make_shared<QXPhotoSiteOneDrive>(),
+             std::make_shared<QXPhotoSiteDropbox>(),
+             std::make_shared<QXPhotoSiteFolder>(),
+             std::make_shared<QXWinMFCPhotoSiteGoogleDrive>(),
+             std::make_shared<QXWinMFCPhotoSiteiCloudPhotos>()};
     return QXResult::Ok;
 }

@@ -13,6 +13,9 @@
 #include "app/photosite/IQXPhotoSiteOthersAccountDetail.h"
 #include "framework/core/IQXActionService.h"
 #include "framework/core/QXServiceManager.h"
+#include "framework/core/QXEventService.h"
+#include "framework/core/QXXMLPreferenceService.h"
+#include "framework/core/testing/QXTestApplicationService.h"
 #include "framework/core/win/QXWinMFCHttpClientFactoryService.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +138,12 @@ protected:
                       std::make_shared<QXWinMFCHttpClientFactoryService>()),
                   QXResult::Ok);
         ASSERT_EQ(manager.RegisterService<IQXActionService>(actions), QXResult::Ok);
+        ASSERT_EQ(manager.RegisterService<IQXApplicationService>(
+                      std::make_shared<QXTestApplicationService>(L"Glimmerbox")),
+                  QXResult::Ok);
+        ASSERT_EQ(manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>()), QXResult::Ok);
+        ASSERT_EQ(manager.RegisterService<IQXPreferenceService>(std::make_shared<QXXMLPreferenceService>()),
+                  QXResult::Ok);
         RegisterAlbumServices(nullptr);
         StartPhotoService();
     }

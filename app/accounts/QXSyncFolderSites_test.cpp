@@ -1,0 +1,130 @@
+// The sync-folder sites find their folder in the other client's SQLite
+// database (opened read-only) from the paths the settings give, and show
+// their error text once when they cannot.
+#include "app/accounts/QXSyncFolderSites.h"
+#include "app/accounts/testing/QXAccountTestEnvironment.h"
+#include "framework/core/IQXPreferenceService.h"
+
+#include <sqlite3.h>
+
+using namespace accounttesting;
+
+namespace {
+
+class QXSyncFolderSiteTest : public QXAccountsTest {
+protected:
+    void SetUp() override {
+        QXAccountsTest::SetUp();
+        QXSyncFolderSiteBase::SetErrorNotice([this](const std::wstring& text) { notices.push_back(text); });
+    }
+    void TearDown() override {
+        QXSyncFolderSiteBase::SetErrorNotice({});
+        QXAccountsTest::TearDown();
+    }
+    // A database made by the given statements.
+    static void MakeDatabase(const std::filesystem::path& file, const std::vector<std::string>& statements) {
+        std::filesystem::create_directories(file.parent_path());
+        std::filesystem::remove(file);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        for (const auto& statement : statements)
+            ASSERT_EQ(sqlite3_exec(db, statement.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << statement;
+        sqlite3_close(db);
+    }
+    static void SetSetting(const wchar_t* key, const std::string& value) {
+        std::shared_ptr<IQXPreferenceService> preferences;
+        ASSERT_EQ(GetPreferenceService(preferences), QXResult::Ok);
+        ASSERT_EQ(preferences->SetString(key, ToWide(value).c_str()), QXResult::Ok);
+    }
+    // Adds the site's account; the folder it got, or "" when none was added.
+    std::string Add(const wchar_t* siteName) {
+        std::shared_ptr<IQXPhotoSite> site;
+        std::shared_ptr<IQXPhotoAccount> account;
+        std::wstring root;
+        EXPECT_EQ(service->FindSite(siteName, site), QXResult::Ok);
+        EXPECT_EQ(site->StartAddAccount(nullptr), QXResult::Ok);
+        if (service->FindAccount(siteName, siteName, account) != QXResult::Ok)
+            return "";
+        EXPECT_EQ(account->GetData(L"RootFolder", root), QXResult::Ok);
+        EXPECT_EQ(service->RemoveAccount(siteName, siteName, false), QXResult::Ok);
+        return ToUTF8(root);
+    }
+
+    std::vector<std::wstring> notices;
+};
+
+TEST_F(QXSyncFolderSiteTest, GoogleDriveTakesTheSyncRootBehindTheLongPathPrefix) {
+    const auto client = User() / "drive-client";
+    const auto root = User() / "Google Drive";
+    std::filesystem::create_directories(root);
+    const auto database = client / "user_default" / "sync_config.db";
+    const std::pair<std::string, std::string> cases[] = {
+        {"\\\\?\\" + root.string(), root.string()},
+        {root.string(), ""},                              // without the prefix
+        {"\\\\?\\" + (User() / "gone").string(), ""},     // no such folder
+        {"\\\\?\\" + (User() / "file.txt").string(), ""}, // not a folder
+    };
+    WriteBytes(User() / "file.txt", "x");
+    for (const auto& [stored, folder] : cases) {
+        SCOPED_TRACE(stored);
+        MakeDatabase(database,
+                     {"create table data (entry_key text, data_key text, data_value text)",
+                      "insert into data values ('local_sync_root_path', 'value', '" + stored + "')"});
+        const std::string before = ReadBytes(database);
+        SetSetting(L"glimmerBox.syncFolder.googleDrive.clientFolder", client.string());
+        notices.clear();
+        EXPECT_EQ(Add(L"WinGoogleDrive"), folder);
+        EXPECT_EQ(notices.size(), folder.empty() ? 1u : 0u);
+        EXPECT_EQ(ReadBytes(database), before);
+    }
+    // Nothing set, or a database without the row.
+    SetSetting(L"glimmerBox.syncFolder.googleDrive.clientFolder", "");
+    notices.clear();
+    EXPECT_EQ(Add(L"WinGoogleDrive"), "");
+    MakeDatabase(database, {"create table data (entry_key text, data_key text, data_value text)"});
+    SetSetting(L"glimmerBox.syncFolder.googleDrive.clientFolder", client.string());
+    EXPECT_EQ(Add(L"WinGoogleDrive"), "");
+    EXPECT_EQ(notices.size(), 2u);
+}
+
+TEST_F(QXSyncFolderSiteTest, ICloudPhotosTakesTheFolderAboveUploads) {
+    const auto root = User() / "iCloud Photos";
+    std::filesystem::create_directories(root);
+    const auto database = User() / "MediaStream" / "local.db";
+    const std::pair<std::string, std::string> cases[] = {
+        {root.string() + "\\Uploads", root.string()},
+        {root.string() + "/Uploads", root.string()},
+        {root.string() + "\\Uploads\\Uploads", ""}, // the first "Uploads" must end the text
+        {root.string(), ""},
+        {root.string() + "\\Uploads2", ""},
+    };
+    SetSetting(L"glimmerBox.syncFolder.iCloudPhotos.database", database.string());
+    for (const auto& [stored, folder] : cases) {
+        SCOPED_TRACE(stored);
+        MakeDatabase(database, {"create table Library (uploadpath text)",
+                                "insert into Library values ('" + stored + "')"});
+        notices.clear();
+        EXPECT_EQ(Add(L"WiniCloudPhotos"), folder);
+        EXPECT_EQ(notices.size(), folder.empty() ? 1u : 0u);
+    }
+}
+
+// One account at most: adding again replaces it under the site's name.
+TEST_F(QXSyncFolderSiteTest, AddingTwiceKeepsOneAccount) {
+    const auto root = User() / "iCloud Photos";
+    std::filesystem::create_directories(root);
+    const auto database = User() / "local.db";
+    MakeDatabase(database, {"create table Library (uploadpath text)",
+                            "insert into Library values ('" + root.string() + "/Uploads')"});
+    SetSetting(L"glimmerBox.syncFolder.iCloudPhotos.database", database.string());
+    std::shared_ptr<IQXPhotoSite> site;
+    ASSERT_EQ(service->FindSite(L"WiniCloudPhotos", site), QXResult::Ok);
+    EXPECT_EQ(site->StartAddAccount(nullptr), QXResult::Ok);
+    EXPECT_EQ(site->StartAddAccount(nullptr), QXResult::Ok);
+    std::int32_t count = 0;
+    ASSERT_EQ(service->GetAccountCount(count), QXResult::Ok);
+    EXPECT_EQ(count, 1);
+    EXPECT_TRUE(std::filesystem::exists(Accounts() / "WiniCloudPhotos" / "WiniCloudPhotos" / "account.xml"));
+}
+
+} // namespace
