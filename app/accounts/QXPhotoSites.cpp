@@ -4,6 +4,7 @@
 #include "app/accounts/QXPhotoAccountOAuth.h"
 #include "app/accounts/QXPhotoAccountOthers.h"
 #include "app/accounts/QXPhotoService.h"
+#include "app/accounts/QXPhotoSiteOthers.h"
 #include "app/accounts/QXSyncFolderSites.h"
 #include "app/accounts/QXTokenHandlers.h"
 #include "app/album/QXLocalPaths.h"
@@ -112,7 +113,7 @@ bool QXPhotoSiteWeb::IsOwnAccount(IQXPhotoAccount& account) const {
 QXResult QXPhotoSiteWeb::UpdateAccountProfile(std::shared_ptr<IQXPhotoAccount> account) {
     if (!account)
         return QXResult::False;
-    if (m_traits.hasOthersSite && dynamic_cast<QXPhotoAccountOAuth20Others*>(account.get())) {
+    if (m_traits.makeOthersSite && dynamic_cast<QXPhotoAccountOAuth20Others*>(account.get())) {
         std::shared_ptr<IQXPhotoSiteOthersAccountDetail> others;
         if (CreateOthersSite(others) != QXResult::Ok || !others ||
             others->UpdateAccount(account) != QXResult::Ok)
@@ -137,11 +138,19 @@ QXResult QXPhotoSiteWeb::CanChangeAutoFilterOrder(bool& can) {
 
 QXResult QXPhotoSiteWeb::CreateOthersSite(std::shared_ptr<IQXPhotoSiteOthersAccountDetail>& site) {
     site.reset();
-    return m_traits.hasOthersSite ? QXResult::NotImplemented : QXResult::Ok;
+    if (!m_traits.makeOthersSite)
+        return QXResult::Ok;
+    site = m_traits.makeOthersSite(weak_from_this());
+    return site ? QXResult::Ok : QXResult::Failed;
 }
 
 QXResult QXPhotoSiteWeb::CreateAlbumDataLoader(std::shared_ptr<IQXPhotoAlbumDataLoader>&) {
     return QXResult::NotImplemented;
+}
+
+template <typename Others>
+std::shared_ptr<IQXPhotoSiteOthersAccountDetail> MakeOthers(std::weak_ptr<IQXPhotoSite> site) {
+    return std::make_shared<Others>(std::move(site));
 }
 
 using Kind = QXAccountKind;
@@ -149,28 +158,28 @@ using Category = PhotoSiteCategory;
 
 QXPhotoSite500px::QXPhotoSite500px()
     : QXPhotoSiteWeb({L"500px", L"string.QXPhotoSite500px.000000", Category::Sns, Kind::OAuth10, true, true,
-                      false, FetchProfile500px}) {}
+                      nullptr, FetchProfile500px}) {}
 QXPhotoSiteDropbox::QXPhotoSiteDropbox()
     : QXPhotoSiteWeb({L"Dropbox", L"string.QXPhotoSiteDropbox.000000", Category::Cloud, Kind::OAuth20, true,
-                      true, false, FetchProfileDropbox}) {}
+                      true, nullptr, FetchProfileDropbox}) {}
 QXPhotoSiteFacebook::QXPhotoSiteFacebook()
     : QXPhotoSiteWeb({L"Facebook", L"string.QXPhotoSiteFacebook.000000", Category::Sns, Kind::Facebook, false,
-                      false, true, FetchProfileFacebook}) {}
+                      false, MakeOthers<QXPhotoSiteOthersFacebook>, FetchProfileFacebook}) {}
 QXPhotoSiteFlickr::QXPhotoSiteFlickr()
     : QXPhotoSiteWeb({L"Flickr", L"string.QXPhotoSiteFlickr.000000", Category::Sns, Kind::OAuth10, true,
-                      false, false, FetchProfileFlickr}) {}
+                      false, nullptr, FetchProfileFlickr}) {}
 QXPhotoSiteMixi::QXPhotoSiteMixi()
     : QXPhotoSiteWeb({L"Mixi", L"string.QXPhotoSiteMixi.000000", Category::Sns, Kind::OAuth20, true, false,
-                      true, FetchProfileMixi}) {}
+                      MakeOthers<QXPhotoSiteOthersMixi>, FetchProfileMixi}) {}
 QXPhotoSiteOneDrive::QXPhotoSiteOneDrive()
     : QXPhotoSiteWeb({L"OneDrive", L"string.QXPhotoSiteOneDrive.000000", Category::Cloud, Kind::OAuth20, true,
-                      true, false, FetchProfileOneDrive}) {}
+                      true, nullptr, FetchProfileOneDrive}) {}
 QXPhotoSitePicasa::QXPhotoSitePicasa()
     : QXPhotoSiteWeb({L"Picasa", L"string.QXPhotoSitePicasa.000000", Category::Sns, Kind::OAuth20, true, true,
-                      true, FetchProfilePicasa}) {}
+                      MakeOthers<QXPhotoSiteOthersPicasa>, FetchProfilePicasa}) {}
 QXPhotoSiteTumblr::QXPhotoSiteTumblr()
     : QXPhotoSiteWeb({L"Tumblr", L"string.QXPhotoSiteTumblr.000000", Category::Sns, Kind::OAuth10, true,
-                      false, false, nullptr}) {}
+                      false, nullptr, nullptr}) {}
 
 std::shared_ptr<IQXGetOAuth10TokeHandler> QXPhotoSite500px::MakeOAuth10Handler() {
     return std::make_shared<QXGetOAuthTokenHandler500px>();

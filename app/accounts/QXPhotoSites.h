@@ -11,6 +11,9 @@ enum class QXAccountKind { OAuth10, OAuth20, Facebook };
 class IQXGetOAuth10TokeHandler;
 class IQXGetOAuth20TokeHandler;
 using QXProfileReader = QXResult (*)(const std::shared_ptr<IQXPhotoAccount>& account);
+// Makes the site's others site for the site that asks.
+using QXOthersSiteMaker =
+    std::shared_ptr<IQXPhotoSiteOthersAccountDetail> (*)(std::weak_ptr<IQXPhotoSite> site);
 
 // What tells one web service's site from another.
 struct QXWebSiteTraits {
@@ -20,15 +23,15 @@ struct QXWebSiteTraits {
     QXAccountKind accountKind;
     bool allowsMultipleAccounts;
     bool canChangeAutoFilterOrder;
-    // Whether the site shows other people's photos through an account.
-    bool hasOthersSite;
+    // Shows other people's photos through an account; none for most sites.
+    QXOthersSiteMaker makeOthersSite;
     // Reads an account's profile again (none for Tumblr, whose reader
     // belongs to its token handler).
     QXProfileReader readProfile;
 };
 
 // A web service the user signs in to. Stateless: every flow starts afresh.
-class QXPhotoSiteWeb : public IQXPhotoSite {
+class QXPhotoSiteWeb : public IQXPhotoSite, public std::enable_shared_from_this<QXPhotoSiteWeb> {
 public:
     explicit QXPhotoSiteWeb(const QXWebSiteTraits& traits) : m_traits(traits) {}
 
@@ -45,8 +48,7 @@ public:
     QXResult UpdateAccountProfile(std::shared_ptr<IQXPhotoAccount> account) override;
     QXResult AllowsMultipleAccounts(bool& allows) override;
     QXResult CanChangeAutoFilterOrder(bool& can) override;
-    // Ok with none for a site without others; NotImplemented for the others
-    // sites still to come.
+    // A new others site, or Ok with none for a site without one.
     QXResult CreateOthersSite(std::shared_ptr<IQXPhotoSiteOthersAccountDetail>& site) override;
     // The web data loaders are still to come: NotImplemented.
     QXResult CreateAlbumDataLoader(std::shared_ptr<IQXPhotoAlbumDataLoader>& loader) override;

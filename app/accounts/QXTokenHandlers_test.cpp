@@ -3,8 +3,7 @@
 // registered and saved, and the root view is queued once, also when the
 // sign-in fails.
 #include "app/accounts/QXTokenHandlers.h"
-#include "app/accounts/testing/QXAccountTestEnvironment.h"
-#include "app/photosite/testing/QXOAuthTestProvider.h"
+#include "app/accounts/testing/QXProfileServerTest.h"
 
 #include <functional>
 
@@ -12,44 +11,7 @@ using namespace accounttesting;
 
 namespace {
 
-class TokenHandlerTest : public oauthtest::OAuthEnvironment {
-protected:
-    void SetUp() override {
-        OAuthEnvironment::SetUp();
-        StartProvider();
-        profiles.SetCommand({oauthtest::SystemPython(), std::string(GLIMMERBOX_SOURCE_DIR) +
-                                                            "/app/accounts/testing/profile_fake_server.py"});
-        ASSERT_TRUE(profiles.Start(&provider.Certificate()));
-        for (const wchar_t* role : {L"500pxApi", L"dropboxApi", L"facebookGraph", L"flickrApi", L"mixiApi",
-                                    L"oneDriveApi", L"googleApis", L"tumblrApi"})
-            SetPreference(std::wstring(L"glimmerBox.oauth.host.") + role, ProfileHost());
-        SetPreference(L"glimmerBox.oauth.host.tumblrBlog", L"blogs.test");
-        SetPreference(L"glimmerBox.oauth.host.flickrFarm", L"farm.test");
-        auto& manager = GetServiceManager();
-        ASSERT_EQ(manager.RegisterService<IQXActionService>(actions), QXResult::Ok);
-        ASSERT_EQ(manager.RegisterService<IQXPhotoService>(service), QXResult::Ok);
-        ASSERT_EQ(service->OnApplicationStarted(), QXResult::Ok);
-    }
-    std::wstring ProfileHost() const { return L"127.0.0.1:" + std::to_wstring(profiles.Port()); }
-    void Variant(const std::string& name) {
-        ASSERT_EQ(
-            qxtesting::RunProgram({"curl", "-sf", "--cacert", provider.Certificate().certificate.string(),
-                                   profiles.Url("/control?variant=" + name)}),
-            0);
-    }
-    std::int32_t AccountCount() {
-        std::int32_t count = 0;
-        EXPECT_EQ(service->GetAccountCount(count), QXResult::Ok);
-        return count;
-    }
-    std::filesystem::path AccountFolder(const std::string& site, const std::string& name) const {
-        return folder.Path() / "user" / "settings" / "accounts" / site / name;
-    }
-
-    qxtesting::QXTestHttpServer profiles;
-    std::shared_ptr<NotingActionService> actions = std::make_shared<NotingActionService>();
-    std::shared_ptr<QXPhotoService> service = std::make_shared<QXPhotoService>(TestSites);
-};
+using TokenHandlerTest = QXProfileServerTest;
 
 std::string FolderPicture() {
     return ReadBytes(std::filesystem::path(GLIMMERBOX_SOURCE_DIR) /
@@ -71,7 +33,8 @@ struct SignInCase {
     const char* uniqueName;
     const char* folderName;
     std::wstring displayName;
-    std::wstring link; // "@web" stands for https://<provider host> of the site's web role
+    // "@web" stands for https://<provider host>, "@profiles" for the stand-in's.
+    std::wstring link;
     enum { Picture, FolderPicture, Pending } thumbnail;
 };
 
@@ -92,7 +55,7 @@ TEST_F(TokenHandlerTest, EachSiteSignInAddsTheAccountFromItsProfile) {
          L"https://mixi.test/show_friend?id=mx1", SignInCase::Picture},
         {"OneDrive", With<QXGetOAuthTokenHandlerOneDrive>(), "od1", "od1", L"One Person",
          L"https://onedrive.test/?cid=od1", SignInCase::FolderPicture},
-        {"Picasa", With<QXGetOAuthTokenHandlerPicasa>(), "g1", "g1", L"me@example.com", L"@web/g1",
+        {"Picasa", With<QXGetOAuthTokenHandlerPicasa>(), "g1", "g1", L"me@example.com", L"@profiles/g1",
          SignInCase::Picture},
     };
     for (const auto& c : cases) {
@@ -110,6 +73,8 @@ TEST_F(TokenHandlerTest, EachSiteSignInAddsTheAccountFromItsProfile) {
         std::wstring expectedLink = c.link;
         if (expectedLink.rfind(L"@web", 0) == 0)
             expectedLink = L"https://" + provider.Host() + expectedLink.substr(4);
+        if (expectedLink.rfind(L"@profiles", 0) == 0)
+            expectedLink = L"https://" + ProfileHost() + expectedLink.substr(9);
         EXPECT_EQ(link, expectedLink);
         const auto folder = AccountFolder(c.site, c.folderName);
         EXPECT_TRUE(std::filesystem::exists(folder / "account.xml"));

@@ -34,6 +34,8 @@ const std::map<std::wstring_view, const wchar_t*>& PublicHosts() {
         {L"picasaWeb", L"picasaweb.google.com"},
         {L"flickrFarm", L"staticflickr.com"},
         {L"tumblrBlog", L"tumblr.com"},
+        {L"facebookDomain", L"facebook.com"},
+        {L"googlePlus", L"plus.google.com"},
         {L"redirect", L"oauth.vantile.com"},
         {L"redirectSecure", L"secure.vantile.com"},
     };

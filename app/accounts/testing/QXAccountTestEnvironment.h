@@ -12,8 +12,8 @@
 #include "app/album/testing/QXAlbumTestServices.h"
 #include "app/photosite/IQXPhotoSiteOthersAccountDetail.h"
 #include "framework/core/IQXActionService.h"
-#include "framework/core/QXServiceManager.h"
 #include "framework/core/QXEventService.h"
+#include "framework/core/QXServiceManager.h"
 #include "framework/core/QXXMLPreferenceService.h"
 #include "framework/core/testing/QXTestApplicationService.h"
 #include "framework/core/win/QXWinMFCHttpClientFactoryService.h"
@@ -86,7 +86,7 @@ class PicasaWithOthers final : public QXPhotoSiteWeb {
 public:
     PicasaWithOthers()
         : QXPhotoSiteWeb({L"Picasa", L"string.QXPhotoSitePicasa.000000", PhotoSiteCategory::Sns,
-                          QXAccountKind::OAuth20, true, true, true}) {}
+                          QXAccountKind::OAuth20, true, true, nullptr, nullptr}) {}
     QXResult CreateOthersSite(std::shared_ptr<IQXPhotoSiteOthersAccountDetail>& site) override {
         site = std::make_shared<StandInOthersSite>();
         return QXResult::Ok;

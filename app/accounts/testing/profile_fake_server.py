@@ -5,7 +5,10 @@ HTTPS with --cert/--key. Prints its port on the first line, then serves
 until killed. Each path answers in the service's published format; a
 request without a token (bearer header, access_token field or OAuth 1.0a
 signature) gets 401. /control?variant=<name> switches an answer to one of
-the odd cases the tests need. Pictures are served under /pics/.
+the odd cases the tests need. Pictures are served under /pics/. Besides
+the profiles, the look-ups of other people: Graph users, mixi friends (45,
+20 a page) and people, Google+ people search (two pages) and the Picasa
+user feed. /stats gives the number of requests per path.
 """
 import argparse
 import json
@@ -21,7 +24,13 @@ from http_test_server import exit_with_parent  # noqa: E402
 
 PNG = bytes.fromhex("89504e470d0a1a0a0000000d4948445200000001000000010806000000"
                     "1f15c4890000000d49444154789c6360000002000154a24f5d0000000049454e44ae426082")
-state = {"variant": "", "blog_domain": "blogs.test"}
+state = {"variant": "", "blog_domain": "blogs.test", "plus": "plus.test"}
+counts = {}
+GRAPH_USERS = {"100009": "100009", "some.user": "100009"}
+PICASA_FEED = ("<?xml version='1.0' encoding='UTF-8'?><feed xmlns='http://www.w3.org/2005/Atom' "
+               "xmlns:gphoto='http://schemas.google.com/photos/2007'><author><name>x</name>"
+               "<uri>https://picasaweb.test/1177</uri></author><gphoto:nickname>Plus Person</gphoto:nickname>"
+               "<gphoto:thumbnail>%s/pics/plus.jpg</gphoto:thumbnail></feed>")
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -45,9 +54,12 @@ class Handler(BaseHTTPRequestHandler):
         if method == "POST":
             length = int(self.headers.get("Content-Length", "0"))
             self.body = self.rfile.read(length)
+        counts[path] = counts.get(path, 0) + 1
         if path == "/control":
             state.update(fields)
             return self.reply(200, "{}")
+        if path == "/stats":
+            return self.reply(200, json.dumps(counts))
         if path.startswith("/pics/"):
             return self.reply(200, PNG, "image/png")
         base = "https://%s" % self.headers.get("Host")
@@ -59,6 +71,19 @@ class Handler(BaseHTTPRequestHandler):
         blog = "/v2/blog/tblog." + state["blog_domain"]
         if path == "/oauth/access_token":
             return self.reply(200, json.dumps({"access_token": "long-lived", "token_type": "bearer"}))
+        if path == "/plus/v1/people" and fields.get("key"):
+            page_two = fields.get("pageToken") == "p2"
+            items = [{"url": "https://%s/+Someone" % state["plus"], "id": "1"}]
+            if page_two and fields.get("query") == "Plus Person":
+                items.append({"url": "https://%s/+Plus Person" % state["plus"], "id": "1177"})
+            answer = {"items": items}
+            if not page_two:
+                answer["nextPageToken"] = "p2"
+            return self.reply(200, json.dumps(answer))
+        if path.startswith("/data/feed/api/user/") and fields.get("kind") == "photo":
+            if path.rsplit("/", 1)[1] != "1177":
+                return self.reply(404, "<error/>", "application/xml")
+            return self.reply(200, PICASA_FEED % base, "application/atom+xml")
         if not (signed or bearer or query_token):
             return self.reply(401, "{}")
         if path == "/v1/users":
@@ -69,6 +94,28 @@ class Handler(BaseHTTPRequestHandler):
                 self.headers.get("Content-Type") == "application/json; charset=utf-8":
             return self.reply(200, json.dumps({"account_id": "dbid:AAH4f99", "referral_link": "https://db.tt/ref",
                                                "name": {"display_name": "Drop Person"}}))
+        if path.startswith("/v2.4/") and path != "/v2.4/me" and fields.get("fields") == "name,id,link,picture":
+            user = GRAPH_USERS.get(path[len("/v2.4/"):])
+            if not user:
+                return self.reply(404, json.dumps({"error": {"code": 803}}))
+            return self.reply(200, json.dumps({"name": "Other Person", "id": user,
+                                               "link": "https://www.facebook.test/" + user,
+                                               "picture": {"data": {"url": base + "/pics/fb.jpg"}}}))
+        if path == "/2/people/@me/@friends":
+            start = int(fields.get("startIndex", "0"))
+            entry = [{"id": "f%d" % i, "displayName": "Friend %d" % i} for i in range(start, min(start + 20, 45))]
+            answer = {"entry": entry, "startIndex": start, "itemsPerPage": 20, "totalResults": 45}
+            if variant == "mixi-no-total":
+                del answer["totalResults"]
+            if variant == "mixi-stuck":
+                answer["itemsPerPage"] = 0
+            return self.reply(200, json.dumps(answer))
+        if path.startswith("/2/people/") and path.endswith("/@self") and path != "/2/people/@me/@self":
+            if variant == "mixi-signin":
+                return self.reply(401, "{}")
+            return self.reply(200, json.dumps({"entry": {"displayName": "Mixi Friend",
+                                                         "thumbnailUrl": base + "/pics/mf.jpg",
+                                                         "profileUrl": "https://mixi.test/f7"}}))
         if path == "/v2.4/me" and fields.get("access_token") == "long-lived":
             return self.reply(200, json.dumps({"id": "100004", "name": "Face Person",
                                                "link": "https://www.facebook.com/100004"}))
