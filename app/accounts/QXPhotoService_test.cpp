@@ -242,7 +242,7 @@ TEST_F(QXPhotoServiceTest, TheFolderSiteAddsAPickedFolder) {
 TEST_F(QXPhotoServiceTest, ThumbnailFileURLsMustBeTheProgramsOwn) {
     WriteBytes(User() / "private.txt", "secret");
     auto account = NewAccount<QXPhotoAccount>(L"Folder", L"t");
-    for (const std::string url :
+    for (const std::string& url :
          {"file://" + (User() / "private.txt").string(), std::string("ftp://host/x"),
           "file://" + std::string(GLIMMERBOX_SOURCE_DIR) + "/resources/templates/../x"}) {
         account->SetThumbnailURL(ToWide(url));

@@ -84,8 +84,9 @@ TEST_F(TokenHandlerTest, EachSiteSignInAddsTheAccountFromItsProfile) {
         } else {
             const std::string picture = ReadBytes(thumbnail);
             EXPECT_EQ(picture.substr(1, 3), "PNG");
-            if (c.thumbnail == SignInCase::FolderPicture)
+            if (c.thumbnail == SignInCase::FolderPicture) {
                 EXPECT_EQ(picture, FolderPicture());
+            }
         }
     }
     EXPECT_EQ(AccountCount(), 8);
