@@ -8,6 +8,7 @@
 #include "app/accounts/QXSyncFolderSites.h"
 #include "app/accounts/QXTokenHandlers.h"
 #include "app/album/QXLocalPaths.h"
+#include "app/album/QXPhotoAlbumDataLoaderDropbox.h"
 #include "app/album/QXPhotoAlbumDataLoaderFolder.h"
 #include "app/photosite/IQXOAuthServices.h"
 #include "app/photosite/IQXPhotoSiteOthersAccountDetail.h"
@@ -144,8 +145,12 @@ QXResult QXPhotoSiteWeb::CreateOthersSite(std::shared_ptr<IQXPhotoSiteOthersAcco
     return site ? QXResult::Ok : QXResult::Failed;
 }
 
-QXResult QXPhotoSiteWeb::CreateAlbumDataLoader(std::shared_ptr<IQXPhotoAlbumDataLoader>&) {
-    return QXResult::NotImplemented;
+QXResult QXPhotoSiteWeb::CreateAlbumDataLoader(std::shared_ptr<IQXPhotoAlbumDataLoader>& loader) {
+    std::shared_ptr<IQXPhotoAlbumDataLoader> made = MakeAlbumDataLoader();
+    if (!made)
+        return QXResult::NotImplemented;
+    loader = std::move(made);
+    return QXResult::Ok;
 }
 
 template <typename Others>
@@ -186,6 +191,9 @@ std::shared_ptr<IQXGetOAuth10TokeHandler> QXPhotoSite500px::MakeOAuth10Handler()
 }
 std::shared_ptr<IQXGetOAuth20TokeHandler> QXPhotoSiteDropbox::MakeOAuth20Handler() {
     return std::make_shared<QXGetOAuthTokenHandlerDropbox>();
+}
+std::shared_ptr<IQXPhotoAlbumDataLoader> QXPhotoSiteDropbox::MakeAlbumDataLoader() {
+    return std::make_shared<QXPhotoAlbumDataLoaderDropbox>();
 }
 std::shared_ptr<IQXGetOAuth20TokeHandler> QXPhotoSiteFacebook::MakeOAuth20Handler() {
     return std::make_shared<QXGetOAuthTokenHandlerFacebook>();

@@ -50,7 +50,8 @@ public:
     QXResult CanChangeAutoFilterOrder(bool& can) override;
     // A new others site, or Ok with none for a site without one.
     QXResult CreateOthersSite(std::shared_ptr<IQXPhotoSiteOthersAccountDetail>& site) override;
-    // The web data loaders are still to come: NotImplemented.
+    // A new data loader of the site; NotImplemented for a site that has
+    // none yet.
     QXResult CreateAlbumDataLoader(std::shared_ptr<IQXPhotoAlbumDataLoader>& loader) override;
 
 protected:
@@ -58,6 +59,8 @@ protected:
     // the others the second.
     virtual std::shared_ptr<IQXGetOAuth10TokeHandler> MakeOAuth10Handler() { return nullptr; }
     virtual std::shared_ptr<IQXGetOAuth20TokeHandler> MakeOAuth20Handler() { return nullptr; }
+    // The site's album data loader, made anew for every loader thread.
+    virtual std::shared_ptr<IQXPhotoAlbumDataLoader> MakeAlbumDataLoader() { return nullptr; }
     // Whether the account is of the site's own class.
     bool IsOwnAccount(IQXPhotoAccount& account) const;
 
@@ -78,6 +81,7 @@ public:
 
 protected:
     std::shared_ptr<IQXGetOAuth20TokeHandler> MakeOAuth20Handler() override;
+    std::shared_ptr<IQXPhotoAlbumDataLoader> MakeAlbumDataLoader() override;
 };
 class QXPhotoSiteFacebook final : public QXPhotoSiteWeb {
 public:

@@ -1,0 +1,237 @@
+// The Dropbox loader against a loopback stand-in of the listing API.
+#include "app/album/QXPhotoAlbumDataLoaderDropbox.h"
+#include "app/album/QXPhotoItemDropbox.h"
+#include "app/album/QXWebLoaderSupport.h"
+#include "app/album/testing/QXWebLoaderTest.h"
+
+namespace {
+
+using namespace loadertest;
+
+constexpr const char* kListFolder = "/2/files/list_folder";
+
+class QXDropboxLoaderTest : public QXWebLoaderTest {
+protected:
+    void SetUp() override {
+        QXWebLoaderTest::SetUp();
+        StartApi(L"dropboxApi");
+    }
+    void Answer(const std::string& file, int status = 200) {
+        SetRoutes({{"POST", kListFolder, file, status, "at-1"}});
+    }
+    std::string Write(const std::string& name, const std::string& text) {
+        const fs::path path = folder.Path() / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path.string();
+    }
+};
+
+QXDateTime Time(const char* text) {
+    QXDateTime time;
+    EXPECT_TRUE(ParseDateTime(ToWide(text), time)) << text;
+    return time;
+}
+
+TEST_F(QXDropboxLoaderTest, AListingGivesItsFoldersAndPhotos) {
+    Answer(Fixture("dropbox/listing.json").string());
+    auto account = Account(L"Dropbox");
+    QXPhotoAlbumDataLoaderDropbox loader;
+    Loaded loaded = LoadFirst(loader, account, L"/travel");
+    ASSERT_EQ(loaded.download, QXResult::Ok);
+    ASSERT_EQ(loaded.parse, QXResult::Ok);
+    EXPECT_TRUE(loaded.done);
+    EXPECT_EQ(loaded.next, L"") << "the listing is not continued";
+
+    std::wstring folderPicture;
+    ASSERT_TRUE(GetFolderPictureURL(folderPicture));
+    const std::pair<std::wstring, std::wstring> albums[] = {
+        {L"/travel", L"Travel"},
+        {L"/q\"uote </script>\x01", L"Q\"uote </script>\x01"},
+    };
+    ASSERT_EQ(loaded.albums.size(), std::size(albums));
+    for (std::size_t i = 0; i < std::size(albums); ++i) {
+        IQXPhotoAlbum& album = *loaded.albums[i];
+        EXPECT_EQ(Text(album, &IQXPhotoBase::GetId), albums[i].first);
+        EXPECT_EQ(Text(album, &IQXPhotoBase::GetTitle), albums[i].second);
+        EXPECT_EQ(Text(album, &IQXPhotoBase::GetThumbnailUrl), folderPicture);
+        EXPECT_EQ(Text(album, &IQXPhotoBase::GetLinkUrl), L"");
+        std::shared_ptr<IQXPhotoAccount> owner;
+        EXPECT_EQ(album.GetAccount(owner), QXResult::Ok);
+        EXPECT_EQ(owner, account);
+    }
+
+    struct Photo {
+        std::wstring id, title;
+        QXDateTime created, updated, taken;
+        std::uint64_t size;
+    };
+    const Photo photos[] = {
+        {L"id:p1", L"beach.jpg", Time("2015-05-12 15:50:38"), Time("2015-05-13 01:02:03"),
+         Time("2015-04-01 09:08:07"), 7212},
+        {L"id:p2", L"Alps.PNG", Time("2016-01-02 03:04:05"), Time("2016-01-02 03:04:06"), QXDateTime(), 0},
+    };
+    ASSERT_EQ(loaded.items.size(), std::size(photos));
+    for (std::size_t i = 0; i < std::size(photos); ++i) {
+        IQXPhotoItem& item = *loaded.items[i];
+        SCOPED_TRACE(ToUTF8(photos[i].id));
+        EXPECT_TRUE(dynamic_cast<QXPhotoItemDropbox*>(&item));
+        EXPECT_EQ(Text(item, &IQXPhotoBase::GetId), photos[i].id);
+        EXPECT_EQ(Text(item, &IQXPhotoBase::GetTitle), photos[i].title);
+        EXPECT_EQ(Text(item, &IQXPhotoBase::GetAlbumId), L"/travel");
+        EXPECT_EQ(Text(item, &IQXPhotoBase::GetThumbnailUrl), L"") << "the photo asks the API itself";
+        QXDateTime time;
+        EXPECT_EQ(item.GetCreatedTime(time), QXResult::Ok);
+        EXPECT_EQ(time, photos[i].created);
+        EXPECT_EQ(item.GetUpdatedTime(time), QXResult::Ok);
+        EXPECT_EQ(time, photos[i].updated);
+        EXPECT_EQ(item.GetTakenTime(time), QXResult::Ok);
+        EXPECT_EQ(time.is_not_a_date_time(), photos[i].taken.is_not_a_date_time());
+        if (!photos[i].taken.is_not_a_date_time()) {
+            EXPECT_EQ(time, photos[i].taken);
+        }
+        std::uint64_t size = 1;
+        EXPECT_EQ(item.GetFileSize(size), QXResult::Ok);
+        EXPECT_EQ(size, photos[i].size);
+    }
+    int width = 0, height = 0;
+    EXPECT_EQ(loaded.items[1]->GetContentSize(width, height), QXResult::Ok);
+    EXPECT_EQ(std::make_pair(width, height), std::make_pair(640, 480));
+
+    // The request: one POST with the body the API wants, written exactly so.
+    const auto requests = Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].path, kListFolder);
+    EXPECT_EQ(requests[0].body, R"({ "path": "/travel", "recursive": false, "include_media_info": true, )"
+                                R"("include_deleted": false, "include_has_explicit_shared_members": false})");
+    EXPECT_EQ(requests[0].headers.at("content-type"), "application/json; charset=utf-8");
+    EXPECT_EQ(requests[0].headers.at("authorization"), "Bearer at-1");
+}
+
+TEST(QXDropboxListFolderBody, FolderPathsAreJSONStrings) {
+    const std::pair<std::wstring, std::string> cases[] = {
+        {L"", R"("")"},
+        {L"/a\"b\\c", R"("/a\"b\\c")"},
+        {L"/旅行", "\"/\xe6\x97\x85\xe8\xa1\x8c\""},
+        {L"/x\n\x01", R"("/x\u000a\u0001")"},
+        {L"/</script>", R"("/</script>")"},
+    };
+    for (const auto& [id, path] : cases)
+        EXPECT_EQ(QXPhotoAlbumDataLoaderDropbox::BuildListFolderBody(id),
+                  "{ \"path\": " + path +
+                      ", \"recursive\": false, \"include_media_info\": true, \"include_deleted\": false, "
+                      "\"include_has_explicit_shared_members\": false}");
+}
+
+TEST_F(QXDropboxLoaderTest, PhotosOfAPageComeInTheAlbumSortOrder) {
+    Answer(Fixture("dropbox/listing.json").string());
+    struct Case {
+        int kind, order;
+        std::vector<std::wstring> ids;
+    };
+    const Case cases[] = {
+        {0, 0, {L"id:p1", L"id:p2"}},                               // the server's order
+        {1, 0, {L"id:p2", L"id:p1"}},                               // "Alps.PNG" before "beach.jpg"
+        {1, 1, {L"id:p1", L"id:p2"}}, {3, 0, {L"id:p2", L"id:p1"}}, // 0 bytes before 7212
+        {3, 1, {L"id:p1", L"id:p2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " order " << c.order);
+        ASSERT_EQ(preferences->SetInteger(L"glimmerBox.qxPhotoAlbum.sort.kind", c.kind), QXResult::Ok);
+        ASSERT_EQ(preferences->SetInteger(L"glimmerBox.qxPhotoAlbum.sort.order", c.order), QXResult::Ok);
+        QXPhotoAlbumDataLoaderDropbox loader;
+        auto account = Account(L"Dropbox");
+        // Items already in the list stay first and are not sorted with the page.
+        Loaded loaded;
+        auto earlier = std::make_shared<QXPhotoItemDropbox>();
+        (void)earlier->SetTitle(L"zzz"); // always Ok
+        loaded.items.push_back(earlier);
+        const LQXPath page = PagePath(*account, L"");
+        ASSERT_EQ(loader.DownloadFirstPage(page, L"", account), QXResult::Ok);
+        ASSERT_EQ(loader.ParsePage(page, L"", account, loaded.albums, loaded.items, loaded.next, loaded.done),
+                  QXResult::Ok);
+        ASSERT_EQ(loaded.items.size(), 3u);
+        EXPECT_EQ(loaded.items[0], earlier);
+        std::vector<std::wstring> ids;
+        for (std::size_t i = 1; i < loaded.items.size(); ++i)
+            ids.push_back(Text(*loaded.items[i], &IQXPhotoBase::GetId));
+        EXPECT_EQ(ids, c.ids);
+    }
+}
+
+TEST_F(QXDropboxLoaderTest, FailuresAndHostileAnswersGiveNothingAndWriteOnlyTheirPage) {
+    std::string many = R"({"entries": [)";
+    for (int i = 0; i < 10000; ++i)
+        many += std::string(i ? "," : "") + R"({".tag": "file", "name": "p)" + std::to_string(i) +
+                R"(.jpg", "id": "id:)" + std::to_string(i) +
+                R"(", "client_modified": "2016-01-02T03:04:05Z", "server_modified": "2016-01-02T03:04:05Z",)"
+                R"( "size": 1, "media_info": {".tag": "metadata", "metadata": {".tag": "photo",)"
+                R"( "dimensions": {"width": 1, "height": 1}}}})";
+    many += "]}";
+    std::ifstream typical(Fixture("dropbox/listing.json"));
+    const std::string whole((std::istreambuf_iterator<char>(typical)), std::istreambuf_iterator<char>());
+
+    struct Case {
+        const char* name;
+        std::string body;
+        int status;
+        QXResult download, parse;
+        std::size_t albums, items;
+    };
+    const Case cases[] = {
+        {"a server error", "{}", 500, QXResult::False, QXResult::False, 0, 0},
+        {"an empty answer", "", 200, QXResult::Ok, QXResult::False, 0, 0},
+        {"a web page", "<html></html>", 200, QXResult::Ok, QXResult::False, 0, 0},
+        {"no entries", R"({"cursor": "x"})", 200, QXResult::Ok, QXResult::False, 0, 0},
+        {"entries of another type", R"({"entries": {"a": 1}})", 200, QXResult::Ok, QXResult::False, 0, 0},
+        {"a number past double", R"({"entries": [], "size": 1e400})", 200, QXResult::Ok, QXResult::False, 0,
+         0},
+        {"a truncated answer", whole.substr(0, whole.size() / 2), 200, QXResult::Ok, QXResult::False, 0, 0},
+        {"members of the wrong types",
+         R"({"entries": [{".tag": "file", "id": 5, "name": [], "size": "1",)"
+         R"( "media_info": {".tag": "metadata", "metadata": {".tag": "photo", "dimensions": []}}},)"
+         R"( {".tag": "folder", "name": {}, "path_lower": null}, {".tag": ["folder"]}, 1e300, null]})",
+         200, QXResult::Ok, QXResult::Ok, 0, 0},
+        {"10,000 photos", many, 200, QXResult::Ok, QXResult::Ok, 0, 10000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Answer(Write("answer.json", c.body), c.status);
+        const auto before = Files();
+        QXPhotoAlbumDataLoaderDropbox loader;
+        Loaded loaded = LoadFirst(loader, Account(L"Dropbox"), L"");
+        EXPECT_EQ(loaded.download, c.download);
+        EXPECT_EQ(loaded.parse, c.parse);
+        EXPECT_EQ(loaded.albums.size(), c.albums);
+        EXPECT_EQ(loaded.items.size(), c.items);
+        EXPECT_EQ(WrittenOutside(before, CacheFolder(L"Dropbox")), std::vector<fs::path>());
+    }
+}
+
+TEST_F(QXDropboxLoaderTest, TheAccountDecidesWhetherAndWithWhichTokenToAsk) {
+    // Dropbox tokens are not renewed: a refused token is a failed page, and
+    // nothing is written.
+    SetRoutes({{"POST", kListFolder, Fixture("dropbox/listing.json").string(), 200, "at-2"}});
+    QXPhotoAlbumDataLoaderDropbox loader;
+    auto account = Account(L"Dropbox");
+    const LQXPath page = PagePath(*account, L"");
+    EXPECT_EQ(loader.DownloadFirstPage(page, L"", account), QXResult::False);
+    EXPECT_EQ(Requests().size(), 1u);
+    EXPECT_FALSE(page.Exists());
+
+    class NoTokens : public TokenAccount {
+    public:
+        using TokenAccount::TokenAccount;
+        QXResult GetRefreshToken(std::wstring&) override { return QXResult::NotImplemented; }
+    };
+    EXPECT_EQ(loader.DownloadFirstPage(page, L"", nullptr), QXResult::NullArgument);
+    EXPECT_EQ(loader.DownloadFirstPage(page, L"", std::make_shared<NoTokens>(L"Dropbox", L"at-1", L"")),
+              QXResult::NotAvailable);
+    // An account of another site does not send its token to Dropbox's host.
+    EXPECT_EQ(loader.DownloadFirstPage(page, L"", std::make_shared<TokenAccount>(L"OneDrive", L"at-2", L"")),
+              QXResult::False);
+    EXPECT_EQ(Requests().size(), 1u);
+    EXPECT_FALSE(page.Exists());
+}
+
+} // namespace

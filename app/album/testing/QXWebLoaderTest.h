@@ -1,0 +1,215 @@
+#pragma once
+
+// For the tests of the web data loaders: the real OAuth services and
+// settings, the photos folder in the test's folder, and a loopback HTTPS
+// stand-in of the service's API (answer_fake_server.py) whose answers come
+// from fixture files and whose log tells exactly what was asked.
+
+#include "app/album/IQXPhotoAlbumDataLoader.h"
+#include "app/album/QXAlbumPageCache.h"
+#include "app/album/testing/QXAlbumTestServices.h"
+#include "app/photosite/testing/QXOAuthTestProvider.h"
+#include "framework/core/IQXDirectoryService.h"
+#include "framework/core/QXJson.h"
+#include "framework/core/QXUtf.h"
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace loadertest {
+
+namespace fs = std::filesystem;
+
+// One answer of the stand-in: a request (method and path) and what answers
+// it. `file` is a fixture of testdata/web-answers or a file the test wrote;
+// `bearer`/`queryToken` make the route answer 401 to any other token.
+struct Route {
+    Route(std::string method, std::string path, std::string file, int status = 200, std::string bearer = {},
+          std::string queryToken = {}, std::string body = {})
+        : method(std::move(method)), path(std::move(path)), file(std::move(file)), status(status),
+          bearer(std::move(bearer)), queryToken(std::move(queryToken)), body(std::move(body)) {}
+    std::string method;
+    std::string path;
+    std::string file;
+    int status = 200;
+    std::string bearer;
+    std::string queryToken;
+    std::string body; // answered when there is no file
+};
+
+// One request as the stand-in logged it.
+struct Request {
+    std::string method, path, query, body;
+    std::map<std::string, std::string> headers; // names in lower case
+};
+
+// An account with the tokens the stand-in expects ("at-1", refresh "rt-1")
+// whose cache folder is <photos>/<site>/account.
+class TokenAccount : public oauthtest::FakeTokenAccount {
+public:
+    using FakeTokenAccount::FakeTokenAccount;
+    QXResult AppendRelativeFolder(LQXPath& path) override {
+        std::lock_guard lock(mutex);
+        return path.Append(site) && path.Append(L"account") ? QXResult::Ok : QXResult::False;
+    }
+};
+
+// What one download and parse gave.
+struct Loaded {
+    QXResult download = QXResult::False;
+    QXResult parse = QXResult::False;
+    QXPhotoAlbumList albums;
+    QXPhotoItemList items;
+    std::wstring next;
+    bool done = false;
+};
+
+inline fs::path Fixture(const std::string& name) {
+    return fs::path(GLIMMERBOX_SOURCE_DIR) / "testdata/web-answers" / name;
+}
+
+class QXWebLoaderTest : public oauthtest::OAuthEnvironment {
+protected:
+    // Points the API host `role` of the site at the stand-in.
+    void StartApi(const wchar_t* role) {
+        StartProvider();
+        std::shared_ptr<IQXDirectoryService> directories;
+        ASSERT_EQ(GetDirectoryService(directories), QXResult::Ok);
+        ASSERT_EQ(directories->AddDirectory(std::make_shared<QXTestPhotosDirectory>(folder.String())),
+                  QXResult::Ok);
+        m_log = folder.Path() / "api.log";
+        m_routes = folder.Path() / "routes.json";
+        SetRoutes({});
+        m_server.SetCommand({"python3",
+                             std::string(GLIMMERBOX_SOURCE_DIR) + "/app/album/testing/answer_fake_server.py",
+                             "--log", m_log.string(), "--routes", m_routes.string()});
+        ASSERT_TRUE(m_server.Start(&provider.Certificate())) << "the loopback API did not start";
+        m_host = L"127.0.0.1:" + std::to_wstring(m_server.Port());
+        SetPreference(std::wstring(L"glimmerBox.oauth.host.") + role, m_host);
+    }
+
+    void SetRoutes(const std::vector<Route>& routes) {
+        std::ostringstream out;
+        out << "[";
+        for (std::size_t i = 0; i < routes.size(); ++i) {
+            const Route& r = routes[i];
+            out << (i ? "," : "") << "{\"method\":" << Quoted(r.method) << ",\"path\":" << Quoted(r.path)
+                << ",\"status\":" << r.status;
+            if (!r.file.empty())
+                out << ",\"file\":" << Quoted(r.file);
+            else
+                out << ",\"body\":" << Quoted(r.body);
+            if (!r.bearer.empty())
+                out << ",\"bearer\":" << Quoted(r.bearer);
+            if (!r.queryToken.empty())
+                out << ",\"query_token\":" << Quoted(r.queryToken);
+            out << "}";
+        }
+        out << "]";
+        std::ofstream(m_routes) << out.str();
+        fs::remove(m_log);
+    }
+
+    std::vector<Request> Requests() const {
+        std::vector<Request> requests;
+        std::ifstream in(m_log);
+        for (std::string line; std::getline(in, line);) {
+            auto document = std::make_shared<QXJSONDocument>();
+            if (!ParseJSONUTF8(line.data(), line.size(), document))
+                continue;
+            Request r;
+            std::wstring text;
+            auto take = [&](const wchar_t* key, std::string& out) {
+                if (GetJSONString(*document, key, text))
+                    out = ToUTF8(text);
+            };
+            take(L"method", r.method);
+            take(L"path", r.path);
+            take(L"query", r.query);
+            take(L"body", r.body);
+            const QXJSONValue* headers = nullptr;
+            if (GetJSONObject(*document, L"headers", headers))
+                for (const auto& member : headers->GetObject())
+                    if (member.value.IsString())
+                        r.headers[ToUTF8(member.name.GetString())] = ToUTF8(member.value.GetString());
+            requests.push_back(std::move(r));
+        }
+        return requests;
+    }
+
+    // "https://127.0.0.1:<port>" + path, as the answers name the stand-in.
+    std::string Url(const std::string& path) const { return m_server.Url(path); }
+
+    std::shared_ptr<TokenAccount> Account(const wchar_t* site) {
+        return std::make_shared<TokenAccount>(site, L"at-1", L"rt-1");
+    }
+
+    // The page file the album loader would use for the album's first page.
+    static LQXPath PagePath(IQXPhotoAccount& account, const std::wstring& albumId) {
+        LQXPath path;
+        EXPECT_TRUE(GetAlbumPageFilePath(account, albumId, 1, path));
+        return path;
+    }
+
+    // The account's cache folder.
+    fs::path CacheFolder(const std::wstring& site) const {
+        return folder.Path() / "photos" / ToUTF8(site) / "account";
+    }
+
+    // Downloads the first page of the album and parses it, as the loader
+    // thread does.
+    static Loaded LoadFirst(IQXPhotoAlbumDataLoader& loader, const std::shared_ptr<IQXPhotoAccount>& account,
+                            const std::wstring& albumId) {
+        Loaded loaded;
+        const LQXPath page = PagePath(*account, albumId);
+        (void)page.RemoveFile(); // gone already on a fresh folder
+        loaded.download = loader.DownloadFirstPage(page, albumId, account);
+        loaded.parse =
+            loader.ParsePage(page, albumId, account, loaded.albums, loaded.items, loaded.next, loaded.done);
+        return loaded;
+    }
+
+    // Every file below the test folder but the stand-in's own.
+    std::set<fs::path> Files() const {
+        std::set<fs::path> files;
+        for (const auto& entry : fs::recursive_directory_iterator(folder.Path()))
+            if (entry.is_regular_file() && entry.path() != m_log && entry.path() != m_routes)
+                files.insert(entry.path());
+        return files;
+    }
+    // The files that appeared since `before` outside the cache folder.
+    std::vector<fs::path> WrittenOutside(const std::set<fs::path>& before, const fs::path& cache) const {
+        std::vector<fs::path> outside;
+        for (const fs::path& file : Files()) {
+            const std::string text = file.string();
+            if (!before.count(file) && text.rfind(cache.string() + "/", 0) != 0)
+                outside.push_back(file);
+        }
+        return outside;
+    }
+
+    static std::wstring Text(IQXPhotoBase& object, QXResult (IQXPhotoBase::*get)(std::wstring&)) {
+        std::wstring text;
+        (void)(object.*get)(text); // the web objects always answer
+        return text;
+    }
+
+    qxtesting::QXTestHttpServer m_server;
+    fs::path m_log, m_routes;
+    std::wstring m_host;
+
+private:
+    static std::string Quoted(const std::string& text) {
+        std::string out = "\"";
+        for (char c : text) {
+            if (c == '"' || c == '\\')
+                out += '\\';
+            out += c;
+        }
+        return out + "\"";
+    }
+};
+
+} // namespace loadertest
