@@ -89,6 +89,26 @@ bool ReadScreenPixel(GtkWidget* widget, int x, int y, Rgb& out) {
     return true;
 }
 
+bool SaveWindowScreenshot(GtkWindow* window, const std::string& path) {
+    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
+    if (!native)
+        return false;
+    gdk_window_raise(native);
+    gdk_display_sync(gdk_display_get_default());
+    int x = 0;
+    int y = 0;
+    gdk_window_get_origin(native, &x, &y);
+    GdkPixbuf* pixels = gdk_pixbuf_get_from_window(
+        gdk_get_default_root_window(), x, y, gdk_window_get_width(native), gdk_window_get_height(native));
+    if (!pixels)
+        return false;
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    const bool saved = gdk_pixbuf_save(pixels, path.c_str(), "png", nullptr, nullptr) != FALSE;
+    g_object_unref(pixels);
+    return saved;
+}
+
 bool Near(const Rgb& a, const Rgb& b, int tolerance) {
     return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
            std::abs(a.blue - b.blue) <= tolerance;

@@ -59,6 +59,11 @@ private:
 // other windows of the display; poll it, as a raised window needs a moment
 // to repaint. Hold a ScreenLock meanwhile. False when it cannot be read.
 bool ReadScreenPixel(GtkWidget* widget, int x, int y, Rgb& out);
+// Writes the window as it is shown on screen (read from the X root window,
+// after raising it) to a PNG file at `path`, making its folder. Hold a
+// ScreenLock meanwhile, and give the raised window a moment to repaint
+// first. False when the screen cannot be read or the file not written.
+bool SaveWindowScreenshot(GtkWindow* window, const std::string& path);
 // Each channel within `tolerance` of the other colour's.
 bool Near(const Rgb& a, const Rgb& b, int tolerance = 8);
 

@@ -1,0 +1,147 @@
+#include "app/pages/testing/PageTesting.h"
+
+#include "framework/core/QXActionService.h"
+#include "framework/core/QXEventService.h"
+#include "framework/core/QXLocaleService.h"
+#include "framework/core/QXServiceManager.h"
+#include "framework/core/QXUiThread.h"
+#include "framework/core/QXUtf.h"
+#include "framework/core/QXXMLPreferenceService.h"
+#include "framework/core/testing/QXTestDirectoryService.h"
+#include "framework/core/win/QXWinMFCMessageCallbackService.h"
+#include "framework/view/QXPlatformBrowserView.h"
+#include "framework/view/QXThemeService.h"
+#include "framework/view/QXViewService.h"
+#include "framework/view/win/QXWinMFCBrowserView.h"
+
+#include <cstdlib>
+#include <fstream>
+
+#ifndef GLIMMERBOX_SCREENSHOT_DIR
+#define GLIMMERBOX_SCREENSHOT_DIR "screenshots"
+#endif
+
+namespace pagetest {
+
+namespace fs = std::filesystem;
+
+fs::path ShippedResources() {
+    const char* variable = std::getenv("GLIMMERBOX_RESOURCES");
+    if (variable && *variable)
+        return variable;
+    return fs::path(GLIMMERBOX_SOURCE_DIR) / "resources";
+}
+
+ResourceFolder::ResourceFolder() {
+    const fs::path shipped = ShippedResources();
+    std::error_code error;
+    for (const char* linked : {"templates", "locales", "settings"}) {
+        fs::create_directory_symlink(shipped / linked, m_folder.Path() / linked, error);
+        EXPECT_FALSE(error) << "cannot link " << linked << ": " << error.message();
+    }
+    fs::copy(shipped / "themes", m_folder.Path() / "themes", fs::copy_options::recursive, error);
+    EXPECT_FALSE(error) << "cannot copy the themes: " << error.message();
+}
+
+void ResourceFolder::WriteTheme(const std::string& relative, const std::string& bytes) const {
+    const fs::path file = m_folder.Path() / "themes" / relative;
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    EXPECT_TRUE(out.good()) << file;
+}
+
+PageWorld::PageWorld(const std::string& resourceRoot, const std::string& userRoot) {
+    SetUiThreadToCurrent();
+    auto& manager = GetServiceManager();
+    client = std::make_shared<viewtest::FullScreenClient>();
+    client->fullScreen = false;
+    bars = std::make_shared<FixedBars>();
+    views = std::make_shared<QXViewService>([](std::uint32_t) { return true; });
+    QXThemeSystem system{[] { return 96.0f; }, [] { return false; }};
+    EXPECT_EQ(manager.RegisterService<IQXDirectoryService>(
+                  std::make_shared<QXTestDirectoryService>(resourceRoot, userRoot)),
+              QXResult::Ok);
+    EXPECT_EQ(manager.RegisterService<IQXApplicationService>(
+                  std::make_shared<viewtest::TestApplicationService>(client)),
+              QXResult::Ok);
+    EXPECT_EQ(manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>()), QXResult::Ok);
+    EXPECT_EQ(manager.RegisterService<IQXPreferenceService>(std::make_shared<QXXMLPreferenceService>()),
+              QXResult::Ok);
+    EXPECT_EQ(manager.RegisterService<IQXLocaleService>(std::make_shared<QXLocaleService>()), QXResult::Ok);
+    EXPECT_EQ(manager.RegisterService<IQXThemeService>(std::make_shared<QXThemeService>(system)),
+              QXResult::Ok);
+    EXPECT_EQ(manager.RegisterService<IQXMessageCallbackService>(
+                  std::make_shared<QXWinMFCMessageCallbackService>()),
+              QXResult::Ok);
+    EXPECT_EQ(manager.RegisterService<IQXActionService>(std::make_shared<QXActionService>()), QXResult::Ok);
+    EXPECT_EQ(manager.RegisterService<IQXViewService>(views), QXResult::Ok);
+    EXPECT_EQ(manager.RegisterService<IQXApplicationBarService>(bars), QXResult::Ok);
+    EXPECT_EQ(manager.InitializeAll(), QXResult::Ok);
+}
+
+PageWorld::~PageWorld() {
+    EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok);
+}
+
+void PageFixture::SetUp() {
+    GtkFixture::SetUp();
+    frame = std::make_shared<platform::MainFrameWindow>("Glimmerbox", frameWidth, frameHeight);
+    frame->Show();
+    std::weak_ptr<platform::MainFrameWindow> weakFrame = frame;
+    SetPlatformBrowserViewMaker([weakFrame](std::shared_ptr<IQXView>& view) {
+        auto made = std::make_shared<QXWinMFCBrowserView>(weakFrame);
+        made->SetScriptTimeout(std::chrono::seconds(60)); // a loaded machine can be slow
+        view = made;
+        return QXResult::Ok;
+    });
+    world = std::make_unique<PageWorld>(resources.Root(), user.String());
+}
+
+void PageFixture::TearDown() {
+    world.reset();
+    RunUntilIdle();
+    SetPlatformBrowserViewMaker({});
+    RunUntilIdle();
+    frame.reset();
+    GtkFixture::TearDown();
+}
+
+std::wstring PageFixture::Evaluate(IQXBrowser& browser, const std::wstring& expression) {
+    const std::wstring define = L"window.__qxTestEvaluate = function () { try { return String((" +
+                                expression + L")); } catch (e) { return '<error> ' + e; } };";
+    std::wstring value = L"<error>";
+    if (browser.ExecuteJavaScript(define) != QXResult::Ok)
+        return value;
+    if (browser.CallJavaScriptFunctionWithCallback(
+            L"__qxTestEvaluate", [&](const std::wstring& text) { value = text; }) != QXResult::Ok)
+        return L"<error>";
+    return value;
+}
+
+bool PageFixture::WaitForScript(IQXBrowser& browser, const std::wstring& condition,
+                                std::chrono::milliseconds timeout) {
+    return RunUntil([&] { return Evaluate(browser, condition) == L"true"; }, timeout);
+}
+
+bool PageFixture::WaitForDocument(IQXBrowser& browser, const std::wstring& suffix,
+                                  std::chrono::milliseconds timeout) {
+    return RunUntil(
+        [&] {
+            std::wstring url;
+            return browser.GetLocationURL(url) == QXResult::Ok && url.size() >= suffix.size() &&
+                   url.compare(url.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+                   Evaluate(browser, L"document.readyState") == L"complete";
+        },
+        timeout);
+}
+
+std::string PageFixture::SaveScreenshot(const std::string& name) {
+    platform::testing::ScreenLock screen;
+    frame->Present();
+    RunFor(std::chrono::milliseconds(300)); // the raised window repaints
+    const std::string path = (fs::path(GLIMMERBOX_SCREENSHOT_DIR) / (name + ".png")).string();
+    return platform::testing::SaveWindowScreenshot(frame->Native(), path) ? path : std::string();
+}
+
+} // namespace pagetest

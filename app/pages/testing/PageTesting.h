@@ -1,0 +1,114 @@
+#pragma once
+
+// For tests of the application's pages in a real WebKit view under Xvfb: a
+// shown main frame with the browser host installed, the services the pages
+// use over the shipped templates and locales (and a theme folder the test
+// may change), script evaluation in a page, waits on page conditions, and
+// PNG screenshots of the real window in the build folder.
+
+#include "framework/core/QXResult.h"
+#include "framework/core/testing/TemporaryFolder.h"
+#include "framework/view/IQXApplicationBarService.h"
+#include "framework/view/IQXBrowser.h"
+#include "framework/view/testing/ViewServiceWorld.h"
+#include "platform/MainFrameWindow.h"
+#include "platform/testing/WebTesting.h"
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+class QXViewService;
+
+namespace pagetest {
+
+// The shipped resource folder: $GLIMMERBOX_RESOURCES, else the source tree's.
+std::filesystem::path ShippedResources();
+
+// A resource folder for one test: the shipped templates, locales and
+// settings linked in, and a copy of the shipped themes that the test may
+// change (WriteTheme).
+class ResourceFolder {
+public:
+    ResourceFolder();
+    std::string Root() const { return m_folder.String(); }
+    // Writes `bytes` to `relative` below the themes folder, making folders.
+    void WriteTheme(const std::string& relative, const std::string& bytes) const;
+
+private:
+    qxtesting::TemporaryFolder m_folder{"qxpages"};
+};
+
+// An application bar of a fixed height for every bar.
+class FixedBars final : public IQXApplicationBarService {
+public:
+    QXResult Initialize() override { return QXResult::Ok; }
+    QXResult Stop() override { return QXResult::Ok; }
+    QXResult Terminate() override { return QXResult::Ok; }
+    QXResult GetName(std::wstring& name) override {
+        name = L"FixedBars";
+        return QXResult::Ok;
+    }
+    QXResult SetVisible(bool) override { return QXResult::Ok; }
+    QXResult IsVisible(bool& visible) override {
+        visible = true;
+        return QXResult::Ok;
+    }
+    QXResult GetBarHeight(int, int& out) override {
+        out = height;
+        return QXResult::Ok;
+    }
+    QXResult SetToolbars(const std::map<int, std::shared_ptr<IQXToolbar>>&) override { return QXResult::Ok; }
+    int height = 40;
+};
+
+// Registers and starts the services that pages use: directory (over the
+// resource root and a user folder), application service (with a client
+// whose full-screen state the test sets), events, preferences, locale,
+// theme, message callbacks, actions, the view service and the bars.
+// Terminates them all at its end.
+class PageWorld {
+public:
+    PageWorld(const std::string& resourceRoot, const std::string& userRoot);
+    ~PageWorld();
+    PageWorld(const PageWorld&) = delete;
+    PageWorld& operator=(const PageWorld&) = delete;
+
+    std::shared_ptr<viewtest::FullScreenClient> client;
+    std::shared_ptr<FixedBars> bars;
+    std::shared_ptr<QXViewService> views;
+};
+
+// A shown main frame (1024 x 720) with the WebKit host and a PageWorld.
+class PageFixture : public platform::testing::GtkFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Evaluates a script expression in the page and gives its value as text
+    // (String(value)); "<error>" when the script cannot run.
+    std::wstring Evaluate(IQXBrowser& browser, const std::wstring& expression);
+    // Waits until the expression is true in the page.
+    bool WaitForScript(IQXBrowser& browser, const std::wstring& condition,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(60));
+    // Waits until the page has completed a document whose URL ends with
+    // `suffix` (the blank page does not count).
+    bool WaitForDocument(IQXBrowser& browser, const std::wstring& suffix,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(60));
+    // Writes the frame as it is shown on screen to
+    // <build>/screenshots/<name>.png (a ScreenLock held meanwhile) and gives
+    // the path; empty when the screen cannot be read.
+    std::string SaveScreenshot(const std::string& name);
+
+    // Makes the frame's window (default 1024 x 720) before SetUp when set.
+    int frameWidth = 1024;
+    int frameHeight = 720;
+
+    ResourceFolder resources;
+    qxtesting::TemporaryFolder user{"qxuser"};
+    std::shared_ptr<platform::MainFrameWindow> frame;
+    std::unique_ptr<PageWorld> world;
+};
+
+} // namespace pagetest
