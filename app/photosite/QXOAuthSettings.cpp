@@ -2,6 +2,7 @@
 
 #include "framework/core/IQXLocaleService.h"
 #include "framework/core/IQXPreferenceService.h"
+#include "framework/core/QXHostName.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -40,23 +41,6 @@ const std::map<std::wstring_view, const wchar_t*>& PublicHosts() {
         {L"redirectSecure", L"secure.vantile.com"},
     };
     return hosts;
-}
-
-// A host name, optionally with ":port"; nothing that could start a path,
-// a query or a user part.
-bool IsPlainHost(const std::wstring& host) {
-    if (host.empty() || host.size() > 253)
-        return false;
-    std::size_t colons = 0;
-    for (wchar_t c : host) {
-        if (c == L':')
-            ++colons;
-        else if (!(c < 128 && (std::iswalnum(c) || c == L'.' || c == L'-')))
-            return false;
-    }
-    if (colons > 1 || host.front() == L':' || host.back() == L':')
-        return false;
-    return true;
 }
 
 std::wstring Lower(std::wstring text) {

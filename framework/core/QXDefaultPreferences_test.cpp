@@ -42,6 +42,8 @@ TEST_F(QXDefaultPreferencesTest, EveryKeyWithItsKindAndDefault) {
         {L"vantile.themeService.selectedTheme", QXPreferenceKind::String, L"default"},
         {L"vantile.themeService.color", QXPreferenceKind::String, L"Cyan"},
         {L"vantile.themeService.colorDepth", QXPreferenceKind::Integer, L"4"},
+        // No update host: the update check asks nothing until one is set.
+        {L"vantile.update.host", QXPreferenceKind::String, L""},
         {L"vantile.update.lastCheckDate", QXPreferenceKind::Integer, L"0"},
         {L"vantile.update.lastAppBuildVersion", QXPreferenceKind::Integer, L"-1"},
         // Sign-in: no credentials built in; the services' public hosts.

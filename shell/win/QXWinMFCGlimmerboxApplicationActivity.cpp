@@ -6,6 +6,7 @@
 #include "framework/core/win/QXWinMFCDirectoryService.h"
 #include "framework/core/win/QXWinMFCHttpClientFactoryService.h"
 #include "framework/core/win/QXWinMFCMessageCallbackService.h"
+#include "framework/core/win/QXWinMFCUpdateService.h"
 #include "framework/view/win/QXWinMFCBrowserView.h"
 #include "platform/MonitorWatch.h"
 
@@ -20,6 +21,7 @@ QXResult QXWinMFCGlimmerboxApplicationActivity::OnStart() {
     (void)manager.RegisterService<IQXDirectoryService>(std::make_shared<QXWinMFCDirectoryService>());
     (void)manager.RegisterService<IQXMessageCallbackService>(
         std::make_shared<QXWinMFCMessageCallbackService>());
+    (void)manager.RegisterService<IQXUpdateService>(std::make_shared<QXWinMFCUpdateService>());
     (void)manager.RegisterService<IQXHttpClientFactoryService>(
         std::make_shared<QXWinMFCHttpClientFactoryService>());
     InstallWinMFCBrowserView(m_frame);

@@ -8,7 +8,7 @@
 #include "framework/core/QXXMLPreferenceService.h"
 #include "framework/core/testing/QXTestApplicationService.h"
 #include "framework/core/testing/QXTestDirectoryService.h"
-#include "framework/core/win/QXWinMFCHttpClientFactoryService.h"
+#include "framework/core/win/testing/QXTrustingHttpClientFactory.h"
 
 #include <fstream>
 #include <sstream>
@@ -20,29 +20,6 @@ namespace {
 std::filesystem::path Script() {
     return std::filesystem::path(GLIMMERBOX_SOURCE_DIR) / "app/photosite/testing/oauth_fake_provider.py";
 }
-
-// Real libcurl clients that trust the test certificate.
-class TrustingFactory : public IQXHttpClientFactoryService {
-public:
-    explicit TrustingFactory(std::filesystem::path ca) : m_ca(std::move(ca)) {}
-    QXResult Initialize() override { return QXResult::Ok; }
-    QXResult Stop() override { return QXResult::Ok; }
-    QXResult Terminate() override { return QXResult::Ok; }
-    QXResult GetName(std::wstring& name) override {
-        name = L"TrustingFactory";
-        return QXResult::Ok;
-    }
-    QXResult CreateHttpClient(std::shared_ptr<IQXHttpClient>& client) override {
-        QXResult made = m_real.CreateHttpClient(client);
-        if (made == QXResult::Ok)
-            made = client->SetCAFile(LQXPath(ToWide(m_ca.string())));
-        return made;
-    }
-
-private:
-    QXWinMFCHttpClientFactoryService m_real;
-    std::filesystem::path m_ca;
-};
 
 std::string Text(const QXJSONValue& object, const wchar_t* key) {
     std::wstring value;
@@ -136,9 +113,10 @@ void OAuthRegistry::Start() {
 
 void OAuthRegistry::StartProvider() {
     ASSERT_TRUE(provider.Start(folder.Path())) << "the loopback provider did not start";
-    EXPECT_EQ(GetServiceManager().RegisterService<IQXHttpClientFactoryService>(
-                  std::make_shared<TrustingFactory>(provider.Certificate().certificate)),
-              QXResult::Ok);
+    EXPECT_EQ(
+        GetServiceManager().RegisterService<IQXHttpClientFactoryService>(
+            std::make_shared<qxtesting::QXTrustingHttpClientFactory>(provider.Certificate().certificate)),
+        QXResult::Ok);
     for (const wchar_t* role :
          {L"500pxApi",      L"500pxWeb",    L"tumblrWeb",      L"tumblrApi",      L"flickrWeb",
           L"flickrApi",     L"dropboxWeb",  L"dropboxApi",     L"dropboxContent", L"facebookWeb",
