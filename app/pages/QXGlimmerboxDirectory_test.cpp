@@ -3,8 +3,8 @@
 #include "app/pages/QXGlimmerboxApplicationActivity.h"
 #include "app/pages/testing/QXTestGlimmerboxApplicationService.h"
 #include "framework/core/QXServiceManager.h"
-#include "framework/core/win/QXWinMFCDirectoryService.h"
 #include "framework/core/testing/TemporaryFolder.h"
+#include "framework/core/win/QXWinMFCDirectoryService.h"
 
 #include <gtest/gtest.h>
 
