@@ -1,0 +1,139 @@
+#include "app/pages/QXPhotoSliderItems.h"
+
+#include "app/album/QXImageFile.h"
+#include "framework/core/LQXPath.h"
+#include "framework/core/QXDateTime.h"
+#include "framework/view/QXTextTemplate.h"
+
+#include <limits>
+
+namespace {
+
+std::wstring Literal(const std::wstring& text) {
+    std::wstring out;
+    EncodeJavaScriptString(text, out);
+    return out;
+}
+
+// {"path":U,"width":W,"height":H}; false without a browser URL.
+bool WritePicture(const LQXPath& path, int width, int height, std::wstring& out) {
+    std::wstring url;
+    if (!path.GetBrowserURL(url))
+        return false;
+    out = L"{\"path\":" + Literal(url) + L",\"width\":" + std::to_wstring(width) + L",\"height\":" +
+          std::to_wstring(height) + L"}";
+    return true;
+}
+
+bool WriteThumb(IQXPhotoItem& item, std::wstring& out) {
+    bool thumbnail = false;
+    bool preview = false;
+    LQXPath path;
+    int width = 0;
+    int height = 0;
+    bool sized = false;
+    if (item.IsThumbnailCached(thumbnail) == QXResult::Ok && thumbnail) {
+        if (item.GetThumbnailPath(path) != QXResult::Ok)
+            return false;
+        sized = item.GetThumbnailSize(width, height) == QXResult::Ok;
+    } else if (item.IsPreviewCached(preview) == QXResult::Ok && preview) {
+        if (item.GetPreviewPath(path) != QXResult::Ok)
+            return false;
+        sized = item.GetPreviewSize(width, height) == QXResult::Ok;
+    } else {
+        return false;
+    }
+    // The page lays the picture out at the photo's own proportions.
+    int contentWidth = 0;
+    int contentHeight = 0;
+    if (item.GetContentSize(contentWidth, contentHeight) == QXResult::Ok) {
+        width = contentWidth;
+        height = contentHeight;
+        sized = true;
+    }
+    return sized && WritePicture(path, width, height, out);
+}
+
+// Empty `out` when the picture is not cached; false when it is but cannot
+// be told.
+bool WriteContent(IQXPhotoItem& item, std::wstring& out) {
+    out.clear();
+    bool cached = false;
+    if (item.IsContentCached(cached) != QXResult::Ok || !cached)
+        return true;
+    LQXPath path;
+    int width = 0;
+    int height = 0;
+    return item.GetContentSize(width, height) == QXResult::Ok && item.GetContentPath(path) == QXResult::Ok &&
+           WritePicture(path, width, height, out);
+}
+
+bool WriteItem(std::uint32_t index, IQXPhotoItem& item, std::wstring& out) {
+    std::wstring thumb, content;
+    if (!WriteThumb(item, thumb) || !WriteContent(item, content))
+        return false;
+    std::wstring description;
+    (void)item.GetDescription(description); // none stays empty
+    int orientation = 0;
+    (void)item.GetOrientation(orientation); // unknown is 0: no transform
+    std::wstring transform;
+    OrientationToCssTransform(static_cast<unsigned>(orientation), transform);
+    out = L"{\"index\":" + std::to_wstring(index) + L",\"thumb\":" + thumb;
+    if (!content.empty())
+        out += L",\"content\":" + content;
+    out += L",\"dsc\":" + Literal(description) + L",\"ori\":" + Literal(transform) + L"}";
+    return true;
+}
+
+} // namespace
+
+bool BuildSliderItemsText(const QXSliderItemQueue& queue, std::wstring& text) {
+    text.clear();
+    for (const auto& [index, item] : queue) {
+        std::wstring object;
+        if (!item || !WriteItem(index, *item, object))
+            continue;
+        if (!text.empty())
+            text += L',';
+        text += object;
+    }
+    return !text.empty();
+}
+
+std::wstring FormatSliderCaption(IQXPhotoItem& item) {
+    QXDateTime time;
+    if (item.GetTakenTime(time) != QXResult::Ok || time.is_not_a_date_time())
+        (void)item.GetCreatedTime(time); // files have none: stays not-a-date-time
+    std::wstring caption;
+    if (!time.is_special() && FormatDateTime(time, caption) && caption.size() >= 3)
+        caption.resize(caption.size() - 3); // minutes are enough
+    else
+        caption.clear();
+    std::wstring title;
+    if (item.GetTitle(title) == QXResult::Ok && !title.empty())
+        caption += (caption.empty() ? L"" : L" - ") + title;
+    return caption;
+}
+
+bool IsSliderIndexEvent(const std::wstring& url, bool& valid, std::uint32_t& index) {
+    valid = false;
+    const std::wstring prefix(kSliderIndexEventPrefix);
+    if (url.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    std::size_t at = prefix.size();
+    if (at < url.size() && url[at] == L'+')
+        ++at;
+    if (at == url.size())
+        return true;
+    std::uint64_t value = 0;
+    for (; at < url.size(); ++at) {
+        if (url[at] < L'0' || url[at] > L'9')
+            return true;
+        value = value * 10 + static_cast<std::uint64_t>(url[at] - L'0');
+        if (value > std::numeric_limits<std::uint32_t>::max())
+            return true;
+    }
+    index = static_cast<std::uint32_t>(value);
+    valid = true;
+    return true;
+}

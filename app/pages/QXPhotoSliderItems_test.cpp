@@ -1,0 +1,146 @@
+#include "app/pages/QXPhotoSliderItems.h"
+
+#include "app/pages/testing/QXSliderFakes.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+
+namespace {
+
+using slidertest::FakePhoto;
+using slidertest::PhotoSetup;
+
+std::shared_ptr<FakePhoto> Photo(PhotoSetup setup) {
+    return std::make_shared<FakePhoto>(std::move(setup));
+}
+
+const std::wstring kThumb = L"\"thumb\":{\"path\":\"file:///photos/a/thumb.jpg\",";
+const std::wstring kTexts = L",\"dsc\":\"\",\"ori\":\"\"}";
+
+struct ItemsCase {
+    const char* name;
+    PhotoSetup setup;
+    std::wstring expected; // empty: the photo is left out
+};
+
+class SliderItemsTest : public ::testing::TestWithParam<ItemsCase> {};
+
+TEST_P(SliderItemsTest, OnePhoto) {
+    const ItemsCase& c = GetParam();
+    std::wstring text;
+    EXPECT_EQ(BuildSliderItemsText({{3, Photo(c.setup)}}, text), !c.expected.empty());
+    EXPECT_EQ(text, c.expected);
+}
+
+PhotoSetup With(void (*change)(PhotoSetup&)) {
+    PhotoSetup setup;
+    change(setup);
+    return setup;
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Photos, SliderItemsTest, ::testing::Values(
+    ItemsCase{"ThumbnailAtThePicturesProportions", PhotoSetup{},
+              L"{\"index\":3," + kThumb + L"\"width\":3000,\"height\":2000}" + kTexts},
+    ItemsCase{"ThumbnailOwnSizeWhenThePictureSizeIsUnknown", With([](PhotoSetup& s) { s.contentSized = false; }),
+              L"{\"index\":3," + kThumb + L"\"width\":300,\"height\":200}" + kTexts},
+    ItemsCase{"PreviewWhenNoThumbnail",
+              With([](PhotoSetup& s) { s.thumbnail = false; s.preview = true; s.contentSized = false; }),
+              L"{\"index\":3,\"thumb\":{\"path\":\"file:///photos/a/preview.jpg\",\"width\":160,\"height\":120}" +
+                  kTexts},
+    ItemsCase{"PictureOnceCached", With([](PhotoSetup& s) { s.content = true; }),
+              L"{\"index\":3," + kThumb + L"\"width\":3000,\"height\":2000},\"content\":{\"path\":"
+              L"\"file:///photos/a/content.jpg\",\"width\":3000,\"height\":2000}" + kTexts},
+    ItemsCase{"NeitherThumbnailNorPreview", With([](PhotoSetup& s) { s.thumbnail = false; }), L""},
+    ItemsCase{"CachedPictureOfUnknownSize", With([](PhotoSetup& s) { s.content = true; s.contentSized = false; }),
+              L""},
+    ItemsCase{"TurnedByItsOrientation", With([](PhotoSetup& s) { s.orientation = 6; }),
+              L"{\"index\":3," + kThumb + L"\"width\":3000,\"height\":2000},\"dsc\":\"\",\"ori\":\"rotateZ(90deg)\"}"},
+    ItemsCase{"UnknownOrientationIsNotTurned", With([](PhotoSetup& s) { s.orientation = 9; }),
+              L"{\"index\":3," + kThumb + L"\"width\":3000,\"height\":2000}" + kTexts},
+    // Nothing in a description or a folder name can end the string or the
+    // script it lands in.
+    ItemsCase{"DescriptionIsAStringLiteral",
+              With([](PhotoSetup& s) { s.description = L"a \"b\" 'c' <d> \\e\u2028"; }),
+              L"{\"index\":3," + kThumb + L"\"width\":3000,\"height\":2000},\"dsc\":\"a \\\"b\\\" \\u0027c\\u0027 "
+              L"\\u003cd\\u003e \\\\e\\u2028\",\"ori\":\"\"}"},
+    ItemsCase{"FolderWithQuotesAndBlanks", With([](PhotoSetup& s) { s.folder = L"/photos/it's \"x\" #1"; }),
+              L"{\"index\":3,\"thumb\":{\"path\":\"file:///photos/it%27s%20%22x%22%20%231/thumb.jpg\","
+              L"\"width\":3000,\"height\":2000}" + kTexts}),
+    [](const ::testing::TestParamInfo<ItemsCase>& info) { return std::string(info.param.name); });
+// clang-format on
+
+TEST(SliderItems, PhotosInIndexOrderSkippingThoseLeftOutWithoutAStrayComma) {
+    PhotoSetup bare;
+    bare.thumbnail = false;
+    std::wstring text;
+    EXPECT_TRUE(BuildSliderItemsText({{9, Photo({})}, {2, Photo(bare)}, {5, Photo({})}}, text));
+    EXPECT_EQ(text, L"{\"index\":5," + kThumb + L"\"width\":3000,\"height\":2000}" + kTexts + L"," +
+                        L"{\"index\":9," + kThumb + L"\"width\":3000,\"height\":2000}" + kTexts);
+    EXPECT_FALSE(BuildSliderItemsText({{2, Photo(bare)}}, text));
+    EXPECT_EQ(text, L"");
+    EXPECT_FALSE(BuildSliderItemsText({}, text));
+}
+
+TEST(SliderCaption, DateToTheMinuteAndTitle) {
+    using boost::posix_time::time_from_string;
+    struct Case {
+        const char* taken;
+        const char* created;
+        const wchar_t* title;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {"2015-07-04 10:20:30", "", L"Beach", L"2015/07/04 10:20 - Beach"},
+        {"2015-07-04 10:20:30", "", L"", L"2015/07/04 10:20"},
+        {"", "2016-01-02 03:04:05", L"Beach", L"2016/01/02 03:04 - Beach"},
+        {"", "", L"Beach", L"Beach"},
+        {"", "", L"", L""},
+    };
+    for (const Case& c : cases) {
+        auto photo = Photo({});
+        if (*c.taken)
+            ASSERT_EQ(photo->SetTakenTime(time_from_string(c.taken)), QXResult::Ok);
+        if (*c.created)
+            ASSERT_EQ(photo->SetCreatedTime(time_from_string(c.created)), QXResult::Ok);
+        ASSERT_EQ(photo->SetTitle(c.title), QXResult::Ok);
+        EXPECT_EQ(FormatSliderCaption(*photo), c.expected) << c.taken << c.created;
+    }
+}
+
+TEST(SliderIndexEvent, OnlyTheExactPrefixAndAPlainNumber) {
+    struct Case {
+        const wchar_t* url;
+        bool recognised;
+        bool valid;
+        std::uint32_t index;
+    };
+    const std::wstring prefix = kSliderIndexEventPrefix;
+    const Case cases[] = {
+        {L"12", true, true, 12},         {L"+7", true, true, 7},
+        {L"0", true, true, 0},           {L"4294967295", true, true, 4294967295u},
+        {L"4294967296", true, false, 0}, {L"-1", true, false, 0},
+        {L"", true, false, 0},           {L"12&x=1", true, false, 0},
+        {L"12/", true, false, 0},        {L" 12", true, false, 0},
+    };
+    for (const Case& c : cases) {
+        bool valid = !c.valid;
+        std::uint32_t index = 0;
+        EXPECT_EQ(IsSliderIndexEvent(prefix + c.url, valid, index), c.recognised) << c.url;
+        EXPECT_EQ(valid, c.valid) << c.url;
+        if (c.valid)
+            EXPECT_EQ(index, c.index) << c.url;
+    }
+    bool valid = true;
+    std::uint32_t index = 0;
+    for (const wchar_t* other :
+         {L"http://vantile-event/OnChangePhotoSliderIndex/?currentindex=1",
+          L"http://vantile-event/OnChangePhotoSliderIndex?currentIndex=1",
+          L"https://example.com/?currentIndex=1", L"http://vantile-action/PhotoSliderNext"}) {
+        EXPECT_FALSE(IsSliderIndexEvent(other, valid, index)) << other;
+        EXPECT_FALSE(valid);
+    }
+}
+
+} // namespace

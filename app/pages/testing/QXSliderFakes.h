@@ -1,0 +1,202 @@
+#pragma once
+
+// Stand-ins for the photo slider's tests: photos whose cached files and
+// sizes the test sets, an album loader that holds given photos and notes
+// every request, and a photo service holding one account.
+
+#include "app/album/IQXPhotoAlbumLoader.h"
+#include "app/album/QXPhotoItemCache.h"
+#include "app/album/testing/QXTestPhotoAccount.h"
+#include "app/photosite/IQXPhotoService.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace slidertest {
+
+// A photo: which pictures are cached, where and how large.
+struct PhotoSetup {
+    bool thumbnail = true;
+    bool preview = false;
+    bool content = false;
+    int thumbWidth = 300, thumbHeight = 200;
+    int previewWidth = 160, previewHeight = 120;
+    bool contentSized = true; // GetContentSize answers
+    int contentWidth = 3000, contentHeight = 2000;
+    std::wstring folder = L"/photos/a";
+    std::wstring description;
+    int orientation = 0;
+};
+
+class FakePhoto final : public QXPhotoItemCache {
+public:
+    explicit FakePhoto(PhotoSetup setup) : m_setup(std::move(setup)) {}
+    QXResult IsThumbnailCached(bool& cached) override { return Set(cached, m_setup.thumbnail); }
+    QXResult GetThumbnailPath(LQXPath& path) override {
+        path = LQXPath(m_setup.folder + L"/thumb.jpg");
+        return QXResult::Ok;
+    }
+    QXResult GetThumbnailSize(int& width, int& height) override {
+        width = m_setup.thumbWidth;
+        height = m_setup.thumbHeight;
+        return QXResult::Ok;
+    }
+    QXResult IsPreviewCached(bool& cached) override { return Set(cached, m_setup.preview); }
+    QXResult GetPreviewPath(LQXPath& path) override {
+        path = LQXPath(m_setup.folder + L"/preview.jpg");
+        return QXResult::Ok;
+    }
+    QXResult GetPreviewSize(int& width, int& height) override {
+        width = m_setup.previewWidth;
+        height = m_setup.previewHeight;
+        return QXResult::Ok;
+    }
+    QXResult IsContentCached(bool& cached) override { return Set(cached, m_setup.content); }
+    QXResult GetContentPath(LQXPath& path) override {
+        path = LQXPath(m_setup.folder + L"/content.jpg");
+        return QXResult::Ok;
+    }
+    QXResult GetContentSize(int& width, int& height) override {
+        if (!m_setup.contentSized)
+            return QXResult::False;
+        width = m_setup.contentWidth;
+        height = m_setup.contentHeight;
+        return QXResult::Ok;
+    }
+    QXResult GetDescription(std::wstring& text) override {
+        text = m_setup.description;
+        return QXResult::Ok;
+    }
+    QXResult GetOrientation(int& orientation) override {
+        orientation = m_setup.orientation;
+        return QXResult::Ok;
+    }
+    // The picture arrives.
+    void CacheContent() { m_setup.content = true; }
+
+private:
+    static QXResult Set(bool& out, bool value) {
+        out = value;
+        return QXResult::Ok;
+    }
+    PhotoSetup m_setup;
+};
+
+// Holds the photos it is given; every request is noted in `calls`.
+class ScriptedAlbumLoader final : public IQXPhotoAlbumLoader {
+public:
+    QXResult Reset() override { return Note("Reset"); }
+    QXResult ClearCache() override { return Note("ClearCache"); }
+    QXResult SetHandler(std::shared_ptr<IQXPhotoAlbumLoaderHandler> h) override {
+        handler = h;
+        return Note("SetHandler");
+    }
+    QXResult RemoveHandler() override {
+        handler.reset();
+        return Note("RemoveHandler");
+    }
+    QXResult Load() override { return Note("Load"); }
+    QXResult LoadNext() override { return Note("LoadNext"); }
+    QXResult HasNext(bool& has) override {
+        has = hasNext;
+        return QXResult::Ok;
+    }
+    QXResult GetAlbumCount(int& count) override {
+        count = 0;
+        return QXResult::Ok;
+    }
+    QXResult GetAlbum(unsigned, std::shared_ptr<IQXPhotoAlbum>&) override {
+        return QXResult::InvalidArgument;
+    }
+    QXResult GetItemCount(int& count) override {
+        count = static_cast<int>(items.size());
+        return QXResult::Ok;
+    }
+    QXResult GetItem(unsigned index, std::shared_ptr<IQXPhotoItem>& item) override {
+        if (index >= items.size() || !items[index])
+            return QXResult::InvalidArgument;
+        item = items[index];
+        return QXResult::Ok;
+    }
+    QXResult LoadAlbumThumbnails(unsigned, unsigned) override { return QXResult::InvalidArgument; }
+    QXResult LoadItemThumbnails(unsigned first, unsigned count, unsigned pivot, int delayMs, bool) override {
+        return Note("LoadItemThumbnails(" + std::to_string(first) + "," + std::to_string(count) + "," +
+                    std::to_string(pivot) + "," + std::to_string(delayMs) + ")");
+    }
+    QXResult LoadItemContents(int index, int radius) override {
+        return Note("LoadItemContents(" + std::to_string(index) + "," + std::to_string(radius) + ")");
+    }
+
+    // Plain photos with thumbnails up to `count`; none of their pictures.
+    void Fill(std::size_t count) {
+        while (items.size() < count)
+            items.push_back(std::make_shared<FakePhoto>(PhotoSetup{}));
+    }
+
+    std::vector<std::shared_ptr<IQXPhotoItem>> items;
+    bool hasNext = false;
+    std::weak_ptr<IQXPhotoAlbumLoaderHandler> handler;
+    std::vector<std::string> calls;
+
+private:
+    QXResult Note(std::string call) {
+        calls.push_back(std::move(call));
+        return QXResult::Ok;
+    }
+};
+
+// Knows one account.
+class OneAccountPhotoService final : public IQXPhotoService {
+public:
+    explicit OneAccountPhotoService(std::shared_ptr<QXTestPhotoAccount> account, std::wstring site)
+        : m_account(std::move(account)), m_site(std::move(site)) {}
+    QXResult Initialize() override { return QXResult::Ok; }
+    QXResult Stop() override { return QXResult::Ok; }
+    QXResult Terminate() override { return QXResult::Ok; }
+    QXResult GetName(std::wstring& name) override {
+        name = L"OneAccountPhotoService";
+        return QXResult::Ok;
+    }
+    QXResult GetSiteCount(std::int32_t& count) override {
+        count = 0;
+        return QXResult::Ok;
+    }
+    QXResult GetSite(unsigned, std::shared_ptr<IQXPhotoSite>&) override { return QXResult::InvalidArgument; }
+    QXResult FindSite(const std::wstring&, std::shared_ptr<IQXPhotoSite>&) override {
+        return QXResult::False;
+    }
+    QXResult GetAccountCount(std::int32_t& count) override {
+        count = 1;
+        return QXResult::Ok;
+    }
+    QXResult GetAccount(unsigned index, std::shared_ptr<IQXPhotoAccount>& account) override {
+        if (index != 0)
+            return QXResult::InvalidArgument;
+        account = m_account;
+        return QXResult::Ok;
+    }
+    QXResult FindAccount(const std::wstring& site, const std::wstring& name,
+                         std::shared_ptr<IQXPhotoAccount>& account) override {
+        std::wstring unique;
+        if (site != m_site || m_account->GetUniqueName(unique) != QXResult::Ok || unique != name)
+            return QXResult::InvalidArgument;
+        account = m_account;
+        return QXResult::Ok;
+    }
+    QXResult AddAccount(std::shared_ptr<IQXPhotoAccount>) override { return QXResult::NotImplemented; }
+    QXResult RemoveCache(const std::wstring&, const std::wstring&) override {
+        return QXResult::NotImplemented;
+    }
+    QXResult RemoveAllCaches() override { return QXResult::NotImplemented; }
+    QXResult RemoveAccount(const std::wstring&, const std::wstring&, bool) override {
+        return QXResult::NotImplemented;
+    }
+    QXResult LoadAccounts() override { return QXResult::Ok; }
+
+private:
+    std::shared_ptr<QXTestPhotoAccount> m_account;
+    std::wstring m_site;
+};
+
+} // namespace slidertest

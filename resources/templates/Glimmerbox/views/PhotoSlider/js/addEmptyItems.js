@@ -1,0 +1,2 @@
+/* Makes room for the photos the album loader has just added. */
+addEmptyItems(<%QXItemCount%>);

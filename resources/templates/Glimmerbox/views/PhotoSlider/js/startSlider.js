@@ -1,0 +1,2 @@
+/* Shows the first photo and starts taking steps. */
+startSlider(<%QXStartIndex%>);
