@@ -394,20 +394,39 @@ void QXPhotoSliderView::UpdateCaption(std::uint32_t index) {
 
 QXResult QXPhotoSliderView::RefreshNavigationState() {
     m_indexKnown = true;
-    // A value that does not parse leaves the field as it was.
-    std::uint32_t index = m_currentIndex;
-    if (CallJavaScriptFunction(L"getCurrentIndex", std::make_shared<QXBrowserJavaScriptFunctionResultUInt>(
-                                                       &index)) == QXResult::Ok)
+    // An answer that does not parse leaves the field as it was.
+    std::uint32_t index = 0;
+    if (CallPageFunction(L"getCurrentIndex", std::make_shared<QXBrowserJavaScriptFunctionResultUInt>(&index)))
         m_currentIndex = index;
-    bool flag = m_hasPrevious;
-    if (CallJavaScriptFunction(
-            L"hasPrevious", std::make_shared<QXBrowserJavaScriptFunctionResultBool>(&flag)) == QXResult::Ok)
+    bool flag = false;
+    if (CallPageFunction(L"hasPrevious", std::make_shared<QXBrowserJavaScriptFunctionResultBool>(&flag)))
         m_hasPrevious = flag;
-    flag = m_hasNext;
-    if (CallJavaScriptFunction(L"hasNext", std::make_shared<QXBrowserJavaScriptFunctionResultBool>(&flag)) ==
-        QXResult::Ok)
+    flag = false;
+    if (CallPageFunction(L"hasNext", std::make_shared<QXBrowserJavaScriptFunctionResultBool>(&flag)))
         m_hasNext = flag;
     return QXResult::Ok;
+}
+
+bool QXPhotoSliderView::CallPageFunction(const wchar_t* name,
+                                         std::shared_ptr<IQXBrowserJavaScriptFunctionResult> receiver) {
+    // Whether the page answered and its text was read, whatever the
+    // browser makes of the receiver's own answer.
+    class Reading final : public IQXBrowserJavaScriptFunctionResult {
+    public:
+        explicit Reading(std::shared_ptr<IQXBrowserJavaScriptFunctionResult> inner)
+            : m_inner(std::move(inner)) {}
+        QXResult SetResult(const std::wstring& text) override {
+            QXResult result = m_inner->SetResult(text);
+            read = result == QXResult::Ok;
+            return result;
+        }
+        bool read = false;
+
+    private:
+        std::shared_ptr<IQXBrowserJavaScriptFunctionResult> m_inner;
+    };
+    auto reading = std::make_shared<Reading>(std::move(receiver));
+    return CallJavaScriptFunction(name, reading) == QXResult::Ok && reading->read;
 }
 
 bool QXPhotoSliderView::LoadSnippet(const wchar_t* name, QXTextTemplate& snippet) const {

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <memory>
+
+class QXTextTemplate;
 #include <string>
 
 // The photo slider: one album's photos one at a time, full size, moved by
@@ -123,8 +125,10 @@ private:
     void PrefetchAround(std::uint32_t index);
     void UpdateCaption(std::uint32_t index);
     QXResult RefreshNavigationState();
+    // Calls a page function; true when it answered and `receiver` read it.
+    bool CallPageFunction(const wchar_t* name, std::shared_ptr<IQXBrowserJavaScriptFunctionResult> receiver);
     // Loads a snippet of the page's "js" folder; false when it cannot be read.
-    bool LoadSnippet(const wchar_t* name, class QXTextTemplate& snippet) const;
+    bool LoadSnippet(const wchar_t* name, QXTextTemplate& snippet) const;
     QXResult RunEventListeners(bool add);
 
     std::wstring m_siteName;

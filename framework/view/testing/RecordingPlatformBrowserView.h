@@ -11,6 +11,7 @@
 #include "framework/view/QXPlatformBrowserView.h"
 #include "framework/view/testing/ViewServiceWorld.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +79,11 @@ public:
     }
     QXResult CallJavaScriptFunction(const std::wstring& name,
                                     std::shared_ptr<IQXBrowserJavaScriptFunctionResult> receiver) override {
+        auto answer = functionAnswers.find(name);
+        if (receiver && answer != functionAnswers.end()) {
+            (void)Note("CallJavaScriptFunction(" + N(name) + ")"); // the receiver's answer is the call's
+            return receiver->SetResult(answer->second);
+        }
         if (receiver) {
             EXPECT_EQ(receiver->SetResult(L"TRUE"), QXResult::Ok);
         }
@@ -98,6 +104,8 @@ public:
     std::wstring locationURL = L"file:///index.html";
     std::wstring locationName = L"title";
     std::vector<std::wstring> scripts;
+    // What a page function returns, by name; "TRUE" for any other.
+    std::map<std::wstring, std::wstring> functionAnswers;
     std::shared_ptr<IQXBrowserHandler> window;
 
 private:
