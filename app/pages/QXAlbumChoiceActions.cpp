@@ -1,8 +1,8 @@
 #include "app/pages/QXAlbumChoiceActions.h"
 
+#include "app/album/IQXPhotoAlbumView.h"
 #include "app/pages/IQXPhotoAlbumAccountView.h"
 #include "app/pages/QXActiveView.h"
-#include "app/pages/QXPendingPageInterfaces.h"
 #include "app/photosite/IQXPhotoAccount.h"
 #include "app/photosite/IQXPhotoSite.h"
 #include "framework/core/IQXPreferenceService.h"

@@ -1,8 +1,11 @@
+#include "app/album/IQXPhotoAlbumView.h"
+#include "app/album/IQXPhotoEnableOpenOriginal.h"
+#include "app/album/IQXPhotoSliderView.h"
+#include "app/album/IQXShowingPhotoItem.h"
 #include "app/pages/IQXPhotoAlbumAccountView.h"
 #include "app/pages/QXAlbumChoiceActions.h"
 #include "app/pages/QXApplicationActions.h"
 #include "app/pages/QXDesktopHandOff.h"
-#include "app/pages/QXPendingPageInterfaces.h"
 #include "app/pages/testing/QXStackViewService.h"
 
 #include "app/accounts/QXPhotoService.h"

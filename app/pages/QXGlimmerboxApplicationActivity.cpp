@@ -1,6 +1,7 @@
 #include "app/pages/QXGlimmerboxApplicationActivity.h"
 
 #include "app/accounts/QXPhotoService.h"
+#include "app/pages/QXApplicationActions.h"
 #include "app/pages/QXGlimmerboxDirectory.h"
 #include "app/photosite/QXOAuthServices.h"
 #include "app/slideshow/QXPhotoSlideshowFilterService.h"
@@ -29,6 +30,8 @@ QXResult QXGlimmerboxApplicationActivity::OnCreateApplication() {
         std::make_shared<QXPhotoSlideshowTransitionService>());
     (void)manager.RegisterService<IQXPhotoSlideshowFilterService>(
         std::make_shared<QXPhotoSlideshowFilterService>());
+    // A name taken already keeps its first action.
+    (void)RegisterApplicationActions();
     // The sign-in descriptors; a missing OAuth service leaves them out.
     (void)RegisterOAuthSites();
     return QXResult::Ok;

@@ -1,7 +1,9 @@
 #include "app/pages/QXPhotoShowActions.h"
 
+#include "app/album/IQXPhotoEnableOpenOriginal.h"
+#include "app/album/IQXPhotoSliderView.h"
+#include "app/album/IQXShowingPhotoItem.h"
 #include "app/pages/QXActiveView.h"
-#include "app/pages/QXPendingPageInterfaces.h"
 #include "framework/core/IQXActionService.h"
 #include "framework/core/QXActionFields.h"
 

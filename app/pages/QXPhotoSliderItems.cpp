@@ -3,25 +3,19 @@
 #include "app/album/QXImageFile.h"
 #include "framework/core/LQXPath.h"
 #include "framework/core/QXDateTime.h"
-#include "framework/view/QXTextTemplate.h"
+#include "framework/view/QXPageEscaping.h"
 
 #include <limits>
 
 namespace {
 
-std::wstring Literal(const std::wstring& text) {
-    std::wstring out;
-    EncodeJavaScriptString(text, out);
-    return out;
-}
-
 // {"path":U,"width":W,"height":H}; false without a browser URL.
 bool WritePicture(const LQXPath& path, int width, int height, std::wstring& out) {
     std::wstring url;
-    if (!path.GetBrowserURL(url))
+    if (!MakeFileURL(path, url))
         return false;
-    out = L"{\"path\":" + Literal(url) + L",\"width\":" + std::to_wstring(width) + L",\"height\":" +
-          std::to_wstring(height) + L"}";
+    out = L"{\"path\":" + ScriptStringLiteral(url) + L",\"width\":" + std::to_wstring(width) +
+          L",\"height\":" + std::to_wstring(height) + L"}";
     return true;
 }
 
@@ -81,7 +75,8 @@ bool WriteItem(std::uint32_t index, IQXPhotoItem& item, std::wstring& out) {
     out = L"{\"index\":" + std::to_wstring(index) + L",\"thumb\":" + thumb;
     if (!content.empty())
         out += L",\"content\":" + content;
-    out += L",\"dsc\":" + Literal(description) + L",\"ori\":" + Literal(transform) + L"}";
+    out += L",\"dsc\":" + ScriptStringLiteral(description) + L",\"ori\":" + ScriptStringLiteral(transform) +
+           L"}";
     return true;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "app/album/IQXPhotoAlbumLoader.h"
+#include "app/album/IQXPhotoEnableOpenOriginal.h"
+#include "app/album/IQXPhotoSliderView.h"
+#include "app/album/IQXShowingPhotoItem.h"
 #include "app/album/PhotoAlbumLoaderThreadManager.h"
-#include "app/pages/QXPendingPageInterfaces.h"
 #include "app/pages/QXPhotoSliderItems.h"
 #include "framework/core/QXListeners.h"
 #include "framework/view/QXBrowserHandlerExecuteAction.h"
