@@ -2,6 +2,7 @@
 // lifecycle around the GLib main loop and exits 0 when the window is closed
 // or the process is asked to terminate.
 
+#include "app/accounts/QXAccountSecretStore.h"
 #include "app/pages/QXGlimmerboxApplicationActivity.h"
 #include "framework/core/QXApplicationLifecycle.h"
 #include "framework/core/win/QXSingleInstance.h"
@@ -78,6 +79,8 @@ int main(int argc, char** argv) {
     frame->SetCloseHandler([loop] { g_main_loop_quit(loop); });
     SetActivateInstanceHandler([frame] { frame->Present(); });
 
+    // The secret of the account tokens may live in the desktop's keyring.
+    SetAccountSecretStore(MakeSessionSecretStore());
     {
         auto service = std::make_shared<QXWinMFCGlimmerboxApplicationService>(
             std::make_shared<QXGlimmerboxApplicationActivity>(),
