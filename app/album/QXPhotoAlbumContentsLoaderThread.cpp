@@ -112,22 +112,40 @@ void QXPhotoAlbumContentsLoaderThread::Sleep() {
 
 template <class T>
 void QXPhotoAlbumContentsLoaderThread::RunPass(const std::vector<Request<T>>& requests,
-                                               const std::function<void(const Request<T>&)>& step) {
+                                               const std::function<HandlerReport(const Request<T>&)>& step,
+                                               bool pause) {
     (void)RunParallelLoop(requests.size(), kLoopThreads,
                           [&](std::size_t i) { // a throwing step loses its index only
-                              if (!IsCancelled() && requests[i].object)
-                                  step(requests[i]);
+                              if (IsCancelled() || !requests[i].object)
+                                  return;
+                              HandlerReport report = nullptr;
+                              {
+                                  WorkScope work(*this);
+                                  if (!work)
+                                      return;
+                                  report = step(requests[i]);
+                              }
+                              // The report waits for the UI thread, where Halt may
+                              // be waiting for this work: it goes outside the scope.
+                              if (!report || IsHalted())
+                                  return;
+                              Report(report, requests[i].index);
+                              if (pause)
+                                  Sleep();
                           });
 }
 
 void QXPhotoAlbumContentsLoaderThread::LoadAlbumThumbnails() {
-    RunPass<IQXPhotoAlbum>(m_albumRequests, [this](const Request<IQXPhotoAlbum>& request) {
-        bool cached = false;
-        (void)request.object->IsThumbnailCached(cached); // false when it cannot tell
-        if (!cached)
-            (void)request.object->DownloadThumbnail(); // reported either way
-        Report(&IQXPhotoAlbumLoaderHandler::OnAlbumThumbnailLoaded, request.index);
-    });
+    RunPass<IQXPhotoAlbum>(
+        m_albumRequests,
+        [](const Request<IQXPhotoAlbum>& request) -> HandlerReport {
+            bool cached = false;
+            (void)request.object->IsThumbnailCached(cached); // false when it cannot tell
+            if (!cached)
+                (void)request.object->DownloadThumbnail(); // reported either way
+            return &IQXPhotoAlbumLoaderHandler::OnAlbumThumbnailLoaded;
+        },
+        false);
 }
 
 void QXPhotoAlbumContentsLoaderThread::RecordPreviewFolder(IQXPhotoItem& item) {
@@ -146,53 +164,59 @@ void QXPhotoAlbumContentsLoaderThread::RecordPreviewFolder(IQXPhotoItem& item) {
 }
 
 void QXPhotoAlbumContentsLoaderThread::LoadItemPreviews() {
-    RunPass<IQXPhotoItem>(m_itemThumbnailRequests, [this](const Request<IQXPhotoItem>& request) {
-        IQXPhotoItem& item = *request.object;
-        bool thumbnail = false, preview = false;
-        (void)item.IsThumbnailCached(thumbnail); // false when it cannot tell
-        (void)item.IsPreviewCached(preview);
-        if (!thumbnail) {
-            if (!preview) {
-                (void)item.CreatePreview(); // checked below
-                (void)item.IsPreviewCached(preview);
+    RunPass<IQXPhotoItem>(
+        m_itemThumbnailRequests,
+        [this](const Request<IQXPhotoItem>& request) -> HandlerReport {
+            IQXPhotoItem& item = *request.object;
+            bool thumbnail = false, preview = false;
+            (void)item.IsThumbnailCached(thumbnail); // false when it cannot tell
+            (void)item.IsPreviewCached(preview);
+            if (!thumbnail) {
+                if (!preview) {
+                    (void)item.CreatePreview(); // checked below
+                    (void)item.IsPreviewCached(preview);
+                }
+                if (!preview) {
+                    (void)item.DownloadThumbnail(); // checked below
+                    (void)item.IsThumbnailCached(thumbnail);
+                    if (!thumbnail)
+                        return nullptr;
+                }
             }
-            if (!preview) {
-                (void)item.DownloadThumbnail(); // checked below
-                (void)item.IsThumbnailCached(thumbnail);
-                if (!thumbnail)
-                    return;
-            }
-        }
-        if (preview)
-            RecordPreviewFolder(item);
-        Report(&IQXPhotoAlbumLoaderHandler::OnItemPreviewLoaded, request.index);
-        Sleep();
-    });
+            if (preview)
+                RecordPreviewFolder(item);
+            return &IQXPhotoAlbumLoaderHandler::OnItemPreviewLoaded;
+        },
+        true);
 }
 
 void QXPhotoAlbumContentsLoaderThread::LoadItemThumbnails() {
-    RunPass<IQXPhotoItem>(m_itemThumbnailRequests, [this](const Request<IQXPhotoItem>& request) {
-        IQXPhotoItem& item = *request.object;
-        bool cached = false;
-        (void)item.IsThumbnailCached(cached); // false when it cannot tell
-        if (cached)
-            return;
-        (void)item.DownloadThumbnail(); // checked below
-        (void)item.IsThumbnailCached(cached);
-        if (!cached)
-            return;
-        Report(&IQXPhotoAlbumLoaderHandler::OnItemThumbnailLoaded, request.index);
-        Sleep();
-    });
+    RunPass<IQXPhotoItem>(
+        m_itemThumbnailRequests,
+        [](const Request<IQXPhotoItem>& request) -> HandlerReport {
+            IQXPhotoItem& item = *request.object;
+            bool cached = false;
+            (void)item.IsThumbnailCached(cached); // false when it cannot tell
+            if (cached)
+                return nullptr;
+            (void)item.DownloadThumbnail(); // checked below
+            (void)item.IsThumbnailCached(cached);
+            return cached ? &IQXPhotoAlbumLoaderHandler::OnItemThumbnailLoaded : nullptr;
+        },
+        true);
 }
 
 void QXPhotoAlbumContentsLoaderThread::LoadItemContents() {
-    RunPass<IQXPhotoItem>(m_contentRequests, [this](const Request<IQXPhotoItem>& request) {
-        bool cached = false;
-        (void)request.object->IsContentCached(cached); // false when it cannot tell
-        if (cached || request.object->DownloadContent() == QXResult::Ok)
-            Report(&IQXPhotoAlbumLoaderHandler::OnItemContentLoaded, request.index);
-    });
+    RunPass<IQXPhotoItem>(
+        m_contentRequests,
+        [](const Request<IQXPhotoItem>& request) -> HandlerReport {
+            bool cached = false;
+            (void)request.object->IsContentCached(cached); // false when it cannot tell
+            if (cached || request.object->DownloadContent() == QXResult::Ok)
+                return &IQXPhotoAlbumLoaderHandler::OnItemContentLoaded;
+            return nullptr;
+        },
+        false);
 }
 
 void QXPhotoAlbumContentsLoaderThread::LoadAll() {

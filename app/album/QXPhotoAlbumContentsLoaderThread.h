@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/album/IQXPhotoAlbumLoader.h"
+#include "app/album/QXCacheWorkerThread.h"
 #include "framework/core/LQXPath.h"
-#include "framework/core/QXThread.h"
 
 #include <atomic>
 #include <functional>
@@ -17,9 +17,10 @@
 // loop of five threads and ends before the next begins. Every finished
 // index is reported to the handler on the UI thread, the worker waiting
 // until the report has run. Pause, stop and a handler that has gone make the
-// remaining requests finish without work.
+// remaining requests finish without work; after Halt nothing more is
+// written into the cache and nothing more is reported.
 class QXPhotoAlbumContentsLoaderThread
-    : public QXThread,
+    : public QXCacheWorkerThread,
       public std::enable_shared_from_this<QXPhotoAlbumContentsLoaderThread> {
 public:
     static constexpr unsigned kLoopThreads = 5;
@@ -71,9 +72,12 @@ private:
     void LoadItemThumbnails();
     void LoadItemContents();
     void RecordPreviewFolder(IQXPhotoItem& item);
-    // One pass: the step runs for every request that is not cancelled.
+    // One pass: the step runs for every request that is not cancelled, in a
+    // work scope, and gives the report to make (none: nullptr), which is
+    // made outside it; `pause` sleeps the delay after each report.
     template <class T>
-    void RunPass(const std::vector<Request<T>>& requests, const std::function<void(const Request<T>&)>& step);
+    void RunPass(const std::vector<Request<T>>& requests,
+                 const std::function<HandlerReport(const Request<T>&)>& step, bool pause);
 
     std::shared_ptr<IQXPhotoAlbumLoader> m_loader;
     std::weak_ptr<IQXPhotoAlbumLoaderHandler> m_handler;

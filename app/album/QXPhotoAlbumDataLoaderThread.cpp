@@ -91,24 +91,38 @@ bool QXPhotoAlbumDataLoaderThread::ParseAll(const LQXPath& pagePath,
 
 void QXPhotoAlbumDataLoaderThread::LoadPage() {
     auto account = m_account.lock();
-    LQXPath pagePath;
-    if (!account || !m_dataLoader || !GetAlbumPageFilePath(*account, m_albumId, m_pageNumber, pagePath))
+    if (!account || !m_dataLoader)
         return;
-    if (pagePath.Exists()) {
+    // The cache is touched only inside work scopes; parsing hands parts over
+    // to the UI thread and runs outside them.
+    LQXPath pagePath, staging, staged;
+    QXResult downloaded = QXResult::False;
+    {
+        WorkScope work(*this);
+        if (!work || !GetAlbumPageFilePath(*account, m_albumId, m_pageNumber, pagePath))
+            return;
+        if (!pagePath.Exists()) {
+            // The answer lands in a folder of its own under the page file's
+            // name (a site may read its page number from the name), and is
+            // moved into place only after it parsed.
+            std::wstring name;
+            staging = MakeUniqueSiblingPath(pagePath, L"___incoming___");
+            staged = staging;
+            if (!pagePath.GetFileName(name) || !MakeFolder(staging) || !staged.Append(name))
+                return;
+            downloaded = m_tokenIn.empty() ? m_dataLoader->DownloadFirstPage(staged, m_albumId, account)
+                                           : m_dataLoader->DownloadNextPage(staged, account, m_tokenIn);
+        }
+    }
+    if (staged.GetPath().empty()) {
         (void)ParseAll(pagePath, account); // a failure leaves the token empty
         return;
     }
-    // The answer lands in a folder of its own under the page file's name (a
-    // site may read its page number from the name), and is moved into
-    // place only after it parsed.
-    std::wstring name;
-    LQXPath staging = MakeUniqueSiblingPath(pagePath, L"___incoming___");
-    LQXPath staged = staging;
-    if (!pagePath.GetFileName(name) || !MakeFolder(staging) || !staged.Append(name))
-        return;
-    QXResult downloaded = m_tokenIn.empty() ? m_dataLoader->DownloadFirstPage(staged, m_albumId, account)
-                                            : m_dataLoader->DownloadNextPage(staged, account, m_tokenIn);
-    if (downloaded == QXResult::Ok && ParseAll(staged, account) && staged.Exists())
+    const bool parsed = downloaded == QXResult::Ok && ParseAll(staged, account);
+    WorkScope work(*this);
+    if (!work)
+        return; // the cache has gone, and the staging folder with it
+    if (parsed && staged.Exists())
         (void)PublishFileNoReplace(staged, pagePath); // a page another loader stored first is as good
     (void)staging.RemoveDirectory();                  // with whatever was not kept
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/album/IQXPhotoAlbumLoader.h"
+#include "app/album/QXCacheWorkerThread.h"
 #include "app/album/QXPhotoAlbumDataLoaderSite.h"
-#include "framework/core/QXThread.h"
 
 #include <cstdint>
 #include <memory>
@@ -36,8 +36,8 @@ struct QXPhotoAlbumPage {
 // items, caption and the next-page token back on the UI thread. A download
 // lands under a name of its own and becomes the page file only once it has
 // parsed, so a broken answer is never kept, and a page file is never seen
-// half written.
-class QXPhotoAlbumDataLoaderThread : public QXThread,
+// half written. After Halt it writes nothing more into the cache.
+class QXPhotoAlbumDataLoaderThread : public QXCacheWorkerThread,
                                      public std::enable_shared_from_this<QXPhotoAlbumDataLoaderThread> {
 public:
     QXPhotoAlbumDataLoaderThread(std::shared_ptr<LoadPhotoAlbumDataHandler> finishedHandler,

@@ -18,6 +18,11 @@ QXPhotoAlbumLoader::QXPhotoAlbumLoader(std::weak_ptr<IQXPhotoAccount> account, s
     m_items = previous->m_items;
     m_nextPageToken = previous->m_nextPageToken;
     m_pageCount = previous->m_pageCount;
+    // The threads the previous loader started still write into the cache:
+    // stopping this loader stops them too.
+    m_workers = previous->m_workers;
+    if (previous->m_runningThread)
+        m_workers.push_back(previous->m_runningThread);
 }
 
 QXResult QXPhotoAlbumLoader::Reset() {
@@ -29,9 +34,18 @@ QXResult QXPhotoAlbumLoader::Reset() {
 }
 
 void QXPhotoAlbumLoader::Stop() {
-    if (m_runningThread)
-        (void)m_runningThread->Stop(); // a thread that has ended already has nothing to stop
     m_handler.reset();
+    if (m_runningThread)
+        m_workers.push_back(m_runningThread);
+    for (const auto& worker : m_workers)
+        if (auto thread = worker.lock())
+            thread->Halt();
+    m_workers.clear();
+}
+
+void QXPhotoAlbumLoader::AddWorker(const std::shared_ptr<QXCacheWorkerThread>& thread) {
+    std::erase_if(m_workers, [](const auto& worker) { return worker.expired(); });
+    m_workers.push_back(thread);
 }
 
 QXResult QXPhotoAlbumLoader::ClearCache() {
@@ -139,6 +153,7 @@ QXResult QXPhotoAlbumLoader::StartDataLoaderThread() {
     if (result != QXResult::Ok)
         return result;
     m_runningThread = thread;
+    AddWorker(thread);
     result = thread->Start();
     // A thread that did not start never ends: the loader must not wait for it.
     if (result != QXResult::Ok)
@@ -192,6 +207,7 @@ QXResult
 QXPhotoAlbumLoader::StartContentsThread(const std::shared_ptr<QXPhotoAlbumContentsLoaderThread>& thread) {
     if (m_contentsObserver)
         m_contentsObserver(thread);
+    AddWorker(thread);
     return thread->Start();
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 class IQXPhotoAccount;
 class QXPhotoAlbumContentsLoaderThread;
@@ -52,8 +53,11 @@ public:
 
     void OnDataLoaderThreadFinished() override;
 
-    // Asks a running data loader thread to stop and lets go of the handler:
-    // the account is letting go of this loader (its cache may go next).
+    // Lets go of the handler and halts every thread this loader (or one it
+    // took over from) started: the account is letting go of this loader,
+    // and its cache may go next. Waits, on the UI thread, only for the cache
+    // work those threads are doing at that moment (their downloads end at
+    // once); afterwards none of them writes into the cache.
     void Stop();
 
     // The hand-over of a data loader thread, on the UI thread: the whole
@@ -81,6 +85,7 @@ private:
     void Append(const QXPhotoAlbumPage& page, const std::weak_ptr<IQXPhotoAlbumLoaderHandler>& handler,
                 bool emptyCheck);
     QXResult StartContentsThread(const std::shared_ptr<QXPhotoAlbumContentsLoaderThread>& thread);
+    void AddWorker(const std::shared_ptr<QXCacheWorkerThread>& thread);
 
     std::weak_ptr<IQXPhotoAccount> m_account;
     std::weak_ptr<IQXPhotoAlbumLoaderHandler> m_handler;
@@ -93,6 +98,8 @@ private:
     std::wstring m_nextPageToken;
     std::uint16_t m_pageCount = 0;
     std::shared_ptr<QXPhotoAlbumDataLoaderThread> m_runningThread;
+    // The threads started here or by the loaders before this one.
+    std::vector<std::weak_ptr<QXCacheWorkerThread>> m_workers;
     ContentsThreadObserver m_contentsObserver;
 };
 

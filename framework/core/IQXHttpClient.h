@@ -80,6 +80,7 @@ public:
     virtual QXResult SetMaxBodySize(std::uint64_t bytes) = 0;
     // Asked between steps of the transfer (at least every 100 ms); true ends
     // the transfer as failed. Called on the requesting thread. Empty: never.
+    // A QXAbortScope of the requesting thread is asked as well.
     virtual QXResult SetAbortPredicate(std::function<bool()> shouldAbort) = 0;
     // Certificates to trust instead of the system's bundle (PEM file).
     virtual QXResult SetCAFile(const LQXPath& file) = 0;

@@ -1,6 +1,7 @@
 #include "framework/core/win/QXcURLHttpClient.h"
 
 #include "framework/core/IQXDirectoryService.h"
+#include "framework/core/QXAbortScope.h"
 #include "framework/core/QXUtf.h"
 
 #include <curl/curl.h>
@@ -172,7 +173,7 @@ bool QXcURLHttpClient::RunTransfer(int& curlCode) {
     }
     bool done = false;
     while (!done) {
-        if (m_shouldAbort && m_shouldAbort()) {
+        if ((m_shouldAbort && m_shouldAbort()) || QXAbortScope::IsAbortRequested()) {
             curlCode = CURLE_ABORTED_BY_CALLBACK;
             break;
         }

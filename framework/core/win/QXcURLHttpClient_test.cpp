@@ -1,10 +1,11 @@
 #include "framework/core/win/QXcURLHttpClient.h"
 
 #include "framework/core/LQXPath.h"
+#include "framework/core/QXAbortScope.h"
 #include "framework/core/QXThread.h"
 #include "framework/core/QXUtf.h"
-#include "framework/core/win/testing/QXTestHttpServer.h"
 #include "framework/core/testing/TemporaryFolder.h"
+#include "framework/core/win/testing/QXTestHttpServer.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <csignal>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -394,28 +396,36 @@ public:
     QXResult OnRunEnd(std::uintptr_t) override { return QXResult::Ok; }
 };
 
+// Wired through the client's own predicate, or through an abort scope of
+// the thread that makes the request (code far below the worker's body).
 TEST_F(HttpClientTest, StalledServerEndsWhenTheWorkerIsToldToStop) {
-    for (QXTestHttpServer* server : {s_http.get(), s_https.get()}) {
-        SCOPED_TRACE(server->Url(""));
-        auto worker = std::make_shared<DownloadThread>();
-        auto client = NewClient();
-        EXPECT_EQ(client->SetTimeouts({}), QXResult::Ok); // the long defaults: only the stop can end it
-        EXPECT_EQ(client->SetAbortPredicate([worker] { return worker->IsStopRequested(); }), QXResult::Ok);
-        std::atomic<std::int64_t> stoppedAt{0};
-        std::thread stopper([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            stoppedAt = Clock::now().time_since_epoch().count();
-            EXPECT_EQ(worker->Stop(), QXResult::Ok);
-        });
-        EXPECT_FALSE(client->Get(server->WideUrl("/stall?sent=10")));
-        auto ended = Clock::now();
-        stopper.join();
-        // Far sooner than the long defaults would end it, however busy the machine.
-        EXPECT_LT(ended - Clock::time_point(Clock::duration(stoppedAt.load())), std::chrono::seconds(10));
-        std::int32_t code = 0;
-        EXPECT_EQ(client->GetResponseCode(code), QXResult::Ok);
-        EXPECT_EQ(code, -1);
-    }
+    for (bool throughScope : {false, true})
+        for (QXTestHttpServer* server : {s_http.get(), s_https.get()}) {
+            SCOPED_TRACE(server->Url(throughScope ? "  (abort scope)" : "  (predicate)"));
+            auto worker = std::make_shared<DownloadThread>();
+            auto client = NewClient();
+            EXPECT_EQ(client->SetTimeouts({}), QXResult::Ok); // the long defaults: only the stop can end it
+            std::optional<QXAbortScope> scope;
+            if (throughScope)
+                scope.emplace([worker] { return worker->IsStopRequested(); });
+            else
+                EXPECT_EQ(client->SetAbortPredicate([worker] { return worker->IsStopRequested(); }),
+                          QXResult::Ok);
+            std::atomic<std::int64_t> stoppedAt{0};
+            std::thread stopper([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                stoppedAt = Clock::now().time_since_epoch().count();
+                EXPECT_EQ(worker->Stop(), QXResult::Ok);
+            });
+            EXPECT_FALSE(client->Get(server->WideUrl("/stall?sent=10")));
+            auto ended = Clock::now();
+            stopper.join();
+            // Far sooner than the long defaults would end it, however busy the machine.
+            EXPECT_LT(ended - Clock::time_point(Clock::duration(stoppedAt.load())), std::chrono::seconds(10));
+            std::int32_t code = 0;
+            EXPECT_EQ(client->GetResponseCode(code), QXResult::Ok);
+            EXPECT_EQ(code, -1);
+        }
 }
 
 // A listening socket whose accept queue is full: the kernel drops further

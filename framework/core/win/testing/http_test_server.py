@@ -23,6 +23,10 @@ Paths:
   /count                  how many requests arrived before this one
   /hex?data=<hex>&type=<content type>   those bytes with that type
   /files/<name>           the file <name> of the --files folder (404 when missing)
+  /held/<name>            the same, sent only once /release has been asked for;
+                          a client that goes away ends the wait (so does 300 s)
+  /holding                how many answers are held now
+  /release                lets every held answer go, now and later
 """
 
 import argparse
@@ -39,8 +43,10 @@ import urllib.parse
 PATTERN = bytes(i % 251 for i in range(251 * 4096))
 
 request_count = 0
+held_count = 0
 FILES_FOLDER = None
 count_lock = threading.Lock()
+released = threading.Event()
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -122,6 +128,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self._file(path[len("/files/"):])
         elif path == "/count":
             self._send(200, str(before).encode("ascii"))
+        elif path.startswith("/held/") and FILES_FOLDER:
+            if self._hold():
+                self._file(path[len("/held/"):])
+        elif path == "/holding":
+            with count_lock:
+                holding = held_count
+            self._send(200, str(holding).encode("ascii"))
+        elif path == "/release":
+            released.set()
+            self._send(200, b"released")
         else:
             self._send(404, b"not found")
 
@@ -133,6 +149,32 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         with open(full, "rb") as f:
             self._send(200, f.read(), content_type="application/octet-stream")
+
+    def _hold(self):
+        """Waits for /release; false when the client went away first."""
+        global held_count
+        with count_lock:
+            held_count += 1
+        try:
+            deadline = time.monotonic() + 300
+            while not released.wait(0.1):
+                if time.monotonic() > deadline or self._client_gone():
+                    return False
+            return True
+        finally:
+            with count_lock:
+                held_count -= 1
+
+    def _client_gone(self):
+        self.connection.setblocking(False)
+        try:
+            return self.connection.recv(1, socket.MSG_PEEK) == b""
+        except (BlockingIOError, ssl.SSLWantReadError):
+            return False
+        except OSError:
+            return True
+        finally:
+            self.connection.setblocking(True)
 
     def _raw_headers(self):
         body = b"raw"

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+
+// Lets a worker end the blocking transfers that code deep below it runs on
+// its thread: while a scope lives, every HTTP transfer made on the same
+// thread also asks the scope's predicate (as often as its own abort
+// predicate) and ends as failed once it answers true. Scopes nest; any of
+// them answering true aborts.
+class QXAbortScope {
+public:
+    explicit QXAbortScope(std::function<bool()> shouldAbort);
+    ~QXAbortScope();
+    QXAbortScope(const QXAbortScope&) = delete;
+    QXAbortScope& operator=(const QXAbortScope&) = delete;
+
+    // True when a scope of the calling thread asks to abort.
+    static bool IsAbortRequested();
+
+private:
+    std::function<bool()> m_shouldAbort;
+    QXAbortScope* m_outer;
+};
