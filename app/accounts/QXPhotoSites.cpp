@@ -9,6 +9,7 @@
 #include "app/accounts/QXTokenHandlers.h"
 #include "app/album/QXLocalPaths.h"
 #include "app/album/QXPhotoAlbumDataLoaderDropbox.h"
+#include "app/album/QXPhotoAlbumDataLoaderFlickr.h"
 #include "app/album/QXPhotoAlbumDataLoaderFolder.h"
 #include "app/photosite/IQXOAuthServices.h"
 #include "app/photosite/IQXPhotoSiteOthersAccountDetail.h"
@@ -200,6 +201,9 @@ std::shared_ptr<IQXGetOAuth20TokeHandler> QXPhotoSiteFacebook::MakeOAuth20Handle
 }
 std::shared_ptr<IQXGetOAuth10TokeHandler> QXPhotoSiteFlickr::MakeOAuth10Handler() {
     return std::make_shared<QXGetOAuthTokenHandlerFlickr>();
+}
+std::shared_ptr<IQXPhotoAlbumDataLoader> QXPhotoSiteFlickr::MakeAlbumDataLoader() {
+    return std::make_shared<QXPhotoAlbumDataLoaderFlickr>();
 }
 std::shared_ptr<IQXGetOAuth20TokeHandler> QXPhotoSiteMixi::MakeOAuth20Handler() {
     return std::make_shared<QXGetOAuthTokenHandlerMixi>();

@@ -96,6 +96,7 @@ public:
 
 protected:
     std::shared_ptr<IQXGetOAuth10TokeHandler> MakeOAuth10Handler() override;
+    std::shared_ptr<IQXPhotoAlbumDataLoader> MakeAlbumDataLoader() override;
 };
 class QXPhotoSiteMixi final : public QXPhotoSiteWeb {
 public:

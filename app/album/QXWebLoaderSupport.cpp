@@ -10,6 +10,41 @@ bool IsOAuth20Account(IQXPhotoAccount& account) {
     return account.GetRefreshToken(token) != QXResult::NotImplemented;
 }
 
+bool IsOAuth10Account(IQXPhotoAccount& account) {
+    std::wstring secret;
+    return account.GetAccessTokenSecret(secret) != QXResult::NotImplemented;
+}
+
+QXResult DownloadSignedPage(const LQXPath& path, const std::shared_ptr<IQXPhotoAccount>& account,
+                            const std::wstring& url, const std::wstring& parameters) {
+    QXHttpClientOAuth10 request(account);
+    if (!request.Get(url, parameters) || !request.GetClient())
+        return QXResult::False;
+    return request.GetClient()->SaveResponseBody(path) == QXResult::Ok ? QXResult::Ok : QXResult::False;
+}
+
+QXResult DownloadSignedNextPage(const LQXPath& path, const std::shared_ptr<IQXPhotoAccount>& account,
+                                const std::wstring& url) {
+    if (!account)
+        return QXResult::NullArgument;
+    if (!IsOAuth10Account(*account))
+        return QXResult::NotAvailable;
+    const auto mark = url.find(L'?');
+    if (mark == std::wstring::npos)
+        return QXResult::False;
+    return DownloadSignedPage(path, account, url.substr(0, mark), url.substr(mark + 1));
+}
+
+QXResult DownloadQueryTokenPage(const LQXPath& path, const std::shared_ptr<IQXPhotoAccount>& account,
+                                const std::wstring& url) {
+    if (!account)
+        return QXResult::NullArgument;
+    if (!IsOAuth20Account(*account))
+        return QXResult::NotAvailable;
+    QXHttpClientOAuth20 request(account, true);
+    return SaveRequestAnswer(request, request.GetWithQueryToken(url, L"access_token"), path);
+}
+
 bool GetFolderPictureURL(std::wstring& url) {
     std::shared_ptr<IQXDirectoryService> directories;
     LQXPath picture;

@@ -13,6 +13,28 @@
 // True for an account that holds OAuth 2.0 tokens (one that answers for a
 // refresh token, present or not).
 bool IsOAuth20Account(IQXPhotoAccount& account);
+// True for an account that holds OAuth 1.0a tokens (one that answers for a
+// token secret, present or not).
+bool IsOAuth10Account(IQXPhotoAccount& account);
+
+// A GET signed with OAuth 1.0a of `url` with the parameters (fields
+// already percent-encoded), its answer saved to `path`: Ok when saved, else
+// False.
+QXResult DownloadSignedPage(const LQXPath& path, const std::shared_ptr<IQXPhotoAccount>& account,
+                            const std::wstring& url, const std::wstring& parameters);
+// The next page of a site that signs with OAuth 1.0a: the address is split
+// at its first '?' into the request URL and its parameters, which are
+// signed afresh. NullArgument without an account, NotAvailable for an
+// account of another kind, False for an address without '?' or a failed
+// request; Ok when saved.
+QXResult DownloadSignedNextPage(const LQXPath& path, const std::shared_ptr<IQXPhotoAccount>& account,
+                                const std::wstring& url);
+// A GET of `url` with the account's OAuth 2.0 token as "access_token" in the
+// query; a token refused for good asks the user to sign in again.
+// NullArgument without an account, NotAvailable for an account of another
+// kind, False for a failed request; Ok when saved.
+QXResult DownloadQueryTokenPage(const LQXPath& path, const std::shared_ptr<IQXPhotoAccount>& account,
+                                const std::wstring& url);
 
 // The "file:///" URL of the folder picture of the templates, which web
 // folders show as their thumbnail. False when the templates folder is not

@@ -37,12 +37,44 @@ struct Route {
     std::string bearer;
     std::string queryToken;
     std::string body; // answered when there is no file
+    // Only requests whose query holds each of these fields with that value.
+    std::map<std::string, std::string> query;
+    // How many requests the route answers; every one when negative.
+    int times = -1;
+    // Sends only that many bytes of the body; all when negative.
+    int cut = -1;
+    std::string type = "application/json";
 };
+
+// A GET route on `path` for queries holding `query`, answering `body`.
+inline Route Answer(std::string path, std::map<std::string, std::string> query, std::string body,
+                    int status = 200) {
+    Route route("GET", std::move(path), {}, status, {}, {}, std::move(body));
+    route.query = std::move(query);
+    return route;
+}
 
 // One request as the stand-in logged it.
 struct Request {
     std::string method, path, query, body;
     std::map<std::string, std::string> headers; // names in lower case
+    // "none" without an OAuth 1.0a signature, else "valid" or "invalid".
+    std::string oauth1;
+    // The query without the OAuth 1.0a fields, in the order sent.
+    std::string PlainQuery() const {
+        std::string plain;
+        std::size_t start = 0;
+        while (start <= query.size()) {
+            std::size_t end = query.find('&', start);
+            if (end == std::string::npos)
+                end = query.size();
+            const std::string field = query.substr(start, end - start);
+            if (!field.empty() && field.rfind("oauth_", 0) != 0)
+                plain += (plain.empty() ? "" : "&") + field;
+            start = end + 1;
+        }
+        return plain;
+    }
 };
 
 // An account with the tokens the stand-in expects ("at-1", refresh "rt-1")
@@ -56,6 +88,16 @@ public:
     }
 };
 
+// What a run over the pages of an album gave: one entry per page for the
+// download, the parse and the next-page token after it.
+struct LoadedPages {
+    std::vector<QXResult> downloads;
+    std::vector<QXResult> parses;
+    std::vector<std::wstring> tokens;
+    QXPhotoAlbumList albums;
+    QXPhotoItemList items;
+};
+
 // What one download and parse gave.
 struct Loaded {
     QXResult download = QXResult::False;
@@ -65,6 +107,24 @@ struct Loaded {
     std::wstring next;
     bool done = false;
 };
+
+// A JSON string literal of the text (control characters escaped).
+inline std::string Quoted(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
 
 inline fs::path Fixture(const std::string& name) {
     return fs::path(GLIMMERBOX_SOURCE_DIR) / "testdata/web-answers" / name;
@@ -82,7 +142,7 @@ protected:
         m_log = folder.Path() / "api.log";
         m_routes = folder.Path() / "routes.json";
         SetRoutes({});
-        m_server.SetCommand({"python3",
+        m_server.SetCommand({oauthtest::SystemPython(),
                              std::string(GLIMMERBOX_SOURCE_DIR) + "/app/album/testing/answer_fake_server.py",
                              "--log", m_log.string(), "--routes", m_routes.string()});
         ASSERT_TRUE(m_server.Start(&provider.Certificate())) << "the loopback API did not start";
@@ -100,7 +160,21 @@ protected:
             if (!r.file.empty())
                 out << ",\"file\":" << Quoted(r.file);
             else
-                out << ",\"body\":" << Quoted(r.body);
+                out << ",\"body_hex\":" << Quoted(Hex(r.body));
+            if (!r.query.empty()) {
+                out << ",\"query\":{";
+                const char* separator = "";
+                for (const auto& [name, value] : r.query) {
+                    out << separator << Quoted(name) << ":" << Quoted(value);
+                    separator = ",";
+                }
+                out << "}";
+            }
+            if (r.times >= 0)
+                out << ",\"times\":" << r.times;
+            if (r.cut >= 0)
+                out << ",\"cut\":" << r.cut;
+            out << ",\"type\":" << Quoted(r.type);
             if (!r.bearer.empty())
                 out << ",\"bearer\":" << Quoted(r.bearer);
             if (!r.queryToken.empty())
@@ -129,6 +203,7 @@ protected:
             take(L"path", r.path);
             take(L"query", r.query);
             take(L"body", r.body);
+            take(L"oauth1", r.oauth1);
             const QXJSONValue* headers = nullptr;
             if (GetJSONObject(*document, L"headers", headers))
                 for (const auto& member : headers->GetObject())
@@ -171,6 +246,35 @@ protected:
         return loaded;
     }
 
+    // Runs the loader over the album as the album loader does: the first
+    // page, then each next page while there is a token and the page parsed,
+    // at most `maxPages` pages. Page files are named from page 0 on.
+    static LoadedPages LoadPages(IQXPhotoAlbumDataLoader& loader,
+                                 const std::shared_ptr<IQXPhotoAccount>& account, const std::wstring& albumId,
+                                 int maxPages = 20) {
+        LoadedPages loaded;
+        std::wstring token;
+        for (int number = 0; number < maxPages; ++number) {
+            LQXPath page;
+            EXPECT_TRUE(GetAlbumPageFilePath(*account, albumId, static_cast<std::uint16_t>(number), page));
+            (void)page.RemoveFile(); // a page of an earlier run goes; none on a fresh folder
+            const QXResult downloaded = number == 0 ? loader.DownloadFirstPage(page, albumId, account)
+                                                    : loader.DownloadNextPage(page, account, token);
+            loaded.downloads.push_back(downloaded);
+            if (downloaded != QXResult::Ok)
+                break;
+            bool done = false;
+            const QXResult parsed =
+                loader.ParsePage(page, albumId, account, loaded.albums, loaded.items, token, done);
+            EXPECT_TRUE(done);
+            loaded.parses.push_back(parsed);
+            loaded.tokens.push_back(token);
+            if (parsed != QXResult::Ok || token.empty())
+                break;
+        }
+        return loaded;
+    }
+
     // Every file below the test folder but the stand-in's own.
     std::set<fs::path> Files() const {
         std::set<fs::path> files;
@@ -201,14 +305,14 @@ protected:
     std::wstring m_host;
 
 private:
-    static std::string Quoted(const std::string& text) {
-        std::string out = "\"";
-        for (char c : text) {
-            if (c == '"' || c == '\\')
-                out += '\\';
-            out += c;
+    static std::string Hex(const std::string& bytes) {
+        static const char kDigits[] = "0123456789abcdef";
+        std::string hex;
+        for (unsigned char c : bytes) {
+            hex += kDigits[c >> 4];
+            hex += kDigits[c & 15];
         }
-        return out + "\"";
+        return hex;
     }
 };
 
