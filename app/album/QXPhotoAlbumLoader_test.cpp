@@ -474,4 +474,41 @@ TEST(PhotoAlbumLoaderThreadManager, ThreadsAddedLaterTakeOnTheRegistryState) {
     }
 }
 
+// A stopped loader's threads touch the cache no more, even when they only
+// get to run after the cache has gone: the page download and the thumbnail
+// batch it queued, stopped through the loader itself or through a later
+// loader of the album that took over from it.
+TEST_F(QXPhotoAlbumLoaderTest, AStoppedLoadersThreadsWriteNothingIntoTheCache) {
+    const struct {
+        const char* name;
+        bool thumbnails;
+        bool takenOver;
+    } cases[] = {
+        {"page download", false, false},
+        {"page download, taken over", false, true},
+        {"thumbnail batch", true, false},
+        {"thumbnail batch, taken over", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<QXPhotoAlbumLoader> loader;
+        if (c.thumbnails) {
+            loader = LoaderHolding(0, 2, L"Trip");
+            ASSERT_EQ(loader->SetHandler(m_handler), QXResult::Ok);
+            ASSERT_EQ(loader->LoadItemThumbnails(0, 2, 0, 0, false), QXResult::Ok);
+        } else {
+            Serve({{L"", {0, 1}}});
+            loader = MakeLoader();
+            ASSERT_EQ(loader->Load(), QXResult::Ok);
+        }
+        ASSERT_EQ(m_threads->held.size(), 1u);
+        (c.takenOver ? MakeLoader(L"album", loader) : loader)->Stop();
+        std::filesystem::remove_all(PhotosFolder());
+        while (m_threads->RunNext()) {
+        }
+        EXPECT_FALSE(std::filesystem::exists(PhotosFolder()));
+        (void)m_handler->Take(); // the start notices of the batch
+    }
+}
+
 } // namespace
