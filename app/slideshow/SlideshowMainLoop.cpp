@@ -1,0 +1,414 @@
+#include "app/slideshow/SlideshowMainLoop.h"
+
+#include "app/slideshow/IQXPhotoSlideshowFilterService.h"
+#include "app/slideshow/IQXPhotoSlideshowTransitionService.h"
+#include "app/slideshow/QXPhotoSlideshowPreferences.h"
+#include "app/slideshow/QXSlideImage.h"
+#include "framework/core/QXSystemQueries.h"
+#include "framework/view/IQXApplicationBarService.h"
+
+#include <ctime>
+#include <random>
+
+namespace {
+
+std::uint32_t CalendarSeconds() {
+    return static_cast<std::uint32_t>(std::time(nullptr));
+}
+
+// A uniform pick below `count` from `engine`; false for an empty list.
+bool PickBelow(int count, std::mt19937& engine, std::uint32_t& index) {
+    if (count <= 0)
+        return false;
+    std::uniform_int_distribution<int> pick(0, count - 1);
+    index = static_cast<std::uint32_t>(pick(engine));
+    return true;
+}
+
+// The filters' random picks share one generator for the whole run, seeded
+// on first use; any frame thread may pick.
+bool PickFilterIndex(int count, std::uint32_t& index) {
+    static std::mutex lock;
+    static std::mt19937 engine{CalendarSeconds()};
+    std::lock_guard guard(lock);
+    return PickBelow(count, engine, index);
+}
+
+std::int32_t NextIndex(std::int32_t index, std::size_t count) {
+    return static_cast<std::size_t>(index) + 1 < count ? index + 1 : 0;
+}
+
+} // namespace
+
+SlideshowMainLoop::SlideshowMainLoop(SlideshowMainLoopHandler& handler, std::mutex& slideLock,
+                                     std::vector<SlideshowSlide>& slides, std::function<QXSize()> viewSize)
+    : m_handler(handler), m_slideLock(slideLock), m_slides(slides), m_viewSize(std::move(viewSize)) {}
+
+void SlideshowMainLoop::RequestStart(std::int32_t startIndex) {
+    {
+        std::lock_guard lock(m_slideLock);
+        m_requestedStart = startIndex;
+    }
+    // Released only now: the frame thread that sees the flag finds the index.
+    m_startRequested.store(true);
+}
+
+void SlideshowMainLoop::RequestRefresh() {
+    m_refreshRequested.store(true);
+}
+
+std::int32_t SlideshowMainLoop::GetIndex() const {
+    std::lock_guard lock(m_slideLock);
+    return m_index;
+}
+
+SlideshowMainLoop::State SlideshowMainLoop::GetState() const {
+    std::lock_guard lock(m_slideLock);
+    return m_state;
+}
+
+void SlideshowMainLoop::SetPhase(State state, std::int64_t phaseStart, std::uint32_t duration) {
+    std::lock_guard lock(m_slideLock);
+    m_state = state;
+    m_phaseStart = phaseStart;
+    m_duration = duration;
+}
+
+std::uint32_t SlideshowMainLoop::StepSince(std::int64_t nowMs) {
+    const auto step = static_cast<std::uint32_t>(nowMs) - static_cast<std::uint32_t>(m_lastFrame);
+    std::lock_guard lock(m_slideLock);
+    m_lastFrame = nowMs;
+    return step;
+}
+
+void SlideshowMainLoop::Tick(std::int64_t nowMs) {
+    if (m_paused.load())
+        return;
+    if (m_stopRequested.load()) {
+        SetPhase(Stopped, nowMs, 0);
+        return;
+    }
+    if (m_refreshRequested.exchange(false))
+        RunRequestedRefresh();
+    if (m_startRequested.load()) {
+        std::int32_t start = 0;
+        {
+            std::lock_guard lock(m_slideLock);
+            start = m_requestedStart;
+        }
+        SetIndex(start);
+        RefreshSelectionNames();
+        SetPhase(Showing, nowMs, 0);
+        if (PickTransition() && m_transition) {
+            std::int32_t displayTime = 0;
+            if (m_transition->GetDisplayTime(displayTime) == QXResult::Ok)
+                SetPhase(Showing, nowMs, static_cast<std::uint32_t>(displayTime));
+        }
+        (void)PickTransition(); // a missing transition shows up at the next frame
+        AdvanceFilters();
+        (void)LoadSlideImages(); // keeps the reload flag when it cannot prepare yet
+        m_startRequested.store(false);
+        return;
+    }
+    switch (m_state) {
+    case Showing:
+        (void)TickShowing(nowMs);
+        break;
+    case Transition:
+        (void)TickTransition(nowMs);
+        break;
+    default:
+        break;
+    }
+}
+
+void SlideshowMainLoop::RunRequestedRefresh() {
+    if (m_state == Idle || m_state == Stopped)
+        return;
+    RefreshSelectionNames();
+    (void)PickTransition(); // without a transition the phases simply wait
+    AdvanceFilters();
+    (void)LoadSlideImages(); // keeps the reload flag when it cannot prepare yet
+}
+
+void SlideshowMainLoop::EnterPhase(State kind, std::int64_t nowMs) {
+    SetPhase(kind, nowMs, 0);
+    std::int32_t duration = 0;
+    if (kind == Showing) {
+        (void)PickTransition(); // without one the duration stays 0
+        if (m_transition && m_transition->GetDisplayTime(duration) == QXResult::Ok)
+            SetPhase(kind, nowMs, static_cast<std::uint32_t>(duration));
+    } else if (kind == Transition && m_transition &&
+               m_transition->StartTransition(duration) == QXResult::Ok) {
+        SetPhase(kind, nowMs, static_cast<std::uint32_t>(duration));
+    }
+}
+
+bool SlideshowMainLoop::ComposeIntoOutput(const std::function<void(std::shared_ptr<LQXCVImage>&)>& compose) {
+    std::shared_ptr<LQXCVImage> before;
+    {
+        std::lock_guard lock(m_slideLock);
+        before = m_output;
+    }
+    std::shared_ptr<LQXCVImage> frame = before;
+    compose(frame);
+    std::lock_guard lock(m_slideLock);
+    if (frame != before)
+        m_output = frame;
+    return m_output != nullptr;
+}
+
+bool SlideshowMainLoop::TickShowing(std::int64_t nowMs) {
+    if (!m_transition)
+        return false;
+    const std::uint32_t step = StepSince(nowMs);
+    if (nowMs >= m_phaseStart + static_cast<std::int64_t>(m_duration)) {
+        EnterPhase(Transition, nowMs);
+        return true;
+    }
+    const bool reloaded = m_reload.load();
+    if (reloaded)
+        (void)LoadSlideImages(); // an image not ready yet is tried again next frame
+    if (!m_current.image)
+        return false;
+    const bool hasFrame = ComposeIntoOutput([&](std::shared_ptr<LQXCVImage>& out) {
+        (void)m_transition->ShowFrame(step, m_current.image, out); // no frame is an answer too
+        if (!out && reloaded)
+            out = m_current.image;
+    });
+    if (!hasFrame)
+        return true;
+    (void)m_handler.OnFrameUpdated(); // a repaint request cannot fail in a way we could mend
+    return true;
+}
+
+bool SlideshowMainLoop::TickTransition(std::int64_t nowMs) {
+    if (!m_transition)
+        return false;
+    const std::uint32_t step = StepSince(nowMs);
+    if (nowMs < m_phaseStart + static_cast<std::int64_t>(m_duration)) {
+        if (m_reload.load())
+            (void)LoadSlideImages(); // an image not ready yet is tried again next frame
+        if (!m_current.image || !m_next.image)
+            return false;
+        const bool hasFrame = ComposeIntoOutput([&](std::shared_ptr<LQXCVImage>& out) {
+            // Without a new frame the mailbox keeps what it held.
+            (void)m_transition->TransitionFrame(step, m_current.image, m_next.image, out);
+        });
+        if (hasFrame)
+            (void)m_handler.OnFrameUpdated(); // see TickShowing
+        return true;
+    }
+    // The slide is over: the next one stands still for the display time of
+    // the transition chosen now, and keeps the filter chosen for it.
+    EnterPhase(Showing, nowMs);
+    std::size_t count = 0;
+    std::int32_t index = 0;
+    {
+        std::lock_guard lock(m_slideLock);
+        count = m_slides.size();
+        index = m_index;
+    }
+    SetIndex(NextIndex(index, count));
+    (void)PickTransition(); // the second pick of the slide change; see EnterPhase
+    AdvanceFilters();
+    {
+        std::lock_guard lock(m_slideLock);
+        m_output = m_next.image;
+    }
+    (void)m_handler.OnFrameUpdated(); // see TickShowing
+    m_reload.store(true);
+    return true;
+}
+
+void SlideshowMainLoop::RefreshSelectionNames() {
+    std::shared_ptr<IQXPhotoSlideshowTransitionService> transitions;
+    if (GetPhotoSlideshowTransitionService(transitions) == QXResult::Ok)
+        // An absent key answers False with an empty name: a random choice.
+        (void)transitions->GetCurrentTransitionName(m_transitionName);
+    std::shared_ptr<IQXPhotoSlideshowFilterService> filters;
+    if (GetPhotoSlideshowFilterService(filters) == QXResult::Ok)
+        (void)filters->GetCurrentFilterName(m_filterName); // as above
+}
+
+bool SlideshowMainLoop::PickTransition() {
+    std::shared_ptr<IQXPhotoSlideshowTransitionService> service;
+    if (GetPhotoSlideshowTransitionService(service) != QXResult::Ok)
+        return false;
+    if (!m_transitionName.empty()) {
+        // An unknown name keeps the transition there was.
+        (void)service->FindTransition(m_transitionName, m_transition);
+        return true;
+    }
+    // A generator seeded with the time in seconds: both picks of one slide
+    // change fall in the same second and so agree.
+    std::mt19937 engine{CalendarSeconds()};
+    int count = 0;
+    std::uint32_t index = 0;
+    if (service->GetTransitionCount(count) != QXResult::Ok || !PickBelow(count, engine, index))
+        return false;
+    std::shared_ptr<IQXPhotoSlideshowTransition> picked;
+    if (service->GetTransitionAt(index, picked) != QXResult::Ok || !picked)
+        return false;
+    m_transition = std::move(picked);
+    return true;
+}
+
+bool SlideshowMainLoop::PickFilter(std::shared_ptr<IQXPhotoSlideshowFilter>& filter) {
+    std::shared_ptr<IQXPhotoSlideshowFilterService> service;
+    if (GetPhotoSlideshowFilterService(service) != QXResult::Ok)
+        return false;
+    if (!m_filterName.empty()) {
+        (void)service->FindFilter(m_filterName, filter); // an unknown name keeps the filter there was
+        return true;
+    }
+    int count = 0;
+    std::uint32_t index = 0;
+    if (service->GetFilterCount(count) != QXResult::Ok || !PickFilterIndex(count, index))
+        return false;
+    std::shared_ptr<IQXPhotoSlideshowFilter> picked;
+    if (service->GetFilterAt(index, picked) != QXResult::Ok || !picked)
+        return false;
+    filter = std::move(picked);
+    return true;
+}
+
+void SlideshowMainLoop::AdvanceFilters() {
+    if (m_next.filter) {
+        m_current.filter = std::move(m_next.filter);
+        m_next.filter.reset();
+    } else if (!PickFilter(m_current.filter)) {
+        return;
+    }
+    (void)PickFilter(m_next.filter); // without one the next slide is shown unfiltered
+}
+
+bool SlideshowMainLoop::LoadSlideImages() {
+    std::int32_t index = 0;
+    {
+        std::lock_guard lock(m_slideLock);
+        index = m_index;
+        if (index < 0 || static_cast<std::size_t>(index) >= m_slides.size())
+            return false;
+    }
+    const QXSize size = m_viewSize ? m_viewSize() : QXSize{};
+    if (size.width <= 0 || size.height <= 0)
+        return true;
+    m_current.image.reset();
+    m_next.image.reset();
+    if (!PrepareSlideImage(index, m_current, size.width, size.height))
+        return false;
+    std::size_t count = 0;
+    {
+        std::lock_guard lock(m_slideLock);
+        count = m_slides.size();
+    }
+    if (!PrepareSlideImage(NextIndex(index, count), m_next, size.width, size.height))
+        return false;
+    m_reload.store(false);
+    return true;
+}
+
+bool SlideshowMainLoop::PrepareSlideImage(std::int32_t slideIndex, Pair& pair, std::int32_t width,
+                                          std::int32_t height) {
+    QXSlideImageFiles files;
+    {
+        std::lock_guard lock(m_slideLock);
+        if (slideIndex < 0 || static_cast<std::size_t>(slideIndex) >= m_slides.size())
+            return false;
+        const SlideshowSlide& slide = m_slides[static_cast<std::size_t>(slideIndex)];
+        // An empty path copies as an empty text.
+        (void)slide.thumbnailPath.GetString(files.thumbnailPath);
+        (void)slide.contentPath.GetString(files.contentPath);
+        files.width = slide.width;
+        files.height = slide.height;
+    }
+    std::shared_ptr<LQXCVImage> image;
+    if (!::PrepareSlideImage(files, pair.filter, width, height, CurrentSlideScreen(), image))
+        return false;
+    pair.image = std::move(image);
+    return true;
+}
+
+void SlideshowMainLoop::SetIndex(std::int32_t value) {
+    {
+        std::lock_guard lock(m_slideLock);
+        m_index = value;
+    }
+    std::shared_ptr<IQXMessageCallbackService> messages;
+    if (GetMessageCallbackService(messages) != QXResult::Ok)
+        return;
+    // Waits until the UI thread has run it (at once on the UI thread); the
+    // service answers Ok in every case.
+    (void)messages->PostMessageCallback(
+        std::make_shared<QXMSGCBSlideshowMainLoopOnChangePhotoSlideshowIndex>(m_handler, value), true);
+}
+
+void SlideshowMainLoop::RefreshCaptionMetrics() {
+    std::shared_ptr<IQXApplicationBarService> bars;
+    if (GetApplicationBarService(bars) != QXResult::Ok || !bars)
+        return;
+    bool visible = false;
+    int height = 0;
+    if (bars->IsVisible(visible) != QXResult::Ok)
+        visible = false;
+    if (bars->GetBarHeight(1, height) != QXResult::Ok)
+        height = 0;
+    m_captionOffset.store(IsFullScreen() && visible ? ScaleForDPI(height) : 0);
+    m_reload.store(true);
+}
+
+QXResult SlideshowMainLoop::Draw(const std::shared_ptr<IQXGraphics>& graphics) {
+    std::shared_ptr<LQXCVImage> frame;
+    std::wstring caption;
+    {
+        std::lock_guard lock(m_slideLock);
+        if (!m_output)
+            return QXResult::Ok;
+        if (m_slides.empty() || m_index < 0 || static_cast<std::size_t>(m_index) >= m_slides.size())
+            return QXResult::False;
+        frame = m_output;
+        const std::size_t current = static_cast<std::size_t>(m_index);
+        const bool secondHalf =
+            m_state == Transition && m_lastFrame - m_phaseStart > static_cast<std::int64_t>(m_duration / 2);
+        caption =
+            m_slides[secondHalf ? static_cast<std::size_t>(NextIndex(m_index, m_slides.size())) : current]
+                .caption;
+    }
+    std::shared_ptr<IQXCVGraphics> surface;
+    if (!graphics || graphics->CreateCVGraphics(surface) != QXResult::Ok || !surface)
+        return QXResult::False;
+    const QXSize size = m_viewSize ? m_viewSize() : QXSize{};
+    const std::int32_t w = size.width;
+    const std::int32_t h = size.height;
+    // A surface without pixels or a frame outside it draws nothing; the
+    // paint shows what the surface holds.
+    (void)surface->Clear();
+    (void)surface->DrawImage(frame, QXRect{0, 0, w, h});
+    surface.reset(); // hands the pixels to the frame
+    {
+        std::lock_guard lock(m_slideLock);
+        if (m_output == frame)
+            m_output.reset();
+    }
+    if (!GetPhotoSlideshowShowCaption() || caption.empty())
+        return QXResult::Ok;
+    const std::int32_t m = ScaleForDPI(10);
+    const std::int32_t o = m_captionOffset.load();
+    // Drawing calls outside a pass or with odd rectangles answer a refusal
+    // and draw nothing; the photo is on screen either way.
+    (void)graphics->BeginDraw();
+    QXPixelSize text;
+    if (graphics->MeasureText(caption, QXRect{0, 0, w - 2 * m, h - 2 * m - o}, text) != QXResult::Ok)
+        text = QXPixelSize{};
+    (void)graphics->FillRect(QXRect{0, h - o - 2 * m - text.height, w, h - o}, 0x000000, 0.5f);
+    (void)graphics->SetColor(0xFFFFFF, 1.0f);
+    (void)graphics->DrawText(caption, QXRect{m, m, w - m, h - o - m});
+    (void)graphics->EndDraw();
+    return QXResult::Ok;
+}
+
+QXResult QXMSGCBSlideshowMainLoopOnChangePhotoSlideshowIndex::Invoke() {
+    (void)m_handler.OnChangePhotoSlideshowIndex(m_index); // the view's answer is not looked at
+    return QXResult::Ok;
+}

@@ -1,0 +1,177 @@
+#pragma once
+
+#include "app/album/LQXCVImage.h"
+#include "app/slideshow/IQXGraphics.h"
+#include "app/slideshow/IQXPhotoSlideshowFilter.h"
+#include "app/slideshow/IQXPhotoSlideshowTransition.h"
+#include "framework/core/IQXApplicationService.h"
+#include "framework/core/IQXMessageCallbackService.h"
+#include "framework/core/LQXPath.h"
+#include "framework/core/QXRect.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// What the slideshow knows of one photo of its album, by item index. A new
+// entry is empty; `filled` is set once its thumbnail (and the picture, when
+// cached) is known.
+struct SlideshowSlide {
+    LQXPath thumbnailPath;
+    LQXPath contentPath;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    // The description on one line (line feeds turned into spaces).
+    std::wstring caption;
+    bool filled = false;
+};
+
+// The slideshow view as its playback loop sees it.
+class SlideshowMainLoopHandler {
+public:
+    // A new frame waits to be drawn; called on the frame thread.
+    virtual QXResult OnFrameUpdated() = 0;
+    // The loop moved to slide `index`; called on the UI thread while the
+    // frame thread waits.
+    virtual QXResult OnChangePhotoSlideshowIndex(std::int32_t index) = 0;
+
+protected:
+    ~SlideshowMainLoopHandler() = default;
+};
+
+// The state machine of a slideshow: each slide stands still for the display
+// time its transition gives, then the transition composes frames into the
+// next slide; after the last slide playback wraps to the first. Every slide
+// gets its own filter, chosen while it is the next one.
+//
+// Threads and the one lock:
+// - The frame thread calls Tick once per frame; the UI thread calls Draw when
+//   the canvas paints, and the Request/Set operations below.
+// - The slide lock (the view's mutex) guards the slide list, the output
+//   mailbox and everything Draw reads of the playback: index, state, phase
+//   start, last frame, duration. The frame thread is the only writer of
+//   those and writes them under the lock; it may read them without it.
+//   The lock is held only to copy fields or swap pointers: never across an
+//   image load, a composition, a service call or a wait for the UI thread.
+// - Everything else (the two prepared images with their filters, the
+//   transition, the chosen names) belongs to the frame thread alone. The UI
+//   thread never runs loop steps itself: it asks for them (RequestStart,
+//   RequestRefresh) through atomic flags, and the frame thread runs them at
+//   its next frame. Start, stop, pause, reload and the caption offset are
+//   atomics.
+// - SetIndex sends the index change to the UI thread and waits for it; the
+//   UI thread never waits for the frame thread (the slide lock is never held
+//   by the waiting side), so the two cannot deadlock.
+// - Output hand-off: the frame thread copies the mailbox pointer out under
+//   the lock, lets the transition compose into the copy, and publishes the
+//   copy only when the transition put a new image into it. Draw copies the
+//   pointer under the lock, draws it, and empties the mailbox only if it
+//   still holds that image. A frame is never lost and never written while
+//   it is drawn.
+class SlideshowMainLoop {
+public:
+    enum State : std::int32_t { Idle = 0, Showing = 1, Transition = 2, Stopped = 3 };
+
+    SlideshowMainLoop(SlideshowMainLoopHandler& handler, std::mutex& slideLock,
+                      std::vector<SlideshowSlide>& slides, std::function<QXSize()> viewSize);
+    SlideshowMainLoop(const SlideshowMainLoop&) = delete;
+    SlideshowMainLoop& operator=(const SlideshowMainLoop&) = delete;
+
+    // Frame thread: one frame at `nowMs`.
+    void Tick(std::int64_t nowMs);
+    // UI thread: draws the waiting frame and the caption. Ok after drawing
+    // or with nothing to draw; False without slides or a pixel surface (the
+    // frame then waits for the next paint).
+    QXResult Draw(const std::shared_ptr<IQXGraphics>& graphics);
+
+    // UI thread. Playback starts at `startIndex` at the next frame: the
+    // index and the chosen names are taken before the frame thread starts.
+    void RequestStart(std::int32_t startIndex);
+    // UI thread. At the next frame, unless the loop is idle: the names are
+    // read again, the transition and the filters chosen anew and the slide
+    // images prepared again.
+    void RequestRefresh();
+    void RequestStop() { m_stopRequested.store(true); }
+    void SetPaused(bool paused) { m_paused.store(paused); }
+    bool IsPaused() const { return m_paused.load(); }
+    void SetReload() { m_reload.store(true); }
+    bool IsReloadSet() const { return m_reload.load(); }
+    bool IsStartRequested() const { return m_startRequested.load(); }
+    // UI thread: the caption band's distance from the canvas bottom, from
+    // the application bar (its bottom bar's height in full screen while the
+    // bars show, else 0); sets the reload flag. Nothing without the service.
+    void RefreshCaptionMetrics();
+    std::int32_t GetCaptionOffset() const { return m_captionOffset.load(); }
+
+    // Any thread.
+    std::int32_t GetIndex() const;
+    State GetState() const;
+
+private:
+    struct Pair {
+        std::shared_ptr<LQXCVImage> image;
+        std::shared_ptr<IQXPhotoSlideshowFilter> filter;
+    };
+
+    // Frame thread only.
+    void EnterPhase(State kind, std::int64_t nowMs);
+    bool TickShowing(std::int64_t nowMs);
+    bool TickTransition(std::int64_t nowMs);
+    void RunRequestedRefresh();
+    void RefreshSelectionNames();
+    bool PickTransition();
+    bool PickFilter(std::shared_ptr<IQXPhotoSlideshowFilter>& filter);
+    void AdvanceFilters();
+    bool LoadSlideImages();
+    bool PrepareSlideImage(std::int32_t slideIndex, Pair& pair, std::int32_t width, std::int32_t height);
+    void SetIndex(std::int32_t value);
+    void SetPhase(State state, std::int64_t phaseStart, std::uint32_t duration);
+    std::uint32_t StepSince(std::int64_t nowMs);
+    // Runs `compose` on a copy of the mailbox and publishes what it put
+    // there; true when the mailbox then holds a frame.
+    bool ComposeIntoOutput(const std::function<void(std::shared_ptr<LQXCVImage>&)>& compose);
+
+    SlideshowMainLoopHandler& m_handler;
+    std::mutex& m_slideLock;
+    std::vector<SlideshowSlide>& m_slides;
+    std::function<QXSize()> m_viewSize;
+
+    std::atomic<bool> m_startRequested{false};
+    std::atomic<bool> m_stopRequested{false};
+    std::atomic<bool> m_paused{false};
+    std::atomic<bool> m_reload{false};
+    std::atomic<bool> m_refreshRequested{false};
+    std::atomic<std::int32_t> m_captionOffset{0};
+
+    // Under the slide lock.
+    std::int32_t m_requestedStart = 0;
+    std::int32_t m_index = 0;
+    State m_state = Idle;
+    std::int64_t m_phaseStart = 0;
+    std::int64_t m_lastFrame = 0;
+    std::uint32_t m_duration = 0;
+    std::shared_ptr<LQXCVImage> m_output;
+
+    // Frame thread only.
+    Pair m_current;
+    Pair m_next;
+    std::wstring m_filterName;
+    std::wstring m_transitionName;
+    std::shared_ptr<IQXPhotoSlideshowTransition> m_transition;
+};
+
+// Hands an index change of the playback loop to the UI thread.
+class QXMSGCBSlideshowMainLoopOnChangePhotoSlideshowIndex final : public IQXMessageCallback {
+public:
+    QXMSGCBSlideshowMainLoopOnChangePhotoSlideshowIndex(SlideshowMainLoopHandler& handler, std::int32_t index)
+        : m_handler(handler), m_index(index) {}
+    QXResult Invoke() override;
+
+private:
+    SlideshowMainLoopHandler& m_handler;
+    std::int32_t m_index;
+};
