@@ -277,7 +277,9 @@ QXResult QXViewService::DeactivateView(const std::shared_ptr<IQXView>& view) {
 
 QXResult QXViewService::DestroyView(const std::shared_ptr<IQXView>& view) {
     FireEvent<EQXView>([&](EQXView& listener) { return listener.OnViewDestroying(view); });
-    return view->Destroy(QXViewCompletion());
+    // A completion that does nothing, but a real one: a view with its own
+    // thread refuses an empty completion and would keep running.
+    return view->Destroy([](const std::shared_ptr<IQXView>&, QXResult) { return QXResult::Ok; });
 }
 
 QXResult QXViewService::RetireView(const std::shared_ptr<IQXView>& view) {
