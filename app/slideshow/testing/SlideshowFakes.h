@@ -375,14 +375,16 @@ public:
 // folder for photo files.
 class SlideshowWorld {
 public:
-    explicit SlideshowWorld(bool showCaption = false) {
+    explicit SlideshowWorld(bool showCaption = false, bool noSleep = false) {
         (void)GetServiceManager().TerminateAll(); // a clean registry
         auto& manager = GetServiceManager();
         const std::string resources = folder.String() + "/resources";
         WritePrefs(resources + "/settings/Vantile/Prefs.xml", "");
         WritePrefs(resources + "/settings/Glimmerbox/Prefs.xml",
                    std::string("<Pref key=\"glimmerBox.qxPhotoSlideshow.showCaption\" value=\"") +
-                       (showCaption ? "true" : "false") + "\" kind=\"boolean\"/>\n");
+                       (showCaption ? "true" : "false") +
+                       "\" kind=\"boolean\"/>\n<Pref key=\"glimmerBox.qxPhotoSlideshow.noSleep\" value=\"" +
+                       (noSleep ? "true" : "false") + "\" kind=\"boolean\"/>\n");
         auto directories = std::make_shared<QXTestDirectoryService>(resources, folder.String() + "/user");
         EXPECT_EQ(directories->Initialize(), QXResult::Ok);
         EXPECT_EQ(manager.RegisterService<IQXDirectoryService>(directories), QXResult::Ok);
