@@ -1,6 +1,7 @@
 #include "shell/win/QXWinMFCGlimmerboxApplicationActivity.h"
 
 #include "app/album/QXPhotoContentBound.h"
+#include "app/slideshow/win/LQXMFCSleepPreventer.h"
 #include "app/slideshow/win/QXWinMFCCanvasView.h"
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/win/QXWinMFCDirectoryService.h"
@@ -13,7 +14,8 @@
 // Registered in this order: directory, application bar, message callbacks,
 // update, menu, HTTP client factory, input hooks. Each joins as it is built.
 // Then pages get their browser windows, and canvases their canvas windows,
-// in the main frame, and the photo cache learns the size of the monitors.
+// in the main frame, the slideshow keeps the display awake through the
+// desktop, and the photo cache learns the size of the monitors.
 QXResult QXWinMFCGlimmerboxApplicationActivity::OnStart() {
     // Registration results are not looked at: a name filed twice keeps its
     // first service.
@@ -26,6 +28,7 @@ QXResult QXWinMFCGlimmerboxApplicationActivity::OnStart() {
         std::make_shared<QXWinMFCHttpClientFactoryService>());
     InstallWinMFCBrowserView(m_frame);
     InstallWinMFCCanvasView(m_frame);
+    InstallSleepPreventer();
     // Downloaded pictures are fitted to the largest monitor; workers read
     // the value the UI thread measured.
     platform::WatchLargestMonitorDimension([](int dimension) { SetLargestMonitorDimension(dimension); });
