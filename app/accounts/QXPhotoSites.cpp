@@ -11,6 +11,7 @@
 #include "app/album/QXPhotoAlbumDataLoaderDropbox.h"
 #include "app/album/QXPhotoAlbumDataLoaderFlickr.h"
 #include "app/album/QXPhotoAlbumDataLoaderFolder.h"
+#include "app/album/QXPhotoAlbumDataLoaderPicasa.h"
 #include "app/photosite/IQXOAuthServices.h"
 #include "app/photosite/IQXPhotoSiteOthersAccountDetail.h"
 #include "framework/core/IQXActionService.h"
@@ -213,6 +214,9 @@ std::shared_ptr<IQXGetOAuth20TokeHandler> QXPhotoSiteOneDrive::MakeOAuth20Handle
 }
 std::shared_ptr<IQXGetOAuth20TokeHandler> QXPhotoSitePicasa::MakeOAuth20Handler() {
     return std::make_shared<QXGetOAuthTokenHandlerPicasa>();
+}
+std::shared_ptr<IQXPhotoAlbumDataLoader> QXPhotoSitePicasa::MakeAlbumDataLoader() {
+    return std::make_shared<QXPhotoAlbumDataLoaderPicasa>();
 }
 std::shared_ptr<IQXGetOAuth10TokeHandler> QXPhotoSiteTumblr::MakeOAuth10Handler() {
     return std::make_shared<QXGetOAuthTokenHandlerTumblr>();

@@ -118,6 +118,7 @@ public:
 
 protected:
     std::shared_ptr<IQXGetOAuth20TokeHandler> MakeOAuth20Handler() override;
+    std::shared_ptr<IQXPhotoAlbumDataLoader> MakeAlbumDataLoader() override;
 };
 class QXPhotoSiteTumblr final : public QXPhotoSiteWeb {
 public:
