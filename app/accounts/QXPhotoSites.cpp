@@ -12,6 +12,7 @@
 #include "app/album/QXPhotoAlbumDataLoaderFlickr.h"
 #include "app/album/QXPhotoAlbumDataLoaderFolder.h"
 #include "app/album/QXPhotoAlbumDataLoaderPicasa.h"
+#include "app/album/QXPhotoAlbumDataLoaderTumblr.h"
 #include "app/photosite/IQXOAuthServices.h"
 #include "app/photosite/IQXPhotoSiteOthersAccountDetail.h"
 #include "framework/core/IQXActionService.h"
@@ -220,6 +221,9 @@ std::shared_ptr<IQXPhotoAlbumDataLoader> QXPhotoSitePicasa::MakeAlbumDataLoader(
 }
 std::shared_ptr<IQXGetOAuth10TokeHandler> QXPhotoSiteTumblr::MakeOAuth10Handler() {
     return std::make_shared<QXGetOAuthTokenHandlerTumblr>();
+}
+std::shared_ptr<IQXPhotoAlbumDataLoader> QXPhotoSiteTumblr::MakeAlbumDataLoader() {
+    return std::make_shared<QXPhotoAlbumDataLoaderTumblr>();
 }
 
 QXResult QXPhotoSiteTumblr::UpdateAccountProfile(std::shared_ptr<IQXPhotoAccount> account) {

@@ -126,6 +126,7 @@ public:
 
 protected:
     std::shared_ptr<IQXGetOAuth10TokeHandler> MakeOAuth10Handler() override;
+    std::shared_ptr<IQXPhotoAlbumDataLoader> MakeAlbumDataLoader() override;
 
 public:
     // The profile reader keeps the avatar file until the account is saved.

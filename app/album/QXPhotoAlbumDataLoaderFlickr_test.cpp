@@ -31,21 +31,7 @@ protected:
     std::shared_ptr<IQXPhotoAccount> account = Account(L"Flickr");
     std::shared_ptr<IQXPhotoAlbumDataLoader> loader = std::make_shared<QXPhotoAlbumDataLoaderFlickr>();
     std::wstring FakeURL(const std::string& path) const { return ToWide(Url(path)); }
-    template <typename List> static std::vector<std::wstring> Ids(const List& objects) {
-        std::vector<std::wstring> ids;
-        for (const auto& object : objects)
-            ids.push_back(Text(*object, &IQXPhotoBase::GetId));
-        return ids;
-    }
 };
-
-// "YYYY/MM/DD hh:mm:ss", or "-" for no date.
-std::string TimeText(IQXPhotoBase& object, QXResult (IQXPhotoBase::*get)(QXDateTime&)) {
-    QXDateTime time;
-    EXPECT_EQ((object.*get)(time), QXResult::Ok);
-    std::wstring text;
-    return FormatDateTime(time, text) ? ToUTF8(text) : "-";
-}
 
 // A JSON object from members given as raw JSON values, in order; a member
 // whose value is empty is left out.

@@ -58,18 +58,6 @@ protected:
         QXWebLoaderTest::SetUp();
         StartApi(L"picasaWeb");
     }
-    template <typename List> static std::vector<std::wstring> Ids(const List& objects) {
-        std::vector<std::wstring> ids;
-        for (const auto& object : objects)
-            ids.push_back(Text(*object, &IQXPhotoBase::GetId));
-        return ids;
-    }
-    static std::string TimeText(IQXPhotoBase& object, QXResult (IQXPhotoBase::*get)(QXDateTime&)) {
-        QXDateTime time;
-        EXPECT_EQ((object.*get)(time), QXResult::Ok);
-        std::wstring text;
-        return FormatDateTime(time, text) ? ToUTF8(text) : "-";
-    }
     std::shared_ptr<IQXPhotoAccount> account = Account(L"Picasa");
     std::shared_ptr<IQXPhotoAlbumDataLoader> loader = std::make_shared<QXPhotoAlbumDataLoaderPicasa>();
 };

@@ -10,6 +10,7 @@
 #include "app/album/testing/QXAlbumTestServices.h"
 #include "app/photosite/testing/QXOAuthTestProvider.h"
 #include "framework/core/IQXDirectoryService.h"
+#include "framework/core/QXDateTime.h"
 #include "framework/core/QXJson.h"
 #include "framework/core/QXUtf.h"
 
@@ -298,6 +299,20 @@ protected:
         std::wstring text;
         (void)(object.*get)(text); // the web objects always answer
         return text;
+    }
+    // "YYYY/MM/DD hh:mm:ss", or "-" for no date.
+    static std::string TimeText(IQXPhotoBase& object, QXResult (IQXPhotoBase::*get)(QXDateTime&)) {
+        QXDateTime time;
+        (void)(object.*get)(time); // likewise
+        std::wstring text;
+        return FormatDateTime(time, text) ? ToUTF8(text) : "-";
+    }
+    // The ids of the albums or photos, in order.
+    template <typename List> static std::vector<std::wstring> Ids(const List& objects) {
+        std::vector<std::wstring> ids;
+        for (const auto& object : objects)
+            ids.push_back(Text(*object, &IQXPhotoBase::GetId));
+        return ids;
     }
 
     qxtesting::QXTestHttpServer m_server;
