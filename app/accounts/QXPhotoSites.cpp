@@ -8,6 +8,7 @@
 #include "app/accounts/QXSyncFolderSites.h"
 #include "app/accounts/QXTokenHandlers.h"
 #include "app/album/QXLocalPaths.h"
+#include "app/album/QXPhotoAlbumDataLoader500px.h"
 #include "app/album/QXPhotoAlbumDataLoaderDropbox.h"
 #include "app/album/QXPhotoAlbumDataLoaderFlickr.h"
 #include "app/album/QXPhotoAlbumDataLoaderFolder.h"
@@ -191,6 +192,9 @@ QXPhotoSiteTumblr::QXPhotoSiteTumblr()
 
 std::shared_ptr<IQXGetOAuth10TokeHandler> QXPhotoSite500px::MakeOAuth10Handler() {
     return std::make_shared<QXGetOAuthTokenHandler500px>();
+}
+std::shared_ptr<IQXPhotoAlbumDataLoader> QXPhotoSite500px::MakeAlbumDataLoader() {
+    return std::make_shared<QXPhotoAlbumDataLoader500px>();
 }
 std::shared_ptr<IQXGetOAuth20TokeHandler> QXPhotoSiteDropbox::MakeOAuth20Handler() {
     return std::make_shared<QXGetOAuthTokenHandlerDropbox>();

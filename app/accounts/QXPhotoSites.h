@@ -74,6 +74,7 @@ public:
 
 protected:
     std::shared_ptr<IQXGetOAuth10TokeHandler> MakeOAuth10Handler() override;
+    std::shared_ptr<IQXPhotoAlbumDataLoader> MakeAlbumDataLoader() override;
 };
 class QXPhotoSiteDropbox final : public QXPhotoSiteWeb {
 public:
