@@ -1,5 +1,7 @@
 #include "app/pages/testing/PageTesting.h"
 
+#include "app/pages/QXGlimmerboxApplicationService.h"
+
 #include "framework/core/QXActionService.h"
 #include "framework/core/QXEventService.h"
 #include "framework/core/QXLocaleService.h"
@@ -24,6 +26,23 @@
 namespace pagetest {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The application's own names, so the locale service reads the
+// application's texts as in the program, and a client whose full-screen
+// state the test sets.
+class PageApplicationService final : public QXGlimmerboxApplicationService {
+public:
+    explicit PageApplicationService(std::shared_ptr<IQXApplicationClient> client)
+        : QXGlimmerboxApplicationService(nullptr, nullptr, std::move(client)) {}
+    QXResult GetVersionString(std::wstring& version) override {
+        version = L"0";
+        return QXResult::Ok;
+    }
+};
+
+} // namespace
 
 fs::path ShippedResources() {
     const char* variable = std::getenv("GLIMMERBOX_RESOURCES");
@@ -62,9 +81,9 @@ PageWorld::PageWorld(const std::string& resourceRoot, const std::string& userRoo
     EXPECT_EQ(manager.RegisterService<IQXDirectoryService>(
                   std::make_shared<QXTestDirectoryService>(resourceRoot, userRoot)),
               QXResult::Ok);
-    EXPECT_EQ(manager.RegisterService<IQXApplicationService>(
-                  std::make_shared<viewtest::TestApplicationService>(client)),
-              QXResult::Ok);
+    EXPECT_EQ(
+        manager.RegisterService<IQXApplicationService>(std::make_shared<PageApplicationService>(client)),
+        QXResult::Ok);
     EXPECT_EQ(manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>()), QXResult::Ok);
     EXPECT_EQ(manager.RegisterService<IQXPreferenceService>(std::make_shared<QXXMLPreferenceService>()),
               QXResult::Ok);

@@ -64,7 +64,7 @@ public:
 };
 
 // Registers and starts the services that pages use: directory (over the
-// resource root and a user folder), application service (with a client
+// resource root and a user folder), application service (the application's names, with a client
 // whose full-screen state the test sets), events, preferences, locale,
 // theme, message callbacks, actions, the view service and the bars.
 // Terminates them all at its end.

@@ -1,0 +1,2 @@
+/* A newer release exists. */
+window.QXHome && window.QXHome.showUpdate(<%QXUpdateAvailable%>);

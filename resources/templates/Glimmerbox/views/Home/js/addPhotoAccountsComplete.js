@@ -1,0 +1,4 @@
+/* Every tile is in. */
+window.QXHome && window.QXHome.accountsComplete({
+    hasAccount: <%QXHasAccount%>
+});
