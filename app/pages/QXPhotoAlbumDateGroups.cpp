@@ -30,6 +30,33 @@ bool ToLocalDate(const QXDateTime& utc, QXDate& out) {
     }
 }
 
+// Appends `text` as the contents of a single-quoted script string, so the
+// page receives exactly `text` (a raw tab would become a blank on its way
+// into the page: scripts run as one line).
+void AppendQuotedContents(const std::wstring& text, std::wstring& out) {
+    for (wchar_t c : text) {
+        switch (c) {
+        case L'\\':
+            out += L"\\\\";
+            break;
+        case L'\'':
+            out += L"\\'";
+            break;
+        case L'\t':
+            out += L"\\t";
+            break;
+        case L'\r':
+            out += L"\\r";
+            break;
+        case L'\n':
+            out += L"\\n";
+            break;
+        default:
+            out += c;
+        }
+    }
+}
+
 void AppendDecimal(std::uint32_t value, std::wstring& out) {
     out += std::to_wstring(value);
 }
@@ -129,7 +156,7 @@ void WriteGroupJSON(bool notFirst, const QXDate& date, const std::vector<std::ui
     out += L"{'uid':'";
     out += key;
     out += L"','dsp':'";
-    out += heading;
+    AppendQuotedContents(heading, out);
     out += L"',items:[";
     bool first = true;
     for (std::uint32_t index : indices) {

@@ -16,7 +16,8 @@ class IQXPhotoAlbumLoader;
 //     {'uid':'20150705','dsp':'<div class="date">...',items:[{'uid':'5'},{'uid':'6'}]}
 // Groups are separated by commas, without enclosing brackets. The text holds
 // only the program's own characters (digits and fixed headings), so the
-// page script takes it as code.
+// page script takes it as code. Each heading is written as the contents of
+// its single-quoted string (its tab as \t), so the page gets it exactly.
 
 // Grouping kinds, as the auto-filter kind preference stores them.
 inline constexpr std::uint32_t kGroupAll = 0;

@@ -119,16 +119,16 @@ TEST_F(QXPhotoGroupsTextTest, GroupsAreWrittenInDateOrderWithTheUndatedLast) {
         {0, 5, kGroupAll, true,
          undated + L",{'uid':'0','dsp':'',items:[{'uid':'0'},{'uid':'2'},{'uid':'3'},{'uid':'4'}]}"},
         {0, 5, kGroupByYear, false,
-         L"{'uid':'2013','dsp':'<div class=\"dateyear\"> \t<div class=\"year\">2013</div> </div> "
+         L"{'uid':'2013','dsp':'<div class=\"dateyear\"> \\t<div class=\"year\">2013</div> </div> "
          L"',items:[{'uid':'3'}]},"
-         L"{'uid':'2014','dsp':'<div class=\"dateyear\"> \t<div class=\"year\">2014</div> </div> "
+         L"{'uid':'2014','dsp':'<div class=\"dateyear\"> \\t<div class=\"year\">2014</div> </div> "
          L"',items:[{'uid':'0'},{'uid':'2'},{'uid':'4'}]}," +
              undated},
         // A batch in the middle of the run; an index past the loader's items is left out.
         {2, 5, kGroupByYear, true,
-         L"{'uid':'2014','dsp':'<div class=\"dateyear\"> \t<div class=\"year\">2014</div> </div> "
+         L"{'uid':'2014','dsp':'<div class=\"dateyear\"> \\t<div class=\"year\">2014</div> </div> "
          L"',items:[{'uid':'2'},{'uid':'4'}]},"
-         L"{'uid':'2013','dsp':'<div class=\"dateyear\"> \t<div class=\"year\">2013</div> </div> "
+         L"{'uid':'2013','dsp':'<div class=\"dateyear\"> \\t<div class=\"year\">2013</div> </div> "
          L"',items:[{'uid':'3'}]}"},
         {0, 0, kGroupByDay, false, L""},
     };

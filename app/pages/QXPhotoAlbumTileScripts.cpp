@@ -3,26 +3,12 @@
 #include "app/album/IQXPhotoAlbum.h"
 #include "app/album/IQXPhotoItem.h"
 #include "app/pages/QXPhotoAlbumTileStyle.h"
-#include "framework/core/QXActionFields.h"
-#include "framework/core/QXUtf.h"
+#include "framework/view/QXPageEscaping.h"
 #include "framework/view/QXTextTemplate.h"
 
 namespace {
 
 constexpr int kUnknownSide = 1000;
-
-bool IsUnreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '_' || c == '~';
-}
-
-std::wstring LinkField(const std::wstring& field) {
-    return PercentEncodeUTF8(EncodeActionField(field));
-}
-
-const wchar_t* Flag(bool value) {
-    return value ? L"true" : L"false";
-}
 
 // The size of a picture, a square of 1000 when it is not known.
 void KnownSizeOrSquare(QXResult result, int& width, int& height) {
@@ -30,35 +16,20 @@ void KnownSizeOrSquare(QXResult result, int& width, int& height) {
         width = height = kUnknownSide;
 }
 
-} // namespace
-
-std::wstring PercentEncodeUTF8(const std::wstring& text) {
-    static const wchar_t kHex[] = L"0123456789ABCDEF";
-    std::string bytes = ToUTF8(text);
-    std::wstring out;
-    out.reserve(bytes.size());
-    for (unsigned char c : bytes) {
-        if (IsUnreserved(c)) {
-            out += static_cast<wchar_t>(c);
-        } else {
-            out += L'%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0x0F];
-        }
-    }
-    return out;
+const wchar_t* Flag(bool value) {
+    return value ? L"true" : L"false";
 }
+
+} // namespace
 
 std::wstring MakePhotoAlbumActionLink(const std::wstring& site, const std::wstring& account,
                                       const std::wstring& albumId) {
-    return L"http://vantile-action/ShowView%28PhotoAlbum|" + LinkField(site) + L"|" + LinkField(account) +
-           L"|" + LinkField(albumId) + L"%29";
+    return MakeActionLink(L"ShowView", {L"PhotoAlbum", site, account, albumId});
 }
 
 std::wstring MakePhotoSliderActionLink(const std::wstring& site, const std::wstring& account,
                                        const std::wstring& albumId, std::uint32_t index) {
-    return L"http://vantile-action/ShowView%28PhotoSlider|" + LinkField(site) + L"|" + LinkField(account) +
-           L"|" + LinkField(albumId) + L"|" + std::to_wstring(index) + L"%29";
+    return MakeActionLink(L"ShowView", {L"PhotoSlider", site, account, albumId, std::to_wstring(index)});
 }
 
 bool GetTilePicture(IQXPhotoBase& photo, bool allowPreview, bool withTurn, QXTilePicture& out) {
@@ -78,7 +49,7 @@ bool GetTilePicture(IQXPhotoBase& photo, bool allowPreview, bool withTurn, QXTil
     } else {
         return false;
     }
-    if (!path.GetBrowserURL(out.url))
+    if (!MakeFileURL(path, out.url))
         return false;
     KnownSizeOrSquare(sized, width, height);
     GetThumbnailStyle(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), out.style);
@@ -125,7 +96,7 @@ bool FillAlbumTileScript(QXTextTemplate& script, const std::wstring& site, const
                          std::uint32_t index, IQXPhotoAlbum& album) {
     LQXPath path;
     std::wstring url;
-    if (album.GetThumbnailPath(path) != QXResult::Ok || !path.GetBrowserURL(url))
+    if (album.GetThumbnailPath(path) != QXResult::Ok || !MakeFileURL(path, url))
         return false;
     std::wstring id;
     std::wstring title;

@@ -16,19 +16,14 @@ class QXTextTemplate;
 // page script puts titles in with textContent, so they are never read as
 // markup. Numbers are written in decimal.
 
-// The page's action links: "http://vantile-action/ShowView%28PhotoAlbum|"
-// site|account|album "%29" and ".../ShowView%28PhotoSlider|" site|account|
-// album|index "%29". Each field is written as an action field ('%' and '|'
-// encoded) and then percent-encoded as UTF-8 bytes (only A-Z a-z 0-9 - . _ ~
-// stay), so after the browser handler decodes the link once, the action
-// splits exactly the fields that were written.
+// The page's action links ShowView(PhotoAlbum|site|account|album) and
+// ShowView(PhotoSlider|site|account|album|index), each field encoded on its
+// own (MakeActionLink), so after the browser handler decodes the link once,
+// the action splits exactly the fields that were written.
 std::wstring MakePhotoAlbumActionLink(const std::wstring& site, const std::wstring& account,
                                       const std::wstring& albumId);
 std::wstring MakePhotoSliderActionLink(const std::wstring& site, const std::wstring& account,
                                        const std::wstring& albumId, std::uint32_t index);
-
-// The percent-encoded UTF-8 bytes of `text`; only A-Z a-z 0-9 - . _ ~ stay.
-std::wstring PercentEncodeUTF8(const std::wstring& text);
 
 // Which picture a tile shows and how.
 struct QXTilePicture {

@@ -102,8 +102,8 @@ TEST_F(QXItemTileScriptTest, TemplatesStartCleanForEveryTile) {
     std::wstring out;
     EXPECT_TRUE(WriteItemTileScript(tile, L"S", L"A", 1, m_item.get(), out));
     EXPECT_TRUE(WriteItemTileScript(tile, L"S", L"A", 2, m_item.get(), out));
-    EXPECT_EQ(out, L"t(1,\"http://vantile-action/ShowView%28PhotoSlider|S|A|x%257Cy|1%29\");  "
-                   L"t(2,\"http://vantile-action/ShowView%28PhotoSlider|S|A|x%257Cy|2%29\");  ");
+    EXPECT_EQ(out, L"t(1,\"http://vantile-action/ShowView%28PhotoSlider%7CS%7CA%7Cx%257Cy%7C1%29\");  "
+                   L"t(2,\"http://vantile-action/ShowView%28PhotoSlider%7CS%7CA%7Cx%257Cy%7C2%29\");  ");
     out.clear();
     EXPECT_TRUE(WriteThumbnailUpdateScript(update, 3, m_item.get(), out));
     m_item->thumbnailCached = false;

@@ -1,0 +1,265 @@
+#include "app/pages/QXPhotoAlbumView.h"
+
+#include "app/album/PhotoAlbumLoaderThreadManager.h"
+#include "app/pages/QXBrowserViewCommonStyleHelper.h"
+#include "app/photosite/IQXPhotoAccount.h"
+#include "app/photosite/IQXPhotoService.h"
+#include "framework/core/IQXActionService.h"
+#include "framework/core/IQXDirectoryService.h"
+#include "framework/core/IQXMessageCallbackService.h"
+#include "framework/core/QXActionFields.h"
+#include "framework/core/QXEventService.h"
+#include "framework/core/QXSystemQueries.h"
+#include "framework/core/QXTextHelpers.h"
+#include "framework/core/win/QXShellOpen.h"
+#include "framework/view/IQXViewService.h"
+#include "framework/view/QXToolbar.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr std::uint32_t kScriptMemoryBytes = 52428800; // 50 MiB
+
+template <class Listener> QXResult Listen(bool add, const std::shared_ptr<Listener>& listener) {
+    std::shared_ptr<IQXEvent> event = listener;
+    return add ? AddEventListener(Listener::kInterfaceName, event)
+               : RemoveEventListener(Listener::kInterfaceName, event);
+}
+
+} // namespace
+
+bool HasMemoryForPageScript() {
+    if (HasEnoughFreeMemory(kScriptMemoryBytes))
+        return true;
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    return HasEnoughFreeMemory(kScriptMemoryBytes);
+}
+
+QXPhotoAlbumView::QXPhotoAlbumView(std::wstring siteName, std::wstring accountName, std::wstring albumId)
+    : m_siteName(std::move(siteName)), m_accountName(std::move(accountName)), m_albumId(std::move(albumId)) {}
+
+QXPhotoAlbumView::~QXPhotoAlbumView() = default;
+
+std::shared_ptr<QXPhotoAlbumView> QXPhotoAlbumView::Self() {
+    return std::static_pointer_cast<QXPhotoAlbumView>(shared_from_this());
+}
+
+bool QXPhotoAlbumView::IsThisView(const std::shared_ptr<IQXView>& view) {
+    return view.get() == static_cast<IQXView*>(this);
+}
+
+LQXPath QXPhotoAlbumView::TemplateFile(const wchar_t* relative) const {
+    std::shared_ptr<IQXDirectoryService> directories;
+    LQXPath folder;
+    if (GetDirectoryService(directories) != QXResult::Ok ||
+        directories->GetDirectory(kQXDirTemplates, folder, false) != QXResult::Ok ||
+        !folder.Append(kTemplateFolder) || !folder.Append(relative))
+        return LQXPath();
+    return folder;
+}
+
+bool QXPhotoAlbumView::LoadScript(const wchar_t* relative, QXTextTemplate& script) const {
+    return script.LoadFile(TemplateFile(relative));
+}
+
+void QXPhotoAlbumView::PostAfter(int delayMs, std::function<void(QXPhotoAlbumView&)> work) {
+    std::shared_ptr<IQXMessageCallbackService> callbacks;
+    if (GetMessageCallbackService(callbacks) != QXResult::Ok)
+        return;
+    std::weak_ptr<QXPhotoAlbumView> weak = Self();
+    (void)callbacks->PostFunctionAfter(delayMs, [weak, work = std::move(work)]() { // always Ok
+        if (auto page = weak.lock())
+            work(*page);
+        return static_cast<int>(QXResult::Ok);
+    });
+}
+
+QXResult QXPhotoAlbumView::Create(const std::wstring& viewName, QXViewCompletion completion) {
+    m_stopped = false;
+    m_hasItems = false;
+    m_threads = std::make_shared<PhotoAlbumLoaderThreadManager>();
+    if (!LoadScript(L"js/addItem.js", m_tileTemplate) || !LoadScript(L"js/updateItem.js", m_updateTemplate))
+        return QXResult::False;
+    std::wstring start;
+    if (!TemplateFile(L"index.html").GetBrowserURL(start))
+        return QXResult::False;
+    (void)SetStartURL(start.c_str());        // held until the window exists
+    (void)SetBackgroundColor(234, 234, 234); // the same
+    auto self = Self();
+    (void)SetBrowserHandler(std::shared_ptr<QXBrowserHandlerExecuteAction>(self, this)); // the same
+    (void)Listen<EQXView>(true, self);                                                   // always Ok
+    (void)Listen<EQXApplication>(true, self);                                            // always Ok
+    (void)Listen<EQXApplicationClient>(true, self);                                      // always Ok
+    m_style = std::make_shared<QXBrowserViewCommonStyleHelper>(true, true);
+    (void)m_style->Register(); // a page without the client's events keeps its first look
+    (void)Touch();             // does nothing
+    return QXBrowserView::Create(viewName, std::move(completion));
+}
+
+QXResult QXPhotoAlbumView::Destroy(QXViewCompletion completion) {
+    m_tileQueue.clear();
+    m_updateQueue.clear();
+    m_stopped = true;
+    if (m_style) {
+        (void)m_style->Unregister(); // NotAvailable when it was never registered
+        m_style.reset();
+    }
+    if (m_loader)
+        (void)m_loader->RemoveHandler(); // always Ok
+    if (m_threads) {
+        m_threads->StopAll();
+        m_threads.reset();
+    }
+    auto self = Self();
+    (void)Listen<EQXApplicationClient>(false, self); // NotAvailable when Create never added it
+    (void)Listen<EQXApplication>(false, self);       // the same
+    (void)Listen<EQXView>(false, self);              // the same
+    return QXBrowserView::Destroy(std::move(completion));
+}
+
+QXResult QXPhotoAlbumView::GetViewString(std::wstring& viewName) {
+    std::wstring name;
+    (void)QXBrowserView::GetViewString(name); // always Ok
+    viewName = name + L"(" + m_siteName + (m_albumId.empty() ? L"|Root)" : L"|Sub)");
+    return QXResult::Ok;
+}
+
+QXResult QXPhotoAlbumView::GetToolbar(int index, std::shared_ptr<IQXToolbar>& toolbar) {
+    auto bar = std::make_shared<QXToolbar>();
+    std::vector<std::wstring> texts;
+    switch (index) {
+    case 0:
+        texts = {L"RefreshView(Reload)", L"NoAction", L"NoAction"};
+        break;
+    case 1:
+        texts = {L"StartPhotoSlideshow(" + JoinActionFields({m_siteName, m_accountName, m_albumId}) + L")"};
+        break;
+    case 2:
+        texts = {L"PhotoAlbumResizeThumbnail(ZoomOut)", L"PhotoAlbumResizeThumbnail(ZoomIn)",
+                 std::wstring(L"ShowMenu(templates/") + kTemplateFolder + L"/menu.xml)"};
+        break;
+    default:
+        break;
+    }
+    for (const std::wstring& text : texts)
+        (void)bar->Add(text.c_str()); // Ok for any text
+    toolbar = bar;
+    return QXResult::Ok;
+}
+
+QXResult QXPhotoAlbumView::OnDocumentComplete(const std::shared_ptr<IQXBrowser>& browser,
+                                              const std::wstring& url) {
+    if (m_stopped || url == L"about:blank")
+        return QXResult::Ok;
+    if (m_style)
+        (void)m_style->OnDocumentComplete(browser, url); // always Ok
+    (void)RunLocaleScript(browser, url);                 // a page without texts keeps its built-in ones
+    if (m_account || m_loadingStarted)
+        return QXResult::Ok;
+    m_loadingStarted = true;
+    std::shared_ptr<IQXPhotoService> photos;
+    if (GetPhotoService(photos) != QXResult::Ok ||
+        photos->FindAccount(m_siteName, m_accountName, m_account) != QXResult::Ok || !m_account) {
+        m_account.reset();
+        return QXResult::False;
+    }
+    ApplyThumbnailSize();
+    if (m_account->GetAlbumLoader(m_albumId, m_loader) != QXResult::Ok || !m_loader)
+        return QXResult::Failed;
+    QXResult handled = m_loader->SetHandler(std::shared_ptr<IQXPhotoAlbumLoaderHandler>(Self(), this));
+    if (handled != QXResult::Ok)
+        return handled;
+    return m_loader->Load();
+}
+
+QXResult QXPhotoAlbumView::OnTitle(const std::wstring& title, const std::wstring& link) {
+    m_linkURL = link;
+    std::shared_ptr<IQXViewService> views;
+    if (GetViewService(views) != QXResult::Ok)
+        return QXResult::NotAvailable;
+    return views->SetCaption(std::shared_ptr<IQXView>(Self(), static_cast<IQXView*>(this)), title);
+}
+
+QXResult QXPhotoAlbumView::OnLoaderThreadStarted(std::shared_ptr<IQXThread> thread) {
+    if (m_threads)
+        m_threads->AddThread(std::move(thread));
+    return QXResult::Ok;
+}
+
+QXResult QXPhotoAlbumView::HasShowingPhotoItem(bool& has) {
+    has = m_hasItems;
+    return QXResult::Ok;
+}
+
+QXResult QXPhotoAlbumView::GetShowingPhotoItemIndex(std::uint32_t& index) {
+    index = 0;
+    return QXResult::Ok;
+}
+
+QXResult QXPhotoAlbumView::Refresh(const std::wstring& mode) {
+    std::vector<std::wstring> fields;
+    SplitString(mode, L'|', fields);
+    if (!m_loader)
+        return QXResult::Failed;
+    if (fields[0] == L"Reload") {
+        (void)m_loader->ClearCache(); // a cache that cannot be removed is loaded over
+        std::wstring action = L"ReplaceActiveView(PhotoAlbum|" +
+                              JoinActionFields({m_siteName, m_accountName, m_albumId}) + L")";
+        return ExecuteAction(action.c_str());
+    }
+    if (fields[0] == L"LoadNextItem")
+        return m_loader->LoadNext();
+    return QXResult::InvalidArgument;
+}
+
+QXResult QXPhotoAlbumView::CanOpenOriginal(bool& can) {
+    can = !m_linkURL.empty();
+    return QXResult::Ok;
+}
+
+QXResult QXPhotoAlbumView::OpenOriginal() {
+    if (m_linkURL.empty())
+        return QXResult::False;
+    return ShellOpen(m_linkURL) ? QXResult::Ok : QXResult::False;
+}
+
+QXResult QXPhotoAlbumView::OnViewActivated(const std::shared_ptr<IQXView>& view) {
+    if (!view)
+        return QXResult::NullArgument;
+    if (IsThisView(view)) {
+        if (m_threads)
+            m_threads->ResumeAll();
+        if (m_style)
+            (void)m_style->UpdateBrowserBackground(); // always Ok
+    }
+    return QXResult::Ok;
+}
+
+QXResult QXPhotoAlbumView::OnViewShown(const std::shared_ptr<IQXView>& view) {
+    if (!view)
+        return QXResult::NullArgument;
+    if (IsThisView(view))
+        (void)OnApplicationResized(); // always Ok
+    return QXResult::Ok;
+}
+
+QXResult QXPhotoAlbumView::OnViewHidden(const std::shared_ptr<IQXView>& view) {
+    if (!view)
+        return QXResult::NullArgument;
+    if (IsThisView(view) && m_threads)
+        m_threads->PauseAll();
+    return QXResult::Ok;
+}
+
+QXResult MakePhotoAlbumView(const std::wstring& parameters, std::shared_ptr<IQXView>& view) {
+    std::vector<std::wstring> fields = SplitActionFields(parameters);
+    if (fields.size() == 2)
+        fields.emplace_back();
+    if (fields.size() != 3 || fields[0].empty() || fields[1].empty())
+        return QXResult::InvalidArgument;
+    auto page = std::make_shared<QXPhotoAlbumView>(fields[0], fields[1], fields[2]);
+    view = std::shared_ptr<IQXView>(page, static_cast<QXBrowserView*>(page.get()));
+    return QXResult::Ok;
+}

@@ -1,0 +1,193 @@
+#pragma once
+
+#include "app/album/IQXPhotoAlbumLoader.h"
+#include "app/album/IQXPhotoAlbumView.h"
+#include "app/album/IQXPhotoEnableOpenOriginal.h"
+#include "app/album/IQXShowingPhotoItem.h"
+#include "app/pages/QXTileScriptThrottle.h"
+#include "framework/core/QXListeners.h"
+#include "framework/view/IQXRefreshable.h"
+#include "framework/view/QXBrowserHandlerExecuteAction.h"
+#include "framework/view/QXBrowserView.h"
+#include "framework/view/QXTextTemplate.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class IQXPhotoAccount;
+class PhotoAlbumLoaderThreadManager;
+class QXBrowserViewCommonStyleHelper;
+
+// The album page: one album of one account as a grid of square tiles in
+// date groups, or, for an empty album id, the account's albums. It follows
+// the account's album loader: each run of new photos becomes empty tiles in
+// batches of at most a hundred, and the tiles get their pictures as the
+// contents loader brings previews and thumbnails, at most ten per script.
+// The tile size follows the view's width and is kept per display
+// orientation; zoom steps through the sizes. Reloading replaces the page
+// with a new one for the same album.
+//
+// Made shared by the "PhotoAlbum" view builder. UI thread only: the view
+// service, the browser, the loader and the listener events call it there,
+// and its delayed work comes back there through the message-callback
+// service, holding the page weakly.
+class QXPhotoAlbumView : public QXBrowserView,
+                         public QXBrowserHandlerExecuteAction,
+                         public IQXPhotoAlbumLoaderHandler,
+                         public IQXPhotoAlbumView,
+                         public IQXShowingPhotoItem,
+                         public IQXRefreshable,
+                         public IQXPhotoEnableOpenOriginal,
+                         public EQXView,
+                         public EQXApplication,
+                         public EQXApplicationClient {
+public:
+    static constexpr const wchar_t* kTemplateFolder = L"Glimmerbox/views/PhotoAlbum";
+
+    QXPhotoAlbumView(std::wstring siteName, std::wstring accountName, std::wstring albumId);
+    ~QXPhotoAlbumView() override;
+
+    // IQXView
+    QXResult Create(const std::wstring& viewName, QXViewCompletion completion) override;
+    QXResult Destroy(QXViewCompletion completion) override;
+    // "<view name>(<site>|Sub)" for an album, "(<site>|Root)" for the list.
+    QXResult GetViewString(std::wstring& viewName) override;
+    QXResult GetToolbar(int index, std::shared_ptr<IQXToolbar>& toolbar) override;
+
+    // IQXBrowserHandler
+    QXResult OnNavigateComplete(const std::shared_ptr<IQXBrowser>&, const std::wstring&) override {
+        return QXResult::Ok;
+    }
+    // The first document (other than the blank page) finds the account,
+    // sets the tile size and starts the loader; every document is restyled.
+    QXResult OnDocumentComplete(const std::shared_ptr<IQXBrowser>& browser, const std::wstring& url) override;
+
+    // IQXPhotoAlbumLoaderHandler
+    QXResult OnTitle(const std::wstring& title, const std::wstring& link) override;
+    QXResult OnEmpty() override;
+    QXResult OnAlbumsAdded(int first, int count, std::shared_ptr<IQXPhotoAlbumLoader> loader) override;
+    QXResult OnItemsAdded(int first, int count, std::shared_ptr<IQXPhotoAlbumLoader> loader) override;
+    QXResult OnLoaderThreadStarted(std::shared_ptr<IQXThread> thread) override;
+    QXResult OnAlbumThumbnailLoaded(int index, std::shared_ptr<IQXPhotoAlbumLoader> loader) override;
+    QXResult OnItemPreviewLoaded(int index, std::shared_ptr<IQXPhotoAlbumLoader> loader) override;
+    QXResult OnItemThumbnailLoaded(int index, std::shared_ptr<IQXPhotoAlbumLoader> loader) override;
+    QXResult OnItemContentLoaded(int, std::shared_ptr<IQXPhotoAlbumLoader>) override { return QXResult::Ok; }
+    QXResult OnContentsLoaderFinished(std::shared_ptr<IQXThread>) override { return QXResult::Ok; }
+
+    // IQXPhotoAlbumView
+    QXResult CanZoomIn(bool& can) override;
+    QXResult ZoomIn() override;
+    QXResult CanZoomOut(bool& can) override;
+    QXResult ZoomOut() override;
+
+    // IQXShowingPhotoItem: a slideshow started from the page starts at the
+    // first photo, once a first run of photos has arrived.
+    QXResult HasShowingPhotoItem(bool& has) override;
+    QXResult GetShowingPhotoItemIndex(std::uint32_t& index) override;
+
+    // IQXRefreshable: "Reload" (the first '|' field) clears the loader's
+    // cache and replaces the page by a new one; "LoadNextItem" loads the
+    // next page of results. InvalidArgument for any other mode, Failed
+    // without a loader.
+    QXResult Refresh(const std::wstring& mode) override;
+
+    // IQXPhotoEnableOpenOriginal: the album's (or account's) web page.
+    QXResult CanOpenOriginal(bool& can) override;
+    QXResult OpenOriginal() override;
+
+    // EQXView: for this page only.
+    QXResult OnViewCreated(const std::shared_ptr<IQXView>&) override { return QXResult::Ok; }
+    QXResult OnViewDestroying(const std::shared_ptr<IQXView>&) override { return QXResult::Ok; }
+    QXResult OnViewActivated(const std::shared_ptr<IQXView>& view) override;
+    QXResult OnViewShown(const std::shared_ptr<IQXView>& view) override;
+    QXResult OnViewHidden(const std::shared_ptr<IQXView>& view) override;
+    QXResult OnViewDeactivated(const std::shared_ptr<IQXView>&) override { return QXResult::Ok; }
+    QXResult OnActiveViewReplacing(const std::shared_ptr<IQXView>&) override { return QXResult::Ok; }
+    QXResult OnActiveViewReplaced() override { return QXResult::Ok; }
+
+    // EQXApplication: a resize rebuilds the list of tile sizes.
+    QXResult OnApplicationStarted() override { return QXResult::Ok; }
+    QXResult OnApplicationResized() override;
+    QXResult OnApplicationSuspended(bool) override { return QXResult::Ok; }
+    QXResult OnApplicationDestroying() override { return QXResult::Ok; }
+
+    // EQXApplicationClient: turning the display applies that orientation's size.
+    QXResult OnFullScreenChanged(bool) override { return QXResult::Ok; }
+    QXResult OnClientLayoutChanged() override { return QXResult::Ok; }
+    QXResult OnDisplayOrientationChanged(QXDisplayOrientation orientation) override;
+
+    // One batch of empty tiles of the run first .. first + count - 1,
+    // starting at `next`; its completion schedules the next batch, or asks
+    // for the run's thumbnails after the last.
+    virtual QXResult AddItemsBatch(std::uint32_t first, std::uint32_t count, std::uint32_t next,
+                                   std::shared_ptr<IQXPhotoAlbumLoader> loader);
+
+    // The account the page shows, once the first document has found it.
+    std::shared_ptr<IQXPhotoAccount> GetAccount() const { return m_account; }
+    // The tile sizes and the current one (for tests and the zoom actions).
+    const std::vector<std::uint32_t>& GetThumbnailSizes() const { return m_thumbnailSizes; }
+    std::uint32_t GetCurrentThumbnailSize() const { return m_currentThumbnailSize; }
+    // Replaces the list of tile sizes as for a view `width` DIP wide.
+    void BuildThumbnailSizeList(std::uint32_t width);
+    // The clock of the tile throttle (tests).
+    void SetTileClock(QXTileScriptThrottle::Clock clock) {
+        m_tileThrottle = QXTileScriptThrottle(std::move(clock));
+    }
+
+    // Gives `delayMs` for a posted flush; tests shorten the page's waits.
+    static constexpr int kTileFlushDelayMs = 150;
+    static constexpr int kTileRetryDelayMs = 130;
+    static constexpr int kBatchDelayMs = 25;
+
+private:
+    using ItemQueue = std::map<std::uint32_t, std::shared_ptr<IQXPhotoItem>>;
+
+    std::shared_ptr<QXPhotoAlbumView> Self();
+    bool IsThisView(const std::shared_ptr<IQXView>& view);
+    LQXPath TemplateFile(const wchar_t* relative) const;
+    // Runs `work` on the UI thread after `delayMs`, while the page lives.
+    void PostAfter(int delayMs, std::function<void(QXPhotoAlbumView&)> work);
+    bool LoadScript(const wchar_t* relative, QXTextTemplate& script) const;
+    // The site and account unique names from the account object.
+    bool GetUniqueNames(std::wstring& site, std::wstring& account) const;
+    bool SiteCanChangeOrder(bool& can) const;
+
+    QXResult FlushItemTiles();
+    QXResult FlushThumbnailUpdates();
+
+    QXResult ReadThumbnailSizePreference(std::uint32_t& size);
+    QXResult SetThumbnailSize(std::uint32_t size);
+    void ApplyThumbnailSize();
+
+    const std::wstring m_siteName;
+    const std::wstring m_accountName;
+    const std::wstring m_albumId;
+    bool m_stopped = false;
+    bool m_loadingStarted = false;
+    bool m_hasItems = false;
+    std::shared_ptr<IQXPhotoAccount> m_account;
+    std::shared_ptr<IQXPhotoAlbumLoader> m_loader;
+    std::shared_ptr<PhotoAlbumLoaderThreadManager> m_threads;
+    ItemQueue m_tileQueue;
+    QXTextTemplate m_tileTemplate;
+    ItemQueue m_updateQueue;
+    QXTextTemplate m_updateTemplate;
+    std::shared_ptr<QXBrowserViewCommonStyleHelper> m_style;
+    std::wstring m_linkURL;
+    std::uint32_t m_currentThumbnailSize = 0;
+    QXTileScriptThrottle m_tileThrottle;
+    std::vector<std::uint32_t> m_thumbnailSizes;
+};
+
+// Whether the memory for another script is there: HasEnoughFreeMemory of
+// 50 MiB, asked again after a second when it is not.
+bool HasMemoryForPageScript();
+
+// The body of the "PhotoAlbum" view builder: the page for the fields
+// site|account|album of its argument text (each field decoded, an album id
+// left out meaning the album list). InvalidArgument for another number of
+// fields or an empty site or account name.
+QXResult MakePhotoAlbumView(const std::wstring& parameters, std::shared_ptr<IQXView>& view);

@@ -1,0 +1,393 @@
+// The album page in the real WebKit view: a local-folder account made by
+// the test, photos generated on disk, the page filled by the real loaders.
+#include "app/pages/QXPhotoAlbumDateGroups.h"
+#include "app/pages/QXPhotoAlbumPreferences.h"
+#include "app/pages/QXPhotoAlbumView.h"
+#include "app/pages/testing/PageTesting.h"
+
+#include "app/accounts/QXPhotoService.h"
+#include "app/accounts/QXPhotoSites.h"
+#include "app/album/testing/QXAlbumTestServices.h"
+#include "app/album/testing/QXExifFileBuilder.h"
+#include "app/photosite/IQXPhotoAccount.h"
+#include "app/photosite/IQXPhotoSite.h"
+#include "framework/core/IQXActionService.h"
+#include "framework/core/IQXPreferenceService.h"
+#include "framework/core/QXActionFields.h"
+#include "framework/core/QXServiceManager.h"
+#include "framework/core/QXThreadService.h"
+#include "framework/view/QXBrowserLinks.h"
+#include "framework/view/QXViewActions.h"
+#include "framework/view/QXViewService.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <set>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string N(const std::wstring& text) {
+    return ToUTF8(text);
+}
+
+// A JPEG w x h whose top half is `top` and bottom half `bottom` (BGR), with
+// an EXIF orientation when it is not 0.
+std::string MakeJpeg(int width, int height, cv::Scalar top, cv::Scalar bottom, int orientation = 0) {
+    cv::Mat picture(height, width, CV_8UC3, bottom);
+    picture(cv::Rect(0, 0, width, height / 2)).setTo(top);
+    std::vector<uchar> bytes;
+    EXPECT_TRUE(cv::imencode(".jpg", picture, bytes));
+    std::string jpeg(bytes.begin(), bytes.end());
+    if (orientation != 0) {
+        QXExifFileBuilder exif(false);
+        exif.ifd0.push_back(QXExifFileBuilder::Short(0x0112, static_cast<std::uint16_t>(orientation)));
+        jpeg = jpeg.substr(0, 2) +
+               QXExifFileBuilder::Segment(0xE1, std::string("Exif\0\0", 6) + exif.Tiff()) + jpeg.substr(2);
+    }
+    return jpeg;
+}
+
+// Writes a photo whose file time (the date it was taken, for a photo without
+// EXIF date) is `taken`.
+void WritePhoto(const fs::path& file, const std::string& bytes, const QXDateTime& taken) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    const auto seconds = (taken - QXDateTime(QXDate(1970, 1, 1))).total_seconds();
+    timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0) << file;
+}
+
+class AlbumBuilder final : public IQXViewBuilder {
+public:
+    QXResult GetName(std::wstring& name) override {
+        name = L"PhotoAlbum";
+        return QXResult::Ok;
+    }
+    QXResult CreateView(std::shared_ptr<IQXView>& view, const std::wstring& parameters) override {
+        return MakePhotoAlbumView(parameters, view);
+    }
+};
+
+// The view below the album pages (the home page in the program): no
+// browser of its own, so only one page's browser lives at a time.
+class BaseView final : public IQXView, public std::enable_shared_from_this<BaseView> {
+public:
+    QXResult Create(const std::wstring&, QXViewCompletion completion) override {
+        if (completion)
+            (void)completion(shared_from_this(), QXResult::Ok); // not looked at
+        return QXResult::Ok;
+    }
+    QXResult Destroy(QXViewCompletion) override { return QXResult::Ok; }
+    QXResult GetViewString(std::wstring& name) override { return name = L"Base", QXResult::Ok; }
+    QXResult Activate(bool& bars) override { return bars = true, QXResult::Ok; }
+    QXResult Show() override { return QXResult::Ok; }
+    QXResult Hide() override { return QXResult::Ok; }
+    QXResult Deactivate() override { return QXResult::Ok; }
+    QXResult GetToolbar(int, std::shared_ptr<IQXToolbar>&) override { return QXResult::Ok; }
+    QXResult Touch() override { return QXResult::Ok; }
+};
+
+class BaseBuilder final : public IQXViewBuilder {
+public:
+    QXResult GetName(std::wstring& name) override { return name = L"Base", QXResult::Ok; }
+    QXResult CreateView(std::shared_ptr<IQXView>& view, const std::wstring&) override {
+        view = std::make_shared<BaseView>();
+        return QXResult::Ok;
+    }
+};
+
+class QXPhotoAlbumPageTest : public pagetest::PageFixture {
+protected:
+    void SetUp() override {
+        if (const char* zone = std::getenv("TZ"))
+            m_zone = zone;
+        setenv("TZ", "UTC0", 1);
+        tzset();
+        PageFixture::SetUp();
+        auto& manager = GetServiceManager();
+        std::shared_ptr<IQXDirectoryService> directories;
+        ASSERT_EQ(GetDirectoryService(directories), QXResult::Ok);
+        ASSERT_EQ(directories->AddDirectory(std::make_shared<QXTestPhotosDirectory>(user.String())),
+                  QXResult::Ok);
+        auto threads = std::make_shared<QXThreadService>();
+        ASSERT_EQ(manager.RegisterService<IQXThreadService>(threads), QXResult::Ok);
+        ASSERT_EQ(threads->Initialize(), QXResult::Ok);
+        photos = std::make_shared<QXPhotoService>();
+        ASSERT_EQ(manager.RegisterService<IQXPhotoService>(photos), QXResult::Ok);
+        ASSERT_EQ(photos->Initialize(), QXResult::Ok);
+        ASSERT_EQ(photos->OnApplicationStarted(), QXResult::Ok); // makes the sites
+        std::shared_ptr<IQXActionService> actions;
+        ASSERT_EQ(GetActionService(actions), QXResult::Ok);
+        ASSERT_EQ(actions->RegisterAction(std::make_shared<QXActionReplaceActiveView>()), QXResult::Ok);
+        ASSERT_EQ(world->views->RegisterViewBuilder(std::make_shared<AlbumBuilder>()), QXResult::Ok);
+        ASSERT_EQ(world->views->RegisterViewBuilder(std::make_shared<BaseBuilder>()), QXResult::Ok);
+        ASSERT_EQ(world->views->ShowView(L"Base", L""), QXResult::Ok);
+    }
+    void TearDown() override {
+        QXPhotoSiteFolder::SetChooser({});
+        PageFixture::TearDown();
+        if (m_zone)
+            setenv("TZ", m_zone->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+    // Adds a folder account over `root` as the folder site does after the
+    // user picked the folder; its unique name.
+    std::wstring AddFolderAccount(const fs::path& root) {
+        QXPhotoSiteFolder::SetChooser([root](const LQXPath&, LQXPath& chosen) {
+            chosen = LQXPath(root.wstring());
+            return true;
+        });
+        std::shared_ptr<IQXPhotoSite> site;
+        EXPECT_EQ(photos->FindSite(L"Folder", site), QXResult::Ok);
+        std::int32_t before = 0, after = 0;
+        EXPECT_EQ(photos->GetAccountCount(before), QXResult::Ok);
+        EXPECT_EQ(site->StartAddAccount(nullptr), QXResult::Ok);
+        EXPECT_EQ(photos->GetAccountCount(after), QXResult::Ok);
+        EXPECT_EQ(after, before + 1);
+        std::shared_ptr<IQXPhotoAccount> account;
+        std::wstring name;
+        for (std::int32_t i = 0; i < after && name.empty(); ++i) {
+            std::wstring folder;
+            EXPECT_EQ(photos->GetAccount(static_cast<unsigned>(i), account), QXResult::Ok);
+            if (account->GetData(L"RootFolder", folder) == QXResult::Ok && folder == root.wstring())
+                EXPECT_EQ(account->GetUniqueName(name), QXResult::Ok);
+        }
+        return name;
+    }
+
+    // Shows (or, with `replace`, swaps in) the album page of the account.
+    std::shared_ptr<QXPhotoAlbumView> Show(const std::wstring& account, const std::wstring& album,
+                                           bool replace = false) {
+        std::wstring arguments = JoinActionFields({L"Folder", account, album});
+        QXResult shown = replace ? world->views->ReplaceActiveView(L"PhotoAlbum", arguments)
+                                 : world->views->ShowView(L"PhotoAlbum", arguments);
+        EXPECT_EQ(shown, QXResult::Ok);
+        return ActivePage();
+    }
+    std::shared_ptr<QXPhotoAlbumView> ActivePage() {
+        std::shared_ptr<IQXView> view;
+        EXPECT_EQ(world->views->GetActiveView(view), QXResult::Ok);
+        auto page = std::dynamic_pointer_cast<QXPhotoAlbumView>(view);
+        EXPECT_TRUE(page);
+        if (page) {
+            EXPECT_TRUE(WaitForDocument(*page, L"PhotoAlbum/index.html"));
+        }
+        return page;
+    }
+    // Waits until the page shows `count` tiles, each with its picture.
+    bool WaitForPictures(IQXBrowser& page, std::size_t count) {
+        const std::wstring n = std::to_wstring(count);
+        bool shown =
+            WaitForScript(page,
+                          L"document.querySelectorAll('.album-tile').length === " + n +
+                              L" && document.querySelectorAll('.album-frame img.shown').length === " + n,
+                          std::chrono::seconds(180));
+        if (!shown) {
+            ADD_FAILURE() << "tiles " << N(Evaluate(page, L"document.querySelectorAll('.album-tile').length"))
+                          << ", pictures "
+                          << N(Evaluate(page, L"document.querySelectorAll('img.shown').length"))
+                          << ", images " << N(Evaluate(page, L"document.querySelectorAll('img').length"));
+        }
+        return shown;
+    }
+    std::wstring Text(IQXBrowser& page, const std::wstring& expression) { return Evaluate(page, expression); }
+
+    std::shared_ptr<QXPhotoService> photos;
+
+private:
+    std::optional<std::string> m_zone;
+};
+
+// Three hundred photos, two days apart from late 2023 into 2025: every
+// grouping kind gives its groups with their exact headings, the tiles get
+// their thumbnails, zoom changes the tile size, and each new grouping
+// comes through a reload of the page.
+TEST_F(QXPhotoAlbumPageTest, AnAlbumOfSomeHundredPhotosFillsInByGroupsZoomsAndReloads) {
+    constexpr int kPhotos = 300;
+    const fs::path root = user.Path() / "Pictures";
+    const QXDate first(2023, 11, 20);
+    std::set<QXDate> days, months, years;
+    for (int i = 0; i < kPhotos; ++i) {
+        QXDate day = first + boost::gregorian::days(2 * i);
+        days.insert(day);
+        months.insert(QXDate(day.year(), day.month(), 1));
+        years.insert(QXDate(day.year(), 1, 1));
+        cv::Scalar colour((i * 37) % 200 + 30, (i * 91) % 200 + 30, (i * 53) % 200 + 30);
+        WritePhoto(root / "Trip" / ("photo" + std::to_string(1000 + i) + ".jpg"),
+                   MakeJpeg(64, 48, colour, colour), QXDateTime(day, boost::posix_time::hours(12)));
+    }
+    const std::wstring account = AddFolderAccount(root);
+    ASSERT_FALSE(account.empty());
+
+    std::wstring day, month, year;
+    ASSERT_TRUE(FormatDateDayHeading(first, day));
+    ASSERT_TRUE(FormatDateMonthHeading(QXDate(2023, 11, 1), month));
+    ASSERT_TRUE(FormatDateYearHeading(QXDate(2023, 1, 1), year));
+    struct Grouping {
+        std::uint32_t kind;
+        std::size_t groups;
+        std::wstring firstHeading;
+    };
+    const Grouping groupings[] = {
+        {kGroupByDay, days.size(), day},
+        {kGroupByMonth, months.size(), month},
+        {kGroupByYear, years.size(), year},
+        {kGroupAll, 1, L""},
+    };
+    // The account's album list is the view below the album, as when the
+    // album is opened from it; its one tile is the folder.
+    auto list = Show(account, L"");
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(WaitForPictures(*list, 1));
+    EXPECT_EQ(Text(*list, L"document.querySelector('.album-title').textContent"), L"Trip");
+    std::wstring lastKey;
+    GetGroupKey(*days.rbegin(), kGroupByDay, lastKey);
+
+    std::shared_ptr<QXPhotoAlbumView> page;
+    for (const Grouping& grouping : groupings) {
+        SCOPED_TRACE(grouping.kind);
+        ASSERT_EQ(
+            SetPreferenceInteger(kPhotoAlbumAutoFilterKindKey, static_cast<std::int32_t>(grouping.kind)),
+            QXResult::Ok);
+        if (!page) {
+            // The album replaces the list, as its tile's link would open it.
+            list.reset();
+            page = Show(account, L"/Trip", true);
+        } else {
+            // The grouping actions store the preference and reload the page.
+            ASSERT_EQ(page->Refresh(L"Reload"), QXResult::Ok);
+            auto old = page;
+            ASSERT_TRUE(RunUntil(
+                [&] {
+                    std::shared_ptr<IQXView> view;
+                    return world->views->GetActiveView(view) == QXResult::Ok &&
+                           view.get() != static_cast<IQXView*>(old.get());
+                },
+                60s));
+            old.reset();
+            page = ActivePage();
+        }
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(WaitForPictures(*page, kPhotos));
+        EXPECT_EQ(Text(*page, L"document.querySelectorAll('.album-group').length"),
+                  std::to_wstring(grouping.groups));
+        EXPECT_EQ(Text(*page, L"document.querySelector('.album-group-heading').innerHTML"),
+                  grouping.firstHeading);
+        if (grouping.kind == kGroupByMonth) {
+            EXPECT_FALSE(SaveScreenshot("album-page").empty());
+        }
+        if (grouping.kind == kGroupByDay) {
+            // The groups run from the earliest day; the last one is the latest.
+            EXPECT_EQ(Text(*page, L"document.querySelector('.album-group').dataset.key"), L"20231120");
+            EXPECT_EQ(Text(*page, L"document.querySelector('.album-group:last-child').dataset.key"), lastKey);
+            bool has = false;
+            EXPECT_EQ(page->HasShowingPhotoItem(has), QXResult::Ok);
+            EXPECT_TRUE(has);
+
+            // Zoom: the middle of the sizes for a 1015-pixel view, then one
+            // step in and two out; the tiles follow and the size is kept.
+            page->BuildThumbnailSizeList(1015);
+            EXPECT_EQ(page->OnDisplayOrientationChanged(QXDisplayOrientation::Landscape), QXResult::Ok);
+            EXPECT_EQ(page->GetCurrentThumbnailSize(), 83u);
+            EXPECT_EQ(page->ZoomIn(), QXResult::Ok);
+            EXPECT_EQ(Text(*page, L"document.querySelector('.album-frame').getBoundingClientRect().width"),
+                      L"90");
+            EXPECT_EQ(page->ZoomOut(), QXResult::Ok);
+            EXPECT_EQ(page->ZoomOut(), QXResult::Ok);
+            EXPECT_EQ(Text(*page, L"document.querySelector('.album-frame').getBoundingClientRect().width"),
+                      L"76");
+            std::int32_t stored = 0;
+            EXPECT_EQ(GetPreferenceInteger(kPhotoAlbumLandscapeSizeKey, stored), QXResult::Ok);
+            EXPECT_EQ(stored, 76);
+            bool can = false;
+            EXPECT_EQ(page->CanZoomIn(can), QXResult::Ok);
+            EXPECT_TRUE(can);
+        }
+    }
+}
+
+// Folder and file names chosen by someone else reach the page as text and
+// in links that carry them back exactly; nothing in them runs.
+TEST_F(QXPhotoAlbumPageTest, HostileNamesShowAsTextAndRunNothing) {
+    const fs::path root = user.Path() / "Shared";
+    const std::vector<std::string> names = {"<img src=x onerror=window.__qxRan=1>", "'); ShowView(Home); ('",
+                                            "a|b", "%2e%2e", "it's #1 %20?"};
+    const QXDateTime taken(QXDate(2020, 5, 1), boost::posix_time::hours(9));
+    for (const std::string& name : names) {
+        WritePhoto(root / name / "inside.jpg", MakeJpeg(40, 30, {90, 160, 60}, {90, 160, 60}), taken);
+        WritePhoto(root / (name + ".jpg"), MakeJpeg(40, 30, {60, 120, 160}, {60, 120, 160}), taken);
+    }
+    const std::wstring account = AddFolderAccount(root);
+    ASSERT_FALSE(account.empty());
+    auto page = Show(account, L"");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(WaitForPictures(*page, 2 * names.size()));
+
+    EXPECT_EQ(Text(*page, L"typeof window.__qxRan"), L"undefined");
+    // No element came from a name: every picture is a tile's own.
+    EXPECT_EQ(Text(*page, L"document.querySelectorAll('img').length"), std::to_wstring(2 * names.size()));
+    std::set<std::string> titles;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::wstring tile = L"document.getElementById('album-" + std::to_wstring(i) + L"')";
+        std::wstring title = Text(*page, tile + L".querySelector('.album-title').textContent");
+        titles.insert(N(title));
+        // The link gives back the site, the account and the folder (the
+        // album id of a first-level folder is "/" and its name) exactly.
+        std::wstring action;
+        ASSERT_TRUE(ParseActionLink(Text(*page, tile + L".href"), action)) << N(title);
+        const std::wstring prefix = L"ShowView(PhotoAlbum|";
+        ASSERT_EQ(action.rfind(prefix, 0), 0u) << N(action);
+        auto fields = SplitActionFields(action.substr(prefix.size(), action.size() - prefix.size() - 1));
+        EXPECT_EQ(fields, (std::vector<std::wstring>{L"Folder", account, L"/" + title}));
+    }
+    EXPECT_EQ(titles, std::set<std::string>(names.begin(), names.end()));
+    // Photos named so still load their thumbnails (their file URLs are whole).
+    EXPECT_EQ(Text(*page, L"Array.from(document.querySelectorAll('.album-frame img')).every("
+                          L"function (i) { return i.complete && i.naturalWidth > 0; })"),
+              L"true");
+    EXPECT_FALSE(SaveScreenshot("album-page-hostile-names").empty());
+}
+
+// A photo stored sideways with EXIF orientation 6 shows upright on screen:
+// the program turns its thumbnail once, and the browser does not turn it
+// again. Stored: red above blue; upright (turned a quarter clockwise) the
+// red half is on the right.
+TEST_F(QXPhotoAlbumPageTest, ASidewaysPhotoShowsUprightOnScreen) {
+    const fs::path root = user.Path() / "Turned";
+    WritePhoto(root / "sideways.jpg", MakeJpeg(240, 160, {0, 0, 255}, {255, 0, 0}, 6),
+               QXDateTime(QXDate(2021, 3, 3), boost::posix_time::hours(9)));
+    const std::wstring account = AddFolderAccount(root);
+    auto page = Show(account, L"");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(WaitForPictures(*page, 1));
+    RunFor(400ms); // the picture fades in
+    const std::string shot = SaveScreenshot("album-page-turned-photo");
+    ASSERT_FALSE(shot.empty());
+    cv::Mat screen = cv::imread(shot, cv::IMREAD_COLOR);
+    ASSERT_FALSE(screen.empty());
+    cv::Mat red, blue;
+    cv::inRange(screen, cv::Scalar(0, 0, 180), cv::Scalar(80, 80, 255), red);
+    cv::inRange(screen, cv::Scalar(180, 0, 0), cv::Scalar(255, 80, 80), blue);
+    cv::Rect redBox = cv::boundingRect(red), blueBox = cv::boundingRect(blue);
+    ASSERT_GT(redBox.area(), 100);
+    ASSERT_GT(blueBox.area(), 100);
+    // Side by side, blue on the left, red on the right, at the same height.
+    EXPECT_LT(blueBox.x + blueBox.width / 2, redBox.x + redBox.width / 2);
+    EXPECT_LE(blueBox.x + blueBox.width, redBox.x + 4);
+    EXPECT_LT(std::abs(blueBox.y - redBox.y), 6);
+    EXPECT_LT(std::abs(blueBox.height - redBox.height), 6);
+}
+
+} // namespace

@@ -1,0 +1,211 @@
+// The album page's tiles: empty tiles in date groups, album tiles, and the
+// two queues that give photo tiles their pictures.
+#include "app/pages/QXPhotoAlbumView.h"
+
+#include "app/album/IQXPhotoAlbum.h"
+#include "app/pages/QXPhotoAlbumDateGroups.h"
+#include "app/pages/QXPhotoAlbumPreferences.h"
+#include "app/pages/QXPhotoAlbumTileScripts.h"
+#include "app/photosite/IQXPhotoAccount.h"
+#include "app/photosite/IQXPhotoSite.h"
+
+namespace {
+
+// At most this many tiles go into one queued script.
+constexpr int kTilesPerScript = 10;
+
+std::uint32_t Unsigned(int value) {
+    return value < 0 ? 0 : static_cast<std::uint32_t>(value);
+}
+
+} // namespace
+
+bool QXPhotoAlbumView::GetUniqueNames(std::wstring& site, std::wstring& account) const {
+    std::shared_ptr<IQXPhotoSite> photoSite;
+    return m_account && m_account->GetPhotoSite(photoSite) == QXResult::Ok && photoSite &&
+           photoSite->GetUniqueName(site) == QXResult::Ok &&
+           m_account->GetUniqueName(account) == QXResult::Ok;
+}
+
+bool QXPhotoAlbumView::SiteCanChangeOrder(bool& can) const {
+    std::shared_ptr<IQXPhotoSite> site;
+    if (!m_account || m_account->GetPhotoSite(site) != QXResult::Ok || !site)
+        return false;
+    can = false;
+    (void)site->CanChangeAutoFilterOrder(can); // always Ok
+    return true;
+}
+
+QXResult QXPhotoAlbumView::OnEmpty() {
+    QXTextTemplate script;
+    if (!LoadScript(L"js/addEmptyAlbums.js", script))
+        return QXResult::NotAvailable;
+    FillEmptyAlbumsScript(script, 0, 0);
+    if (!HasMemoryForPageScript())
+        return QXResult::Failed;
+    (void)ExecuteJavaScript(script.GetSingleLineText()); // a page that is gone shows nothing anyway
+    return QXResult::Ok;
+}
+
+QXResult QXPhotoAlbumView::OnAlbumsAdded(int first, int count, std::shared_ptr<IQXPhotoAlbumLoader> loader) {
+    if (m_stopped)
+        return QXResult::Ok;
+    if (!loader)
+        return QXResult::False;
+    QXTextTemplate script;
+    if (!LoadScript(L"js/addEmptyAlbums.js", script))
+        return QXResult::NotAvailable;
+    FillEmptyAlbumsScript(script, Unsigned(first), Unsigned(count));
+    if (!HasMemoryForPageScript())
+        return QXResult::Failed;
+    (void)ExecuteJavaScript(script.GetSingleLineText()); // the thumbnails are asked for all the same
+    return loader->LoadAlbumThumbnails(Unsigned(first), Unsigned(count));
+}
+
+QXResult QXPhotoAlbumView::OnAlbumThumbnailLoaded(int index, std::shared_ptr<IQXPhotoAlbumLoader> loader) {
+    if (m_stopped)
+        return QXResult::Ok;
+    if (!loader)
+        return QXResult::InvalidArgument;
+    std::shared_ptr<IQXPhotoAlbum> album;
+    if (index < 0 || loader->GetAlbum(Unsigned(index), album) != QXResult::Ok || !album)
+        return QXResult::False;
+    QXTextTemplate script;
+    if (!LoadScript(L"js/addAlbum.js", script))
+        return QXResult::NotAvailable;
+    std::wstring site, account;
+    if (!GetUniqueNames(site, account) ||
+        !FillAlbumTileScript(script, site, account, Unsigned(index), *album))
+        return QXResult::False;
+    if (!HasMemoryForPageScript())
+        return QXResult::Failed;
+    return ExecuteJavaScript(script.GetSingleLineText());
+}
+
+QXResult QXPhotoAlbumView::OnItemPreviewLoaded(int index, std::shared_ptr<IQXPhotoAlbumLoader> loader) {
+    if (m_stopped)
+        return QXResult::Ok;
+    if (!loader)
+        return QXResult::InvalidArgument;
+    std::shared_ptr<IQXPhotoItem> item;
+    if (index < 0 || loader->GetItem(Unsigned(index), item) != QXResult::Ok)
+        return QXResult::False;
+    m_tileQueue.emplace(Unsigned(index), item);
+    (void)FlushItemTiles(); // a tile that cannot go now stays queued for the next flush
+    return QXResult::Ok;
+}
+
+QXResult QXPhotoAlbumView::OnItemThumbnailLoaded(int index, std::shared_ptr<IQXPhotoAlbumLoader> loader) {
+    if (m_stopped)
+        return QXResult::Ok;
+    if (!loader)
+        return QXResult::InvalidArgument;
+    (void)FlushItemTiles(); // waiting tiles go before their updates when they may
+    std::shared_ptr<IQXPhotoItem> item;
+    if (index < 0 || loader->GetItem(Unsigned(index), item) != QXResult::Ok)
+        return QXResult::False;
+    m_updateQueue.emplace(Unsigned(index), item);
+    (void)FlushThumbnailUpdates(); // the same
+    return QXResult::Ok;
+}
+
+QXResult QXPhotoAlbumView::FlushItemTiles() {
+    if (m_stopped || m_tileQueue.empty())
+        return QXResult::Ok;
+    if (!HasMemoryForPageScript())
+        return QXResult::Failed;
+    if (!m_tileThrottle.TryStart()) {
+        PostAfter(kTileRetryDelayMs, [](QXPhotoAlbumView& page) { (void)page.FlushItemTiles(); });
+        return QXResult::Ok;
+    }
+    std::wstring site, account;
+    if (!GetUniqueNames(site, account))
+        return QXResult::False;
+    std::wstring script = L"(function(d){";
+    for (int n = 0; n < kTilesPerScript && !m_tileQueue.empty(); ++n) {
+        auto first = m_tileQueue.begin();
+        (void)WriteItemTileScript(m_tileTemplate, site, account, first->first, first->second.get(),
+                                  script); // a tile without a picture yet waits for its next callback
+        m_tileQueue.erase(first);
+    }
+    script += L"})(document);";
+    std::weak_ptr<QXPhotoAlbumView> weak = Self();
+    (void)ExecuteJavaScriptWithCallback(script, [weak] { // the completion only follows a script that ran
+        if (auto page = weak.lock())
+            page->PostAfter(kTileFlushDelayMs, [](QXPhotoAlbumView& p) { (void)p.FlushItemTiles(); });
+    });
+    return QXResult::Ok;
+}
+
+QXResult QXPhotoAlbumView::FlushThumbnailUpdates() {
+    if (m_stopped || m_updateQueue.empty())
+        return QXResult::Ok;
+    if (!HasMemoryForPageScript())
+        return QXResult::Failed;
+    std::wstring script = L"(function(d){";
+    for (int n = 0; n < kTilesPerScript && !m_updateQueue.empty(); ++n) {
+        auto first = m_updateQueue.begin();
+        (void)WriteThumbnailUpdateScript(m_updateTemplate, first->first, first->second.get(),
+                                         script); // an item without its thumbnail is updated later
+        m_updateQueue.erase(first);
+    }
+    script += L"})(document);";
+    std::weak_ptr<QXPhotoAlbumView> weak = Self();
+    (void)ExecuteJavaScriptWithCallback(script, [weak] { // the same
+        if (auto page = weak.lock())
+            page->PostAfter(kTileFlushDelayMs, [](QXPhotoAlbumView& p) { (void)p.FlushThumbnailUpdates(); });
+    });
+    return QXResult::Ok;
+}
+
+QXResult QXPhotoAlbumView::OnItemsAdded(int first, int count, std::shared_ptr<IQXPhotoAlbumLoader> loader) {
+    return AddItemsBatch(Unsigned(first), Unsigned(count), Unsigned(first), std::move(loader));
+}
+
+QXResult QXPhotoAlbumView::AddItemsBatch(std::uint32_t first, std::uint32_t count, std::uint32_t next,
+                                         std::shared_ptr<IQXPhotoAlbumLoader> loader) {
+    if (m_stopped)
+        return QXResult::Ok;
+    if (!loader)
+        return QXResult::False;
+    if (first == 0 && count != 0)
+        m_hasItems = true;
+    std::uint32_t kind = kGroupByDay;
+    GetPhotoAlbumAutoFilterKind(kind);
+    const bool grouping = kind != kGroupAll;
+    if (!HasMemoryForPageScript())
+        return QXResult::Failed;
+    const std::uint32_t n = GetEmptyTileBatchSize(first, count, next);
+    std::uint32_t order = 0;
+    (void)GetPhotoAlbumAutoFilterOrder(order); // the value read is not needed here
+    bool canChangeOrder = false;
+    if (!SiteCanChangeOrder(canChangeOrder))
+        return QXResult::False;
+    QXPhotoGroupMap groups;
+    CollectPhotoGroups(*loader, next, n, kind, groups);
+    std::wstring groupsText;
+    WriteGroupsText(groups, kind, IsGroupOrderLatestFirst(canChangeOrder, order), groupsText);
+    QXTextTemplate script;
+    if (!LoadScript(L"js/addEmptyItems.js", script))
+        return QXResult::NotAvailable;
+    bool hasNext = false;
+    (void)loader->HasNext(hasNext); // always Ok
+    FillEmptyItemsScript(script, groupsText, grouping, IsGroupOrderAscendingForPage(canChangeOrder, order),
+                         hasNext);
+    std::weak_ptr<QXPhotoAlbumView> weak = Self();
+    const std::uint64_t end = std::uint64_t{next} + n;
+    (void)ExecuteJavaScriptWithCallback(
+        script.GetSingleLineText(), [=] { // the chain ends when it did not run
+            auto page = weak.lock();
+            if (!page)
+                return;
+            if (n == 0 || end >= std::uint64_t{first} + count) {
+                (void)loader->LoadItemThumbnails(first, count, 0, 0, grouping); // the whole run, once
+                return;
+            }
+            page->PostAfter(kBatchDelayMs, [=](QXPhotoAlbumView& p) {
+                (void)p.AddItemsBatch(first, count, static_cast<std::uint32_t>(end), loader);
+            });
+        });
+    return QXResult::Ok;
+}
