@@ -214,6 +214,13 @@ QXResult QXPhotoAlbumView::Refresh(const std::wstring& mode) {
     return QXResult::InvalidArgument;
 }
 
+QXResult QXPhotoAlbumView::GetShownAccount(std::shared_ptr<IQXPhotoAccount>& account) {
+    if (!m_account)
+        return QXResult::False;
+    account = m_account;
+    return QXResult::Ok;
+}
+
 QXResult QXPhotoAlbumView::CanOpenOriginal(bool& can) {
     can = !m_linkURL.empty();
     return QXResult::Ok;

@@ -4,6 +4,7 @@
 #include "app/album/IQXPhotoAlbumView.h"
 #include "app/album/IQXPhotoEnableOpenOriginal.h"
 #include "app/album/IQXShowingPhotoItem.h"
+#include "app/pages/IQXPhotoAlbumAccountView.h"
 #include "app/pages/QXTileScriptThrottle.h"
 #include "framework/core/QXListeners.h"
 #include "framework/view/IQXRefreshable.h"
@@ -41,6 +42,7 @@ class QXPhotoAlbumView : public QXBrowserView,
                          public IQXShowingPhotoItem,
                          public IQXRefreshable,
                          public IQXPhotoEnableOpenOriginal,
+                         public IQXPhotoAlbumAccountView,
                          public EQXView,
                          public EQXApplication,
                          public EQXApplicationClient {
@@ -97,6 +99,10 @@ public:
     // IQXPhotoEnableOpenOriginal: the album's (or account's) web page.
     QXResult CanOpenOriginal(bool& can) override;
     QXResult OpenOriginal() override;
+
+    // IQXPhotoAlbumAccountView: the account, once the first document has
+    // found it (False before).
+    QXResult GetShownAccount(std::shared_ptr<IQXPhotoAccount>& account) override;
 
     // EQXView: for this page only.
     QXResult OnViewCreated(const std::shared_ptr<IQXView>&) override { return QXResult::Ok; }
