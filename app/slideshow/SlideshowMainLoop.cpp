@@ -9,6 +9,7 @@
 
 #include <ctime>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -125,6 +126,7 @@ void SlideshowMainLoop::Tick(std::int64_t nowMs) {
 void SlideshowMainLoop::RunRequestedRefresh() {
     if (m_state == Idle || m_state == Stopped)
         return;
+    m_carried = false; // new filters: every image is made again
     RefreshSelectionNames();
     (void)PickTransition(); // without a transition the phases simply wait
     AdvanceFilters();
@@ -216,6 +218,14 @@ bool SlideshowMainLoop::TickTransition(std::int64_t nowMs) {
         std::lock_guard lock(m_slideLock);
         m_output = m_next.image;
     }
+    // The incoming image becomes the current one when it was made with the
+    // filter that is now the current slide's; LoadSlideImages checks the rest.
+    m_carried = m_next.image && m_next.madeWith == m_current.filter;
+    if (m_carried) {
+        const auto filter = m_current.filter;
+        m_current = m_next;
+        m_current.filter = filter;
+    }
     (void)m_handler.OnFrameUpdated(); // see TickShowing
     m_reload.store(true);
     return true;
@@ -294,9 +304,13 @@ bool SlideshowMainLoop::LoadSlideImages() {
     const QXSize size = m_viewSize ? m_viewSize() : QXSize{};
     if (size.width <= 0 || size.height <= 0)
         return true;
-    m_current.image.reset();
+    const bool keepCurrent = std::exchange(m_carried, false) && m_current.image && m_current.fromPicture &&
+                             m_current.slide == index && m_current.size.width == size.width &&
+                             m_current.size.height == size.height;
+    if (!keepCurrent)
+        m_current.image.reset();
     m_next.image.reset();
-    if (!PrepareSlideImage(index, m_current, size.width, size.height))
+    if (!keepCurrent && !PrepareSlideImage(index, m_current, size.width, size.height))
         return false;
     std::size_t count = 0;
     {
@@ -327,6 +341,10 @@ bool SlideshowMainLoop::PrepareSlideImage(std::int32_t slideIndex, Pair& pair, s
     if (!::PrepareSlideImage(files, pair.filter, width, height, CurrentSlideScreen(), image))
         return false;
     pair.image = std::move(image);
+    pair.slide = slideIndex;
+    pair.madeWith = pair.filter;
+    pair.size = QXSize{width, height};
+    pair.fromPicture = !files.contentPath.empty() && LQXPath(files.contentPath).Exists();
     return true;
 }
 
@@ -386,6 +404,7 @@ QXResult SlideshowMainLoop::Draw(const std::shared_ptr<IQXGraphics>& graphics) {
     (void)surface->Clear();
     (void)surface->DrawImage(frame, QXRect{0, 0, w, h});
     surface.reset(); // hands the pixels to the frame
+    ++m_framesDrawn;
     {
         std::lock_guard lock(m_slideLock);
         if (m_output == frame)

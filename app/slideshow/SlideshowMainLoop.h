@@ -109,12 +109,20 @@ public:
 
     // Any thread.
     std::int32_t GetIndex() const;
+    // How many frames Draw has put on screen.
+    std::uint64_t GetFramesDrawn() const { return m_framesDrawn.load(); }
     State GetState() const;
 
 private:
     struct Pair {
         std::shared_ptr<LQXCVImage> image;
         std::shared_ptr<IQXPhotoSlideshowFilter> filter;
+        // What the image was made from: slide, filter, canvas size, and
+        // whether from the picture itself (not the thumbnail standing in).
+        std::int32_t slide = -1;
+        std::shared_ptr<IQXPhotoSlideshowFilter> madeWith;
+        QXSize size;
+        bool fromPicture = false;
     };
 
     // Frame thread only.
@@ -146,6 +154,7 @@ private:
     std::atomic<bool> m_reload{false};
     std::atomic<bool> m_refreshRequested{false};
     std::atomic<std::int32_t> m_captionOffset{0};
+    std::atomic<std::uint64_t> m_framesDrawn{0};
 
     // Under the slide lock.
     std::int32_t m_requestedStart = 0;
@@ -159,6 +168,10 @@ private:
     // Frame thread only.
     Pair m_current;
     Pair m_next;
+    // The incoming slide's image, kept as the current one at a slide change:
+    // made from its picture at this size with this filter, it need not be
+    // made again.
+    bool m_carried = false;
     std::wstring m_filterName;
     std::wstring m_transitionName;
     std::shared_ptr<IQXPhotoSlideshowTransition> m_transition;

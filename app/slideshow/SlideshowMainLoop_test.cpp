@@ -180,6 +180,30 @@ TEST(SlideshowMainLoop, StartTakesTheRequestedPhotoAndNamesBeforeItsFirstFrame) 
     EXPECT_EQ(rig.world.filters->all[0]->Reds(), (std::vector<int>{SlideRed(3), SlideRed(4)}));
 }
 
+TEST(SlideshowMainLoop, APictureMadeForTheNextSlideIsNotMadeAgainWhenItComesUp) {
+    // A slide shown from its thumbnail is made again once it is current (its
+    // picture may have come meanwhile); one made from its picture is kept.
+    for (const bool pictures : {true, false}) {
+        LoopRig rig(3);
+        if (pictures)
+            for (auto& slide : rig.slides)
+                slide.contentPath = slide.thumbnailPath;
+        rig.UseTransition(20, 20);
+        rig.UseFilters(1);
+        rig.world.filters->current = L"Tag201";
+        rig.loop.RequestStart(0);
+        std::int64_t now = 0;
+        for (; rig.handler.indexes.size() < 4; now += 5)
+            rig.loop.Tick(now);
+        rig.loop.Tick(now); // the images of the last change
+        const std::vector<int> once{SlideRed(0), SlideRed(1), SlideRed(2), SlideRed(0), SlideRed(1)};
+        const std::vector<int> again{SlideRed(0), SlideRed(1), SlideRed(1), SlideRed(2),
+                                     SlideRed(2), SlideRed(0), SlideRed(0), SlideRed(1)};
+        EXPECT_EQ(rig.world.filters->all[0]->Reds(), pictures ? once : again) << pictures;
+        EXPECT_FALSE(rig.loop.IsReloadSet());
+    }
+}
+
 TEST(SlideshowMainLoop, PauseStopsFramesButNotThePhaseClock) {
     LoopRig rig(2);
     auto transition = rig.UseTransition(100, 50);
