@@ -42,7 +42,7 @@ TEST(SleepPreventer, AsksTheScreenSaverThenThePortalAndHandsBackWhatItHeld) {
         {"nothing answers", false, false, Means::Nothing, {}, {}},
     };
     for (const Case& c : cases) {
-        PrivateSessionBus bus;
+        PrivateDBus bus;
         FakeDesktopServices desktop(bus, c.screenSaver, c.portal);
         GDBusConnection* connection = bus.Connect();
         ASSERT_TRUE(connection);
@@ -57,7 +57,7 @@ TEST(SleepPreventer, AsksTheScreenSaverThenThePortalAndHandsBackWhatItHeld) {
 }
 
 TEST(SleepPreventer, TwoAtOnceHoldTwoCookiesAndEachGivesBackItsOwn) {
-    PrivateSessionBus bus;
+    PrivateDBus bus;
     FakeDesktopServices desktop(bus, true, false);
     GDBusConnection* connection = bus.Connect();
     ASSERT_TRUE(connection);
@@ -87,7 +87,7 @@ TEST(SleepPreventer, WithoutADesktopServiceTheXScreenSaverIsSuspendedWhileItLive
     int error = 0;
     if (!XScreenSaverQueryExtension(x, &event, &error))
         GTEST_SKIP() << "the X server has no screen-saver extension";
-    PrivateSessionBus bus; // nothing on it answers
+    PrivateDBus bus; // nothing on it answers
     GDBusConnection* connection = bus.Connect();
     ASSERT_TRUE(connection);
     g_xErrors = 0;

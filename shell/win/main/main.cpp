@@ -5,10 +5,13 @@
 #include "app/accounts/QXAccountSecretStore.h"
 #include "app/pages/QXGlimmerboxApplicationActivity.h"
 #include "framework/core/QXApplicationLifecycle.h"
-#include "framework/core/win/QXSingleInstance.h"
+#include "framework/core/QXEventService.h"
+#include "framework/core/QXListeners.h"
 #include "framework/core/QXUtf.h"
+#include "framework/core/win/QXSingleInstance.h"
 #include "framework/core/win/QXWinMFCDirectoryService.h"
 #include "platform/MainFrameWindow.h"
+#include "platform/SuspendWatch.h"
 #include "platform/UiThread.h"
 #include "shell/win/QXWinMFCApplicationClient.h"
 #include "shell/win/QXWinMFCApplicationExit.h"
@@ -21,6 +24,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -93,10 +97,17 @@ int main(int argc, char** argv) {
     (void)StartApplication();
     (void)ResumeApplication();
     (void)PostStartApplication();
+    // The application is suspended while its window is minimised and while
+    // the machine goes to sleep; the listeners hear each change.
+    auto suspend = std::make_unique<platform::SuspendWatch>(frame->Native(), [](bool suspended) {
+        FireEvent<EQXApplication>(
+            [suspended](EQXApplication& listener) { return listener.OnApplicationSuspended(suspended); });
+    });
     frame->Show();
 
     g_main_loop_run(loop);
 
+    suspend.reset();
     frame->Hide();
     SetActivateInstanceHandler(nullptr);
     (void)EndApplication(); // the process ends either way; nothing is left to report to

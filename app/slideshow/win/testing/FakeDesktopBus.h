@@ -1,8 +1,9 @@
 #pragma once
 
-// A private session bus (a dbus-daemon of the test's own, never the user's)
-// and fake desktop services on it: org.freedesktop.ScreenSaver and the
-// portal's Inhibit, each optional, writing down the calls they answer.
+// Fake desktop services on a private bus: org.freedesktop.ScreenSaver and
+// the portal's Inhibit, each optional, writing down the calls they answer.
+
+#include "platform/testing/PrivateDBus.h"
 
 #include <gio/gio.h>
 
@@ -16,63 +17,13 @@
 
 namespace slideshowtest {
 
-class PrivateSessionBus {
-public:
-    PrivateSessionBus() {
-        GError* error = nullptr;
-        m_daemon = g_subprocess_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE, &error, "dbus-daemon", "--session",
-                                    "--nofork", "--print-address=1", nullptr);
-        if (!m_daemon) {
-            ADD_FAILURE() << "dbus-daemon: " << (error ? error->message : "?");
-            if (error)
-                g_error_free(error);
-            return;
-        }
-        GDataInputStream* lines = g_data_input_stream_new(g_subprocess_get_stdout_pipe(m_daemon));
-        gsize length = 0;
-        char* line = g_data_input_stream_read_line(lines, &length, nullptr, nullptr);
-        if (line)
-            m_address = line;
-        g_free(line);
-        g_object_unref(lines);
-        EXPECT_FALSE(m_address.empty());
-    }
-    ~PrivateSessionBus() {
-        if (m_daemon) {
-            g_subprocess_force_exit(m_daemon);
-            (void)g_subprocess_wait(m_daemon, nullptr, nullptr); // it ends on the signal
-            g_object_unref(m_daemon);
-        }
-    }
-    PrivateSessionBus(const PrivateSessionBus&) = delete;
-    PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
-
-    const std::string& Address() const { return m_address; }
-    // A new connection to this bus; the caller unrefs it.
-    GDBusConnection* Connect() const {
-        GError* error = nullptr;
-        GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-            m_address.c_str(),
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, &error);
-        if (error) {
-            ADD_FAILURE() << "connect: " << error->message;
-            g_error_free(error);
-        }
-        return bus;
-    }
-
-private:
-    GSubprocess* m_daemon = nullptr;
-    std::string m_address;
-};
+using platform::testing::PrivateDBus;
 
 // The fake services run on a thread of their own with its own main context,
 // so a caller on the test's thread can wait for their answers.
 class FakeDesktopServices {
 public:
-    FakeDesktopServices(const PrivateSessionBus& bus, bool screenSaver, bool portal)
+    FakeDesktopServices(const PrivateDBus& bus, bool screenSaver, bool portal)
         : m_thread([this, &bus, screenSaver, portal] { Run(bus, screenSaver, portal); }) {
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [this] { return m_ready; });
@@ -106,7 +57,7 @@ private:
         " </interface>"
         "</node>";
 
-    void Run(const PrivateSessionBus& bus, bool screenSaver, bool portal) {
+    void Run(const PrivateDBus& bus, bool screenSaver, bool portal) {
         m_context = g_main_context_new();
         g_main_context_push_thread_default(m_context);
         GDBusConnection* connection = bus.Connect();
@@ -117,15 +68,7 @@ private:
             objects.push_back(g_dbus_connection_register_object(connection, path, node->interfaces[interface],
                                                                 &vtable, this, nullptr, nullptr));
         };
-        const auto own = [&](const char* name) {
-            GVariant* reply = g_dbus_connection_call_sync(
-                connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                "RequestName", g_variant_new("(su)", name, 4u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
-                -1, nullptr, nullptr);
-            EXPECT_TRUE(reply) << name;
-            if (reply)
-                g_variant_unref(reply);
-        };
+        const auto own = [&](const char* name) { EXPECT_TRUE(PrivateDBus::Own(connection, name)) << name; };
         if (connection && screenSaver) {
             expose("/org/freedesktop/ScreenSaver", 0);
             own("org.freedesktop.ScreenSaver");
