@@ -4,6 +4,7 @@
 #include "app/slideshow/testing/FakeAlbumLoader.h"
 #include "app/slideshow/testing/LoopViewTesting.h"
 #include "app/slideshow/testing/SlideshowFakes.h"
+#include "app/slideshow/testing/ViewStackFakes.h"
 #include "framework/core/QXSystemQueries.h"
 #include "framework/core/QXUiThread.h"
 #include "framework/view/IQXToolbar.h"
@@ -33,44 +34,6 @@ public:
 
 private:
     std::atomic<double> m_now{1.0};
-};
-
-// A page view that only stacks.
-class PlainView final : public IQXView, public std::enable_shared_from_this<PlainView> {
-public:
-    QXResult Create(const std::wstring&, QXViewCompletion completion) override {
-        (void)completion(shared_from_this(), QXResult::Ok); // the stacking's answer is not looked at
-        return QXResult::Ok;
-    }
-    QXResult Destroy(QXViewCompletion) override { return QXResult::Ok; }
-    QXResult GetViewString(std::wstring& name) override {
-        name = L"Plain";
-        return QXResult::Ok;
-    }
-    QXResult Activate(bool&) override { return QXResult::Ok; }
-    QXResult Show() override { return QXResult::Ok; }
-    QXResult Hide() override { return QXResult::Ok; }
-    QXResult Deactivate() override { return QXResult::Ok; }
-    QXResult GetToolbar(int, std::shared_ptr<IQXToolbar>&) override { return QXResult::Ok; }
-    QXResult Touch() override { return QXResult::Ok; }
-};
-
-class Builder final : public IQXViewBuilder {
-public:
-    Builder(std::wstring name, std::function<std::shared_ptr<IQXView>()> make)
-        : m_name(std::move(name)), m_make(std::move(make)) {}
-    QXResult GetName(std::wstring& name) override {
-        name = m_name;
-        return QXResult::Ok;
-    }
-    QXResult CreateView(std::shared_ptr<IQXView>& view, const std::wstring&) override {
-        view = m_make();
-        return QXResult::Ok;
-    }
-
-private:
-    std::wstring m_name;
-    std::function<std::shared_ptr<IQXView>()> m_make;
 };
 
 class CountingThread final : public IQXThread {
@@ -125,10 +88,10 @@ protected:
         views = std::make_shared<QXViewService>([](std::uint32_t) { return true; });
         ASSERT_EQ(views->Initialize(), QXResult::Ok);
         ASSERT_EQ(manager.RegisterService<IQXViewService>(views), QXResult::Ok);
-        ASSERT_EQ(views->RegisterViewBuilder(
-                      std::make_shared<Builder>(L"Plain", [] { return std::make_shared<PlainView>(); })),
+        ASSERT_EQ(views->RegisterViewBuilder(std::make_shared<ViewBuilderOf>(
+                      L"Plain", [] { return std::make_shared<PlainView>(); })),
                   QXResult::Ok);
-        ASSERT_EQ(views->RegisterViewBuilder(std::make_shared<Builder>(
+        ASSERT_EQ(views->RegisterViewBuilder(std::make_shared<ViewBuilderOf>(
                       L"PhotoSlideshow",
                       [this] {
                           view = std::make_shared<QXPhotoSlideshowView>(L"Folder", L"me", L"album", start,
