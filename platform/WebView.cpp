@@ -14,8 +14,28 @@ namespace {
 // snippet that does not compile runs no part of itself, then the snippet runs
 // in the global scope (indirect eval), as if it were a script of the page.
 // k: 0 syntax error, 1 run-time error, 2 done; s: the value when a string.
+//
+// The program's pages carry a security policy without 'unsafe-eval', under
+// which both the check and eval throw an EvalError. There the snippet runs
+// as an inline script element of the page, which their policy allows: the
+// same global scope, a syntax error still runs nothing, and the errors are
+// told apart by the page's error event; only the value is not known.
 constexpr const char* kRunScriptBody = R"js(
-try { new Function(code); } catch (e) { return { k: 0 }; }
+try { new Function(code); } catch (e) {
+    if (!(e instanceof EvalError)) return { k: 0 };
+    var root = document.head || document.documentElement;
+    if (!root) return { k: 1 };
+    var outcome = 2;
+    var listener = function (event) {
+        if (outcome === 2) outcome = event.error instanceof SyntaxError ? 0 : 1;
+        event.preventDefault();
+    };
+    var script = document.createElement('script');
+    script.textContent = code;
+    window.addEventListener('error', listener);
+    try { root.appendChild(script); } finally { window.removeEventListener('error', listener); script.remove(); }
+    return { k: outcome };
+}
 var value;
 try { value = (0, eval)(code); } catch (e) { return { k: 1 }; }
 return typeof value === 'string' ? { k: 2, s: value } : { k: 2 };

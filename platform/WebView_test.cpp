@@ -1,9 +1,9 @@
 #include "platform/WebView.h"
 
+#include "framework/core/testing/TemporaryFolder.h"
 #include "platform/MainFrameWindow.h"
 #include "platform/MessageWindow.h"
 #include "platform/PageBox.h"
-#include "framework/core/testing/TemporaryFolder.h"
 #include "platform/testing/WebTesting.h"
 
 #include <algorithm>
@@ -166,6 +166,40 @@ TEST_F(WebViewTest, ScriptResultsTellSyntaxErrorsRunTimeErrorsAndStrings) {
         EXPECT_EQ(outcome.hasText, c.hasText) << c.code;
         EXPECT_EQ(outcome.text, c.text) << c.code;
     }
+}
+
+// The program's pages forbid eval by their security policy; snippets run
+// there all the same, in the page's global scope, and their failures are
+// told apart as elsewhere.
+TEST_F(WebViewTest, ScriptsRunInPagesWhosePolicyForbidsEval) {
+    const std::string policy = "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'self'; "
+                               "script-src 'self' 'unsafe-inline'; frame-src 'none'; object-src 'none'\">";
+    ASSERT_TRUE(Load(platform::testing::FileUri(platform::testing::WriteTextFile(
+        folder.Path(), "policy.html",
+        "<!DOCTYPE html><html><head>" + policy +
+            "<meta charset=\"utf-8\"><title>Policy</title></head>"
+            "<body><p>page</p><script>var fromPage = 'page';</script></body></html>"))));
+    struct Case {
+        const char* code;
+        ScriptStatus status;
+    } cases[] = {
+        {"window.partly = 1; var = ;", ScriptStatus::SyntaxError},
+        {"window.before = 1; throw new Error('boom');", ScriptStatus::RuntimeError},
+        {"var count = 41; function probe() { return typeof partly + ' ' + before + ' ' + (++count) + ' ' + "
+         "fromPage + ' ' + document.querySelector('p').textContent; }",
+         ScriptStatus::Ok},
+        {"document.querySelector('p').textContent = 'Grüße 日本';", ScriptStatus::Ok},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(view->RunScript(c.code).status, c.status) << c.code;
+    platform::ScriptOutcome probe = view->CallFunction("probe");
+    EXPECT_EQ(probe.status, ScriptStatus::Ok);
+    EXPECT_EQ(probe.text, "undefined 1 42 page Grüße 日本");
+    // Nothing of the snippets stays in the document.
+    EXPECT_EQ(view->CallFunction("probe").text, "undefined 1 43 page Grüße 日本");
+    ASSERT_EQ(view->RunScript("function scripts() { return String(document.scripts.length); }").status,
+              ScriptStatus::Ok);
+    EXPECT_EQ(view->CallFunction("scripts").text, "1");
 }
 
 TEST_F(WebViewTest, FunctionCallsHandBackStringsOnly) {
