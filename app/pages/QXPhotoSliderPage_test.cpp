@@ -1,0 +1,313 @@
+// The photo slider in a real web view: a folder of generated photos linked
+// as an account, the page stepped by click, key and swipe, and the
+// slideshow started from the photo shown and stopped back on it.
+
+#include "app/pages/QXApplicationActions.h"
+#include "app/pages/QXPhotoSliderView.h"
+#include "app/pages/testing/PageTesting.h"
+#include "app/pages/testing/QXSliderFakes.h"
+
+#include "app/album/IQXShowingPhotoItem.h"
+#include "app/album/QXPhotoAlbumDataLoaderFolder.h"
+#include "app/album/QXPhotoAlbumLoader.h"
+#include "app/album/QXPhotosFolder.h"
+#include "app/album/testing/QXAlbumLoaderFakes.h"
+#include "framework/core/IQXActionService.h"
+#include "framework/core/IQXDirectoryService.h"
+#include "framework/core/QXActionFields.h"
+#include "framework/core/QXEventService.h"
+#include "framework/core/QXServiceManager.h"
+#include "framework/core/QXThreadService.h"
+#include "framework/core/QXUtf.h"
+#include "framework/view/IQXViewBuilder.h"
+#include "framework/view/QXViewActions.h"
+#include "framework/view/QXViewService.h"
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using viewtest::N;
+namespace fs = std::filesystem;
+
+constexpr int kPhotoCount = 6;
+
+class PhotosDirectory final : public IQXDirectory {
+public:
+    explicit PhotosDirectory(std::string root) : m_root(std::move(root)) {}
+    QXResult GetCount(int& count) override {
+        count = 1;
+        return QXResult::Ok;
+    }
+    QXResult GetEntry(int, std::wstring& name, LQXPath& path) override {
+        name = kQXDirPhotos;
+        path = LQXPath(ToWide(m_root));
+        return QXResult::Ok;
+    }
+
+private:
+    std::string m_root;
+};
+
+// Makes the slider for "Folder|me|<album>[|index]".
+class SliderBuilder final : public IQXViewBuilder {
+public:
+    QXResult GetName(std::wstring& name) override {
+        name = L"PhotoSlider";
+        return QXResult::Ok;
+    }
+    QXResult CreateView(std::shared_ptr<IQXView>& view, const std::wstring& parameters) override {
+        std::vector<std::wstring> fields = SplitActionFields(parameters);
+        if (fields.size() != 3 && fields.size() != 4)
+            return QXResult::InvalidArgument;
+        std::uint32_t start = fields.size() == 4 ? static_cast<std::uint32_t>(std::stoul(fields[3])) : 0;
+        view = std::make_shared<QXPhotoSliderView>(fields[0], fields[1], fields[2], start);
+        return QXResult::Ok;
+    }
+};
+
+// A page that shows nothing, or a slideshow that shows the photo it was
+// opened on and nothing else.
+class StandInSlideshow final : public IQXView, public IQXShowingPhotoItem {
+public:
+    explicit StandInSlideshow(std::uint32_t index) : m_index(index) {}
+    QXResult Create(const std::wstring&, QXViewCompletion completion) override {
+        if (completion)
+            (void)completion(m_self.lock(), QXResult::Ok); // the view service's business
+        return QXResult::Ok;
+    }
+    QXResult Destroy(QXViewCompletion) override { return QXResult::Ok; }
+    QXResult GetViewString(std::wstring& name) override {
+        name = L"PhotoSlideshow";
+        return QXResult::Ok;
+    }
+    QXResult Activate(bool& bars) override {
+        bars = false;
+        return QXResult::Ok;
+    }
+    QXResult Show() override { return QXResult::Ok; }
+    QXResult Hide() override { return QXResult::Ok; }
+    QXResult Deactivate() override { return QXResult::Ok; }
+    QXResult GetToolbar(int, std::shared_ptr<IQXToolbar>&) override { return QXResult::Ok; }
+    QXResult Touch() override { return QXResult::Ok; }
+    QXResult HasShowingPhotoItem(bool& has) override {
+        has = true;
+        return QXResult::Ok;
+    }
+    QXResult GetShowingPhotoItemIndex(std::uint32_t& index) override {
+        index = m_index;
+        return QXResult::Ok;
+    }
+    std::weak_ptr<StandInSlideshow> m_self;
+
+private:
+    std::uint32_t m_index;
+};
+
+// Makes stand-ins under `name`, at the index of a fourth field.
+class StandInBuilder final : public IQXViewBuilder {
+public:
+    explicit StandInBuilder(std::wstring name) : m_name(std::move(name)) {}
+    QXResult GetName(std::wstring& name) override {
+        name = m_name;
+        return QXResult::Ok;
+    }
+    QXResult CreateView(std::shared_ptr<IQXView>& view, const std::wstring& parameters) override {
+        std::vector<std::wstring> fields = SplitActionFields(parameters);
+        auto index = fields.size() == 4 ? static_cast<std::uint32_t>(std::stoul(fields[3])) : 0u;
+        auto made = std::make_shared<StandInSlideshow>(index);
+        made->m_self = made;
+        opened.push_back(parameters);
+        view = made;
+        return QXResult::Ok;
+    }
+    std::vector<std::wstring> opened;
+
+private:
+    std::wstring m_name;
+};
+
+class CaptionListener final : public EQXApplicationCaption {
+public:
+    QXResult OnCaptionChanged(const std::wstring& caption) override {
+        captions.push_back(caption);
+        return QXResult::Ok;
+    }
+    std::vector<std::wstring> captions;
+};
+
+class PhotoSliderPageTest : public pagetest::PageFixture {
+protected:
+    void SetUp() override {
+        PageFixture::SetUp();
+        m_root = user.String() + "/pictures";
+        fs::create_directories(m_root + "/Trip");
+        // Photos of one colour each, light to dark, with their number.
+        for (int i = 0; i < kPhotoCount; ++i) {
+            cv::Mat photo(480, 640, CV_8UC3, cv::Scalar(40 * i, 200 - 30 * i, 60 + 30 * i));
+            cv::putText(photo, std::to_string(i), {260, 300}, cv::FONT_HERSHEY_SIMPLEX, 6, {255, 255, 255},
+                        12);
+            ASSERT_TRUE(cv::imwrite(m_root + "/Trip/photo" + std::to_string(i) + ".jpg", photo));
+        }
+        auto& manager = GetServiceManager();
+        std::shared_ptr<IQXDirectoryService> directories;
+        ASSERT_EQ(GetDirectoryService(directories), QXResult::Ok);
+        ASSERT_EQ(directories->AddDirectory(std::make_shared<PhotosDirectory>(user.String() + "/photos")),
+                  QXResult::Ok);
+        auto threads = std::make_shared<QXThreadService>();
+        ASSERT_EQ(threads->Initialize(), QXResult::Ok);
+        ASSERT_EQ(manager.RegisterService<IQXThreadService>(threads), QXResult::Ok);
+        m_account->SetPhotoSite(std::make_shared<QXTestPhotoSite>(
+            L"Folder", [] { return std::make_shared<QXPhotoAlbumDataLoaderFolder>(); }));
+        (void)m_account->SetData(L"RootFolder", ToWide(m_root)); // a plain field
+        m_account->SetAlbumLoader(L"/Trip",
+                                  std::make_shared<QXPhotoAlbumLoader>(m_account, L"/Trip", nullptr));
+        ASSERT_EQ(manager.RegisterService<IQXPhotoService>(
+                      std::make_shared<slidertest::OneAccountPhotoService>(m_account, L"Folder")),
+                  QXResult::Ok);
+        ASSERT_EQ(world->views->RegisterViewBuilder(std::make_shared<SliderBuilder>()), QXResult::Ok);
+        ASSERT_EQ(world->views->RegisterViewBuilder(m_slideshows), QXResult::Ok);
+        ASSERT_EQ(world->views->RegisterViewBuilder(std::make_shared<StandInBuilder>(L"Home")), QXResult::Ok);
+        ASSERT_EQ(AddAction(std::make_shared<QXActionShowView>()), QXResult::Ok);
+        ASSERT_EQ(AddAction(std::make_shared<QXActionReplaceActiveView>()), QXResult::Ok);
+        ASSERT_EQ(RegisterApplicationActions(), QXResult::Ok);
+        ASSERT_EQ(AddEventListener<EQXApplicationCaption>(m_captions), QXResult::Ok);
+    }
+    void TearDown() override {
+        m_slider.reset();
+        // Every loader thread ends before the services go.
+        (void)world->views->ReturnRootView(); // the test's views; nothing left to check
+        PageFixture::TearDown();
+    }
+
+    // The slider on top of the stack, once its page has shown photo `index`.
+    std::shared_ptr<QXPhotoSliderView> SliderShowing(std::uint32_t index) {
+        std::shared_ptr<QXPhotoSliderView> slider;
+        EXPECT_TRUE(RunUntil(
+            [&] {
+                std::shared_ptr<IQXView> view;
+                slider = world->views->GetActiveView(view) == QXResult::Ok
+                             ? std::dynamic_pointer_cast<QXPhotoSliderView>(view)
+                             : nullptr;
+                bool shown = false;
+                std::uint32_t at = 0;
+                return slider && slider->HasShowingPhotoItem(shown) == QXResult::Ok && shown &&
+                       slider->GetShowingPhotoItemIndex(at) == QXResult::Ok && at == index;
+            },
+            60s))
+            << "photo " << index;
+        return slider;
+    }
+
+    // The picture in the page's front slide: its file name and whether it
+    // has loaded.
+    std::wstring FrontPicture(IQXBrowser& page) {
+        return Evaluate(
+            page,
+            L"(function(){var s=[...document.querySelectorAll('.slide')].find(function(e){"
+            L"return e.style.transform==='translateX(0%)';});var i=s&&s.querySelector('img');"
+            L"return i&&i.complete&&i.naturalWidth>0?decodeURIComponent(i.src.split('/').pop()):'';})()");
+    }
+
+    bool WaitForFront(IQXBrowser& page, const std::wstring& name) {
+        return RunUntil([&] { return FrontPicture(page) == name; }, 60s);
+    }
+
+    // The photo at `index` of the album as the loader ordered it.
+    std::shared_ptr<IQXPhotoItem> PhotoAt(std::uint32_t index) {
+        std::shared_ptr<IQXPhotoAlbumLoader> loader;
+        std::shared_ptr<IQXPhotoItem> item;
+        EXPECT_EQ(m_account->GetAlbumLoader(L"/Trip", loader), QXResult::Ok);
+        EXPECT_EQ(loader->GetItem(index, item), QXResult::Ok);
+        return item;
+    }
+    // Its file name, which the page shows whole: a local photo's picture is
+    // the file itself.
+    std::wstring FileAt(std::uint32_t index) {
+        std::wstring title;
+        auto item = PhotoAt(index);
+        EXPECT_TRUE(item && item->GetTitle(title) == QXResult::Ok);
+        return title;
+    }
+    // The page shows photo `index`, and the program knows.
+    void ExpectShowing(IQXBrowser& page, std::uint32_t index) {
+        ASSERT_TRUE(SliderShowing(index));
+        EXPECT_TRUE(WaitForFront(page, FileAt(index))) << N(FrontPicture(page)) << " at " << index;
+        ASSERT_FALSE(m_captions->captions.empty());
+        EXPECT_EQ(m_captions->captions.back(), FormatSliderCaption(*PhotoAt(index)));
+    }
+
+    std::string m_root;
+    std::shared_ptr<QXTestPhotoAccount> m_account = std::make_shared<QXTestPhotoAccount>(L"Folder", L"me");
+    std::shared_ptr<StandInBuilder> m_slideshows = std::make_shared<StandInBuilder>(L"PhotoSlideshow");
+    std::shared_ptr<CaptionListener> m_captions = std::make_shared<CaptionListener>();
+    std::shared_ptr<QXPhotoSliderView> m_slider;
+};
+
+TEST_F(PhotoSliderPageTest, OpensOnTheChosenPhotoStepsByClickKeyAndSwipeAndComesBackFromTheSlideshow) {
+    ASSERT_EQ(ExecuteAction(L"ShowView(Home)"), QXResult::Ok);
+    ASSERT_EQ(ExecuteAction(L"ShowView(PhotoSlider|Folder|me|/Trip|2)"), QXResult::Ok);
+    m_slider = SliderShowing(2);
+    ASSERT_TRUE(m_slider);
+    IQXBrowser& page = *m_slider;
+    ExpectShowing(page, 2);
+    EXPECT_EQ(Evaluate(page, L"document.getElementById('position').textContent"), L"3 / 6");
+    // The program turns pictures by their orientation; the browser must not.
+    EXPECT_EQ(Evaluate(page, L"getComputedStyle(document.querySelector('.slide img')).imageOrientation"),
+              L"none");
+    EXPECT_FALSE(SaveScreenshot("photo-slider").empty());
+
+    // Click: the next photo, its picture fetched while photo 2 was shown.
+    EXPECT_EQ(Evaluate(page, L"document.getElementById('next').click(), 1"), L"1");
+    ExpectShowing(page, 3);
+
+    // Key: back to photo 2.
+    EXPECT_EQ(Evaluate(page,
+                       L"document.dispatchEvent(new KeyboardEvent('keydown',{key:'ArrowLeft',bubbles:true})),"
+                       L" 1"),
+              L"1");
+    ExpectShowing(page, 2);
+
+    // Swipe to the left: forward again.
+    EXPECT_EQ(
+        Evaluate(page,
+                 L"(function(){var s=document.getElementById('slider');"
+                 L"s.dispatchEvent(new PointerEvent('pointerdown',{clientX:700,clientY:300,isPrimary:true,"
+                 L"bubbles:true}));s.dispatchEvent(new PointerEvent('pointerup',{clientX:300,clientY:310,"
+                 L"isPrimary:true,bubbles:true}));return 1;})()"),
+        L"1");
+    ExpectShowing(page, 3);
+
+    // The program's own steps, as the toolbar runs them.
+    bool enabled = false;
+    std::shared_ptr<IQXAction> previous;
+    std::shared_ptr<IQXActionService> actions;
+    ASSERT_EQ(GetActionService(actions), QXResult::Ok);
+    ASSERT_EQ(actions->FindAction(L"PhotoSliderPrevious", previous), QXResult::Ok);
+    EXPECT_EQ(previous->IsEnabled(L"", enabled), QXResult::Ok);
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(ExecuteAction(L"PhotoSliderNext"), QXResult::Ok);
+    ExpectShowing(page, 4);
+
+    // The slideshow starts on the photo shown and stops back on it.
+    m_slider.reset();
+    ASSERT_EQ(ExecuteAction(L"StartPhotoSlideshow(Folder|me|/Trip)"), QXResult::Ok);
+    EXPECT_EQ(m_slideshows->opened, (std::vector<std::wstring>{L"Folder|me|/Trip|4"}));
+    std::shared_ptr<IQXView> top;
+    ASSERT_EQ(world->views->GetActiveView(top), QXResult::Ok);
+    EXPECT_TRUE(std::dynamic_pointer_cast<StandInSlideshow>(top)) << "the slideshow took the slider's place";
+    ASSERT_EQ(ExecuteAction(L"StopPhotoSlideshow(Folder|me|/Trip)"), QXResult::Ok);
+    m_slider = SliderShowing(4);
+    ASSERT_TRUE(m_slider);
+    ExpectShowing(*m_slider, 4);
+}
+
+} // namespace
