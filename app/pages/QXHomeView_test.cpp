@@ -3,6 +3,7 @@
 #include "app/accounts/QXPhotoAccountOthers.h"
 #include "app/accounts/QXPhotoService.h"
 #include "app/accounts/QXPhotoSites.h"
+#include "app/pages/QXAccountActions.h"
 #include "app/pages/QXGlimmerboxDirectory.h"
 #include "app/pages/testing/PageTesting.h"
 #include "framework/core/IQXAction.h"
@@ -17,11 +18,13 @@
 #include "framework/view/IQXToolbar.h"
 #include "framework/view/IQXViewBuilder.h"
 #include "framework/view/QXPageEscaping.h"
+#include "framework/view/QXViewActions.h"
 #include "framework/view/QXViewService.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <vector>
 
@@ -115,11 +118,15 @@ protected:
 
         std::shared_ptr<IQXActionService> actions;
         ASSERT_EQ(GetActionService(actions), QXResult::Ok);
-        for (const wchar_t* name : {L"ShowView", L"ShowNewAccountView", L"RemovePhotoCache",
-                                    L"RemovePhotoAccount", L"PreviousView", L"ReturnRootView"})
-            ASSERT_EQ(actions->RegisterAction(std::make_shared<RecordingAction>(name, ran)), QXResult::Ok);
+        RegisterActions(*actions);
         ASSERT_EQ(world->views->RegisterViewBuilder(std::make_shared<HomeBuilder>()), QXResult::Ok);
         ASSERT_EQ(world->views->RegisterViewBuilder(std::make_shared<OtherBuilder>()), QXResult::Ok);
+    }
+    // Actions that write down what the page asks for and do nothing.
+    virtual void RegisterActions(IQXActionService& actions) {
+        for (const wchar_t* name : {L"ShowView", L"ShowNewAccountView", L"RemovePhotoCache",
+                                    L"RemovePhotoAccount", L"PreviousView", L"ReturnRootView"})
+            ASSERT_EQ(actions.RegisterAction(std::make_shared<RecordingAction>(name, ran)), QXResult::Ok);
     }
     void TearDown() override {
         QXPhotoSiteFolder::SetChooser({});
@@ -540,6 +547,59 @@ TEST_F(HomePageTest, TouchModeMakesTargetsLarge) {
              L".every(function(b){return b.getBoundingClientRect().height >= 48;})"),
         L"true");
     EXPECT_FALSE(SaveScreenshot("home-touch").empty());
+}
+
+} // namespace
+
+namespace {
+
+// The program's own actions behind the page: the removals really happen.
+class HomePageWithActionsTest : public HomePageTest {
+protected:
+    void RegisterActions(IQXActionService& actions) override {
+        const std::shared_ptr<IQXAction> made[] = {
+            std::make_shared<QXActionShowView>(),           std::make_shared<QXActionPreviousView>(),
+            std::make_shared<QXActionReturnRootView>(),     std::make_shared<QXActionShowEditAccountView>(),
+            std::make_shared<QXActionRemovePhotoAccount>(), std::make_shared<QXActionRemovePhotoCache>(),
+        };
+        for (const auto& action : made)
+            ASSERT_EQ(actions.RegisterAction(action), QXResult::Ok);
+    }
+    std::int32_t AccountCount() {
+        std::int32_t count = -1;
+        EXPECT_EQ(photos->GetAccountCount(count), QXResult::Ok);
+        return count;
+    }
+};
+
+TEST_F(HomePageWithActionsTest, RemovingAnAccountInEditModeLeavesItsFolderAndReturnsHome) {
+    AddFolderAccount("Trip 2026");
+    const std::wstring garden = AddFolderAccount("Garden");
+    fs::path gardenPhoto = pictures.Path() / "Garden" / "rose.jpg";
+    std::ofstream(gardenPhoto) << "not really a picture";
+    auto home = ShowHome();
+    ASSERT_TRUE(home);
+
+    int fills = updates->checks;
+    ASSERT_EQ(ExecuteAction(L"ShowEditAccountView"), QXResult::Ok);
+    auto edit = ActiveHome();
+    ASSERT_TRUE(edit);
+    ASSERT_TRUE(edit->IsEditMode());
+    WaitForFill(*edit, fills);
+
+    fills = updates->checks;
+    const std::wstring tile = TileOf(UniqueNameOf(garden));
+    Eval(*edit,
+         L"document.querySelector(" + ScriptStringLiteral(tile + L" .home-remove-account") + L").click()");
+    Eval(*edit, L"document.getElementById('dialog-confirm').click()");
+    // The account goes, the program returns to the normal home page, which
+    // lists what is left.
+    ASSERT_TRUE(RunUntil([&] { return AccountCount() == 1 && ActiveHome() == home; }));
+    WaitForFill(*home, fills);
+    EXPECT_EQ(Eval(*home, L"document.querySelectorAll('.home-item').length"), L"1");
+    EXPECT_EQ(Eval(*home, L"document.querySelector('.home-name').textContent"), L"Trip 2026");
+    // The user's own folder and photo are untouched.
+    EXPECT_TRUE(fs::exists(gardenPhoto));
 }
 
 } // namespace
