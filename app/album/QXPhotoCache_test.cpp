@@ -2,6 +2,7 @@
 #include "app/album/QXPhotoContentBound.h"
 #include "app/album/QXPhotoItemCache.h"
 #include "app/album/QXPhotosFolder.h"
+#include "app/album/QXWebLoaderSupport.h"
 #include "app/album/testing/QXAlbumTestFiles.h"
 #include "app/album/testing/QXTestPhotoAccount.h"
 #include "framework/core/QXImageSize.h"
@@ -427,6 +428,22 @@ TEST_F(QXPhotoDownloadTest, AnAlbumWithoutThumbnailGetsTheNoImagePicture) {
     ASSERT_EQ(withUrl->DownloadThumbnail(), QXResult::Ok);
     ASSERT_EQ(withUrl->GetThumbnailPath(path), QXResult::Ok);
     EXPECT_EQ(path.GetPath().extension(), ".png");
+
+    // The folder picture of web folders is the program's own file: copied.
+    // Any other local file is never read.
+    std::wstring folderPicture, otherFile;
+    ASSERT_TRUE(GetFolderPictureURL(folderPicture));
+    auto folder = Make<QXPhotoAlbumCache>(L"", L"folder");
+    ASSERT_EQ(folder->SetThumbnailUrl(folderPicture), QXResult::Ok);
+    ASSERT_EQ(folder->DownloadThumbnail(), QXResult::Ok);
+    ASSERT_EQ(folder->GetThumbnailPath(path), QXResult::Ok);
+    EXPECT_EQ(albumtesting::ReadBytes(path.GetPath()),
+              albumtesting::ReadBytes(std::string(GLIMMERBOX_SOURCE_DIR) +
+                                      "/resources/templates/Glimmerbox/views/PhotoAlbum/img/Folder.png"));
+    otherFile = folderPicture.substr(0, folderPicture.rfind(L'/')) + L"/noimage.gif";
+    auto local = Make<QXPhotoAlbumCache>(L"", L"local");
+    ASSERT_EQ(local->SetThumbnailUrl(otherFile), QXResult::Ok);
+    EXPECT_EQ(local->DownloadThumbnail(), QXResult::False);
 }
 
 TEST_F(QXPhotoDownloadTest, OneObjectFetchedFromManyThreadsWhileThePageReadsIt) {
