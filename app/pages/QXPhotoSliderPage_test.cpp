@@ -1,11 +1,22 @@
 // The photo slider in a real web view: a folder of generated photos linked
 // as an account, the page stepped by click, key and swipe, and the
-// slideshow started from the photo shown and stopped back on it.
+// slideshow started from the photo shown and stopped back on it, first a
+// stand-in, then the real one on its canvas.
 
 #include "app/pages/QXApplicationActions.h"
 #include "app/pages/QXPhotoSliderView.h"
 #include "app/pages/testing/PageTesting.h"
 #include "app/pages/testing/QXSliderFakes.h"
+#include "app/slideshow/QXPhotoSlideshowFilterService.h"
+#include "app/slideshow/QXPhotoSlideshowTransitionService.h"
+#include "app/slideshow/QXPhotoSlideshowView.h"
+#include "app/slideshow/QXPlatformCanvasView.h"
+#include "app/slideshow/QXSleepPreventerMaker.h"
+#include "app/slideshow/win/LQXMFCSleepPreventer.h"
+#include "app/slideshow/win/QXWinMFCCanvasView.h"
+#include "app/slideshow/win/testing/FakeDesktopBus.h"
+#include "framework/core/IQXPreferenceService.h"
+#include "platform/testing/WebTesting.h"
 
 #include "app/album/IQXShowingPhotoItem.h"
 #include "app/album/QXPhotoAlbumDataLoaderFolder.h"
@@ -28,7 +39,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -123,6 +136,12 @@ public:
     QXResult CreateView(std::shared_ptr<IQXView>& view, const std::wstring& parameters) override {
         std::vector<std::wstring> fields = SplitActionFields(parameters);
         auto index = fields.size() == 4 ? static_cast<std::uint32_t>(std::stoul(fields[3])) : 0u;
+        if (real && fields.size() == 4) {
+            opened.push_back(parameters);
+            view = std::make_shared<QXPhotoSlideshowView>(fields[0], fields[1], fields[2],
+                                                          static_cast<std::int32_t>(index));
+            return QXResult::Ok;
+        }
         auto made = std::make_shared<StandInSlideshow>(index);
         made->m_self = made;
         opened.push_back(parameters);
@@ -130,6 +149,8 @@ public:
         return QXResult::Ok;
     }
     std::vector<std::wstring> opened;
+    // Makes the real slideshow on its canvas instead.
+    bool real = false;
 
 private:
     std::wstring m_name;
@@ -308,6 +329,92 @@ TEST_F(PhotoSliderPageTest, OpensOnTheChosenPhotoStepsByClickKeyAndSwipeAndComes
     m_slider = SliderShowing(4);
     ASSERT_TRUE(m_slider);
     ExpectShowing(*m_slider, 4);
+}
+
+// The whole road in one window: the slider opened by its action text, the
+// slideshow started from the photo shown by the program's own action text,
+// at least three slides with Dissolve on the real canvas (the screen
+// changes between slides) with the display kept awake through the desktop's
+// ScreenSaver service on a private bus, then stopped back onto the slider at
+// the photo the slideshow showed, the display let go.
+TEST_F(PhotoSliderPageTest, SlideshowFromTheSliderPlaysKeepsTheDisplayAwakeAndStopsBackOnItsPhoto) {
+    slideshowtest::PrivateDBus bus;
+    slideshowtest::FakeDesktopServices desktop(bus, true, false);
+    GDBusConnection* connection = bus.Connect();
+    ASSERT_TRUE(connection);
+    SetSleepPreventerMaker(
+        [connection] { return std::make_shared<LQXMFCSleepPreventer>(connection, false); });
+    InstallWinMFCCanvasView(frame);
+    auto& manager = GetServiceManager();
+    auto transitions = std::make_shared<QXPhotoSlideshowTransitionService>();
+    auto filters = std::make_shared<QXPhotoSlideshowFilterService>();
+    ASSERT_EQ(transitions->Initialize(), QXResult::Ok);
+    ASSERT_EQ(filters->Initialize(), QXResult::Ok);
+    ASSERT_EQ(manager.RegisterService<IQXPhotoSlideshowTransitionService>(transitions), QXResult::Ok);
+    ASSERT_EQ(manager.RegisterService<IQXPhotoSlideshowFilterService>(filters), QXResult::Ok);
+    ASSERT_EQ(SetPreferenceBoolean(L"glimmerBox.qxPhotoSlideshow.noSleep", true), QXResult::Ok);
+    ASSERT_EQ(SetPreferenceInteger(L"glimmerBox.qxPhotoSlideshow.interval", 1), QXResult::Ok);
+    m_slideshows->real = true;
+
+    ASSERT_EQ(ExecuteAction(L"SetPhotoSlideshowTransition(Dissolve)"), QXResult::Ok);
+    ASSERT_EQ(ExecuteAction(L"ShowView(Home)"), QXResult::Ok);
+    ASSERT_EQ(ExecuteAction(L"ShowView(PhotoSlider|Folder|me|/Trip|1)"), QXResult::Ok);
+    m_slider = SliderShowing(1);
+    ASSERT_TRUE(m_slider);
+    ExpectShowing(*m_slider, 1);
+    m_slider.reset();
+
+    ASSERT_EQ(ExecuteAction(L"StartPhotoSlideshow(Folder|me|/Trip)"), QXResult::Ok);
+    std::shared_ptr<IQXView> top;
+    ASSERT_EQ(world->views->GetActiveView(top), QXResult::Ok);
+    auto slideshow = std::dynamic_pointer_cast<QXPhotoSlideshowView>(top);
+    ASSERT_TRUE(slideshow) << "the slideshow took the slider's place";
+    EXPECT_EQ(slideshow->GetStartIndex(), 1);
+    top.reset();
+
+    // Until three photos have been shown: the screen, sampled inside the
+    // photos and away from their numbers, takes the colour of each (and the blends of
+    // Dissolve between them).
+    GtkWidget* window = GTK_WIDGET(frame->Native());
+    std::set<std::uint32_t> indices;
+    std::vector<platform::testing::Rgb> colours;
+    {
+        platform::testing::ScreenLock screen;
+        EXPECT_TRUE(RunUntil(
+            [&] {
+                std::uint32_t index = 0;
+                if (slideshow->GetShowingPhotoItemIndex(index) == QXResult::Ok)
+                    indices.insert(index);
+                platform::testing::Rgb pixel{};
+                if (platform::testing::ReadScreenPixel(window, 300, 200, pixel) &&
+                    !platform::testing::Near(pixel, platform::testing::Rgb{}, 24) &&
+                    std::none_of(colours.begin(), colours.end(),
+                                 [&](const auto& seen) { return platform::testing::Near(seen, pixel, 24); }))
+                    colours.push_back(pixel);
+                return indices.size() >= 3 && colours.size() >= 3;
+            },
+            120s))
+            << indices.size() << " photos, " << colours.size() << " colours ";
+    }
+    EXPECT_TRUE(slideshow->IsKeepingAwake());
+    EXPECT_EQ(desktop.Calls(), (std::vector<std::string>{"Inhibit Glimmerbox Slideshow"}));
+    EXPECT_FALSE(SaveScreenshot("photo-slideshow").empty());
+
+    std::uint32_t shown = 0;
+    ASSERT_EQ(slideshow->GetShowingPhotoItemIndex(shown), QXResult::Ok);
+    slideshow.reset();
+    ASSERT_EQ(ExecuteAction(L"StopPhotoSlideshow(Folder|me|/Trip)"), QXResult::Ok);
+    m_slider = SliderShowing(shown);
+    ASSERT_TRUE(m_slider);
+    ExpectShowing(*m_slider, shown);
+    EXPECT_TRUE(RunUntil([&] { return desktop.Calls().size() == 2; }, 30s));
+    ASSERT_EQ(desktop.Calls().size(), 2u);
+    EXPECT_EQ(desktop.Calls()[1].rfind("UnInhibit ", 0), 0u) << desktop.Calls()[1];
+    m_slider.reset();
+    (void)world->views->ReturnRootView(); // the canvas goes before the bus
+    SetSleepPreventerMaker({});
+    SetPlatformCanvasViewMaker({});
+    g_object_unref(connection);
 }
 
 } // namespace
