@@ -149,6 +149,34 @@ TEST_F(PicasaLoaderTest, PhotoEntriesCarryEveryElementTheyHold) {
     EXPECT_EQ(size, 0u);
 }
 
+TEST_F(PicasaLoaderTest, APictureAlreadyCachedKeepsItsOwnSize) {
+    // A one-pixel PNG, served where the sized thumbnail address points.
+    const std::string hex = "89504e470d0a1a0a0000000d4948445200000001000000010806000000"
+                            "1f15c4890000000d49444154789c6360000002000154a24f5d0000000049454e44ae426082";
+    std::string png;
+    for (std::size_t at = 0; at < hex.size(); at += 2)
+        png += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
+    const std::string entry =
+        "<entry><gphoto:id>81</gphoto:id><content src='" + Url("/pics/81.png") +
+        "'/><gphoto:width>4000</gphoto:width><gphoto:height>3000</gphoto:height></entry>";
+    Route picture("GET", "/pics/s300/81.png", {}, 200, {}, {}, png);
+    picture.type = "image/png";
+    SetRoutes({Answer(kPhotoFeed, {}, Feed(entry)), picture});
+    const LoadedPages first = LoadPages(*loader, account, L"5001");
+    ASSERT_EQ(first.items.size(), 1u);
+    int width = 0, height = 0;
+    EXPECT_EQ(first.items[0]->GetThumbnailSize(width, height), QXResult::Ok);
+    EXPECT_EQ(std::make_pair(width, height), std::make_pair(300, 225));
+    ASSERT_EQ(first.items[0]->DownloadThumbnail(), QXResult::Ok);
+
+    const LoadedPages again = LoadPages(*loader, account, L"5001");
+    ASSERT_EQ(again.items.size(), 1u);
+    EXPECT_EQ(again.items[0]->GetThumbnailSize(width, height), QXResult::Ok);
+    EXPECT_EQ(std::make_pair(width, height), std::make_pair(1, 1));
+    EXPECT_EQ(again.items[0]->GetContentSize(width, height), QXResult::Ok); // not cached: from the feed
+    EXPECT_EQ(std::make_pair(width, height), std::make_pair(1920, 1440));
+}
+
 TEST_F(PicasaLoaderTest, PagesFollowTheFirstNextLinkWithTheTokenAndEndWithoutOne) {
     const std::string next2 = Url("/data/feed/api/user/account/albumid/5001?kind=photo&start-index=3");
     const std::string next3 = Url("/data/feed/api/user/account/albumid/5001?kind=photo&start-index=5");
