@@ -1,5 +1,9 @@
 #include "app/accounts/QXAccountFolders.h"
 #include "app/accounts/testing/QXAccountTestEnvironment.h"
+#include "app/album/QXPhotoAlbumDataLoaderDropbox.h"
+#include "app/album/QXPhotoAlbumDataLoaderFacebook.h"
+#include "app/album/QXPhotoAlbumDataLoaderMixi.h"
+#include "app/album/QXPhotoAlbumDataLoaderOneDrive.h"
 
 #include <sys/stat.h>
 
@@ -104,6 +108,31 @@ TEST_F(QXPhotoServiceTest, SitesComeInTheirFixedOrderAndAreFoundByExactName) {
     std::shared_ptr<IQXPhotoAccount> account;
     EXPECT_EQ(service->FindAccount(L"Folder", L"none", account), QXResult::InvalidArgument);
     EXPECT_EQ(service->AddAccount(nullptr), QXResult::InvalidArgument);
+}
+
+// Every site that loads albums from the web makes a loader of its own, a
+// new one each time.
+TEST_F(QXPhotoServiceTest, WebSitesMakeTheirOwnDataLoaders) {
+    using Check = bool (*)(IQXPhotoAlbumDataLoader*);
+    const std::pair<const wchar_t*, Check> sites[] = {
+        {L"Dropbox",
+         [](IQXPhotoAlbumDataLoader* l) { return !!dynamic_cast<QXPhotoAlbumDataLoaderDropbox*>(l); }},
+        {L"Facebook",
+         [](IQXPhotoAlbumDataLoader* l) { return !!dynamic_cast<QXPhotoAlbumDataLoaderFacebook*>(l); }},
+        {L"Mixi", [](IQXPhotoAlbumDataLoader* l) { return !!dynamic_cast<QXPhotoAlbumDataLoaderMixi*>(l); }},
+        {L"OneDrive",
+         [](IQXPhotoAlbumDataLoader* l) { return !!dynamic_cast<QXPhotoAlbumDataLoaderOneDrive*>(l); }},
+    };
+    for (const auto& [name, isOwn] : sites) {
+        SCOPED_TRACE(ToUTF8(name));
+        std::shared_ptr<IQXPhotoSite> site;
+        ASSERT_EQ(service->FindSite(name, site), QXResult::Ok);
+        std::shared_ptr<IQXPhotoAlbumDataLoader> first, second;
+        ASSERT_EQ(site->CreateAlbumDataLoader(first), QXResult::Ok);
+        ASSERT_EQ(site->CreateAlbumDataLoader(second), QXResult::Ok);
+        EXPECT_TRUE(isOwn(first.get()));
+        EXPECT_NE(first, second);
+    }
 }
 
 // Accounts of sites the program no longer offers are deleted with their

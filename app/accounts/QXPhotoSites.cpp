@@ -10,8 +10,11 @@
 #include "app/album/QXLocalPaths.h"
 #include "app/album/QXPhotoAlbumDataLoader500px.h"
 #include "app/album/QXPhotoAlbumDataLoaderDropbox.h"
+#include "app/album/QXPhotoAlbumDataLoaderFacebook.h"
 #include "app/album/QXPhotoAlbumDataLoaderFlickr.h"
 #include "app/album/QXPhotoAlbumDataLoaderFolder.h"
+#include "app/album/QXPhotoAlbumDataLoaderMixi.h"
+#include "app/album/QXPhotoAlbumDataLoaderOneDrive.h"
 #include "app/album/QXPhotoAlbumDataLoaderPicasa.h"
 #include "app/album/QXPhotoAlbumDataLoaderTumblr.h"
 #include "app/photosite/IQXOAuthServices.h"
@@ -201,6 +204,15 @@ std::shared_ptr<IQXGetOAuth20TokeHandler> QXPhotoSiteDropbox::MakeOAuth20Handler
 }
 std::shared_ptr<IQXPhotoAlbumDataLoader> QXPhotoSiteDropbox::MakeAlbumDataLoader() {
     return std::make_shared<QXPhotoAlbumDataLoaderDropbox>();
+}
+std::shared_ptr<IQXPhotoAlbumDataLoader> QXPhotoSiteFacebook::MakeAlbumDataLoader() {
+    return std::make_shared<QXPhotoAlbumDataLoaderFacebook>();
+}
+std::shared_ptr<IQXPhotoAlbumDataLoader> QXPhotoSiteMixi::MakeAlbumDataLoader() {
+    return std::make_shared<QXPhotoAlbumDataLoaderMixi>();
+}
+std::shared_ptr<IQXPhotoAlbumDataLoader> QXPhotoSiteOneDrive::MakeAlbumDataLoader() {
+    return std::make_shared<QXPhotoAlbumDataLoaderOneDrive>();
 }
 std::shared_ptr<IQXGetOAuth20TokeHandler> QXPhotoSiteFacebook::MakeOAuth20Handler() {
     return std::make_shared<QXGetOAuthTokenHandlerFacebook>();

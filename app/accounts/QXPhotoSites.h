@@ -90,6 +90,7 @@ public:
 
 protected:
     std::shared_ptr<IQXGetOAuth20TokeHandler> MakeOAuth20Handler() override;
+    std::shared_ptr<IQXPhotoAlbumDataLoader> MakeAlbumDataLoader() override;
 };
 class QXPhotoSiteFlickr final : public QXPhotoSiteWeb {
 public:
@@ -105,6 +106,7 @@ public:
 
 protected:
     std::shared_ptr<IQXGetOAuth20TokeHandler> MakeOAuth20Handler() override;
+    std::shared_ptr<IQXPhotoAlbumDataLoader> MakeAlbumDataLoader() override;
 };
 class QXPhotoSiteOneDrive final : public QXPhotoSiteWeb {
 public:
@@ -112,6 +114,7 @@ public:
 
 protected:
     std::shared_ptr<IQXGetOAuth20TokeHandler> MakeOAuth20Handler() override;
+    std::shared_ptr<IQXPhotoAlbumDataLoader> MakeAlbumDataLoader() override;
 };
 class QXPhotoSitePicasa final : public QXPhotoSiteWeb {
 public:

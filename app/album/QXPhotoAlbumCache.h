@@ -10,8 +10,9 @@
 // templates instead.
 class QXPhotoAlbumCache : public QXPhotoBaseHolder<IQXPhotoAlbum> {
 public:
-    // The cached download of the thumbnail URL; without a URL, a copy of
-    // the template picture named ".gif" (Ok when copied, then probed).
+    // The cached download of the thumbnail URL; the folder picture of the
+    // templates is taken from the disk; without a URL, a copy of the
+    // template picture named ".gif" (Ok when copied, then probed).
     QXResult DownloadThumbnail() override;
     QXResult GetItemCount(int& count) override;
     QXResult SetItemCount(int count) override;

@@ -2,7 +2,6 @@
 
 #include "app/album/QXDropboxAnswer.h"
 #include "app/album/QXPhotoItemDropbox.h"
-#include "app/album/QXWebLoaderSupport.h"
 #include "app/photosite/QXOAuthSettings.h"
 #include "framework/core/QXUtf.h"
 
@@ -44,13 +43,15 @@ std::string QXPhotoAlbumDataLoaderDropbox::BuildListFolderBody(const std::wstrin
                   "\"include_has_explicit_shared_members\": false}";
 }
 
+QXPhotoAlbumDataLoaderDropbox::QXPhotoAlbumDataLoaderDropbox()
+    : QXPhotoAlbumDataLoaderWebFolder(ReadDropboxListing, MakeWebItem<QXPhotoItemDropbox>) {}
+
 QXResult QXPhotoAlbumDataLoaderDropbox::DownloadFirstPage(const LQXPath& pagePath,
                                                           const std::wstring& albumId,
                                                           std::shared_ptr<IQXPhotoAccount> account) {
-    if (!account)
-        return QXResult::NullArgument;
-    if (!IsOAuth20Account(*account))
-        return QXResult::NotAvailable;
+    const QXResult checked = CheckOAuth20Account(account);
+    if (checked != QXResult::Ok)
+        return checked;
     const std::string body = BuildListFolderBody(albumId);
     if (body.empty())
         return QXResult::False;
@@ -61,45 +62,4 @@ QXResult QXPhotoAlbumDataLoaderDropbox::DownloadFirstPage(const LQXPath& pagePat
         OAuthHttpsURL(L"dropboxApi", L"/2/files/list_folder"), L"Authorization", L"Bearer ", true,
         reinterpret_cast<const std::uint8_t*>(body.data()), static_cast<std::uint32_t>(body.size()));
     return SaveRequestAnswer(request, sent, pagePath);
-}
-
-QXResult QXPhotoAlbumDataLoaderDropbox::DownloadNextPage(const LQXPath& pagePath,
-                                                         std::shared_ptr<IQXPhotoAccount>,
-                                                         const std::wstring& nextPageToken) {
-    return DownloadPlainNextPage(pagePath, nextPageToken);
-}
-
-QXResult QXPhotoAlbumDataLoaderDropbox::ParsePage(const LQXPath& pagePath, const std::wstring& albumId,
-                                                  std::shared_ptr<IQXPhotoAccount> account,
-                                                  QXPhotoAlbumList& albums, QXPhotoItemList& items,
-                                                  std::wstring& nextPageToken, bool& done) {
-    done = true;
-    nextPageToken.clear();
-    std::shared_ptr<QXJSONDocument> document;
-    QXResult loaded = LoadAnswerFile(pagePath, document);
-    if (loaded != QXResult::Ok)
-        return loaded;
-    QXWebAnswerPage page;
-    QXResult read = ReadDropboxListing(*document, page);
-    if (read != QXResult::Ok)
-        return read;
-    std::wstring folderPicture;
-    (void)GetFolderPictureURL(folderPicture); // without it the albums show the "no image" picture
-    QXPhotoItemList photos;
-    for (QXWebAnswerEntry& entry : page.entries) {
-        if (entry.isAlbum) {
-            entry.thumbnailUrl = folderPicture;
-            albums.push_back(MakeWebAlbum(entry, account));
-        } else {
-            photos.push_back(MakeWebItem<QXPhotoItemDropbox>(entry, albumId, account));
-        }
-    }
-    AppendSortedItems(std::move(photos), items);
-    return QXResult::Ok;
-}
-
-QXResult QXPhotoAlbumDataLoaderDropbox::GetTitle(const std::wstring& albumId,
-                                                 std::shared_ptr<IQXPhotoAccount> account,
-                                                 std::wstring& title, std::wstring& link) {
-    return GetWebSiteTitle(albumId, account, title, link);
 }

@@ -19,11 +19,6 @@ protected:
     void Answer(const std::string& file, int status = 200) {
         SetRoutes({{"POST", kListFolder, file, status, "at-1"}});
     }
-    std::string Write(const std::string& name, const std::string& text) {
-        const fs::path path = folder.Path() / name;
-        std::ofstream(path, std::ios::binary) << text;
-        return path.string();
-    }
 };
 
 QXDateTime Time(const char* text) {
@@ -59,6 +54,11 @@ TEST_F(QXDropboxLoaderTest, AListingGivesItsFoldersAndPhotos) {
         EXPECT_EQ(album.GetAccount(owner), QXResult::Ok);
         EXPECT_EQ(owner, account);
     }
+    // The folder picture comes from the templates folder, not the web.
+    ASSERT_EQ(loaded.albums[0]->DownloadThumbnail(), QXResult::Ok);
+    bool cached = false;
+    EXPECT_EQ(loaded.albums[0]->IsThumbnailCached(cached), QXResult::Ok);
+    EXPECT_TRUE(cached);
 
     struct Photo {
         std::wstring id, title;
@@ -168,25 +168,10 @@ TEST_F(QXDropboxLoaderTest, FailuresAndHostileAnswersGiveNothingAndWriteOnlyThei
                 R"( "size": 1, "media_info": {".tag": "metadata", "metadata": {".tag": "photo",)"
                 R"( "dimensions": {"width": 1, "height": 1}}}})";
     many += "]}";
-    std::ifstream typical(Fixture("dropbox/listing.json"));
-    const std::string whole((std::istreambuf_iterator<char>(typical)), std::istreambuf_iterator<char>());
-
-    struct Case {
-        const char* name;
-        std::string body;
-        int status;
-        QXResult download, parse;
-        std::size_t albums, items;
-    };
-    const Case cases[] = {
+    std::vector<AnswerCase> cases = {
         {"a server error", "{}", 500, QXResult::False, QXResult::False, 0, 0},
-        {"an empty answer", "", 200, QXResult::Ok, QXResult::False, 0, 0},
-        {"a web page", "<html></html>", 200, QXResult::Ok, QXResult::False, 0, 0},
         {"no entries", R"({"cursor": "x"})", 200, QXResult::Ok, QXResult::False, 0, 0},
         {"entries of another type", R"({"entries": {"a": 1}})", 200, QXResult::Ok, QXResult::False, 0, 0},
-        {"a number past double", R"({"entries": [], "size": 1e400})", 200, QXResult::Ok, QXResult::False, 0,
-         0},
-        {"a truncated answer", whole.substr(0, whole.size() / 2), 200, QXResult::Ok, QXResult::False, 0, 0},
         {"members of the wrong types",
          R"({"entries": [{".tag": "file", "id": 5, "name": [], "size": "1",)"
          R"( "media_info": {".tag": "metadata", "metadata": {".tag": "photo", "dimensions": []}}},)"
@@ -194,18 +179,10 @@ TEST_F(QXDropboxLoaderTest, FailuresAndHostileAnswersGiveNothingAndWriteOnlyThei
          200, QXResult::Ok, QXResult::Ok, 0, 0},
         {"10,000 photos", many, 200, QXResult::Ok, QXResult::Ok, 0, 10000},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Answer(Write("answer.json", c.body), c.status);
-        const auto before = Files();
-        QXPhotoAlbumDataLoaderDropbox loader;
-        Loaded loaded = LoadFirst(loader, Account(L"Dropbox"), L"");
-        EXPECT_EQ(loaded.download, c.download);
-        EXPECT_EQ(loaded.parse, c.parse);
-        EXPECT_EQ(loaded.albums.size(), c.albums);
-        EXPECT_EQ(loaded.items.size(), c.items);
-        EXPECT_EQ(WrittenOutside(before, CacheFolder(L"Dropbox")), std::vector<fs::path>());
-    }
+    AddBrokenAnswers(cases, "dropbox/listing.json", L"", QXResult::Ok);
+    CheckAnswers<QXPhotoAlbumDataLoaderDropbox>(L"Dropbox", cases, [](const std::string& file, int status) {
+        return std::vector<Route>{{"POST", kListFolder, file, status, "at-1"}};
+    });
 }
 
 TEST_F(QXDropboxLoaderTest, TheAccountDecidesWhetherAndWithWhichTokenToAsk) {
@@ -219,14 +196,10 @@ TEST_F(QXDropboxLoaderTest, TheAccountDecidesWhetherAndWithWhichTokenToAsk) {
     EXPECT_EQ(Requests().size(), 1u);
     EXPECT_FALSE(page.Exists());
 
-    class NoTokens : public TokenAccount {
-    public:
-        using TokenAccount::TokenAccount;
-        QXResult GetRefreshToken(std::wstring&) override { return QXResult::NotImplemented; }
-    };
     EXPECT_EQ(loader.DownloadFirstPage(page, L"", nullptr), QXResult::NullArgument);
-    EXPECT_EQ(loader.DownloadFirstPage(page, L"", std::make_shared<NoTokens>(L"Dropbox", L"at-1", L"")),
-              QXResult::NotAvailable);
+    EXPECT_EQ(
+        loader.DownloadFirstPage(page, L"", std::make_shared<OtherKindAccount>(L"Dropbox", L"at-1", L"")),
+        QXResult::NotAvailable);
     // An account of another site does not send its token to Dropbox's host.
     EXPECT_EQ(loader.DownloadFirstPage(page, L"", std::make_shared<TokenAccount>(L"OneDrive", L"at-2", L"")),
               QXResult::False);

@@ -28,3 +28,33 @@ bool ReadJSONSize(const QXJSONValue& object, const wchar_t* key, const wchar_t* 
     out = {width, height};
     return true;
 }
+
+namespace {
+
+bool IsTokenParameter(const std::wstring& parameter) {
+    return parameter.rfind(L"access_token=", 0) == 0 || parameter == L"access_token";
+}
+
+} // namespace
+
+std::wstring StripAccessToken(const std::wstring& url) {
+    const std::size_t query = url.find(L'?');
+    if (query == std::wstring::npos)
+        return url;
+    const std::size_t hash = url.find(L'#', query);
+    const std::wstring fragment = hash == std::wstring::npos ? L"" : url.substr(hash);
+    const std::wstring parameters =
+        url.substr(query + 1, hash == std::wstring::npos ? hash : hash - query - 1);
+    std::wstring kept;
+    std::size_t start = 0;
+    while (start <= parameters.size()) {
+        std::size_t end = parameters.find(L'&', start);
+        if (end == std::wstring::npos)
+            end = parameters.size();
+        const std::wstring parameter = parameters.substr(start, end - start);
+        if (!parameter.empty() && !IsTokenParameter(parameter))
+            kept += (kept.empty() ? L"" : L"&") + parameter;
+        start = end + 1;
+    }
+    return url.substr(0, query) + (kept.empty() ? L"" : L"?" + kept) + fragment;
+}

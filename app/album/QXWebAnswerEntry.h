@@ -51,3 +51,8 @@ bool ReadJSONCount(const QXJSONValue& object, const wchar_t* key, int& out);
 // An object member with two such members (a width and a height).
 bool ReadJSONSize(const QXJSONValue& object, const wchar_t* key, const wchar_t* widthKey,
                   const wchar_t* heightKey, std::pair<int, int>& out);
+
+// Takes every "access_token" parameter out of the address's query: an
+// address from an answer is kept and fetched without the token it may
+// carry (the request adds the account's own where it belongs).
+std::wstring StripAccessToken(const std::wstring& url);

@@ -10,6 +10,12 @@ bool IsOAuth20Account(IQXPhotoAccount& account) {
     return account.GetRefreshToken(token) != QXResult::NotImplemented;
 }
 
+QXResult CheckOAuth20Account(const std::shared_ptr<IQXPhotoAccount>& account) {
+    if (!account)
+        return QXResult::NullArgument;
+    return IsOAuth20Account(*account) ? QXResult::Ok : QXResult::NotAvailable;
+}
+
 bool IsOAuth10Account(IQXPhotoAccount& account) {
     std::wstring secret;
     return account.GetAccessTokenSecret(secret) != QXResult::NotImplemented;
@@ -37,20 +43,27 @@ QXResult DownloadSignedNextPage(const LQXPath& path, const std::shared_ptr<IQXPh
 
 QXResult DownloadQueryTokenPage(const LQXPath& path, const std::shared_ptr<IQXPhotoAccount>& account,
                                 const std::wstring& url) {
-    if (!account)
-        return QXResult::NullArgument;
-    if (!IsOAuth20Account(*account))
-        return QXResult::NotAvailable;
+    const QXResult checked = CheckOAuth20Account(account);
+    if (checked != QXResult::Ok)
+        return checked;
     QXHttpClientOAuth20 request(account, true);
     return SaveRequestAnswer(request, request.GetWithQueryToken(url, L"access_token"), path);
 }
 
-bool GetFolderPictureURL(std::wstring& url) {
+bool GetFolderPicturePath(LQXPath& path) {
     std::shared_ptr<IQXDirectoryService> directories;
     LQXPath picture;
-    return GetDirectoryService(directories) == QXResult::Ok && directories &&
-           directories->GetDirectory(kQXDirTemplates, picture, false) == QXResult::Ok &&
-           picture.Append(L"Glimmerbox/views/PhotoAlbum/img/Folder.png") && picture.GetFileURL(url);
+    if (GetDirectoryService(directories) != QXResult::Ok || !directories ||
+        directories->GetDirectory(kQXDirTemplates, picture, false) != QXResult::Ok ||
+        !picture.Append(L"Glimmerbox/views/PhotoAlbum/img/Folder.png"))
+        return false;
+    path = picture;
+    return true;
+}
+
+bool GetFolderPictureURL(std::wstring& url) {
+    LQXPath picture;
+    return GetFolderPicturePath(picture) && picture.GetFileURL(url);
 }
 
 bool EncodePathSegment(const std::wstring& text, std::wstring& out) {
@@ -74,6 +87,12 @@ QXResult LoadAnswerFile(const LQXPath& path, std::shared_ptr<QXJSONDocument>& do
     if (!document)
         return QXResult::Failed;
     return LoadJSONFile(path, document) ? QXResult::Ok : QXResult::False;
+}
+
+QXResult ReadAnswerFile(const LQXPath& path, QXAnswerReader reader, QXWebAnswerPage& page) {
+    std::shared_ptr<QXJSONDocument> document;
+    const QXResult loaded = LoadAnswerFile(path, document);
+    return loaded == QXResult::Ok ? reader(*document, page) : loaded;
 }
 
 namespace {

@@ -13,6 +13,9 @@
 // True for an account that holds OAuth 2.0 tokens (one that answers for a
 // refresh token, present or not).
 bool IsOAuth20Account(IQXPhotoAccount& account);
+// Ok for such an account; NullArgument without one, NotAvailable for an
+// account of another kind.
+QXResult CheckOAuth20Account(const std::shared_ptr<IQXPhotoAccount>& account);
 // True for an account that holds OAuth 1.0a tokens (one that answers for a
 // token secret, present or not).
 bool IsOAuth10Account(IQXPhotoAccount& account);
@@ -36,9 +39,10 @@ QXResult DownloadSignedNextPage(const LQXPath& path, const std::shared_ptr<IQXPh
 QXResult DownloadQueryTokenPage(const LQXPath& path, const std::shared_ptr<IQXPhotoAccount>& account,
                                 const std::wstring& url);
 
-// The "file:///" URL of the folder picture of the templates, which web
-// folders show as their thumbnail. False when the templates folder is not
+// The folder picture of the templates, which web folders show as their
+// thumbnail, and its "file:///" URL. False when the templates folder is not
 // known.
+bool GetFolderPicturePath(LQXPath& path);
 bool GetFolderPictureURL(std::wstring& url);
 
 // A path segment of a request: the text percent-encoded (RFC 3986), but
@@ -54,6 +58,11 @@ QXResult SaveRequestAnswer(const QXHttpClientOAuth20& request, QXOAuth20RequestR
 // Reads a page file; False when it is missing or does not parse, Failed
 // when no document can be made.
 QXResult LoadAnswerFile(const LQXPath& path, std::shared_ptr<QXJSONDocument>& document);
+
+using QXAnswerReader = QXResult (*)(const QXJSONValue& document, QXWebAnswerPage& page);
+// Loads the page file and reads it with `reader` into `page`: the reader's
+// result (the page holds what was read before a failure), or the load's.
+QXResult ReadAnswerFile(const LQXPath& path, QXAnswerReader reader, QXWebAnswerPage& page);
 
 // A new web album with the account and every field the entry carries.
 std::shared_ptr<IQXPhotoAlbum> MakeWebAlbum(const QXWebAnswerEntry& entry,
@@ -71,6 +80,10 @@ std::shared_ptr<IQXPhotoItem> MakeWebItem(const QXWebAnswerEntry& entry, const s
     FillWebItem(*item, entry, albumId, account);
     return item;
 }
+
+using QXWebItemMaker = std::shared_ptr<IQXPhotoItem> (*)(const QXWebAnswerEntry& entry,
+                                                         const std::wstring& albumId,
+                                                         const std::shared_ptr<IQXPhotoAccount>& account);
 
 // Appends the items, sorted among themselves by the album sort preferences,
 // to `items`.

@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -97,6 +98,23 @@ struct LoadedPages {
     std::vector<std::wstring> tokens;
     QXPhotoAlbumList albums;
     QXPhotoItemList items;
+};
+
+// An account that holds no OAuth 2.0 tokens (of an OAuth 1.0a site, say).
+class OtherKindAccount : public TokenAccount {
+public:
+    using TokenAccount::TokenAccount;
+    QXResult GetRefreshToken(std::wstring&) override { return QXResult::NotImplemented; }
+};
+
+// An answer and what loading it must give.
+struct AnswerCase {
+    std::string name;
+    std::string body;
+    int status;
+    QXResult download, parse;
+    std::size_t albums, items;
+    std::wstring albumId = {};
 };
 
 // What one download and parse gave.
@@ -217,6 +235,63 @@ protected:
 
     // "https://127.0.0.1:<port>" + path, as the answers name the stand-in.
     std::string Url(const std::string& path) const { return m_server.Url(path); }
+
+    // Writes `text` to a file of the test's folder; its path.
+    std::string Write(const std::string& name, const std::string& text) const {
+        const fs::path path = folder.Path() / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path.string();
+    }
+    // The fixture's text.
+    static std::string Read(const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    // A copy of the fixture in which "{HOST}" names the stand-in; its path.
+    std::string WithHost(const std::string& fixture) const {
+        std::string text = Read(Fixture(fixture));
+        const std::string host = "127.0.0.1:" + std::to_string(m_server.Port());
+        for (std::size_t at = text.find("{HOST}"); at != std::string::npos; at = text.find("{HOST}", at))
+            text.replace(at, 6, host);
+        return Write(fs::path(fixture).filename().string(), text);
+    }
+    // Appends the answers no loader may take badly, each failing its page
+    // (its download as `download` says): an empty body, a web page, a
+    // number past double, the fixture cut in half and a text nested too
+    // deeply.
+    static void AddBrokenAnswers(std::vector<AnswerCase>& cases, const std::string& fixture,
+                                 const std::wstring& albumId, QXResult download) {
+        const std::string whole = Read(Fixture(fixture));
+        const std::pair<const char*, std::string> broken[] = {
+            {"an empty answer", ""},
+            {"a web page", "<html><script>alert(1)</script></html>"},
+            {"a number past double", R"({"x": 1e400})"},
+            {"a truncated answer", whole.substr(0, whole.size() / 2)},
+            {"nested too deeply", std::string(600, '[') + std::string(600, ']')}};
+        for (const auto& [name, body] : broken)
+            cases.push_back({name, body, 200, download, QXResult::False, 0, 0, albumId});
+    }
+
+    // Loads each answer, served by the routes `serve` makes of its file and
+    // status, with a fresh loader: the results and counts the case expects,
+    // no next page, and nothing written outside the account's cache folder.
+    template <class Loader>
+    void CheckAnswers(const wchar_t* site, const std::vector<AnswerCase>& cases,
+                      const std::function<std::vector<Route>(const std::string& file, int status)>& serve) {
+        for (const AnswerCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            SetRoutes(serve(Write("answer.json", c.body), c.status));
+            const auto before = Files();
+            Loader loader;
+            Loaded loaded = LoadFirst(loader, Account(site), c.albumId);
+            EXPECT_EQ(loaded.download, c.download);
+            EXPECT_EQ(loaded.parse, c.parse);
+            EXPECT_EQ(loaded.albums.size(), c.albums);
+            EXPECT_EQ(loaded.items.size(), c.items);
+            EXPECT_EQ(loaded.next, L"");
+            EXPECT_EQ(WrittenOutside(before, CacheFolder(site)), std::vector<fs::path>());
+        }
+    }
 
     std::shared_ptr<TokenAccount> Account(const wchar_t* site) {
         return std::make_shared<TokenAccount>(site, L"at-1", L"rt-1");
