@@ -24,10 +24,9 @@ bool ReadArgumentChoice(const std::wstring& arguments, std::uint32_t upper, std:
 } // namespace
 
 std::uint32_t ReadAlbumChoice(const QXAlbumChoice& choice) {
-    std::int32_t value = 0;
-    (void)GetPreferenceInteger(choice.key, value); // 0 stands when it cannot be read
-    auto stored = static_cast<std::uint32_t>(value);
-    return stored <= choice.upper ? stored : choice.fallback;
+    std::uint32_t value = 0;
+    choice.read(value);
+    return value;
 }
 
 QXResult QXAlbumChoiceAction::IsChecked(const std::wstring& arguments, bool& checked) {

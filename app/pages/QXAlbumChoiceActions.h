@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/pages/QXApplicationActions.h"
+#include "app/pages/QXPhotoAlbumPreferences.h"
 
 #include <cstdint>
 
@@ -9,21 +10,24 @@
 // action's argument text is the choice as a decimal number (a text that is
 // no number counts as 0); a choice outside the action's range is refused.
 
-// One album choice: its preference, its range 0..upper and the value taken
-// when the stored one lies outside the range.
+// One album choice: its preference, its range 0..upper and its reader
+// (which gives the fallback for a stored value outside the range).
 struct QXAlbumChoice {
     const wchar_t* key;
     std::uint32_t upper;
-    std::uint32_t fallback;
+    void (*read)(std::uint32_t& value);
 };
 
-inline constexpr QXAlbumChoice kAlbumAutoFilterKind{L"glimmerBox.qxPhotoAlbum.autoFilter.kind", 3, 1};
-inline constexpr QXAlbumChoice kAlbumAutoFilterOrder{L"glimmerBox.qxPhotoAlbum.autoFilter.order", 1, 0};
-inline constexpr QXAlbumChoice kAlbumSortKind{L"glimmerBox.qxPhotoAlbum.sort.kind", 3, 0};
-inline constexpr QXAlbumChoice kAlbumSortOrder{L"glimmerBox.qxPhotoAlbum.sort.order", 1, 0};
+inline constexpr QXAlbumChoice kAlbumAutoFilterKind{kPhotoAlbumAutoFilterKindKey, 3,
+                                                    GetPhotoAlbumAutoFilterKind};
+inline constexpr QXAlbumChoice kAlbumAutoFilterOrder{
+    kPhotoAlbumAutoFilterOrderKey, 1, [](std::uint32_t& value) {
+        (void)GetPhotoAlbumAutoFilterOrder(value); // the choice needs the value in range only
+    }};
+inline constexpr QXAlbumChoice kAlbumSortKind{kPhotoAlbumSortKindKey, 3, GetPhotoAlbumSortKind};
+inline constexpr QXAlbumChoice kAlbumSortOrder{kPhotoAlbumSortOrderKey, 1, GetPhotoAlbumSortOrder};
 
-// The stored value of the choice: the fallback when it lies outside the
-// range; 0 when it cannot be read at all.
+// The stored value of the choice, through its reader.
 std::uint32_t ReadAlbumChoice(const QXAlbumChoice& choice);
 
 // IsChecked: whether the argument names the stored choice (False for a
