@@ -1,6 +1,7 @@
 #include "app/pages/QXBrowserViewCommonStyleHelper.h"
 
 #include "app/pages/testing/PageTesting.h"
+#include "app/pages/testing/ScriptLog.h"
 #include "framework/core/IQXEventService.h"
 #include "framework/core/LQXPath.h"
 #include "framework/core/QXUtf.h"
@@ -16,42 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using hosttest::W;
 
-// A browser that keeps the scripts it is asked to run.
-class ScriptLog final : public IQXBrowser {
-public:
-    QXResult SetStartURL(const wchar_t*) override { return QXResult::Ok; }
-    QXResult SetBackgroundColor(std::uint8_t, std::uint8_t, std::uint8_t) override { return QXResult::Ok; }
-    QXResult SetBrowserHandler(std::shared_ptr<IQXBrowserHandler>) override { return QXResult::Ok; }
-    QXResult Navigate(const wchar_t*) override { return QXResult::Ok; }
-    QXResult Reserved1() override { return QXResult::NotImplemented; }
-    QXResult GetLocationName(std::wstring&) override { return QXResult::Ok; }
-    QXResult GetLocationURL(std::wstring&) override { return QXResult::Ok; }
-    QXResult Reserved2() override { return QXResult::NotImplemented; }
-    QXResult ExecuteJavaScript(const std::wstring& script) override {
-        scripts.push_back(script);
-        return QXResult::Ok;
-    }
-    QXResult ExecuteJavaScriptWithCallback(const std::wstring& script, std::function<void()>) override {
-        return ExecuteJavaScript(script);
-    }
-    QXResult CallJavaScriptFunction(const std::wstring&,
-                                    std::shared_ptr<IQXBrowserJavaScriptFunctionResult>) override {
-        return QXResult::Ok;
-    }
-    QXResult CallJavaScriptFunctionWithCallback(const std::wstring&,
-                                                std::function<void(const std::wstring&)>) override {
-        return QXResult::Ok;
-    }
-    // Whether a script that ran holds `text`.
-    bool Ran(const std::wstring& text) const {
-        for (const auto& script : scripts) {
-            if (script.find(text) != std::wstring::npos)
-                return true;
-        }
-        return false;
-    }
-    std::vector<std::wstring> scripts;
-};
+using pagetest::ScriptLog;
 
 // A page of the test's own that links the shared style sheet and hands its
 // documents to a style helper, as the application's pages do.

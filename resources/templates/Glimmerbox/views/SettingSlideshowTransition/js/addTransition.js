@@ -1,0 +1,3 @@
+/* One transition of the list; the unique and display names are string
+   literals, the last and selected flags true or false. */
+window.QXChoices.add(<%QXTransitionUniqueName%>, <%QXTransitionDisplayName%>, '<%QXTransitionSelected%>', <%QXTransitionLastItem%>, <%QXTransitionSelectedItem%>);
