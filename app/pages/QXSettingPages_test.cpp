@@ -3,6 +3,7 @@
 #include "app/slideshow/IQXPhotoSlideshowFilterService.h"
 #include "app/slideshow/IQXPhotoSlideshowTransitionService.h"
 #include "app/slideshow/QXPhotoSlideshowPreferences.h"
+#include "framework/core/IQXApplicationService.h"
 #include "framework/core/IQXPreferenceService.h"
 #include "framework/view/IQXThemeService.h"
 #include "framework/view/QXColorPalette.h"
@@ -260,16 +261,20 @@ TEST_F(SettingPagesTest, TheFilterAndTransitionPagesMarkTheCurrentChoiceAndSetTh
 }
 
 TEST_F(SettingPagesTest, TheAboutPageShowsTheVersionAgainAfterComingBack) {
+    std::shared_ptr<IQXApplicationService> application;
+    ASSERT_EQ(GetApplicationService(application), QXResult::Ok);
+    std::wstring version;
+    ASSERT_EQ(application->GetVersionString(version), QXResult::Ok);
     auto about = Show(L"About", L"document.getElementById('version').textContent !== '\\u2014'");
     ASSERT_TRUE(about);
-    EXPECT_EQ(Evaluate(*about, L"document.getElementById('version').textContent"), pagetest::kTestVersion);
+    EXPECT_EQ(Evaluate(*about, L"document.getElementById('version').textContent"), version);
     EXPECT_FALSE(SaveScreenshot("about").empty());
     // Another page on top and back: loaded afresh and the version put in again.
     auto menu = Show(L"Setting", L"document.title === 'Settings'");
     ASSERT_TRUE(menu);
-    EXPECT_TRUE(AndWaitForFreshPage([&] { EXPECT_EQ(world->views->PreviousView(), QXResult::Ok); }, L"About",
-                                    L"document.getElementById('version').textContent === '" +
-                                        std::wstring(pagetest::kTestVersion) + L"'"));
+    EXPECT_TRUE(
+        AndWaitForFreshPage([&] { EXPECT_EQ(world->views->PreviousView(), QXResult::Ok); }, L"About",
+                            L"document.getElementById('version').textContent === '" + version + L"'"));
 }
 
 } // namespace
