@@ -54,7 +54,7 @@ QXResult QXTemplatePageView::Reload() {
     (void)Navigate(L"about:blank"); // the page's own navigation below tells
     LQXPath page;
     std::wstring url;
-    if (!PageFile(L"index.html", page) || !page.GetFileURL(url))
+    if (!PageFile(m_options.page, page) || !page.GetFileURL(url))
         return QXResult::NotAvailable;
     return Navigate(url.c_str());
 }
@@ -69,7 +69,7 @@ QXResult QXTemplatePageView::OnViewShown(const std::shared_ptr<IQXView>& view) {
 
 QXResult QXTemplatePageView::OnDocumentComplete(const std::shared_ptr<IQXBrowser>& browser,
                                                 const std::wstring& url) {
-    if (url == L"about:blank")
+    if (url == L"about:blank" || !IsOwnDocument(url))
         return QXResult::Ok;
     if (m_style)
         (void)m_style->OnDocumentComplete(browser, url); // always Ok
@@ -77,6 +77,11 @@ QXResult QXTemplatePageView::OnDocumentComplete(const std::shared_ptr<IQXBrowser
     if (QXResult filled = FillPage(browser, localeTexts); filled != QXResult::Ok)
         return filled;
     return localeTexts ? RunLocaleScript(browser, url) : QXResult::Ok;
+}
+
+bool QXTemplatePageView::IsOwnDocument(const std::wstring& url) const {
+    // An empty URL is the page refreshing itself in place.
+    return url.empty() || url.find(std::wstring(L"/") + m_options.folder + L"/") != std::wstring::npos;
 }
 
 QXResult QXTemplatePageView::FillPage(const std::shared_ptr<IQXBrowser>&, bool&) {

@@ -12,8 +12,8 @@
 
 class QXTextTemplate;
 
-// What the simple pages of the program share: the page is the file
-// "index.html" of its folder below the templates folder, loaded afresh
+// What the simple pages of the program share: the page is a file
+// ("index.html") of its folder below the templates folder, loaded afresh
 // ("about:blank" first) every time the page comes to the top; at every
 // completed document the common style helper runs, then the page's own
 // snippets (FillPage), then, when those answered Ok, the page's locale texts.
@@ -23,9 +23,10 @@ class QXTextTemplate;
 class QXTemplatePageView : public QXBrowserView, public QXBrowserHandlerExecuteAction, public EQXView {
 public:
     struct Options {
-        const wchar_t* folder;           // below the templates folder, "Glimmerbox/views/Setting"
-        bool styleBackground = true;     // the style helper's background part
-        std::uint32_t browserBackground; // 0xRRGGBB until the page has painted
+        const wchar_t* folder;               // below the templates folder, "Glimmerbox/views/Setting"
+        bool styleBackground = true;         // the style helper's background part
+        std::uint32_t browserBackground;     // 0xRRGGBB until the page has painted
+        const wchar_t* page = L"index.html"; // the page's file in its folder
     };
     explicit QXTemplatePageView(const Options& options);
 
@@ -40,7 +41,8 @@ public:
     QXResult OnNavigateComplete(const std::shared_ptr<IQXBrowser>&, const std::wstring&) override {
         return QXResult::Ok;
     }
-    // "about:blank": Ok, nothing done. Otherwise the style helper, FillPage
+    // "about:blank", or a document outside the page's folder: Ok, nothing
+    // done. Otherwise the style helper, FillPage
     // and, when that answered Ok and wants them, RunLocaleScript; the first
     // result that is not Ok.
     QXResult OnDocumentComplete(const std::shared_ptr<IQXBrowser>& browser, const std::wstring& url) override;
@@ -76,6 +78,7 @@ protected:
 
 private:
     QXResult ListenToViews(bool listen);
+    bool IsOwnDocument(const std::wstring& url) const;
 
     Options m_options;
     std::shared_ptr<QXBrowserViewCommonStyleHelper> m_style;

@@ -1,0 +1,2 @@
+/* The entry for other people's photos. */
+window.QXNewAccount.showOthers();
