@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes to the readers of the web services' answers as a
 // page file would reach them: every JSON reader when the bytes parse as
 // JSON, the Atom feed readers when they parse as XML. The first byte picks
-// the page number a Tumblr page file would carry (or none).
+// the page number a Tumblr page file would carry (or none). What parsed is
+// then stripped of access tokens, as Facebook answers are before they are
+// stored, and must write out as JSON that parses again.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -10,7 +12,10 @@
 
 #include "app/album/QX500pxAnswers.h"
 #include "app/album/QXDropboxAnswer.h"
+#include "app/album/QXFacebookAnswer.h"
 #include "app/album/QXFlickrAnswers.h"
+#include "app/album/QXMixiAnswer.h"
+#include "app/album/QXOneDriveAnswer.h"
 #include "app/album/QXPicasaFeed.h"
 #include "app/album/QXTumblrAnswers.h"
 
@@ -32,6 +37,27 @@ void ReadJSON(const QXJSONValue& document, std::uint8_t selector) {
         tumblr.pageNumber = selector == 0xFE ? UINT32_MAX : selector;
     (void)ReadTumblrPosts(document, tumblr, page);
     (void)ReadDropboxListing(document, page);
+    (void)ReadOneDriveChildren(document, page);
+    (void)ReadFacebookAlbums(document, page);
+    (void)ReadFacebookPhotos(document, page);
+    (void)ReadMixiAlbums(document, page);
+    (void)ReadMixiPhotos(document, page);
+    std::wstring picture;
+    (void)ReadFacebookCover(document, picture);
+    std::vector<std::wstring> ids;
+    (void)ReadMixiAlbumIds(document, ids);
+    (void)StripAccessToken(page.next);
+}
+
+// What is stored in place of a Facebook answer must parse again.
+void StripAndWrite(QXJSONDocument& document) {
+    StripAccessTokens(document);
+    std::string text;
+    if (!WriteJSONText(document, text))
+        return;
+    auto again = std::make_shared<QXJSONDocument>();
+    if (!ParseJSONUTF8(text.data(), text.size(), again))
+        __builtin_trap();
 }
 
 void ReadFeed(xmlDoc* document) {
@@ -52,8 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char* text = reinterpret_cast<const char*>(data + 1);
     const std::size_t length = size - 1;
     auto document = std::make_shared<QXJSONDocument>();
-    if (ParseJSONUTF8(text, length, document))
+    if (ParseJSONUTF8(text, length, document)) {
         ReadJSON(*document, selector);
+        StripAndWrite(*document);
+    }
     QXXMLDocumentPtr feed;
     if (ReadXMLMemory(text, length, feed))
         ReadFeed(feed.get());

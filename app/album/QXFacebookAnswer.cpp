@@ -138,8 +138,9 @@ void StripTokensOf(QXJSONValue& value, QXJSONDocument::AllocatorType& allocator)
         for (QXJSONValue& element : value.GetArray())
             StripTokensOf(element, allocator);
     } else if (value.IsObject()) {
-        for (auto& member : value.GetObject())
-            StripTokensOf(member.value, allocator);
+        // By index: the member iterators' comparison is ambiguous in C++20.
+        for (rapidjson::SizeType index = 0; index < value.MemberCount(); ++index)
+            StripTokensOf((value.MemberBegin() + index)->value, allocator);
     } else if (value.IsString()) {
         const std::wstring text(value.GetString(), value.GetStringLength());
         if (text.find(L"access_token") == std::wstring::npos)
