@@ -1,5 +1,7 @@
 #include "app/slideshow/QXHalftoneDots.h"
 
+#include "app/slideshow/QXPhotoSlideshowFilters.h"
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -114,6 +116,17 @@ const DotStamp* StampFor(int radius) {
 }
 
 } // namespace
+
+int WarmHalftoneDots(float dpi) {
+    // A cell's dot radius is 0.8 of the cell's mean brightness times its
+    // size, so at most 0.8 of the cell size.
+    const int largest =
+        std::min(kLargestStampedRadius,
+                 std::max(1, static_cast<int>(static_cast<float>(HalftoneCellSize(dpi)) * 0.8f)));
+    for (int radius = 1; radius <= largest; ++radius)
+        (void)StampFor(radius); // a radius that cannot be learnt is drawn instead
+    return largest;
+}
 
 void DrawHalftoneDot(cv::Mat& plane, int x, int y, int radius, int value) {
     const int margin = Margin(radius);

@@ -14,4 +14,10 @@ namespace qxfilter {
 // Any thread.
 void DrawHalftoneDot(cv::Mat& plane, int x, int y, int radius, int value);
 
+// Learns the stamps of every radius a Color Halftone at `dpi` can draw, so
+// that no slide pays for the learning (a fraction of a second to more than
+// one second, once per process). Any thread; gives the largest radius
+// stamped.
+int WarmHalftoneDots(float dpi);
+
 } // namespace qxfilter

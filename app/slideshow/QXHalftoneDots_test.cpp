@@ -52,3 +52,14 @@ TEST(QXHalftoneDots, ThreadsMeetingANewRadiusTogetherAllGetTheSameDots) {
     for (const cv::Mat& plane : planes)
         EXPECT_EQ(cv::norm(plane, expected, cv::NORM_INF), 0);
 }
+
+// Warming learns every radius the screen's cells can give (0.8 of the cell,
+// at most the largest stamped radius); the dots stay the library's.
+TEST(QXHalftoneDots, WarmingLearnsTheRadiiOfTheScreensCells) {
+    for (const auto& [dpi, largest] : {std::pair{96.0f, 4}, {120.0f, 6}, {192.0f, 9}, {480.0f, 9}})
+        EXPECT_EQ(qxfilter::WarmHalftoneDots(dpi), largest) << dpi;
+    cv::Mat ours(30, 30, CV_8U, cv::Scalar(17)), library = ours.clone();
+    qxfilter::DrawHalftoneDot(ours, 15, 15, 4, 99);
+    cv::circle(library, cv::Point(15, 15), 4, cv::Scalar(99), cv::FILLED, cv::LINE_AA);
+    EXPECT_EQ(cv::norm(ours, library, cv::NORM_INF), 0);
+}

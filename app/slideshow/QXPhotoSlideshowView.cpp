@@ -3,10 +3,15 @@
 #include "app/photosite/IQXPhotoAccount.h"
 #include "app/photosite/IQXPhotoService.h"
 #include "app/slideshow/IQXHideMouseCursor.h"
+#include "app/slideshow/IQXPhotoSlideshowFilterService.h"
+#include "app/slideshow/QXHalftoneDots.h"
+#include "app/slideshow/QXPhotoSlideshowFilters.h"
 #include "app/slideshow/QXPhotoSlideshowPreferences.h"
 #include "app/slideshow/QXSleepPreventerMaker.h"
 #include "framework/core/IQXEventService.h"
 #include "framework/core/IQXMessageCallbackService.h"
+#include "framework/core/IQXThreadService.h"
+#include "framework/core/QXThread.h"
 #include "framework/view/IQXApplicationBarService.h"
 #include "framework/view/IQXViewService.h"
 #include "framework/view/QXToolbar.h"
@@ -19,6 +24,32 @@ constexpr int kPreviewPauseMs = 1000;
 constexpr int kContentsAhead = 3;
 constexpr std::uint32_t kLoadNextWithin = 5;
 constexpr int kLayoutDelayMs = 300;
+
+// Learns the Color Halftone's dot stamps on a worker, so that the frame
+// thread never stops for it.
+class LQXHalftoneWarmThread final : public QXThread {
+public:
+    QXResult Run(void*, std::uintptr_t& result) override {
+        result = static_cast<std::uintptr_t>(qxfilter::WarmHalftoneDots(qxfilter::ScreenDPI()));
+        return QXResult::Ok;
+    }
+    QXResult OnRunEnd(std::uintptr_t) override { return QXResult::Ok; }
+};
+
+// Starts the warming when the slideshow may use the Color Halftone: chosen
+// by name, or at random.
+void WarmHalftoneWhenItMayBeUsed() {
+    std::shared_ptr<IQXPhotoSlideshowFilterService> filters;
+    std::wstring name;
+    if (GetPhotoSlideshowFilterService(filters) != QXResult::Ok || !filters ||
+        filters->GetCurrentFilterName(name) == QXResult::NullArgument ||
+        (!name.empty() && name != L"ColorHalftone"))
+        return;
+    std::shared_ptr<IQXThreadService> threads;
+    if (GetThreadService(threads) == QXResult::Ok && threads)
+        // Without a worker the first halftone slide learns the stamps itself.
+        (void)threads->StartThread(std::make_shared<LQXHalftoneWarmThread>(), nullptr);
+}
 
 } // namespace
 
@@ -298,6 +329,7 @@ QXResult QXPhotoSlideshowView::OnViewCreated(const std::shared_ptr<IQXView>& vie
         return r;
     if (auto cursor = std::dynamic_pointer_cast<IQXHideMouseCursor>(PlatformView()))
         (void)cursor->SetHideMouseCursor(true); // a switch; it cannot fail in a way that matters here
+    WarmHalftoneWhenItMayBeUsed();
     std::shared_ptr<IQXPhotoService> photos;
     std::shared_ptr<IQXPhotoAccount> account;
     if (GetPhotoService(photos) != QXResult::Ok || !photos ||

@@ -1,5 +1,7 @@
 #include "app/slideshow/QXPhotoSlideshowView.h"
 
+#include "app/album/testing/QXAlbumLoaderFakes.h"
+
 #include "app/slideshow/QXSleepPreventerMaker.h"
 #include "app/slideshow/testing/FakeAlbumLoader.h"
 #include "app/slideshow/testing/LoopViewTesting.h"
@@ -350,6 +352,22 @@ TEST_F(PhotoSlideshowViewTest, ALeftClickInFullScreenTurnsTheBarsOver) {
         const bool before = world.bars->visible;
         ASSERT_EQ(view->OnMotion(std::make_shared<Motion>(c.action, c.button), handled), QXResult::Ok);
         EXPECT_EQ(world.bars->visible != before, c.toggles) << c.action << " " << c.button;
+    }
+}
+
+TEST_F(PhotoSlideshowViewTest, TheHalftoneStampsAreLearntOnAWorkerWhenTheFilterMayBeUsed) {
+    auto threads = std::make_shared<QXHeldThreadService>();
+    ASSERT_EQ(GetServiceManager().RegisterService<IQXThreadService>(threads), QXResult::Ok);
+    for (const auto& [filter, warms] : {std::pair{L"", true}, {L"ColorHalftone", true}, {L"Normal", false}}) {
+        world.filters->current = filter;
+        threads->held.clear();
+        Reopen(0);
+        ASSERT_EQ(threads->held.size(), warms ? 1u : 0u) << std::wstring(filter).size();
+        if (warms) {
+            std::uintptr_t largest = 0;
+            EXPECT_EQ(threads->held.front()->Run(nullptr, largest), QXResult::Ok);
+            EXPECT_GE(largest, 1u);
+        }
     }
 }
 
