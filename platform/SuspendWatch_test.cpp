@@ -47,7 +47,7 @@ TEST(SuspendWatch, MinimisingAndLogindSleepSuspendUntilBothAreOver) {
     {
         platform::SuspendWatch watch(
             GTK_WINDOW(window), [&](bool suspended) { reports.push_back(suspended); }, watched);
-        // Subscribed after the watch: when this has heard a signal, so has it.
+        // Hears the same signals as the watch.
         int heard = 0;
         const guint probe = g_dbus_connection_signal_subscribe(
             watched, nullptr, "org.freedesktop.login1.Manager", "PrepareForSleep", "/org/freedesktop/login1",
@@ -55,6 +55,14 @@ TEST(SuspendWatch, MinimisingAndLogindSleepSuspendUntilBothAreOver) {
             [](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant*,
                gpointer count) { ++*static_cast<int*>(count); },
             &heard, nullptr);
+        // The bus takes a connection's messages in order: once it has answered
+        // this call it has the watch's and the probe's match rules, so no
+        // signal sent from now on can pass them by.
+        GVariant* id = g_dbus_connection_call_sync(
+            watched, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId",
+            nullptr, G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+        ASSERT_TRUE(id);
+        g_variant_unref(id);
         const auto sleep = [&](bool sleeping) {
             const int before = heard;
             ASSERT_TRUE(g_dbus_connection_emit_signal(logind, nullptr, "/org/freedesktop/login1",
@@ -62,6 +70,10 @@ TEST(SuspendWatch, MinimisingAndLogindSleepSuspendUntilBothAreOver) {
                                                       g_variant_new("(b)", sleeping), nullptr));
             ASSERT_TRUE(g_dbus_connection_flush_sync(logind, nullptr, nullptr));
             ASSERT_TRUE(PumpUntil([&] { return heard > before; }));
+            // Every subscriber's call of one signal is queued at once: the
+            // watch's has run after what is pending now.
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
         };
         SendWindowState(window, true);
         EXPECT_EQ(reports, std::vector<bool>{true});
