@@ -88,8 +88,8 @@ std::string PicasaFeed(int photos) {
                    "type='plain'>IMG</media:title></media:group></entry>";
     }
     return "<?xml version='1.0' encoding='UTF-8'?><feed xmlns='http://www.w3.org/2005/Atom' "
-           "xmlns:gphoto='http://schemas.google.com/photos/2007' xmlns:media='http://search.yahoo.com/mrss/' "
-           "xmlns:openSearch='http://a9.com/-/spec/opensearchrss/1.0/'><id>https://picasaweb.test/feed</id>"
+           "xmlns:gphoto='http://schemas.google.com/photos/2007' "
+           "xmlns:media='http://search.yahoo.com/mrss/'><id>https://picasaweb.test/feed</id>"
            "<title>Album</title><link rel='next' href='https://picasaweb.test/next'/>" +
            entries + "</feed>";
 }
