@@ -150,15 +150,22 @@ protected:
 };
 
 TEST_F(CanvasWindowTest, ADissolveReachesTheScreenFrameByFrame) {
-    Open(std::make_shared<TransitionCanvasView>(std::make_shared<QXPhotoSlideshowTransitionDissolve>(),
-                                                Solid(320, 240, {220, 0, 0, 255}),
-                                                Solid(320, 240, {0, 0, 220, 255})));
-    // The first frames show the outgoing red, the middle of the fade a mix of
-    // both, the end the incoming blue.
+    auto made = std::make_shared<TransitionCanvasView>(std::make_shared<QXPhotoSlideshowTransitionDissolve>(),
+                                                       Solid(320, 240, {220, 0, 0, 255}),
+                                                       Solid(320, 240, {0, 0, 220, 255}));
+    // The fade's clock is held at each point looked at, so a busy machine
+    // cannot run past it: the first frames show the outgoing red, the middle
+    // of the fade a mix of both, the end the incoming blue.
+    made->HoldAt(0);
+    Open(made);
     EXPECT_TRUE(ScreenShows(160, 120, Rgb{220, 0, 0}, 40));
+    ASSERT_TRUE(RunUntil([&] { return view->Duration() > 0; }));
+    const int drawsAtStart = view->draws;
+    view->HoldAt(view->Duration() / 2);
     EXPECT_TRUE(ScreenShows(160, 120, Rgb{110, 0, 110}, 50));
+    view->HoldAt(-1);
     EXPECT_TRUE(ScreenShows(160, 120, Rgb{0, 0, 220}, 4));
-    EXPECT_GT(view->draws, 10);
+    EXPECT_GT(view->draws, drawsAtStart);
     // The window's size reached the frame thread.
     EXPECT_EQ(view->GetViewSize().width, 320);
     EXPECT_EQ(view->GetViewSize().height, 240);

@@ -10,6 +10,7 @@
 #include "app/slideshow/IQXPhotoSlideshowTransition.h"
 #include "app/slideshow/QXCVMainLoopView.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -37,6 +38,11 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_measured;
     }
+    // Holds the transition's clock at `elapsedMs` from its start: frames keep
+    // being composed there until the hold moves on. Negative lets it run free.
+    void HoldAt(std::int64_t elapsedMs) { m_hold = elapsedMs; }
+    // The running transition's duration in milliseconds, 0 before it starts.
+    std::int64_t Duration() const { return m_startedDuration; }
     // Frame times handed to the frame thread so far.
     std::vector<std::int64_t> FrameTimes() {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -72,8 +78,7 @@ protected:
     bool OnMainLoopBegin() override { return true; }
     bool OnMainLoopEnd() override { return true; }
     bool OnMainLoopFrame(std::int64_t frameTimeMs) override {
-        const std::uint32_t step =
-            m_lastFrameMs < 0 ? 0 : static_cast<std::uint32_t>(frameTimeMs - m_lastFrameMs);
+        std::uint32_t step = m_lastFrameMs < 0 ? 0 : static_cast<std::uint32_t>(frameTimeMs - m_lastFrameMs);
         m_lastFrameMs = frameTimeMs;
         std::shared_ptr<LQXCVImage> slot;
         {
@@ -88,10 +93,16 @@ protected:
             std::int32_t duration = 0;
             (void)m_transition->StartTransition(duration);
             m_duration = duration;
+            m_startedDuration = duration;
             m_elapsed = 0;
             m_running = true;
         } else {
-            m_elapsed += step;
+            const std::int64_t hold = m_hold;
+            std::uint32_t advance = step;
+            if (hold >= 0)
+                advance = static_cast<std::uint32_t>(std::clamp<std::int64_t>(hold - m_elapsed, 0, step));
+            m_elapsed += advance;
+            step = advance;
         }
         if (m_elapsed < m_duration) {
             (void)m_transition->TransitionFrame(step, m_outgoing, m_incoming, slot);
@@ -147,6 +158,8 @@ private:
     // UI thread only.
     std::shared_ptr<LQXCVImage> m_shown;
     // Shared.
+    std::atomic<std::int64_t> m_hold{-1};
+    std::atomic<std::int64_t> m_startedDuration{0};
     std::mutex m_mutex;
     std::shared_ptr<LQXCVImage> m_mailbox;
     std::wstring m_caption;
