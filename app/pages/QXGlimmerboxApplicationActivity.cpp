@@ -3,6 +3,7 @@
 #include "app/accounts/QXPhotoService.h"
 #include "app/pages/QXApplicationActions.h"
 #include "app/pages/QXGlimmerboxDirectory.h"
+#include "app/pages/QXViewBuilders.h"
 #include "app/photosite/QXOAuthServices.h"
 #include "app/slideshow/QXPhotoSlideshowFilterService.h"
 #include "app/slideshow/QXPhotoSlideshowTransitionService.h"
@@ -10,6 +11,7 @@
 #include "framework/core/IQXDirectoryService.h"
 #include "framework/core/IQXMessageCallbackService.h"
 #include "framework/core/QXServiceManager.h"
+#include "framework/view/IQXViewService.h"
 #include "framework/view/QXViewFramework.h"
 
 QXGlimmerboxApplicationActivity::QXGlimmerboxApplicationActivity() {
@@ -17,10 +19,11 @@ QXGlimmerboxApplicationActivity::QXGlimmerboxApplicationActivity() {
     InstallOAuthServices(*this);
 }
 
-// The photo, slideshow-transition and slideshow-filter services, the
-// application's actions, view builders and sign-in sites register here as
-// they are built. The photo service makes its sites and loads the accounts
-// when the application has started.
+// The application's registration table: the photo, slideshow-transition and
+// slideshow-filter services, the application's actions
+// (CreateApplicationActions), its view builders (MakeGlimmerboxViewBuilders)
+// and the sign-in sites. The photo service makes its sites and loads the
+// accounts when the application has started.
 QXResult QXGlimmerboxApplicationActivity::OnCreateApplication() {
     auto& manager = GetServiceManager();
     // A refused registration (the name taken already) leaves the first one
@@ -30,8 +33,14 @@ QXResult QXGlimmerboxApplicationActivity::OnCreateApplication() {
         std::make_shared<QXPhotoSlideshowTransitionService>());
     (void)manager.RegisterService<IQXPhotoSlideshowFilterService>(
         std::make_shared<QXPhotoSlideshowFilterService>());
-    // A name taken already keeps its first action.
+    // The application's actions, then the view builders, each in its fixed
+    // order; a name taken already keeps its first entry.
     (void)RegisterApplicationActions();
+    std::shared_ptr<IQXViewService> views;
+    if (GetViewService(views) == QXResult::Ok) {
+        for (auto& builder : MakeGlimmerboxViewBuilders())
+            (void)views->RegisterViewBuilder(std::move(builder));
+    }
     // The sign-in descriptors; a missing OAuth service leaves them out.
     (void)RegisterOAuthSites();
     return QXResult::Ok;

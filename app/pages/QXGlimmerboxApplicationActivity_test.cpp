@@ -1,4 +1,6 @@
+#include "app/pages/QXApplicationActions.h"
 #include "app/pages/QXGlimmerboxApplicationActivity.h"
+#include "app/pages/testing/QXTestGlimmerboxApplicationService.h"
 #include "app/photosite/IQXOAuthServices.h"
 #include "app/photosite/IQXPhotoService.h"
 
@@ -7,6 +9,7 @@
 #include "framework/core/QXActionService.h"
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/win/QXWinMFCMessageCallbackService.h"
+#include "framework/view/IQXViewService.h"
 
 #include "platform/UiThread.h"
 #include "platform/testing/MainLoopFixture.h"
@@ -127,6 +130,62 @@ TEST_F(PostStartTest, CreateRegistersTheNineFrameworkServicesThenTheSignInSites)
     ASSERT_EQ(oauth10->FindSite(L"500px", site10), QXResult::Ok);
     EXPECT_EQ(site10, first);
     EXPECT_EQ(oauth10->RegisterSite(nullptr), QXResult::NullArgument);
+}
+
+// The registration table: every view name of the application has its
+// builder (a name without one answers False), and the actions the
+// application brings.
+TEST_F(PostStartTest, CreateRegistersTheTwelveViewBuildersAndTheApplicationsActions) {
+    ASSERT_EQ(activity.OnCreate(), QXResult::Ok);
+    std::shared_ptr<IQXViewService> views;
+    ASSERT_EQ(GetViewService(views), QXResult::Ok);
+    EXPECT_EQ(views->ShowView(L"Home", L""), QXResult::False);
+    ASSERT_EQ(activity.OnCreateApplication(), QXResult::Ok);
+    const std::vector<std::pair<const wchar_t*, const wchar_t*>> table = {
+        {L"About", L""},
+        {L"NewAccount", L""},
+        {L"Home", L""},
+        {L"Setting", L""},
+        {L"PhotoAlbum", L"Folder|me"},
+        {L"PhotoSlider", L"Folder|me|album"},
+        {L"PhotoSlideshow", L"Folder|me|album"},
+        {L"SettingTheme", L""},
+        {L"SettingSlideshow", L""},
+        {L"SettingSlideshowFilter", L""},
+        {L"SettingSlideshowTransition", L""},
+        {L"Message", L"x.json"},
+    };
+    for (const auto& [name, arguments] : table)
+        EXPECT_NE(views->ShowView(name, arguments), QXResult::False) << "no builder for a view of the table";
+    EXPECT_EQ(views->ShowView(L"Photoalbum", L"Folder|me"), QXResult::False);
+
+    std::shared_ptr<IQXActionService> actions;
+    ASSERT_EQ(GetActionService(actions), QXResult::Ok);
+    for (const auto& action : CreateApplicationActions()) {
+        std::wstring name;
+        std::wstring owner;
+        ASSERT_EQ(action->GetName(name), QXResult::Ok);
+        EXPECT_EQ(action->GetOwnerName(owner), QXResult::Ok);
+        EXPECT_EQ(owner, L"Glimmerbox");
+        std::shared_ptr<IQXAction> found;
+        EXPECT_EQ(actions->FindAction(name.c_str(), found), QXResult::Ok);
+    }
+}
+
+TEST(GlimmerboxApplicationService, AnswersTheApplicationsNames) {
+    QXTestGlimmerboxApplicationService service;
+    using Getter = QXResult (QXGlimmerboxApplicationService::*)(std::wstring&);
+    const std::vector<std::pair<Getter, const wchar_t*>> table = {
+        {&QXGlimmerboxApplicationService::GetName, L"QXApplicationService"},
+        {&QXGlimmerboxApplicationService::GetApplicationName, L"Glimmerbox"},
+        {&QXGlimmerboxApplicationService::GetApplicationDisplayName, L"Glimmerbox"},
+        {&QXGlimmerboxApplicationService::GetVendorName, L"Vantile"},
+    };
+    for (const auto& [get, expected] : table) {
+        std::wstring text;
+        EXPECT_EQ((service.*get)(text), QXResult::Ok);
+        EXPECT_EQ(text, expected);
+    }
 }
 
 TEST_F(PostStartTest, WithoutMessageCallbacksNothingIsAskedFor) {

@@ -54,16 +54,26 @@ fs::path ShippedResources() {
 ResourceFolder::ResourceFolder() {
     const fs::path shipped = ShippedResources();
     std::error_code error;
-    for (const char* linked : {"templates", "locales", "settings"}) {
+    for (const char* linked : {"templates", "settings"}) {
         fs::create_directory_symlink(shipped / linked, m_folder.Path() / linked, error);
         EXPECT_FALSE(error) << "cannot link " << linked << ": " << error.message();
     }
-    fs::copy(shipped / "themes", m_folder.Path() / "themes", fs::copy_options::recursive, error);
-    EXPECT_FALSE(error) << "cannot copy the themes: " << error.message();
+    for (const char* copied : {"themes", "locales"}) {
+        fs::copy(shipped / copied, m_folder.Path() / copied, fs::copy_options::recursive, error);
+        EXPECT_FALSE(error) << "cannot copy " << copied << ": " << error.message();
+    }
 }
 
 void ResourceFolder::WriteTheme(const std::string& relative, const std::string& bytes) const {
-    const fs::path file = m_folder.Path() / "themes" / relative;
+    Write("themes", relative, bytes);
+}
+
+void ResourceFolder::WriteLocale(const std::string& relative, const std::string& bytes) const {
+    Write("locales", relative, bytes);
+}
+
+void ResourceFolder::Write(const char* folder, const std::string& relative, const std::string& bytes) const {
+    const fs::path file = m_folder.Path() / folder / relative;
     fs::create_directories(file.parent_path());
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << bytes;
@@ -110,7 +120,9 @@ void PageFixture::SetUp() {
     std::weak_ptr<platform::MainFrameWindow> weakFrame = frame;
     SetPlatformBrowserViewMaker([weakFrame](std::shared_ptr<IQXView>& view) {
         auto made = std::make_shared<QXWinMFCBrowserView>(weakFrame);
-        made->SetScriptTimeout(std::chrono::seconds(60)); // a loaded machine can be slow
+        // A script sent while the page navigates gets no answer: the waits
+        // ask again after this long.
+        made->SetScriptTimeout(std::chrono::seconds(10));
         view = made;
         return QXResult::Ok;
     });
@@ -129,18 +141,29 @@ void PageFixture::TearDown() {
 std::wstring PageFixture::Evaluate(IQXBrowser& browser, const std::wstring& expression) {
     const std::wstring define = L"window.__qxTestEvaluate = function () { try { return String((" +
                                 expression + L")); } catch (e) { return '<error> ' + e; } };";
-    std::wstring value = L"<error>";
-    if (browser.ExecuteJavaScript(define) != QXResult::Ok)
-        return value;
-    if (browser.CallJavaScriptFunctionWithCallback(
-            L"__qxTestEvaluate", [&](const std::wstring& text) { value = text; }) != QXResult::Ok)
-        return L"<error>";
+    std::wstring value = L"<no callback>";
+    const QXResult defined = browser.ExecuteJavaScript(define);
+    if (defined != QXResult::Ok)
+        return L"<error: the script did not run (" + std::to_wstring(static_cast<int>(defined)) + L")>";
+    const QXResult called = browser.CallJavaScriptFunctionWithCallback(
+        L"__qxTestEvaluate", [&](const std::wstring& text) { value = text; });
+    if (called != QXResult::Ok)
+        return L"<error: the call failed (" + std::to_wstring(static_cast<int>(called)) + L")>";
     return value;
 }
 
 bool PageFixture::WaitForScript(IQXBrowser& browser, const std::wstring& condition,
                                 std::chrono::milliseconds timeout) {
-    return RunUntil([&] { return Evaluate(browser, condition) == L"true"; }, timeout);
+    std::wstring last;
+    const bool reached = RunUntil(
+        [&] {
+            last = Evaluate(browser, condition);
+            return last == L"true";
+        },
+        timeout);
+    if (!reached)
+        ADD_FAILURE() << "the page's last answer: " << ToUTF8(last);
+    return reached;
 }
 
 bool PageFixture::WaitForDocument(IQXBrowser& browser, const std::wstring& suffix,

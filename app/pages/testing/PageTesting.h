@@ -26,17 +26,20 @@ namespace pagetest {
 // The shipped resource folder: $GLIMMERBOX_RESOURCES, else the source tree's.
 std::filesystem::path ShippedResources();
 
-// A resource folder for one test: the shipped templates, locales and
-// settings linked in, and a copy of the shipped themes that the test may
-// change (WriteTheme).
+// A resource folder for one test: the shipped templates and settings linked
+// in, and copies of the shipped themes and locales that the test may change
+// (WriteTheme, WriteLocale).
 class ResourceFolder {
 public:
     ResourceFolder();
     std::string Root() const { return m_folder.String(); }
     // Writes `bytes` to `relative` below the themes folder, making folders.
     void WriteTheme(const std::string& relative, const std::string& bytes) const;
+    // The same below the locales folder.
+    void WriteLocale(const std::string& relative, const std::string& bytes) const;
 
 private:
+    void Write(const char* folder, const std::string& relative, const std::string& bytes) const;
     qxtesting::TemporaryFolder m_folder{"qxpages"};
 };
 

@@ -1,0 +1,119 @@
+#include "app/pages/QXViewBuilders.h"
+
+#include "app/pages/QXMessageView.h"
+#include "app/pages/QXViewArguments.h"
+
+// Each builder checks its arguments first; a builder whose page is not part
+// of the program yet answers NotImplemented after the checks. A page's
+// engineer makes the page in its builder's CreateView.
+
+namespace {
+
+// The answer of a builder whose page is still to come.
+QXResult PageNotBuiltYet(std::shared_ptr<IQXView>& view) {
+    view.reset();
+    return QXResult::NotImplemented;
+}
+
+// The answer to arguments of the wrong form.
+QXResult Refused(std::shared_ptr<IQXView>& view) {
+    view.reset();
+    return QXResult::InvalidArgument;
+}
+
+} // namespace
+
+QXResult QXViewBuilderAbout::CreateView(std::shared_ptr<IQXView>& view, const std::wstring&) {
+    return PageNotBuiltYet(view);
+}
+
+QXResult QXViewBuilderNewAccount::CreateView(std::shared_ptr<IQXView>& view, const std::wstring& parameters) {
+    QXNewAccountRoute route;
+    if (RouteNewAccount(parameters, route) != QXResult::Ok) {
+        view.reset();
+        return QXResult::Failed;
+    }
+    switch (route.page) {
+    case QXNewAccountPage::SiteList:
+    case QXNewAccountPage::OthersList:
+    case QXNewAccountPage::SubscribeList:
+    case QXNewAccountPage::SignIn:
+    case QXNewAccountPage::OthersInput:
+    case QXNewAccountPage::OthersPerson:
+    case QXNewAccountPage::ErrorMessage:
+        break;
+    }
+    return PageNotBuiltYet(view);
+}
+
+QXResult QXViewBuilderHome::CreateView(std::shared_ptr<IQXView>& view, const std::wstring& parameters) {
+    [[maybe_unused]] const bool editMode = parameters == L"Edit";
+    return PageNotBuiltYet(view);
+}
+
+QXResult QXViewBuilderSetting::CreateView(std::shared_ptr<IQXView>& view, const std::wstring&) {
+    return PageNotBuiltYet(view);
+}
+
+QXResult QXViewBuilderPhotoAlbum::CreateView(std::shared_ptr<IQXView>& view, const std::wstring& parameters) {
+    QXAlbumViewArguments arguments;
+    if (ParseAlbumViewArguments(parameters, arguments) != QXResult::Ok)
+        return Refused(view);
+    return PageNotBuiltYet(view);
+}
+
+QXResult QXViewBuilderPhotoSlider::CreateView(std::shared_ptr<IQXView>& view,
+                                              const std::wstring& parameters) {
+    QXSlideViewArguments arguments;
+    if (ParseSlideViewArguments(parameters, arguments) != QXResult::Ok)
+        return Refused(view);
+    return PageNotBuiltYet(view);
+}
+
+QXResult QXViewBuilderPhotoSlideshow::CreateView(std::shared_ptr<IQXView>& view,
+                                                 const std::wstring& parameters) {
+    QXSlideViewArguments arguments;
+    if (ParseSlideViewArguments(parameters, arguments) != QXResult::Ok)
+        return Refused(view);
+    return PageNotBuiltYet(view);
+}
+
+QXResult QXViewBuilderSettingTheme::CreateView(std::shared_ptr<IQXView>& view, const std::wstring&) {
+    return PageNotBuiltYet(view);
+}
+
+QXResult QXViewBuilderSettingSlideshow::CreateView(std::shared_ptr<IQXView>& view, const std::wstring&) {
+    return PageNotBuiltYet(view);
+}
+
+QXResult QXViewBuilderSettingSlideshowFilter::CreateView(std::shared_ptr<IQXView>& view,
+                                                         const std::wstring&) {
+    return PageNotBuiltYet(view);
+}
+
+QXResult QXViewBuilderSettingSlideshowTransition::CreateView(std::shared_ptr<IQXView>& view,
+                                                             const std::wstring&) {
+    return PageNotBuiltYet(view);
+}
+
+QXResult QXViewBuilderMessage::CreateView(std::shared_ptr<IQXView>& view, const std::wstring& parameters) {
+    view = std::make_shared<QXMessageView>(parameters);
+    return QXResult::Ok;
+}
+
+std::vector<std::shared_ptr<IQXViewBuilder>> MakeGlimmerboxViewBuilders() {
+    return {
+        std::make_shared<QXViewBuilderAbout>(),
+        std::make_shared<QXViewBuilderNewAccount>(),
+        std::make_shared<QXViewBuilderHome>(),
+        std::make_shared<QXViewBuilderSetting>(),
+        std::make_shared<QXViewBuilderPhotoAlbum>(),
+        std::make_shared<QXViewBuilderPhotoSlider>(),
+        std::make_shared<QXViewBuilderPhotoSlideshow>(),
+        std::make_shared<QXViewBuilderSettingTheme>(),
+        std::make_shared<QXViewBuilderSettingSlideshow>(),
+        std::make_shared<QXViewBuilderSettingSlideshowFilter>(),
+        std::make_shared<QXViewBuilderSettingSlideshowTransition>(),
+        std::make_shared<QXViewBuilderMessage>(),
+    };
+}
