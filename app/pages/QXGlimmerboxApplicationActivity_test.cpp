@@ -8,6 +8,7 @@
 #include "app/slideshow/IQXPhotoSlideshowTransitionService.h"
 #include "framework/core/QXActionService.h"
 #include "framework/core/QXServiceManager.h"
+#include "framework/core/QXUtf.h"
 #include "framework/core/win/QXWinMFCMessageCallbackService.h"
 #include "framework/view/IQXViewService.h"
 
@@ -133,7 +134,8 @@ TEST_F(PostStartTest, CreateRegistersTheNineFrameworkServicesThenTheSignInSites)
 }
 
 // The registration table: every view name of the application has its
-// builder (a name without one answers False), and the actions the
+// builder (a name without one answers False; the arguments are chosen so
+// that a builder refuses them or its page is not made), and the actions the
 // application brings.
 TEST_F(PostStartTest, CreateRegistersTheTwelveViewBuildersAndTheApplicationsActions) {
     ASSERT_EQ(activity.OnCreate(), QXResult::Ok);
@@ -143,12 +145,12 @@ TEST_F(PostStartTest, CreateRegistersTheTwelveViewBuildersAndTheApplicationsActi
     ASSERT_EQ(activity.OnCreateApplication(), QXResult::Ok);
     const std::vector<std::pair<const wchar_t*, const wchar_t*>> table = {
         {L"About", L""},
-        {L"NewAccount", L""},
+        {L"NewAccount", L"NoSuchSite"},
         {L"Home", L""},
         {L"Setting", L""},
-        {L"PhotoAlbum", L"Folder|me"},
-        {L"PhotoSlider", L"Folder|me|album"},
-        {L"PhotoSlideshow", L"Folder|me|album"},
+        {L"PhotoAlbum", L"Folder"},
+        {L"PhotoSlider", L"Folder|me"},
+        {L"PhotoSlideshow", L"Folder|me"},
         {L"SettingTheme", L""},
         {L"SettingSlideshow", L""},
         {L"SettingSlideshowFilter", L""},
@@ -156,7 +158,7 @@ TEST_F(PostStartTest, CreateRegistersTheTwelveViewBuildersAndTheApplicationsActi
         {L"Message", L"x.json"},
     };
     for (const auto& [name, arguments] : table)
-        EXPECT_NE(views->ShowView(name, arguments), QXResult::False) << "no builder for a view of the table";
+        EXPECT_NE(views->ShowView(name, arguments), QXResult::False) << "no builder for " << ToUTF8(name);
     EXPECT_EQ(views->ShowView(L"Photoalbum", L"Folder|me"), QXResult::False);
 
     std::shared_ptr<IQXActionService> actions;

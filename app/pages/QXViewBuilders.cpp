@@ -1,7 +1,11 @@
 #include "app/pages/QXViewBuilders.h"
 
+#include "app/pages/QXHomeView.h"
 #include "app/pages/QXMessageView.h"
+#include "app/pages/QXPhotoAlbumView.h"
+#include "app/pages/QXPhotoSliderView.h"
 #include "app/pages/QXViewArguments.h"
+#include "app/slideshow/QXPhotoSlideshowView.h"
 
 // Each builder checks its arguments first; a builder whose page is not part
 // of the program yet answers NotImplemented after the checks. A page's
@@ -47,8 +51,8 @@ QXResult QXViewBuilderNewAccount::CreateView(std::shared_ptr<IQXView>& view, con
 }
 
 QXResult QXViewBuilderHome::CreateView(std::shared_ptr<IQXView>& view, const std::wstring& parameters) {
-    [[maybe_unused]] const bool editMode = parameters == L"Edit";
-    return PageNotBuiltYet(view);
+    view = std::make_shared<QXHomeView>(parameters == L"Edit");
+    return QXResult::Ok;
 }
 
 QXResult QXViewBuilderSetting::CreateView(std::shared_ptr<IQXView>& view, const std::wstring&) {
@@ -59,7 +63,8 @@ QXResult QXViewBuilderPhotoAlbum::CreateView(std::shared_ptr<IQXView>& view, con
     QXAlbumViewArguments arguments;
     if (ParseAlbumViewArguments(parameters, arguments) != QXResult::Ok)
         return Refused(view);
-    return PageNotBuiltYet(view);
+    view = std::make_shared<QXPhotoAlbumView>(arguments.siteName, arguments.accountName, arguments.albumId);
+    return QXResult::Ok;
 }
 
 QXResult QXViewBuilderPhotoSlider::CreateView(std::shared_ptr<IQXView>& view,
@@ -67,7 +72,9 @@ QXResult QXViewBuilderPhotoSlider::CreateView(std::shared_ptr<IQXView>& view,
     QXSlideViewArguments arguments;
     if (ParseSlideViewArguments(parameters, arguments) != QXResult::Ok)
         return Refused(view);
-    return PageNotBuiltYet(view);
+    view = std::make_shared<QXPhotoSliderView>(arguments.siteName, arguments.accountName, arguments.albumId,
+                                               arguments.startIndex);
+    return QXResult::Ok;
 }
 
 QXResult QXViewBuilderPhotoSlideshow::CreateView(std::shared_ptr<IQXView>& view,
@@ -75,7 +82,12 @@ QXResult QXViewBuilderPhotoSlideshow::CreateView(std::shared_ptr<IQXView>& view,
     QXSlideViewArguments arguments;
     if (ParseSlideViewArguments(parameters, arguments) != QXResult::Ok)
         return Refused(view);
-    return PageNotBuiltYet(view);
+    // The slideshow counts its start in a signed index; a '-' index (taken
+    // modulo 2^32) keeps its bits.
+    view =
+        std::make_shared<QXPhotoSlideshowView>(arguments.siteName, arguments.accountName, arguments.albumId,
+                                               static_cast<std::int32_t>(arguments.startIndex));
+    return QXResult::Ok;
 }
 
 QXResult QXViewBuilderSettingTheme::CreateView(std::shared_ptr<IQXView>& view, const std::wstring&) {
