@@ -4,6 +4,7 @@
 #include "app/pages/QXPhotoAlbumPreferences.h"
 #include "app/pages/QXPhotoAlbumView.h"
 #include "app/pages/testing/PageTesting.h"
+#include "app/pages/testing/QXBaseView.h"
 
 #include "app/accounts/QXPhotoService.h"
 #include "app/accounts/QXPhotoSites.h"
@@ -77,34 +78,6 @@ public:
     }
 };
 
-// The view below the album pages (the home page in the program): no
-// browser of its own, so only one page's browser lives at a time.
-class BaseView final : public IQXView, public std::enable_shared_from_this<BaseView> {
-public:
-    QXResult Create(const std::wstring&, QXViewCompletion completion) override {
-        if (completion)
-            (void)completion(shared_from_this(), QXResult::Ok); // not looked at
-        return QXResult::Ok;
-    }
-    QXResult Destroy(QXViewCompletion) override { return QXResult::Ok; }
-    QXResult GetViewString(std::wstring& name) override { return name = L"Base", QXResult::Ok; }
-    QXResult Activate(bool& bars) override { return bars = true, QXResult::Ok; }
-    QXResult Show() override { return QXResult::Ok; }
-    QXResult Hide() override { return QXResult::Ok; }
-    QXResult Deactivate() override { return QXResult::Ok; }
-    QXResult GetToolbar(int, std::shared_ptr<IQXToolbar>&) override { return QXResult::Ok; }
-    QXResult Touch() override { return QXResult::Ok; }
-};
-
-class BaseBuilder final : public IQXViewBuilder {
-public:
-    QXResult GetName(std::wstring& name) override { return name = L"Base", QXResult::Ok; }
-    QXResult CreateView(std::shared_ptr<IQXView>& view, const std::wstring&) override {
-        view = std::make_shared<BaseView>();
-        return QXResult::Ok;
-    }
-};
-
 class QXPhotoAlbumPageTest : public pagetest::PageFixture {
 protected:
     void SetUp() override {
@@ -129,7 +102,7 @@ protected:
         ASSERT_EQ(GetActionService(actions), QXResult::Ok);
         ASSERT_EQ(actions->RegisterAction(std::make_shared<QXActionReplaceActiveView>()), QXResult::Ok);
         ASSERT_EQ(world->views->RegisterViewBuilder(std::make_shared<AlbumBuilder>()), QXResult::Ok);
-        ASSERT_EQ(world->views->RegisterViewBuilder(std::make_shared<BaseBuilder>()), QXResult::Ok);
+        ASSERT_EQ(world->views->RegisterViewBuilder(std::make_shared<QXBaseViewBuilder>()), QXResult::Ok);
         ASSERT_EQ(world->views->ShowView(L"Base", L""), QXResult::Ok);
     }
     void TearDown() override {

@@ -1,0 +1,230 @@
+// The album page's own logic over a recording browser: what it runs in the
+// page and when, with a pumped message-callback service and a fixed loader.
+#include "app/pages/QXPhotoAlbumPreferences.h"
+#include "app/pages/QXPhotoAlbumView.h"
+#include "app/pages/testing/QXAlbumPageFakes.h"
+
+#include "app/accounts/QXPhotoService.h"
+#include "app/album/testing/QXAlbumLoaderFakes.h"
+#include "app/album/testing/QXPumpedMessageCallbackService.h"
+#include "app/album/testing/QXTestPhotoAccount.h"
+#include "framework/core/IQXPreferenceService.h"
+#include "framework/core/QXEventService.h"
+#include "framework/core/QXServiceManager.h"
+#include "framework/core/QXUiThread.h"
+#include "framework/core/QXXMLPreferenceService.h"
+#include "framework/core/testing/QXTestDirectoryService.h"
+#include "framework/core/testing/TemporaryFolder.h"
+#include "framework/view/QXPlatformBrowserView.h"
+#include "framework/view/QXToolbar.h"
+#include "framework/view/testing/RecordingPlatformBrowserView.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace {
+
+std::size_t Count(const std::wstring& text, const std::wstring& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::wstring::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
+
+class QXPhotoAlbumViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetUiThreadToCurrent();
+        SetPlatformBrowserViewMaker([this](std::shared_ptr<IQXView>& view) {
+            auto made = std::make_shared<viewtest::RecordingPlatformBrowserView>(m_log);
+            browser = made;
+            view = made;
+            return QXResult::Ok;
+        });
+        auto& manager = GetServiceManager();
+        ASSERT_EQ(manager.RegisterService<IQXDirectoryService>(std::make_shared<QXTestDirectoryService>(
+                      std::string(GLIMMERBOX_SOURCE_DIR) + "/resources", m_folder.String())),
+                  QXResult::Ok);
+        ASSERT_EQ(manager.RegisterService<IQXMessageCallbackService>(callbacks), QXResult::Ok);
+        ASSERT_EQ(manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>()), QXResult::Ok);
+        ASSERT_EQ(manager.RegisterService<IQXPreferenceService>(std::make_shared<QXXMLPreferenceService>()),
+                  QXResult::Ok);
+        auto photos = std::make_shared<QXPhotoService>();
+        ASSERT_EQ(manager.RegisterService<IQXPhotoService>(photos), QXResult::Ok);
+        ASSERT_EQ(manager.InitializeAll(), QXResult::Ok);
+        auto account = std::make_shared<QXTestPhotoAccount>(L"Site", L"acct");
+        account->SetPhotoSite(std::make_shared<QXTestPhotoSite>(L"Site", nullptr));
+        account->SetAlbumLoader(L"album", loader);
+        ASSERT_EQ(photos->AddAccount(account), QXResult::Ok);
+        for (int i = 0; i < 300; ++i) {
+            auto item = std::make_shared<QXFakeTileItem>();
+            item->previewCached = true;
+            item->taken = QXDateTime(QXDate(2016, 1, 1) + boost::gregorian::days(i / 120));
+            items.push_back(item);
+            loader->items.push_back(item);
+        }
+        page = std::make_shared<QXPhotoAlbumView>(L"Site", L"acct", L"album");
+        page->SetTileClock([this] { return now; });
+        ASSERT_EQ(page->Create(L"PhotoAlbum", [](const std::shared_ptr<IQXView>&, QXResult r) { return r; }),
+                  QXResult::Ok);
+        ASSERT_EQ(page->OnDocumentComplete(browser, L"file:///t/Glimmerbox/views/PhotoAlbum/index.html"),
+                  QXResult::Ok);
+        browser->scripts.clear();
+    }
+    void TearDown() override {
+        if (page)
+            (void)page->Destroy({}); // a test may have destroyed it already
+        page.reset();
+        SetPlatformBrowserViewMaker({});
+        (void)GetServiceManager().TerminateAll(); // nothing to report at the end
+    }
+    // The tiles of each script run so far (setItemPicture calls), in order.
+    std::vector<std::size_t> TilesPerScript() const {
+        std::vector<std::size_t> tiles;
+        for (const auto& script : browser->scripts)
+            tiles.push_back(Count(script, L"QXAlbum.setItemPicture("));
+        return tiles;
+    }
+
+    viewtest::Log m_log;
+    qxtesting::TemporaryFolder m_folder;
+    std::shared_ptr<QXPumpedMessageCallbackService> callbacks =
+        std::make_shared<QXPumpedMessageCallbackService>();
+    std::shared_ptr<QXFakeAlbumLoader> loader = std::make_shared<QXFakeAlbumLoader>();
+    std::vector<std::shared_ptr<QXFakeTileItem>> items;
+    std::shared_ptr<viewtest::RecordingPlatformBrowserView> browser;
+    std::shared_ptr<QXPhotoAlbumView> page;
+    std::uint64_t now = 1000;
+};
+
+TEST_F(QXPhotoAlbumViewTest, NamesToolbarsAndRefreshModes) {
+    std::wstring name;
+    EXPECT_EQ(page->GetViewString(name), QXResult::Ok);
+    EXPECT_EQ(name, L"PhotoAlbum(Site|Sub)");
+    struct Bar {
+        int index;
+        std::vector<std::wstring> texts;
+    };
+    const Bar bars[] = {
+        {0, {L"RefreshView(Reload)", L"NoAction", L"NoAction"}},
+        {1, {L"StartPhotoSlideshow(Site|acct|album)"}},
+        {2,
+         {L"PhotoAlbumResizeThumbnail(ZoomOut)", L"PhotoAlbumResizeThumbnail(ZoomIn)",
+          L"ShowMenu(templates/Glimmerbox/views/PhotoAlbum/menu.xml)"}},
+        {3, {}},
+    };
+    for (const Bar& bar : bars) {
+        std::shared_ptr<IQXToolbar> toolbar;
+        ASSERT_EQ(page->GetToolbar(bar.index, toolbar), QXResult::Ok);
+        ASSERT_TRUE(toolbar);
+        int count = 0;
+        ASSERT_EQ(toolbar->GetCount(count), QXResult::Ok);
+        std::vector<std::wstring> texts(static_cast<std::size_t>(count));
+        for (unsigned i = 0; i < texts.size(); ++i)
+            EXPECT_EQ(toolbar->GetItem(i, texts[i]), QXResult::Ok);
+        EXPECT_EQ(texts, bar.texts) << bar.index;
+    }
+    struct Mode {
+        std::wstring text;
+        QXResult result;
+    };
+    const Mode modes[] = {{L"LoadNextItem|x", QXResult::False},
+                          {L"reload", QXResult::InvalidArgument},
+                          {L"", QXResult::InvalidArgument}};
+    for (const Mode& mode : modes)
+        EXPECT_EQ(page->Refresh(mode.text), mode.result) << ToUTF8(mode.text);
+
+    auto list = std::make_shared<QXPhotoAlbumView>(L"S", L"a", L"");
+    EXPECT_EQ(list->GetViewString(name), QXResult::Ok);
+    EXPECT_EQ(name, L"(S|Root)"); // not created: no view name yet
+    EXPECT_EQ(list->Refresh(L"Reload"), QXResult::Failed);
+}
+
+// 25 previews within a moment: the first tile at once in a script of its
+// own, the rest lowest index first in scripts of at most ten, each at least
+// 130 ms after the one before; no tile twice.
+TEST_F(QXPhotoAlbumViewTest, PreviewsGoOutTenAtMostPerSpacedScript) {
+    for (int i = 24; i >= 0; --i)
+        EXPECT_EQ(page->OnItemPreviewLoaded(i, loader), QXResult::Ok);
+    EXPECT_EQ(TilesPerScript(), (std::vector<std::size_t>{1}));
+    // The first script's completion asks again after 150 ms; the refused
+    // attempts of the queued tiles after 130 ms each.
+    EXPECT_EQ(callbacks->GetDelays().front(), 150);
+    now += 100;
+    (void)callbacks->RunDelayed(); // still inside the spacing: only new retries
+    EXPECT_EQ(TilesPerScript().size(), 1u);
+    for (int round = 0; round < 6; ++round) {
+        now += 130;
+        (void)callbacks->RunDelayed();
+    }
+    EXPECT_EQ(TilesPerScript(), (std::vector<std::size_t>{1, 10, 10, 4}));
+    std::wstring all;
+    for (const auto& script : browser->scripts)
+        all += script;
+    for (int i = 0; i < 25; ++i)
+        EXPECT_EQ(Count(all, L"setItemPicture(" + std::to_wstring(i) + L","), 1u) << i;
+    EXPECT_LT(all.find(L"setItemPicture(1,"), all.find(L"setItemPicture(2,"));
+    EXPECT_TRUE(callbacks->GetDelays().empty() || callbacks->RunDelayed() >= 0); // the chain ends
+}
+
+// A run of 250 photos: batches of 100, 100 and 50, 25 ms apart, then the
+// thumbnails of the whole run, once.
+TEST_F(QXPhotoAlbumViewTest, ARunGoesOutInBatchesThenAsksForItsThumbnailsOnce) {
+    ASSERT_EQ(SetPreferenceInteger(kPhotoAlbumAutoFilterKindKey, 1), QXResult::Ok); // by day
+    EXPECT_EQ(page->OnItemsAdded(0, 250, loader), QXResult::Ok);
+    for (int round = 0; round < 5; ++round) {
+        for (int delay : callbacks->GetDelays())
+            EXPECT_EQ(delay, QXPhotoAlbumView::kBatchDelayMs);
+        (void)callbacks->RunDelayed();
+    }
+    std::vector<std::size_t> perBatch;
+    for (const auto& script : browser->scripts)
+        perBatch.push_back(Count(script, L"{'uid':'") - Count(script, L"',items:"));
+    EXPECT_EQ(perBatch, (std::vector<std::size_t>{100, 100, 50}));
+    ASSERT_EQ(loader->thumbnailRequests.size(), 1u);
+    const auto& request = loader->thumbnailRequests[0];
+    EXPECT_EQ(request.first, 0u);
+    EXPECT_EQ(request.count, 250u);
+    EXPECT_EQ(request.pivot, 0u);
+    EXPECT_EQ(request.delayMs, 0);
+    // Photo 100..119 share their day with 0..99's last day: one key in two batches.
+    EXPECT_NE(browser->scripts[0].find(L"{'uid':'20160101'"), std::wstring::npos);
+    EXPECT_NE(browser->scripts[1].find(L"{'uid':'20160101'"), std::wstring::npos);
+    // This site does not let the order change: earliest first, flag false.
+    EXPECT_NE(browser->scripts[0].find(L"], true, false, false);"), std::wstring::npos);
+    bool has = false;
+    EXPECT_EQ(page->HasShowingPhotoItem(has), QXResult::Ok);
+    EXPECT_TRUE(has);
+}
+
+TEST_F(QXPhotoAlbumViewTest, AfterDestroyCallbacksRunNothing) {
+    EXPECT_EQ(page->OnItemPreviewLoaded(3, loader), QXResult::Ok);
+    const std::size_t before = browser->scripts.size();
+    auto kept = browser;
+    ASSERT_EQ(page->Destroy({}), QXResult::Ok);
+    EXPECT_EQ(page->OnItemsAdded(0, 10, loader), QXResult::Ok);
+    EXPECT_EQ(page->OnAlbumsAdded(0, 10, loader), QXResult::Ok);
+    EXPECT_EQ(page->OnItemPreviewLoaded(4, loader), QXResult::Ok);
+    EXPECT_EQ(page->OnItemThumbnailLoaded(4, loader), QXResult::Ok);
+    EXPECT_EQ(page->ZoomIn(), QXResult::Ok);
+    (void)callbacks->RunDelayed(); // flushes posted before find the page stopped
+    EXPECT_EQ(kept->scripts.size(), before);
+    EXPECT_TRUE(loader->thumbnailRequests.empty());
+    page.reset();
+}
+
+TEST_F(QXPhotoAlbumViewTest, TheLinkOfTheAlbumOpensTheOriginal) {
+    bool can = true;
+    EXPECT_EQ(page->CanOpenOriginal(can), QXResult::Ok);
+    EXPECT_FALSE(can);
+    (void)page->OnTitle(L"Trip", L"https://example.test/album");
+    EXPECT_EQ(page->CanOpenOriginal(can), QXResult::Ok);
+    EXPECT_TRUE(can);
+    (void)page->OnTitle(L"Trip", L"");
+    EXPECT_EQ(page->CanOpenOriginal(can), QXResult::Ok);
+    EXPECT_FALSE(can);
+    EXPECT_EQ(page->OpenOriginal(), QXResult::False);
+}
+
+} // namespace
