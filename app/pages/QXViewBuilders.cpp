@@ -1,9 +1,13 @@
 #include "app/pages/QXViewBuilders.h"
 
+#include "app/pages/QXAboutView.h"
 #include "app/pages/QXHomeView.h"
 #include "app/pages/QXMessageView.h"
+#include "app/pages/QXNewAccountListViews.h"
 #include "app/pages/QXPhotoAlbumView.h"
 #include "app/pages/QXPhotoSliderView.h"
+#include "app/pages/QXSettingSlideshowViews.h"
+#include "app/pages/QXSettingViews.h"
 #include "app/pages/QXViewArguments.h"
 #include "app/slideshow/QXPhotoSlideshowView.h"
 
@@ -28,7 +32,8 @@ QXResult Refused(std::shared_ptr<IQXView>& view) {
 } // namespace
 
 QXResult QXViewBuilderAbout::CreateView(std::shared_ptr<IQXView>& view, const std::wstring&) {
-    return PageNotBuiltYet(view);
+    view = std::make_shared<QXAboutView>();
+    return QXResult::Ok;
 }
 
 QXResult QXViewBuilderNewAccount::CreateView(std::shared_ptr<IQXView>& view, const std::wstring& parameters) {
@@ -39,8 +44,12 @@ QXResult QXViewBuilderNewAccount::CreateView(std::shared_ptr<IQXView>& view, con
     }
     switch (route.page) {
     case QXNewAccountPage::SiteList:
-    case QXNewAccountPage::OthersList:
+        view = std::make_shared<QXNewAccountListView>(QXNewAccountListView::List::Sites);
+        return QXResult::Ok;
     case QXNewAccountPage::SubscribeList:
+        view = std::make_shared<QXNewAccountListView>(QXNewAccountListView::List::Subscriptions);
+        return QXResult::Ok;
+    case QXNewAccountPage::OthersList:
     case QXNewAccountPage::SignIn:
     case QXNewAccountPage::OthersInput:
     case QXNewAccountPage::OthersPerson:
@@ -56,7 +65,8 @@ QXResult QXViewBuilderHome::CreateView(std::shared_ptr<IQXView>& view, const std
 }
 
 QXResult QXViewBuilderSetting::CreateView(std::shared_ptr<IQXView>& view, const std::wstring&) {
-    return PageNotBuiltYet(view);
+    view = std::make_shared<QXSettingView>();
+    return QXResult::Ok;
 }
 
 QXResult QXViewBuilderPhotoAlbum::CreateView(std::shared_ptr<IQXView>& view, const std::wstring& parameters) {
@@ -91,21 +101,25 @@ QXResult QXViewBuilderPhotoSlideshow::CreateView(std::shared_ptr<IQXView>& view,
 }
 
 QXResult QXViewBuilderSettingTheme::CreateView(std::shared_ptr<IQXView>& view, const std::wstring&) {
-    return PageNotBuiltYet(view);
+    view = std::make_shared<QXSettingThemeView>();
+    return QXResult::Ok;
 }
 
 QXResult QXViewBuilderSettingSlideshow::CreateView(std::shared_ptr<IQXView>& view, const std::wstring&) {
-    return PageNotBuiltYet(view);
+    view = std::make_shared<QXSettingSlideshowView>();
+    return QXResult::Ok;
 }
 
 QXResult QXViewBuilderSettingSlideshowFilter::CreateView(std::shared_ptr<IQXView>& view,
                                                          const std::wstring&) {
-    return PageNotBuiltYet(view);
+    view = std::make_shared<QXSettingSlideshowChoiceView>(QXSettingSlideshowChoiceView::Kind::Filter);
+    return QXResult::Ok;
 }
 
 QXResult QXViewBuilderSettingSlideshowTransition::CreateView(std::shared_ptr<IQXView>& view,
                                                              const std::wstring&) {
-    return PageNotBuiltYet(view);
+    view = std::make_shared<QXSettingSlideshowChoiceView>(QXSettingSlideshowChoiceView::Kind::Transition);
+    return QXResult::Ok;
 }
 
 QXResult QXViewBuilderMessage::CreateView(std::shared_ptr<IQXView>& view, const std::wstring& parameters) {

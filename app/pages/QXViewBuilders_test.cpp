@@ -1,8 +1,17 @@
 #include "app/pages/QXViewBuilders.h"
 
 #include "app/accounts/QXPhotoService.h"
+#include "app/pages/QXAboutView.h"
+#include "app/pages/QXHomeView.h"
+#include "app/pages/QXMessageView.h"
+#include "app/pages/QXNewAccountListViews.h"
+#include "app/pages/QXPhotoAlbumView.h"
+#include "app/pages/QXPhotoSliderView.h"
+#include "app/pages/QXSettingSlideshowViews.h"
+#include "app/pages/QXSettingViews.h"
 #include "app/pages/QXViewArguments.h"
 #include "app/photosite/IQXPhotoSite.h"
+#include "app/slideshow/QXPhotoSlideshowView.h"
 #include "framework/core/QXServiceManager.h"
 #include "framework/view/IQXView.h"
 
@@ -118,6 +127,46 @@ TEST_F(WithPhotoSites, EveryBuilderChecksItsArgumentsByTheNumberOfFields) {
         ASSERT_TRUE(builders.count(c.view)) << "no builder for a view name of the table";
         EXPECT_EQ(Build(*builders[c.view], c.arguments), c.outcome)
             << "view " << std::string(c.view, c.view + wcslen(c.view)) << " case " << &c - cases.data();
+    }
+}
+
+template <typename Page> bool Is(const std::shared_ptr<IQXView>& view) {
+    return std::dynamic_pointer_cast<Page>(view) != nullptr;
+}
+
+TEST_F(WithPhotoSites, EachBuilderMakesItsOwnPage) {
+    struct Case {
+        const wchar_t* view;
+        std::wstring arguments;
+        bool (*isPage)(const std::shared_ptr<IQXView>&);
+    };
+    const std::vector<Case> cases = {
+        {L"About", L"", Is<QXAboutView>},
+        {L"NewAccount", L"", Is<QXNewAccountListView>},
+        {L"NewAccount", L"SubscribeList", Is<QXNewAccountListView>},
+        {L"Home", L"", Is<QXHomeView>},
+        {L"Home", L"Edit", Is<QXHomeView>},
+        {L"Setting", L"", Is<QXSettingView>},
+        {L"PhotoAlbum", L"Dropbox|me|album", Is<QXPhotoAlbumView>},
+        {L"PhotoSlider", L"Dropbox|me|album|3", Is<QXPhotoSliderView>},
+        {L"PhotoSlideshow", L"Dropbox|me|album|3", Is<QXPhotoSlideshowView>},
+        {L"SettingTheme", L"", Is<QXSettingThemeView>},
+        {L"SettingSlideshow", L"", Is<QXSettingSlideshowView>},
+        {L"SettingSlideshowFilter", L"", Is<QXSettingSlideshowChoiceView>},
+        {L"SettingSlideshowTransition", L"", Is<QXSettingSlideshowChoiceView>},
+        {L"Message", L"Message/en.json", Is<QXMessageView>},
+    };
+    std::map<std::wstring, std::shared_ptr<IQXViewBuilder>> builders;
+    for (const auto& builder : MakeGlimmerboxViewBuilders()) {
+        std::wstring name;
+        ASSERT_EQ(builder->GetName(name), QXResult::Ok);
+        builders[name] = builder;
+    }
+    for (const auto& c : cases) {
+        std::shared_ptr<IQXView> view;
+        ASSERT_TRUE(builders.count(c.view));
+        EXPECT_EQ(builders[c.view]->CreateView(view, c.arguments), QXResult::Ok) << &c - cases.data();
+        EXPECT_TRUE(c.isPage(view)) << "case " << &c - cases.data();
     }
 }
 
