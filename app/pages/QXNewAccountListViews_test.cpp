@@ -2,6 +2,7 @@
 
 #include "app/accounts/QXPhotoService.h"
 #include "app/pages/QXGlimmerboxDirectory.h"
+#include "app/pages/testing/AddAccountPagesFixture.h"
 #include "app/pages/testing/ScriptLog.h"
 #include "app/pages/testing/SettingPagesFixture.h"
 #include "app/photosite/IQXPhotoAccount.h"
@@ -73,17 +74,6 @@ protected:
                                   L" [data-site]" + extra +
                                   L"'), function (e) { return e.getAttribute('data-site'); }).join(',')");
     }
-    void AddOwnAccount(const wchar_t* siteName, const wchar_t* accountName) {
-        std::shared_ptr<IQXPhotoSite> site;
-        ASSERT_EQ(photos->FindSite(siteName, site), QXResult::Ok);
-        std::shared_ptr<IQXPhotoAccount> account;
-        ASSERT_EQ(site->CreateAccount(account), QXResult::Ok);
-        ASSERT_EQ(account->SetPhotoSiteUniqueName(siteName), QXResult::Ok);
-        ASSERT_EQ(account->SetUniqueName(accountName), QXResult::Ok);
-        ASSERT_EQ(account->SetDisplayName(accountName), QXResult::Ok);
-        ASSERT_EQ(photos->AddAccount(account), QXResult::Ok);
-    }
-
     std::shared_ptr<QXPhotoService> photos;
 };
 
@@ -111,7 +101,7 @@ TEST_F(NewAccountListTest, TheSiteListShowsEverySiteByCategoryAndTheEntryForOthe
 }
 
 TEST_F(NewAccountListTest, TheSubscriptionListEnablesOnlySitesWithAnOwnAccount) {
-    AddOwnAccount(L"Facebook", L"me");
+    pagetest::AddOwnAccount(*photos, L"Facebook", L"me");
     auto page = ShowList(L"SubscribeList", L"document.querySelectorAll('[data-site]').length === 3 && "
                                            L"document.title === 'Follow someone'");
     ASSERT_TRUE(page);

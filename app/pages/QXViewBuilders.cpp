@@ -3,7 +3,9 @@
 #include "app/pages/QXAboutView.h"
 #include "app/pages/QXHomeView.h"
 #include "app/pages/QXMessageView.h"
+#include "app/pages/QXNewAccountErrorMessageView.h"
 #include "app/pages/QXNewAccountListViews.h"
+#include "app/pages/QXNewAccountView.h"
 #include "app/pages/QXPhotoAlbumView.h"
 #include "app/pages/QXPhotoSliderView.h"
 #include "app/pages/QXSettingSlideshowViews.h"
@@ -49,11 +51,15 @@ QXResult QXViewBuilderNewAccount::CreateView(std::shared_ptr<IQXView>& view, con
     case QXNewAccountPage::SubscribeList:
         view = std::make_shared<QXNewAccountListView>(QXNewAccountListView::List::Subscriptions);
         return QXResult::Ok;
-    case QXNewAccountPage::OthersList:
     case QXNewAccountPage::SignIn:
+        view = std::make_shared<QXNewAccountView>(route.siteName);
+        return QXResult::Ok;
+    case QXNewAccountPage::ErrorMessage:
+        view = std::make_shared<QXNewAccountErrorMessageView>(route.siteDisplayName);
+        return QXResult::Ok;
+    case QXNewAccountPage::OthersList:
     case QXNewAccountPage::OthersInput:
     case QXNewAccountPage::OthersPerson:
-    case QXNewAccountPage::ErrorMessage:
         break;
     }
     return PageNotBuiltYet(view);

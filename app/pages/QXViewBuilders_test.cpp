@@ -4,7 +4,9 @@
 #include "app/pages/QXAboutView.h"
 #include "app/pages/QXHomeView.h"
 #include "app/pages/QXMessageView.h"
+#include "app/pages/QXNewAccountErrorMessageView.h"
 #include "app/pages/QXNewAccountListViews.h"
+#include "app/pages/QXNewAccountView.h"
 #include "app/pages/QXPhotoAlbumView.h"
 #include "app/pages/QXPhotoSliderView.h"
 #include "app/pages/QXSettingSlideshowViews.h"
@@ -144,6 +146,12 @@ TEST_F(WithPhotoSites, EachBuilderMakesItsOwnPage) {
         {L"About", L"", Is<QXAboutView>},
         {L"NewAccount", L"", Is<QXNewAccountListView>},
         {L"NewAccount", L"SubscribeList", Is<QXNewAccountListView>},
+        {L"NewAccount", L"Flickr", Is<QXNewAccountView>},
+        {L"NewAccount", L"Facebook", Is<QXNewAccountView>},
+        {L"NewAccount", L"Folder", Is<QXNewAccountView>},
+        // A site without others opens its sign-in whatever follows its name.
+        {L"NewAccount", L"Dropbox|ErrorMessage", Is<QXNewAccountView>},
+        {L"NewAccount", L"Facebook|ErrorMessage", Is<QXNewAccountErrorMessageView>},
         {L"Home", L"", Is<QXHomeView>},
         {L"Home", L"Edit", Is<QXHomeView>},
         {L"Setting", L"", Is<QXSettingView>},

@@ -3,6 +3,7 @@
 #include "app/photosite/QXOAuth10Sites.h"
 #include "app/photosite/QXOAuth20Sites.h"
 #include "app/photosite/QXOAuthSettings.h"
+#include "app/photosite/QXSignInCredentials.h"
 #include "app/photosite/testing/QXOAuthTestProvider.h"
 #include "framework/core/QXUtf.h"
 
@@ -146,6 +147,40 @@ TEST_F(SitesTest, WithoutCredentialsThereIsNoAuthorisePageAndAClearMessage) {
     std::wstring message = GetMissingCredentialsMessage(L"OneDrive");
     EXPECT_NE(message.find(L"OneDrive"), std::wstring::npos);
     EXPECT_EQ(message.find(L"%s"), std::wstring::npos);
+}
+
+TEST_F(SitesTest, ASignInCanStartOnlyWithBothCredentialsOfItsSite) {
+    struct Case {
+        const wchar_t* site;
+        const wchar_t* cleared; // the credential emptied, or none
+        QXResult expected;
+    };
+    const Case cases[] = {
+        {L"Flickr", nullptr, QXResult::Ok},
+        {L"500px", nullptr, QXResult::Ok},
+        {L"OneDrive", nullptr, QXResult::Ok},
+        {L"Facebook", nullptr, QXResult::Ok},
+        {L"Flickr", L"consumerKey", QXResult::NotAvailable},
+        {L"Tumblr", L"consumerSecret", QXResult::NotAvailable},
+        {L"Picasa", L"clientId", QXResult::NotAvailable},
+        {L"Dropbox", L"clientSecret", QXResult::NotAvailable},
+        // Folder sites, and names no service knows, have no sign-in.
+        {L"Folder", nullptr, QXResult::NotFound},
+        {L"flickr", nullptr, QXResult::NotFound},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUTF8(c.site));
+        const std::wstring key =
+            std::wstring(L"glimmerBox.oauth.") + c.site + L"." + (c.cleared ? c.cleared : L"");
+        std::wstring before;
+        if (c.cleared) {
+            ASSERT_EQ(GetPreferenceString(key.c_str(), before), QXResult::Ok);
+            SetPreference(key, L"");
+        }
+        EXPECT_EQ(CheckSignInCredentials(c.site), c.expected);
+        if (c.cleared)
+            SetPreference(key, before);
+    }
 }
 
 } // namespace

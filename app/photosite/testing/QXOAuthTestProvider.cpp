@@ -80,6 +80,28 @@ bool QXOAuthTestProvider::Control(const std::string& pathAndQuery) {
                                   m_provider.Url(pathAndQuery)}) == 0;
 }
 
+void WriteProviderCredentials(const PreferenceWriter& write) {
+    for (const wchar_t* site : {L"500px", L"Flickr", L"Tumblr"}) {
+        write(std::wstring(L"glimmerBox.oauth.") + site + L".consumerKey", L"ck");
+        write(std::wstring(L"glimmerBox.oauth.") + site + L".consumerSecret", L"cs");
+    }
+    for (const wchar_t* site : {L"Dropbox", L"Facebook", L"Mixi", L"OneDrive", L"Picasa"}) {
+        write(std::wstring(L"glimmerBox.oauth.") + site + L".clientId", L"cid");
+        write(std::wstring(L"glimmerBox.oauth.") + site + L".clientSecret", L"csecret");
+    }
+}
+
+void PointSignInHostsAt(const QXOAuthTestProvider& provider, const PreferenceWriter& write) {
+    for (const wchar_t* role :
+         {L"500pxApi",      L"500pxWeb",    L"tumblrWeb",      L"tumblrApi",      L"flickrWeb",
+          L"flickrApi",     L"dropboxWeb",  L"dropboxApi",     L"dropboxContent", L"facebookWeb",
+          L"facebookGraph", L"mixiWeb",     L"mixiSecure",     L"mixiApi",        L"microsoftLogin",
+          L"msnPortal",     L"oneDriveApi", L"googleAccounts", L"googleApis",     L"picasaWeb",
+          L"redirectSecure"})
+        write(std::wstring(L"glimmerBox.oauth.host.") + role, provider.Host());
+    write(L"glimmerBox.oauth.host.redirect", provider.RedirectHost());
+}
+
 void OAuthRegistry::Start() {
     auto& manager = GetServiceManager();
     auto directories = std::make_shared<QXTestDirectoryService>(
@@ -101,14 +123,8 @@ void OAuthRegistry::Start() {
     oauth10 = o10;
     oauth20 = o20;
     ASSERT_EQ(RegisterOAuthSites(), QXResult::Ok);
-    for (const wchar_t* site : {L"500px", L"Flickr", L"Tumblr"}) {
-        SetPreference(std::wstring(L"glimmerBox.oauth.") + site + L".consumerKey", L"ck");
-        SetPreference(std::wstring(L"glimmerBox.oauth.") + site + L".consumerSecret", L"cs");
-    }
-    for (const wchar_t* site : {L"Dropbox", L"Facebook", L"Mixi", L"OneDrive", L"Picasa"}) {
-        SetPreference(std::wstring(L"glimmerBox.oauth.") + site + L".clientId", L"cid");
-        SetPreference(std::wstring(L"glimmerBox.oauth.") + site + L".clientSecret", L"csecret");
-    }
+    WriteProviderCredentials(
+        [this](const std::wstring& key, const std::wstring& value) { SetPreference(key, value); });
 }
 
 void OAuthRegistry::StartProvider() {
@@ -117,14 +133,8 @@ void OAuthRegistry::StartProvider() {
         GetServiceManager().RegisterService<IQXHttpClientFactoryService>(
             std::make_shared<qxtesting::QXTrustingHttpClientFactory>(provider.Certificate().certificate)),
         QXResult::Ok);
-    for (const wchar_t* role :
-         {L"500pxApi",      L"500pxWeb",    L"tumblrWeb",      L"tumblrApi",      L"flickrWeb",
-          L"flickrApi",     L"dropboxWeb",  L"dropboxApi",     L"dropboxContent", L"facebookWeb",
-          L"facebookGraph", L"mixiWeb",     L"mixiSecure",     L"mixiApi",        L"microsoftLogin",
-          L"msnPortal",     L"oneDriveApi", L"googleAccounts", L"googleApis",     L"picasaWeb",
-          L"redirectSecure"})
-        SetPreference(std::wstring(L"glimmerBox.oauth.host.") + role, provider.Host());
-    SetPreference(L"glimmerBox.oauth.host.redirect", provider.RedirectHost());
+    PointSignInHostsAt(
+        provider, [this](const std::wstring& key, const std::wstring& value) { SetPreference(key, value); });
 }
 
 void OAuthRegistry::Stop() {

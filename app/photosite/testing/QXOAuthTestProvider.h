@@ -8,11 +8,12 @@
 #include "app/photosite/IQXOAuthServices.h"
 #include "app/photosite/testing/QXOAuthFakes.h"
 #include "framework/core/IQXPreferenceService.h"
-#include "framework/core/win/testing/QXTestHttpServer.h"
 #include "framework/core/testing/TemporaryFolder.h"
+#include "framework/core/win/testing/QXTestHttpServer.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -52,6 +53,14 @@ private:
     qxtesting::QXTestHttpServer m_redirect;
     std::filesystem::path m_log;
 };
+
+// Writes one preference (key, value).
+using PreferenceWriter = std::function<void(const std::wstring&, const std::wstring&)>;
+// The credentials that the provider expects, for the eight sign-in sites.
+void WriteProviderCredentials(const PreferenceWriter& write);
+// Points every sign-in host at the started provider, and the redirect host
+// at its plain server.
+void PointSignInHostsAt(const QXOAuthTestProvider& provider, const PreferenceWriter& write);
 
 // The registry of the sign-in tests: directory, application, event and
 // real preference services over the source tree's resources, the two OAuth

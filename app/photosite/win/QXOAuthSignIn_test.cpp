@@ -11,8 +11,6 @@
 #include "framework/core/win/QXWinMFCMessageCallbackService.h"
 #include "framework/view/win/testing/BrowserHostTesting.h"
 
-#include <webkit2/webkit2.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -46,14 +44,9 @@ protected:
         EXPECT_EQ(manager.RegisterService<IQXMessageCallbackService>(messages), QXResult::Ok);
         EXPECT_EQ(manager.RegisterService<IQXThreadService>(threads), QXResult::Ok);
         // The browser trusts the provider's test certificate for loopback.
-        GError* error = nullptr;
-        GTlsCertificate* certificate =
-            g_tls_certificate_new_from_file(registry.provider.Certificate().certificate.c_str(), &error);
-        ASSERT_NE(certificate, nullptr) << (error ? error->message : "");
-        for (const char* host : {"127.0.0.1", "localhost"})
-            webkit_web_context_allow_tls_certificate_for_host(webkit_web_context_get_default(), certificate,
-                                                              host);
-        g_object_unref(certificate);
+        std::string error;
+        ASSERT_TRUE(hosttest::TrustCertificateOnLoopback(registry.provider.Certificate().certificate, error))
+            << error;
         page = std::make_shared<hosttest::RecordingPage>();
         ASSERT_EQ(page->Open(), QXResult::Ok);
     }

@@ -11,6 +11,8 @@
 #include "platform/MainFrameWindow.h"
 #include "platform/testing/WebTesting.h"
 
+#include <webkit2/webkit2.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -50,6 +52,25 @@ protected:
     }
     std::shared_ptr<platform::MainFrameWindow> frame;
 };
+
+// Makes the browser trust a test certificate (PEM file) for the loopback
+// hosts "127.0.0.1" and "localhost"; false with the reason when it cannot
+// be read.
+inline bool TrustCertificateOnLoopback(const std::filesystem::path& certificateFile, std::string& error) {
+    GError* failure = nullptr;
+    GTlsCertificate* certificate = g_tls_certificate_new_from_file(certificateFile.c_str(), &failure);
+    if (!certificate) {
+        error = failure ? failure->message : "unreadable";
+        if (failure)
+            g_error_free(failure);
+        return false;
+    }
+    for (const char* host : {"127.0.0.1", "localhost"})
+        webkit_web_context_allow_tls_certificate_for_host(webkit_web_context_get_default(), certificate,
+                                                          host);
+    g_object_unref(certificate);
+    return true;
+}
 
 // An HTML document with a title and a body, UTF-8.
 inline std::string Html(const std::string& title, const std::string& body, const std::string& head = "") {

@@ -1,0 +1,245 @@
+// The sign-in page and the error page in the real browser, with the
+// program's own builders and view actions: web sign-ins against the
+// loopback provider, a site without credentials, a second Facebook account,
+// and the folder site from the site list to the new account on the home
+// page.
+#include "app/pages/QXNewAccountView.h"
+
+#include "app/accounts/QXPhotoService.h"
+#include "app/accounts/QXPhotoSites.h"
+#include "app/pages/QXHomeView.h"
+#include "app/pages/QXNewAccountErrorMessageView.h"
+#include "app/pages/testing/AddAccountPagesFixture.h"
+#include "app/pages/testing/ScriptLog.h"
+#include "app/photosite/IQXPhotoSite.h"
+#include "framework/core/IQXActionService.h"
+#include "framework/core/QXUtf.h"
+#include "framework/view/QXPageEscaping.h"
+#include "framework/view/QXViewService.h"
+#include "framework/view/win/testing/BrowserHostTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+using hosttest::N;
+using namespace std::chrono_literals;
+
+class SignInPageTest : public pagetest::AddAccountPagesFixture {
+protected:
+    // The home page as the root, as in the program.
+    void ShowHome() {
+        ASSERT_EQ(world->views->ShowView(L"Home", L""), QXResult::Ok);
+        auto home = ActiveBrowser();
+        ASSERT_TRUE(home);
+        ASSERT_TRUE(
+            WaitForScript(*home, L"document.getElementById('home').classList.contains('home-filled')"));
+    }
+    // Shows "NewAccount" with `arguments` and waits until its own page shows
+    // `state`.
+    std::shared_ptr<IQXBrowser> ShowSignIn(const std::wstring& site, const std::wstring& state) {
+        EXPECT_TRUE(
+            AndWaitForFreshPage([&] { EXPECT_EQ(world->views->ShowView(L"NewAccount", site), QXResult::Ok); },
+                                L"NewAccount(" + site + L")",
+                                L"document.documentElement.getAttribute('data-sign-in') === " +
+                                    ScriptStringLiteral(state) + L" && window.QXLocale !== undefined"))
+            << N(site) << " " << N(state);
+        return ActiveBrowser();
+    }
+    std::wstring DisplayNameOf(const wchar_t* siteName) {
+        std::shared_ptr<IQXPhotoSite> site;
+        std::wstring name;
+        EXPECT_EQ(photos->FindSite(siteName, site), QXResult::Ok);
+        EXPECT_EQ(site->GetDisplayName(name), QXResult::Ok);
+        return name;
+    }
+    // The browser's address, once it has left our own pages for the provider.
+    bool WaitForProviderPage(IQXBrowser& page) {
+        return RunUntil(
+            [&] {
+                std::wstring url;
+                return page.GetLocationURL(url) == QXResult::Ok &&
+                       url.find(provider.Host()) != std::wstring::npos;
+            },
+            60s);
+    }
+};
+
+TEST_F(SignInPageTest, AWebSiteSignsInInThePagesOwnBrowserEachTimeItIsShown) {
+    struct Case {
+        const wchar_t* site;
+        const char* tokenRequest; // the provider's first step of that sign-in
+        const char* authorizePage;
+    };
+    const Case cases[] = {
+        {L"500px", "/v1/oauth/request_token", "/v1/oauth/authorize"}, // OAuth 1.0a
+        {L"OneDrive", "/logout.srf", "/oauth20_authorize.srf"},       // OAuth 2.0
+    };
+    ShowHome();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(N(c.site));
+        ASSERT_EQ(ExecuteAction((L"ShowView(NewAccount|" + std::wstring(c.site) + L")").c_str()),
+                  QXResult::Ok);
+        std::shared_ptr<IQXView> view;
+        ASSERT_EQ(world->views->GetActiveView(view), QXResult::Ok);
+        std::wstring viewString;
+        EXPECT_EQ(view->GetViewString(viewString), QXResult::Ok);
+        EXPECT_EQ(viewString, L"NewAccount(" + std::wstring(c.site) + L")");
+        auto page = std::dynamic_pointer_cast<IQXBrowser>(view);
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(RunUntil([&] { return RequestsTo(c.authorizePage) == 1; }, 60s));
+        EXPECT_TRUE(WaitForProviderPage(*page));
+        EXPECT_EQ(RequestsTo(c.tokenRequest), 1u);
+        // The sign-in page keeps the bar away in full screen.
+        bool bar = true;
+        EXPECT_EQ(view->Activate(bar), QXResult::Ok);
+        EXPECT_FALSE(bar);
+
+        // Shown again from above, it starts again.
+        ASSERT_EQ(world->views->ShowView(L"NewAccount", L""), QXResult::Ok);
+        ASSERT_EQ(world->views->PreviousView(), QXResult::Ok);
+        ASSERT_TRUE(RunUntil([&] { return RequestsTo(c.authorizePage) == 2; }, 60s));
+        EXPECT_EQ(RequestsTo(c.tokenRequest), 2u);
+        ASSERT_EQ(world->views->ReturnRootView(), QXResult::Ok);
+    }
+    EXPECT_EQ(AccountCount(), 0);
+}
+
+TEST_F(SignInPageTest, WhileTheSignInIsOnItsWayThePageSaysSo) {
+    // The provider holds its answer back: the page stays ours.
+    ASSERT_TRUE(provider.Control("/control?decision=stall"));
+    ShowHome();
+    auto page = ShowSignIn(L"500px", L"opening");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(Evaluate(*page, L"document.getElementById('state-opening').hidden"), L"false");
+    EXPECT_EQ(Evaluate(*page, L"document.getElementById('sign-in-title').textContent"),
+              L"Add " + DisplayNameOf(L"500px"));
+    ASSERT_TRUE(RunUntil([&] { return RequestsTo("/v1/oauth/request_token") == 1; }, 60s));
+    EXPECT_FALSE(SaveScreenshot("signin-opening").empty());
+}
+
+TEST_F(SignInPageTest, WithoutCredentialsThePageSaysSoAndNothingIsSent) {
+    struct Case {
+        const wchar_t* site;
+        const wchar_t* credential;
+    };
+    const Case cases[] = {
+        {L"Flickr", L"glimmerBox.oauth.Flickr.consumerKey"},
+        {L"Dropbox", L"glimmerBox.oauth.Dropbox.clientSecret"},
+    };
+    ShowHome();
+    ASSERT_EQ(world->views->ShowView(L"NewAccount", L""), QXResult::Ok);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(N(c.site));
+        SetPreference(c.credential, L"");
+        auto page = ShowSignIn(c.site, L"unavailable");
+        ASSERT_TRUE(page);
+        const std::wstring name = DisplayNameOf(c.site);
+        EXPECT_EQ(Evaluate(*page, L"document.getElementById('unavailable-heading').textContent"),
+                  L"Signing in to " + name + L" is not set up");
+        EXPECT_EQ(Evaluate(*page, L"document.getElementById('state-unavailable').hidden"), L"false");
+        EXPECT_EQ(Evaluate(*page, L"document.getElementById('state-opening').hidden"), L"true");
+        // Keyboard: the way back has the focus, and takes the user to the list.
+        EXPECT_EQ(Evaluate(*page, L"document.activeElement.id"), L"sign-in-back");
+        if (&c == cases) {
+            EXPECT_FALSE(SaveScreenshot("signin-unavailable").empty());
+        }
+        ASSERT_TRUE(Click(*page, L"#sign-in-back"));
+        ASSERT_TRUE(RunUntil([&] { return Stack() == L"Home > NewAccount(List)"; })) << N(Stack());
+    }
+    RunFor(300ms);
+    EXPECT_TRUE(provider.Requests().empty());
+}
+
+TEST_F(SignInPageTest, ASecondFacebookAccountOpensTheErrorPageInsteadOfTheSignIn) {
+    ShowHome();
+    ASSERT_EQ(world->views->ShowView(L"NewAccount", L""), QXResult::Ok);
+    pagetest::AddOwnAccount(*photos, L"Facebook", L"me");
+    ASSERT_EQ(ExecuteAction(L"ShowView(NewAccount|Facebook)"), QXResult::Ok);
+    // The sign-in page stepped back and the error page took its place.
+    ASSERT_TRUE(RunUntil([&] { return Stack() == L"Home > NewAccount(List) > NewAccount"; })) << N(Stack());
+    std::shared_ptr<IQXView> view;
+    ASSERT_EQ(world->views->GetActiveView(view), QXResult::Ok);
+    ASSERT_TRUE(std::dynamic_pointer_cast<QXNewAccountErrorMessageView>(view));
+    auto page = std::dynamic_pointer_cast<IQXBrowser>(view);
+    const std::wstring name = DisplayNameOf(L"Facebook");
+    ASSERT_TRUE(WaitForScript(*page, L"document.getElementById('message-heading').textContent === " +
+                                         ScriptStringLiteral(name + L" takes one account only")));
+    EXPECT_EQ(Evaluate(*page, L"document.body.innerText.indexOf('{site}')"), L"-1");
+    EXPECT_FALSE(SaveScreenshot("newaccount-error").empty());
+    EXPECT_TRUE(provider.Requests().empty());
+    EXPECT_EQ(AccountCount(), 1);
+    // Its way back leads to the site list.
+    ASSERT_TRUE(Click(*page, L"#message-back"));
+    ASSERT_TRUE(RunUntil([&] { return Stack() == L"Home > NewAccount(List)"; })) << N(Stack());
+
+    // Without the account, Facebook's sign-in starts.
+    ASSERT_EQ(photos->RemoveAccount(L"Facebook", L"me", false), QXResult::Ok);
+    ASSERT_EQ(ExecuteAction(L"ShowView(NewAccount|Facebook)"), QXResult::Ok);
+    EXPECT_EQ(Stack(), L"Home > NewAccount(List) > NewAccount(Facebook)");
+    ASSERT_TRUE(RunUntil([&] { return !provider.Requests().empty(); }, 60s));
+}
+
+TEST_F(SignInPageTest, TheErrorPageNamesTheSiteInEveryCompletedDocumentAndItsTextsOncePerLoad) {
+    auto page = std::make_shared<QXNewAccountErrorMessageView>(L"Bob's \"site\" </script>");
+    pagetest::ScriptLog browser;
+    auto asBrowser = std::shared_ptr<IQXBrowser>(&browser, [](IQXBrowser*) {});
+    const std::wstring url = L"file:///templates/Glimmerbox/views/Message/index.html";
+    EXPECT_EQ(page->OnDocumentComplete(asBrowser, L"about:blank"), QXResult::Ok);
+    EXPECT_TRUE(browser.scripts.empty());
+    EXPECT_EQ(page->OnDocumentComplete(asBrowser, url), QXResult::Ok);
+    ASSERT_EQ(browser.scripts.size(), 2u); // the texts, then the site's name
+    EXPECT_TRUE(browser.Ran(L"message.heading"));
+    EXPECT_NE(browser.scripts[1].find(ScriptStringLiteral(L"Bob's \"site\" </script>")), std::wstring::npos);
+    EXPECT_EQ(page->OnDocumentComplete(asBrowser, url), QXResult::Ok);
+    ASSERT_EQ(browser.scripts.size(), 3u);
+    EXPECT_EQ(browser.scripts[2], browser.scripts[1]);
+}
+
+class FolderSignInTest : public SignInPageTest {};
+
+TEST_F(FolderSignInTest, TheChosenFolderBecomesAnAccountOnTheHomePage) {
+    const fs::path trip = signIns.Path() / "Trip to the sea";
+    fs::create_directories(trip);
+    ShowHome();
+    int asked = 0;
+    bool cancel = true;
+    // The picker is modal: while it is open the page behind it shows what to
+    // do, as the test sees before it answers.
+    QXPhotoSiteFolder::SetChooser([&](const LQXPath&, LQXPath& chosen) {
+        ++asked;
+        auto page = ActiveBrowser();
+        EXPECT_TRUE(page && WaitForScript(*page, L"document.documentElement.getAttribute('data-sign-in') === "
+                                                 L"'folder' && window.QXLocale !== undefined"));
+        if (asked == 1) {
+            EXPECT_FALSE(SaveScreenshot("signin-folder").empty());
+        }
+        if (cancel)
+            return false;
+        chosen = LQXPath(ToWide(trip.string()));
+        return true;
+    });
+    for (bool cancelled : {true, false}) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "chosen");
+        cancel = cancelled;
+        ASSERT_TRUE(AndWaitForFreshPage(
+            [&] { EXPECT_EQ(world->views->ShowView(L"NewAccount", L""), QXResult::Ok); }, L"NewAccount(List)",
+            L"document.querySelector('[data-site=\"Folder\"]') !== null"));
+        auto sites = ActiveBrowser();
+        ASSERT_TRUE(sites);
+        ASSERT_TRUE(Click(*sites, L"[data-site=\"Folder\"]"));
+        ASSERT_TRUE(RunUntil([&] { return Stack() == L"Home"; }, 60s)) << N(Stack());
+    }
+    EXPECT_EQ(asked, 2);
+    ASSERT_EQ(AccountCount(), 1);
+    auto home = ActiveBrowser();
+    ASSERT_TRUE(home);
+    ASSERT_TRUE(WaitForScript(*home, L"document.querySelectorAll('.home-item').length === 1"));
+    EXPECT_EQ(Evaluate(*home, L"document.querySelector('.home-name').textContent"), L"Trip to the sea");
+    EXPECT_FALSE(SaveScreenshot("home-after-folder").empty());
+}
+
+} // namespace

@@ -1,0 +1,3 @@
+/* The sign-in page: the site's display name as a string literal, and the
+   state to show (opening, unavailable or folder). */
+window.QXSignIn.show(<%QXSiteDisplayName%>, '<%QXSignInState%>');

@@ -1,0 +1,59 @@
+/* The sign-in page: the program tells it the site's name and which of its
+   states to show; texts that name the site carry "{site}", filled in here
+   again whenever the localised texts arrive. */
+(function () {
+    'use strict';
+    var siteName = '';
+
+    function fillSiteName() {
+        var elements = document.querySelectorAll('[data-qx-site-text]');
+        for (var i = 0; i < elements.length; i++) {
+            var text = elements[i].textContent;
+            if (text.indexOf('{site}') >= 0) {
+                elements[i].textContent = text.split('{site}').join(siteName);
+            }
+        }
+        var heading = document.getElementById('sign-in-title');
+        if (heading) {
+            document.title = heading.textContent;
+        }
+    }
+
+    function focusFirst(panel) {
+        var target = panel.querySelector('.qx-primary') || document.getElementById('sign-in-back-top');
+        if (target && document.activeElement !== target) {
+            target.focus({ preventScroll: true });
+        }
+    }
+
+    /* Shows the panel of `state` (opening, unavailable or folder) for the
+       site of that display name. */
+    function show(displayName, state) {
+        siteName = String(displayName);
+        var panels = document.querySelectorAll('[data-state]');
+        var shown = null;
+        for (var i = 0; i < panels.length; i++) {
+            panels[i].hidden = panels[i].getAttribute('data-state') !== state;
+            if (!panels[i].hidden) {
+                shown = panels[i];
+            }
+        }
+        document.documentElement.setAttribute('data-sign-in', state);
+        fillSiteName();
+        if (shown) {
+            focusFirst(shown);
+        }
+    }
+
+    document.addEventListener('qxlocale', fillSiteName);
+    document.addEventListener('keydown', function (event) {
+        if (event.key === 'Escape') {
+            var back = document.getElementById('sign-in-back-top');
+            if (back) {
+                event.preventDefault();
+                back.click();
+            }
+        }
+    });
+    window.QXSignIn = { show: show };
+})();
