@@ -2,7 +2,7 @@
 
 #include "framework/core/QXServiceManager.h"
 
-QXRect ActionSourceRect;
+QXRect ToolbarButtonAnchorRect;
 
 QXResult GetActionService(std::shared_ptr<IQXActionService>& service) {
     return GetTypedService(service);

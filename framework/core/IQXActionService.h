@@ -39,4 +39,4 @@ QXResult ExecuteActionAsync(const wchar_t* text);
 // zero when none. A toolbar button sets it just before queuing its action;
 // every run through ExecuteAction clears it after the action returns. UI
 // thread only.
-extern QXRect ActionSourceRect;
+extern QXRect ToolbarButtonAnchorRect;

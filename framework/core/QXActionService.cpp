@@ -72,6 +72,6 @@ QXResult QXMSGCBExecuteAction::Invoke() {
     if (!m_action)
         return QXResult::NotAvailable;
     QXResult result = m_action->Execute(m_arguments);
-    ActionSourceRect = QXRect{};
+    ToolbarButtonAnchorRect = QXRect{};
     return result;
 }

@@ -28,7 +28,7 @@ private:
 };
 
 // Runs one action on the UI thread: splits the stored text again, calls the
-// action's Execute with the argument text, then clears ActionSourceRect.
+// action's Execute with the argument text, then clears ToolbarButtonAnchorRect.
 // Holds the action, so a queued action outlives the registry.
 class QXMSGCBExecuteAction final : public IQXMessageCallback {
 public:

@@ -62,7 +62,7 @@ QXResult QXActionShowMenu::Execute(const std::wstring& arguments) {
     QXPoint cursor;
     GetCursorPos(cursor.x, cursor.y);
     // A toolbar button that opened the menu stays uncovered.
-    QXRect exclusion = ActionSourceRect.IsEmpty() ? QXRect{} : ActionSourceRect;
+    QXRect exclusion = ToolbarButtonAnchorRect.IsEmpty() ? QXRect{} : ToolbarButtonAnchorRect;
     // The menu's own result is not looked at; the action has done its part.
     (void)menus->ShowMenu(arguments, cursor, exclusion, 1, 1);
     return QXResult::Ok;

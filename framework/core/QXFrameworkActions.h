@@ -50,7 +50,7 @@ public:
 
 // ShowMenu(menu name): the menu service's popup menu with its bottom-right
 // corner at the mouse cursor, clear of the control that started the action
-// (ActionSourceRect) when there is one. Ok whatever became of the menu,
+// (ToolbarButtonAnchorRect) when there is one. Ok whatever became of the menu,
 // also without a menu service.
 class QXActionShowMenu final : public QXAction {
 public:

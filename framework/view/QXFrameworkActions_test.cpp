@@ -487,14 +487,14 @@ TEST_F(FrameworkActionsTest, ShowMenuAsksTheMenuServiceAtTheCursorClearOfTheButt
     gdk_display_sync(display);
 
     // Opened from a toolbar button, the menu keeps clear of it.
-    ActionSourceRect = QXRect{10, 20, 42, 52};
+    ToolbarButtonAnchorRect = QXRect{10, 20, 42, 52};
     ASSERT_EQ(ExecuteAction(L"ShowMenu(photoMenu)"), QXResult::Ok);
-    EXPECT_EQ(ActionSourceRect, QXRect{});
+    EXPECT_EQ(ToolbarButtonAnchorRect, QXRect{});
     // Without a control, or with one of no area, there is nothing to avoid;
     // the menu service's failure is not passed on.
     menus->result = QXResult::Failed;
     ASSERT_EQ(ExecuteAction(L"ShowMenu(Main|Menu)"), QXResult::Ok);
-    ActionSourceRect = QXRect{5, 5, 5, 9};
+    ToolbarButtonAnchorRect = QXRect{5, 5, 5, 9};
     ASSERT_EQ(ExecuteAction(L"ShowMenu()"), QXResult::Ok);
 
     EXPECT_EQ(menus->shown, (std::vector<std::string>{

@@ -26,7 +26,7 @@ public:
         std::lock_guard lock(m_mutex);
         m_runs.push_back(arguments);
         m_onUiThread.push_back(platform::IsUiThread());
-        m_sourceRects.push_back(ActionSourceRect);
+        m_sourceRects.push_back(ToolbarButtonAnchorRect);
         return m_result;
     }
     std::vector<std::wstring> Runs() {
@@ -67,7 +67,7 @@ protected:
     }
     void TearDown() override {
         EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok);
-        ActionSourceRect = QXRect{};
+        ToolbarButtonAnchorRect = QXRect{};
         MainLoopFixture::TearDown();
     }
     std::shared_ptr<RecordingAction> showView = std::make_shared<RecordingAction>(L"ShowView");
@@ -182,18 +182,18 @@ TEST_F(ActionServiceOnUiThreadTest, ActionsFromWorkersRunOnTheUiThread) {
 
 TEST_F(ActionServiceOnUiThreadTest, SourceRectangleIsSeenByTheActionAndClearedAfterIt) {
     const QXRect button{10, 20, 42, 52};
-    ActionSourceRect = button;
+    ToolbarButtonAnchorRect = button;
     ASSERT_EQ(ExecuteActionAsync(L"ShowView(menu)"), QXResult::Ok);
-    EXPECT_EQ(ActionSourceRect, button); // queuing leaves it alone
+    EXPECT_EQ(ToolbarButtonAnchorRect, button); // queuing leaves it alone
     RunUntilIdle();
     EXPECT_EQ(showView->SourceRects(), (std::vector<QXRect>{button}));
-    EXPECT_EQ(ActionSourceRect, QXRect{});
-    EXPECT_TRUE(ActionSourceRect.IsEmpty());
+    EXPECT_EQ(ToolbarButtonAnchorRect, QXRect{});
+    EXPECT_TRUE(ToolbarButtonAnchorRect.IsEmpty());
 
     // Also after an action that failed.
-    ActionSourceRect = button;
+    ToolbarButtonAnchorRect = button;
     EXPECT_EQ(ExecuteAction(L"Failing()"), QXResult::Ok);
-    EXPECT_EQ(ActionSourceRect, QXRect{});
+    EXPECT_EQ(ToolbarButtonAnchorRect, QXRect{});
 }
 
 TEST_F(ActionServiceOnUiThreadTest, QueuedActionOutlivesItsRegistry) {
