@@ -1,6 +1,7 @@
 #include "platform/testing/WebTesting.h"
 
 #include "platform/ChildProcesses.h"
+#include "platform/WidgetOrigin.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -61,18 +62,10 @@ ScreenLock::~ScreenLock() {
 }
 
 bool ReadScreenPixel(GtkWidget* widget, int x, int y, Rgb& out) {
-    GdkWindow* window = gtk_widget_get_window(widget);
-    if (!window || !gtk_widget_get_mapped(widget))
-        return false;
     int originX = 0;
     int originY = 0;
-    gdk_window_get_origin(window, &originX, &originY);
-    if (!gtk_widget_get_has_window(widget)) {
-        GtkAllocation allocation;
-        gtk_widget_get_allocation(widget, &allocation);
-        originX += allocation.x;
-        originY += allocation.y;
-    }
+    if (!WidgetScreenOrigin(widget, originX, originY))
+        return false;
     // Another test's window may lie above this one. Raised, this window is
     // read once it has been repainted (a caller that polls sees it on its
     // next try).
