@@ -1,7 +1,7 @@
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/testing/QXTestDirectoryService.h"
-#include "framework/view/QXThemeService.h"
 #include "framework/core/testing/TemporaryFolder.h"
+#include "framework/view/QXThemeService.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +74,10 @@ const std::vector<Picture> kPictures = {
     {"Glimmerbox/Application48.png", false},
     {"Vantile/actions/Default.png", true},
     {"Glimmerbox/actions/Default.png", true},
+    {"Vantile/actions/NoAction.png", true},
+    {"Vantile/actions/PreviousView.png", true},
+    {"Vantile/actions/ReturnRootView.png", true},
+    {"Glimmerbox/actions/ShowSettingView.png", true},
     {"Vantile/frame/FrameMinimizeButton.png", true},
     {"Vantile/frame/FrameMaximizeButton.png", true},
     {"Vantile/frame/FrameRestoreButton.png", true},
@@ -163,6 +167,17 @@ TEST_F(QXDefaultTheme, EveryPictureExistsAsAPngOfItsShape) {
         else
             EXPECT_EQ(width, 48u) << picture.path;
         EXPECT_GT(height, 0u) << picture.path;
+        if (!picture.strip)
+            continue;
+        // Finer screens draw from a strip of twice the size.
+        std::string twin = picture.path;
+        twin.insert(twin.size() - 4, "@2x");
+        LQXPath twinPath;
+        ASSERT_EQ(m_service->FindThemeFile(LQXPath(ToWide(twin)), twinPath), QXResult::Ok) << twin;
+        std::string twinBytes = ReadBytes(twinPath);
+        ASSERT_GE(twinBytes.size(), 24u) << twin;
+        EXPECT_EQ(BigEndian(twinBytes, 16), 2 * width) << twin;
+        EXPECT_EQ(BigEndian(twinBytes, 20), 2 * height) << twin;
     }
 }
 
