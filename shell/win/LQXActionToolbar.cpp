@@ -37,10 +37,6 @@ bool LQXActionToolbar::SetToolbar(const std::shared_ptr<IQXToolbar>& model) {
     return true;
 }
 
-bool LQXActionToolbar::DrawBackground(LQXPNGToolbarCtrl&, const QXRect&, cairo_t*) {
-    return false;
-}
-
 void LQXActionToolbar::IsButtonEnabled(std::uint32_t data, bool& enabled) {
     enabled = false;
     auto it = m_entries.find(data);
@@ -61,7 +57,3 @@ void LQXActionToolbar::OnButtonClicked(std::uint32_t data, const QXRect& rect) {
     // rebuild this very toolbar.
     (void)ExecuteActionAsync(text.c_str()); // NotFound only for an action that was unregistered meanwhile
 }
-
-void LQXActionToolbar::OnDropDown(std::uint32_t, const QXRect&) {}
-
-void LQXActionToolbar::GetToolTipText(std::uint32_t, std::wstring&) {}

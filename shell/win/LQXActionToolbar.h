@@ -22,11 +22,8 @@ public:
     // changes).
     bool SetToolbar(const std::shared_ptr<IQXToolbar>& model);
 
-    bool DrawBackground(LQXPNGToolbarCtrl& control, const QXRect& rect, cairo_t* cr) override;
     void IsButtonEnabled(std::uint32_t data, bool& enabled) override;
     void OnButtonClicked(std::uint32_t data, const QXRect& rect) override;
-    void OnDropDown(std::uint32_t data, const QXRect& rect) override;
-    void GetToolTipText(std::uint32_t data, std::wstring& text) override;
 
 private:
     struct Entry {
