@@ -70,13 +70,18 @@ protected:
     std::filesystem::path ThemeFile(const std::string& relative) const { return ThemeFolder() / relative; }
 
     // Registers and starts the services with a theme.xml of these items
-    // (toolbar buttons of 32 DIP and white icons unless the items say
+    // (toolbar buttons of 32 DIP, caption buttons of 46 x 32 DIP and white
+    // icons unless the items say
     // otherwise: the first definition of a key wins).
     void Start(const std::string& items = "", float dpi = 96.0f) {
         m_dpi = dpi;
         const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Themes>\n" + items +
                                 "<Item key=\"toolbar.button.size\" value=\"32dip\"/>\n"
                                 "<Item key=\"toolbar.button.touch.size\" value=\"48dip\"/>\n"
+                                "<Item key=\"frame.caption.button.width\" value=\"46dip\"/>\n"
+                                "<Item key=\"frame.caption.button.height\" value=\"32dip\"/>\n"
+                                "<Item key=\"frame.caption.button.touch.width\" value=\"56dip\"/>\n"
+                                "<Item key=\"frame.caption.button.touch.height\" value=\"48dip\"/>\n"
                                 "<Item key=\"frame.readColorFromSetting\" value=\"false\"/>\n"
                                 "<Item key=\"frame.icon.color\" r=\"255\" g=\"255\" b=\"255\"/>\n"
                                 "</Themes>\n";
@@ -91,7 +96,7 @@ protected:
                       std::make_shared<QXWinMFCMessageCallbackService>()),
                   QXResult::Ok);
         EXPECT_EQ(manager.RegisterService<IQXThemeService>(std::make_shared<QXThemeService>(
-                      QXThemeSystem{[this] { return m_dpi; }, [] { return false; }})),
+                      QXThemeSystem{[this] { return m_dpi; }, [this] { return m_touch; }})),
                   QXResult::Ok);
         ASSERT_EQ(manager.InitializeAll(), QXResult::Ok);
     }
@@ -166,6 +171,7 @@ protected:
     }
 
     float m_dpi = 96.0f;
+    bool m_touch = false; // whether the machine has a touch screen (the touch UI's default)
     qxtesting::TemporaryFolder m_resources{"toolbar-resources"};
     qxtesting::TemporaryFolder m_user{"toolbar-user"};
     GtkWidget* m_window = nullptr;

@@ -1,0 +1,150 @@
+#include "shell/win/CaptionToolbar.h"
+
+#include "framework/core/IQXActionService.h"
+#include "shell/win/testing/ToolbarTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using namespace toolbartesting;
+using Kind = CaptionButtonKind;
+
+class CountingAction : public QXAction {
+public:
+    CountingAction() : QXAction(L"SetFullScreen", L"Glimmerbox") {}
+    QXResult Execute(const std::wstring&) override {
+        ++runs;
+        return QXResult::Ok;
+    }
+    int runs = 0;
+};
+
+class CaptionToolbarTest : public ToolbarWorld {
+protected:
+    void TearDown() override {
+        CaptionToolbar::SetWindowCommandForTesting({});
+        ToolbarWorld::TearDown();
+    }
+    // Clicks the button at `position` of the toolbar.
+    void Click(CaptionToolbar& toolbar, int position) {
+        LQXIconBox item;
+        ASSERT_TRUE(toolbar.GetToolbarCtrl().GetItemRect(position, item));
+        const double x = item.x + item.width / 2.0;
+        const double y = item.y + item.height / 2.0;
+        PutPointer(toolbar.GetWidget(), GDK_MOTION_NOTIFY, x, y);
+        PutPointer(toolbar.GetWidget(), GDK_BUTTON_PRESS, x, y);
+        PutPointer(toolbar.GetWidget(), GDK_BUTTON_RELEASE, x, y);
+    }
+};
+
+TEST_F(CaptionToolbarTest, EachSetHoldsItsButtonsLeftToRight) {
+    Start();
+    const std::vector<std::vector<Kind>> sets = {
+        {Kind::SetFullScreen, Kind::Minimize, Kind::Maximize, Kind::Close},
+        {Kind::SetFullScreen, Kind::Minimize, Kind::Restore, Kind::Close},
+        {Kind::Minimize, Kind::RestoreFullScreen, Kind::Close},
+        {Kind::SetFullScreen, Kind::Close},
+        {Kind::RestoreFullScreen, Kind::Close},
+    };
+    for (int set = 0; set < CaptionToolbar::kSetCount; ++set) {
+        SCOPED_TRACE(set);
+        EXPECT_EQ(CaptionToolbar::ButtonsOfSet(set), sets[static_cast<size_t>(set)]);
+        CaptionToolbar toolbar(set);
+        ASSERT_TRUE(toolbar.Create(Container()));
+        EXPECT_FALSE(toolbar.Create(Container())); // once only
+        const LQXPNGToolbarCtrl& control = toolbar.GetToolbarCtrl();
+        ASSERT_EQ(control.GetButtonCount(), static_cast<int>(sets[static_cast<size_t>(set)].size()));
+        for (int position = 0; position < control.GetButtonCount(); ++position) {
+            std::uint32_t data = 99;
+            EXPECT_TRUE(control.GetButtonData(position, data));
+            EXPECT_EQ(data, static_cast<std::uint32_t>(position));
+            EXPECT_TRUE(control.IsButtonEnabled(position));
+        }
+    }
+    EXPECT_TRUE(CaptionToolbar::ButtonsOfSet(5).empty());
+    EXPECT_TRUE(CaptionToolbar::ButtonsOfSet(-1).empty());
+    EXPECT_EQ(CaptionToolbar::IconPath(Kind::RestoreFullScreen),
+              L"Vantile/frame/FrameRestoreFullScreenButton.png");
+    EXPECT_EQ(CaptionToolbar::IconPath(Kind::Minimize), L"Vantile/frame/FrameMinimizeButton.png");
+    CaptionToolbar orphan(0);
+    EXPECT_FALSE(orphan.Create(nullptr));
+}
+
+TEST_F(CaptionToolbarTest, ButtonSizesFollowTheDpiAndTheTouchUi) {
+    struct Row {
+        float dpi;
+        bool touch;
+        int width, height;
+    };
+    const Row rows[] = {
+        {96.0f, false, 46, 32},  {120.0f, false, 58, 40}, {144.0f, false, 69, 48},
+        {192.0f, false, 92, 64}, {96.0f, true, 56, 48},   {144.0f, true, 84, 72},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.dpi << (row.touch ? " touch" : ""));
+        m_touch = row.touch;
+        Start("", row.dpi);
+        CaptionToolbar toolbar(2);
+        ASSERT_TRUE(toolbar.Create(Container()));
+        int width = 0, height = 0;
+        toolbar.GetToolbarCtrl().GetMaxSize(width, height);
+        EXPECT_EQ(width, 3 * row.width);
+        EXPECT_EQ(height, row.height);
+        EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok);
+    }
+}
+
+TEST_F(CaptionToolbarTest, ClicksCommandTheWindowOrToggleFullScreen) {
+    WriteStrip(ThemeFile("Vantile/frame/FrameMinimizeButton.png"), 32, {kWhite, kRed, kGreen, kBlue});
+    Start();
+    auto fullScreen = std::make_shared<CountingAction>();
+    ASSERT_EQ(AddAction(fullScreen), QXResult::Ok);
+    std::vector<Kind> commands;
+    CaptionToolbar::SetWindowCommandForTesting([&](GtkWindow* window, Kind kind) {
+        EXPECT_EQ(GTK_WIDGET(window), m_window);
+        commands.push_back(kind);
+    });
+    CaptionToolbar windowed(0);
+    CaptionToolbar full(2);
+    ASSERT_TRUE(windowed.Create(Container()));
+    ASSERT_TRUE(full.Create(Container()));
+    ShowWindow();
+    // A missing icon leaves its button blank but clickable; the minimise
+    // icon shows centred in its wider button.
+    EXPECT_TRUE(ShowsColour(windowed.GetWidget(), 46 + 23, 16, kWhite));
+    EXPECT_TRUE(ShowsColour(windowed.GetWidget(), 46 + 3, 16, kWindowBackground));
+
+    for (int position = 0; position < 4; ++position)
+        Click(windowed, position);
+    ASSERT_TRUE(RunUntil([&] { return commands.size() == 3; }));
+    EXPECT_EQ(commands, (std::vector<Kind>{Kind::Minimize, Kind::Maximize, Kind::Close}));
+    EXPECT_EQ(fullScreen->runs, 1); // run at once, before the click returns
+
+    // Leaving full screen runs the same action, which toggles.
+    Click(full, 1);
+    EXPECT_EQ(fullScreen->runs, 2);
+    Click(full, 0);
+    ASSERT_TRUE(RunUntil([&] { return commands.size() == 4; }));
+    EXPECT_EQ(commands.back(), Kind::Minimize);
+}
+
+TEST_F(CaptionToolbarTest, CloseAsksTheWindowToCloseAsTheWindowManagerWould) {
+    Start();
+    CaptionToolbar toolbar(3);
+    ASSERT_TRUE(toolbar.Create(Container()));
+    int asked = 0;
+    g_signal_connect(m_window, "delete-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer count) -> gboolean {
+                         ++*static_cast<int*>(count);
+                         return TRUE; // the window stays
+                     }),
+                     &asked);
+    ShowWindow();
+    Click(toolbar, 1);
+    EXPECT_TRUE(RunUntil([&] { return asked == 1; }));
+}
+
+} // namespace
