@@ -12,16 +12,6 @@ namespace {
 using namespace toolbartesting;
 using Kind = CaptionButtonKind;
 
-class CountingAction : public QXAction {
-public:
-    CountingAction() : QXAction(L"SetFullScreen", L"Glimmerbox") {}
-    QXResult Execute(const std::wstring&) override {
-        ++runs;
-        return QXResult::Ok;
-    }
-    int runs = 0;
-};
-
 class CaptionToolbarTest : public ToolbarWorld {
 protected:
     void TearDown() override {
@@ -100,7 +90,7 @@ TEST_F(CaptionToolbarTest, ButtonSizesFollowTheDpiAndTheTouchUi) {
 TEST_F(CaptionToolbarTest, ClicksCommandTheWindowOrToggleFullScreen) {
     WriteStrip(ThemeFile("Vantile/frame/FrameMinimizeButton.png"), 32, {kWhite, kRed, kGreen, kBlue});
     Start();
-    auto fullScreen = std::make_shared<CountingAction>();
+    auto fullScreen = std::make_shared<NotingAction>(L"SetFullScreen", L"Glimmerbox");
     ASSERT_EQ(AddAction(fullScreen), QXResult::Ok);
     std::vector<Kind> commands;
     CaptionToolbar::SetWindowCommandForTesting([&](GtkWindow* window, Kind kind) {
@@ -121,11 +111,11 @@ TEST_F(CaptionToolbarTest, ClicksCommandTheWindowOrToggleFullScreen) {
         Click(windowed, position);
     ASSERT_TRUE(RunUntil([&] { return commands.size() == 3; }));
     EXPECT_EQ(commands, (std::vector<Kind>{Kind::Minimize, Kind::Maximize, Kind::Close}));
-    EXPECT_EQ(fullScreen->runs, 1); // run at once, before the click returns
+    EXPECT_EQ(fullScreen->runs.size(), 1u); // run at once, before the click returns
 
     // Leaving full screen runs the same action, which toggles.
     Click(full, 1);
-    EXPECT_EQ(fullScreen->runs, 2);
+    EXPECT_EQ(fullScreen->runs.size(), 2u);
     Click(full, 0);
     ASSERT_TRUE(RunUntil([&] { return commands.size() == 4; }));
     EXPECT_EQ(commands.back(), Kind::Minimize);

@@ -14,26 +14,6 @@ namespace {
 
 using namespace toolbartesting;
 
-// An action that notes each run with its argument text and the anchor
-// rectangle it saw, and answers IsEnabled as told.
-class NotingAction : public QXAction {
-public:
-    NotingAction(const wchar_t* name, const wchar_t* owner, bool enabled = true)
-        : QXAction(name, owner), enabled(enabled) {}
-    QXResult IsEnabled(const std::wstring&, bool& out) override {
-        out = enabled;
-        return QXResult::Ok;
-    }
-    QXResult Execute(const std::wstring& arguments) override {
-        runs.push_back(arguments);
-        anchors.push_back(ToolbarButtonAnchorRect);
-        return QXResult::Ok;
-    }
-    bool enabled;
-    std::vector<std::wstring> runs;
-    std::vector<QXRect> anchors;
-};
-
 std::shared_ptr<IQXToolbar> Model(const std::vector<std::wstring>& items) {
     auto model = std::make_shared<QXToolbar>();
     for (const std::wstring& item : items)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/core/IQXAction.h"
 #include "framework/core/QXActionService.h"
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/QXSystemQueries.h"
@@ -19,10 +20,31 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace toolbartesting {
 
 using platform::testing::Rgb;
+
+// An action that notes each run with its argument text and the anchor
+// rectangle it saw, and answers IsEnabled as told.
+class NotingAction : public QXAction {
+public:
+    NotingAction(const wchar_t* name, const wchar_t* owner, bool enabled = true)
+        : QXAction(name, owner), enabled(enabled) {}
+    QXResult IsEnabled(const std::wstring&, bool& out) override {
+        out = enabled;
+        return QXResult::Ok;
+    }
+    QXResult Execute(const std::wstring& arguments) override {
+        runs.push_back(arguments);
+        anchors.push_back(ToolbarButtonAnchorRect);
+        return QXResult::Ok;
+    }
+    bool enabled;
+    std::vector<std::wstring> runs;
+    std::vector<QXRect> anchors;
+};
 
 // Writes a PNG strip of four frames of `frame` x `frame` pixels, each frame
 // filled with its own opaque colour.
