@@ -2,6 +2,7 @@
 
 #include "framework/core/IQXActionService.h"
 #include "framework/view/QXToolbar.h"
+#include "platform/WidgetOrigin.h"
 #include "shell/win/LQXActionIcon.h"
 #include "shell/win/testing/ToolbarTesting.h"
 
@@ -246,6 +247,102 @@ TEST_F(LQXActionToolbarTest, ANullModelChangesNothingAndMissingIconsDrawNothing)
     LQXActionToolbar other;
     EXPECT_FALSE(other.Create(nullptr, 32, 32, &other));
     EXPECT_FALSE(other.Create(Container(), 32, 32, nullptr));
+}
+
+} // namespace
+
+namespace {
+
+// The number of pixels of each `button`-wide button of the widget that
+// differ from the window's background on screen.
+std::vector<int> InkPerButton(GtkWidget* widget, int buttons, int button) {
+    std::vector<int> ink(static_cast<size_t>(buttons), 0);
+    int x = 0, y = 0;
+    if (!platform::WidgetScreenOrigin(widget, x, y))
+        return ink;
+    gdk_window_raise(gtk_widget_get_window(gtk_widget_get_toplevel(widget)));
+    gdk_display_sync(gdk_display_get_default());
+    GdkPixbuf* pixels =
+        gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, buttons * button, button);
+    if (!pixels)
+        return ink;
+    const int stride = gdk_pixbuf_get_rowstride(pixels);
+    const int channels = gdk_pixbuf_get_n_channels(pixels);
+    const guchar* data = gdk_pixbuf_get_pixels(pixels);
+    for (int row = 0; row < button; ++row)
+        for (int column = 0; column < buttons * button; ++column) {
+            const guchar* p = data + row * stride + column * channels;
+            if (!Near(Rgb{p[0], p[1], p[2]}, kWindowBackground, 12))
+                ++ink[static_cast<size_t>(column / button)];
+        }
+    g_object_unref(pixels);
+    return ink;
+}
+
+TEST_F(LQXActionToolbarTest, TheShippedIconsDrawAtBothDensities) {
+    const std::vector<std::pair<const wchar_t*, const wchar_t*>> actions = {
+        {L"PreviousView", kFrameworkActionOwner}, {L"ReturnRootView", kFrameworkActionOwner},
+        {L"RefreshView", kFrameworkActionOwner},  {L"ShowMenu", kFrameworkActionOwner},
+        {L"ShowNewAccountView", L"Glimmerbox"},   {L"ShowEditAccountView", L"Glimmerbox"},
+        {L"ShowSettingView", L"Glimmerbox"},      {L"StartPhotoSlideshow", L"Glimmerbox"},
+        {L"StopPhotoSlideshow", L"Glimmerbox"},   {L"PhotoSliderPrevious", L"Glimmerbox"},
+        {L"PhotoSliderNext", L"Glimmerbox"},      {L"PhotoAlbumResizeThumbnail", L"Glimmerbox"},
+        {L"PhotoOpenOriginal", L"Glimmerbox"},    {L"SetFullScreen", L"Glimmerbox"},
+    };
+    const std::vector<std::wstring> items = {L"PreviousView",
+                                             L"ReturnRootView",
+                                             L"RefreshView(Reload)",
+                                             L"ShowMenu(templates/x/menu.xml)",
+                                             L"ShowNewAccountView",
+                                             L"ShowEditAccountView",
+                                             L"ShowSettingView",
+                                             L"StartPhotoSlideshow(a|b|c)",
+                                             L"StopPhotoSlideshow(a|b|c)",
+                                             L"PhotoSliderPrevious",
+                                             L"PhotoSliderNext",
+                                             L"PhotoAlbumResizeThumbnail(ZoomIn)",
+                                             L"PhotoAlbumResizeThumbnail(ZoomOut)",
+                                             L"PhotoOpenOriginal",
+                                             L"SetFullScreen"};
+    for (float dpi : {96.0f, 192.0f}) {
+        SCOPED_TRACE(dpi);
+        std::filesystem::remove_all(ThemeFolder());
+        std::filesystem::create_directories(ThemeFolder());
+        std::filesystem::copy(std::filesystem::path(GLIMMERBOX_SOURCE_DIR) / "resources/themes/default",
+                              ThemeFolder(), std::filesystem::copy_options::recursive);
+        Start("<Item key=\"frame.icon.color\" r=\"0\" g=\"188\" b=\"212\"/>\n", dpi);
+        for (const auto& [name, owner] : actions)
+            ASSERT_EQ(AddAction(std::make_shared<NotingAction>(name, owner,
+                                                               std::wstring(name) != L"PhotoSliderNext")),
+                      QXResult::Ok);
+        const int size = GetThemeInteger(L"toolbar.button.size");
+        auto bar = std::make_unique<LQXActionToolbar>();
+        ASSERT_TRUE(bar->Create(Container(), size, size, bar.get()));
+        ASSERT_TRUE(bar->SetToolbar(Model(items)));
+        ASSERT_EQ(bar->GetToolbarCtrl().GetButtonCount(), static_cast<int>(items.size()));
+        ShowWindow();
+        PutPointer(bar->GetWidget(), GDK_MOTION_NOTIFY, size * 1.5, size / 2.0); // the second one is hot
+        platform::testing::ScreenLock lock;
+        std::vector<int> ink;
+        // Every icon leaves a mark of some size: none is blank or cut away.
+        EXPECT_TRUE(RunUntil(
+            [&] {
+                ink = InkPerButton(bar->GetWidget(), static_cast<int>(items.size()), size);
+                for (int count : ink)
+                    if (count < size * size / 40)
+                        return false;
+                return true;
+            },
+            std::chrono::seconds(30)));
+        const std::string name = "shipped-toolbar-icons-" + std::to_string(static_cast<int>(dpi)) + "dpi.png";
+        EXPECT_TRUE(platform::testing::SaveWindowScreenshot(
+            GTK_WINDOW(m_window), std::string(GLIMMERBOX_SCREENSHOT_DIR) + "/" + name));
+        bar.reset();
+        gtk_widget_destroy(m_window);
+        m_window = nullptr;
+        EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok);
+        LQXPNGStripCache::Shared().Invalidate();
+    }
 }
 
 } // namespace
