@@ -105,7 +105,12 @@ cairo_surface_t* LQXPNGStripCache::Get(const std::string& file, int frameWidth, 
                                        std::uint32_t tint) {
     if (frameWidth < 1 || frameHeight < 1)
         return nullptr;
-    const auto key = std::make_tuple(file, frameWidth, frameHeight, tint & 0xFFFFFFu);
+    tint &= 0xFFFFFFu;
+    if (tint != m_tint) {
+        m_scaled.clear();
+        m_tint = tint;
+    }
+    const auto key = std::make_tuple(file, frameWidth, frameHeight, tint);
     if (auto it = m_scaled.find(key); it != m_scaled.end())
         return it->second.get();
 

@@ -64,7 +64,9 @@ public:
     // The strip of `file` (a PNG) with each of its four frames scaled to
     // `frameWidth` x `frameHeight` and every colour channel multiplied by
     // the tint's (0xRRGGBB; opacity kept). The surface is 4 x frameWidth
-    // wide; it stays owned by the cache until the next Invalidate. Null for
+    // wide; it stays owned by the cache until the next Invalidate, or the
+    // next call with another tint (the icon colour changed: the strips
+    // scaled in the old one are dropped, the decoded files kept). Null for
     // a file that cannot be read, an image narrower than four pixels, or a
     // size below 1 (also remembered until then, so a broken file is not read
     // on every paint).
@@ -72,6 +74,8 @@ public:
 
     // The number of files decoded since the cache was made.
     int DecodeCount() const { return m_decodes; }
+    // The number of scaled strips held.
+    int ScaledCount() const { return static_cast<int>(m_scaled.size()); }
     // The source frame size (width / 4, height) of `file`, decoding it when
     // needed; false for a file that cannot be read.
     bool GetFrameSize(const std::string& file, int& frameWidth, int& frameHeight);
@@ -87,5 +91,6 @@ private:
     bool m_hasThemeKey = false;
     std::map<std::string, Surface> m_sources; // null surface: unreadable
     std::map<std::tuple<std::string, int, int, std::uint32_t>, Surface> m_scaled;
+    std::uint32_t m_tint = 0;
     int m_decodes = 0;
 };

@@ -100,7 +100,13 @@ TEST_F(LQXPNGStripCacheTest, EachFileIsDecodedOnceUntilTheThemeChanges) {
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(m_cache.Get(a, 16, 16, 0xFFFFFF), first); // a repaint is a plain copy
     EXPECT_NE(m_cache.Get(a, 24, 24, 0xFFFFFF), nullptr);
-    EXPECT_NE(m_cache.Get(a, 16, 16, 0x00FF00), nullptr);
+    EXPECT_EQ(m_cache.ScaledCount(), 2);
+    // Another icon colour drops the strips scaled in the old one, so cycling
+    // through colours does not pile them up; the file is not read again.
+    for (std::uint32_t tint = 0; tint < 50; ++tint)
+        EXPECT_NE(m_cache.Get(a, 16, 16, tint), nullptr);
+    EXPECT_EQ(m_cache.ScaledCount(), 1);
+    EXPECT_NE(m_cache.Get(a, 16, 16, 0xFFFFFF), nullptr);
     EXPECT_EQ(m_cache.DecodeCount(), 1);
     EXPECT_NE(m_cache.Get(b, 16, 16, 0xFFFFFF), nullptr);
     EXPECT_EQ(m_cache.DecodeCount(), 2);
