@@ -1,6 +1,8 @@
 #include "shell/win/LQXActionToolbar.h"
 
 #include "framework/core/IQXActionService.h"
+#include "framework/core/IQXMenuService.h"
+#include "framework/core/QXFrameworkActions.h"
 #include "framework/view/QXToolbar.h"
 #include "platform/WidgetOrigin.h"
 #include "shell/win/LQXActionIcon.h"
@@ -343,6 +345,50 @@ TEST_F(LQXActionToolbarTest, TheShippedIconsDrawAtBothDensities) {
         EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok);
         LQXPNGStripCache::Shared().Invalidate();
     }
+}
+
+} // namespace
+
+namespace {
+
+// A menu service that notes what it was asked to show.
+class NotingMenuService final : public IQXMenuService {
+public:
+    QXResult Initialize() override { return QXResult::Ok; }
+    QXResult Stop() override { return QXResult::Ok; }
+    QXResult Terminate() override { return QXResult::Ok; }
+    QXResult GetName(std::wstring& name) override {
+        name = L"NotingMenuService";
+        return QXResult::Ok;
+    }
+    QXResult ShowMenu(const std::wstring& menuName, const QXPoint&, const QXRect& exclusion, int,
+                      int) override {
+        menus.push_back(menuName);
+        exclusions.push_back(exclusion);
+        return QXResult::Ok;
+    }
+    std::vector<std::wstring> menus;
+    std::vector<QXRect> exclusions;
+};
+
+TEST_F(LQXActionToolbarTest, AMenuOpenedFromAButtonKeepsClearOfIt) {
+    WriteStrip(ThemeFile("Vantile/actions/ShowMenu.png"), 32, {kWhite, kRed, kGreen, kBlue});
+    auto menus = std::make_shared<NotingMenuService>();
+    ASSERT_EQ(GetServiceManager().RegisterService<IQXMenuService>(menus), QXResult::Ok);
+    Start();
+    ASSERT_EQ(AddAction(std::make_shared<QXActionShowMenu>()), QXResult::Ok);
+    LQXActionToolbar& bar = MakeToolbar(32);
+    ASSERT_TRUE(bar.SetToolbar(Model({L"ShowMenu(templates/QXPhotoAlbumView/menu.xml)"})));
+    ShowWindow();
+    QXRect button;
+    ASSERT_TRUE(RunUntil([&] { return bar.GetToolbarCtrl().GetItemScreenRect(0, button); }));
+    PutPointer(bar.GetWidget(), GDK_MOTION_NOTIFY, 16, 16);
+    PutPointer(bar.GetWidget(), GDK_BUTTON_PRESS, 16, 16);
+    PutPointer(bar.GetWidget(), GDK_BUTTON_RELEASE, 16, 16);
+    ASSERT_TRUE(RunUntil([&] { return !menus->menus.empty(); }));
+    EXPECT_EQ(menus->menus.front(), L"templates/QXPhotoAlbumView/menu.xml");
+    EXPECT_EQ(menus->exclusions.front(), button);
+    EXPECT_TRUE(ToolbarButtonAnchorRect.IsEmpty());
 }
 
 } // namespace
