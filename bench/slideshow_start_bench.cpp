@@ -139,7 +139,7 @@ public:
 // with the slideshow's builder. The UI thread is the benchmark's thread.
 struct World {
     std::shared_ptr<platform::MainFrameWindow> frame;
-    std::shared_ptr<slideshowtest::OneAccountPhotoService> photos;
+    std::shared_ptr<QXOneAccountPhotoService> photos;
     std::shared_ptr<QXViewService> views;
     std::shared_ptr<QXPhotoSlideshowView> view;
 
@@ -153,7 +153,7 @@ struct World {
         auto directories = std::make_shared<BenchDirectories>();
         auto preferences = std::make_shared<QXXMLPreferenceService>();
         auto messages = std::make_shared<QXWinMFCMessageCallbackService>();
-        photos = std::make_shared<slideshowtest::OneAccountPhotoService>(nullptr);
+        photos = slideshowtest::MakeOneAccountPhotoService(nullptr);
         views = std::make_shared<QXViewService>([](std::uint32_t) { return true; });
         BenchRequire(manager.RegisterService<IQXDirectoryService>(directories), "directories");
         BenchRequire(manager.RegisterService<IQXApplicationService>(

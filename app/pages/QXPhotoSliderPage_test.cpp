@@ -191,8 +191,8 @@ protected:
         (void)m_account->SetData(L"RootFolder", ToWide(m_root)); // a plain field
         m_account->SetAlbumLoader(L"/Trip",
                                   std::make_shared<QXPhotoAlbumLoader>(m_account, L"/Trip", nullptr));
-        ASSERT_EQ(manager.RegisterService<IQXPhotoService>(
-                      std::make_shared<slidertest::OneAccountPhotoService>(m_account, L"Folder")),
+        ASSERT_EQ(manager.RegisterService<IQXPhotoService>(std::make_shared<QXOneAccountPhotoService>(
+                      m_account, L"Folder", QXResult::NotImplemented)),
                   QXResult::Ok);
         ASSERT_EQ(world->views->RegisterViewBuilder(std::make_shared<SliderBuilder>()), QXResult::Ok);
         ASSERT_EQ(world->views->RegisterViewBuilder(m_slideshows), QXResult::Ok);

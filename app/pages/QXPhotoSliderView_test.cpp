@@ -94,8 +94,8 @@ protected:
         ASSERT_EQ(manager.RegisterService<IQXApplicationBarService>(m_bars), QXResult::Ok);
         auto account = std::make_shared<QXTestPhotoAccount>(L"Folder", L"me");
         account->SetAlbumLoader(L"/album", m_loader);
-        ASSERT_EQ(manager.RegisterService<IQXPhotoService>(
-                      std::make_shared<slidertest::OneAccountPhotoService>(account, L"Folder")),
+        ASSERT_EQ(manager.RegisterService<IQXPhotoService>(std::make_shared<QXOneAccountPhotoService>(
+                      account, L"Folder", QXResult::NotImplemented)),
                   QXResult::Ok);
         ASSERT_EQ(manager.InitializeAll(), QXResult::Ok);
         m_client->fullScreen = false;

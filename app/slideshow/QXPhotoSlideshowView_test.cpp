@@ -85,7 +85,7 @@ protected:
     void SetUp() override {
         SetUiThreadToCurrent();
         auto& manager = GetServiceManager();
-        photos = std::make_shared<OneAccountPhotoService>(loader);
+        photos = MakeOneAccountPhotoService(loader);
         ASSERT_EQ(manager.RegisterService<IQXPhotoService>(photos), QXResult::Ok);
         views = std::make_shared<QXViewService>([](std::uint32_t) { return true; });
         ASSERT_EQ(views->Initialize(), QXResult::Ok);
@@ -166,7 +166,7 @@ protected:
     SlideshowWorld world;
     FakePlatformCanvas canvas;
     std::shared_ptr<FakeAlbumLoader> loader = std::make_shared<FakeAlbumLoader>();
-    std::shared_ptr<OneAccountPhotoService> photos;
+    std::shared_ptr<QXOneAccountPhotoService> photos;
     std::shared_ptr<QXViewService> views;
     std::shared_ptr<QXPhotoSlideshowView> view;
     std::int32_t start = 0;

@@ -2,12 +2,11 @@
 
 // Stand-ins for the photo slider's tests: photos whose cached files and
 // sizes the test sets, an album loader that holds given photos and notes
-// every request, and a photo service holding one account.
+// every request. (Their photo service is QXOneAccountPhotoService.)
 
 #include "app/album/IQXPhotoAlbumLoader.h"
 #include "app/album/QXPhotoItemCache.h"
-#include "app/album/testing/QXTestPhotoAccount.h"
-#include "app/photosite/IQXPhotoService.h"
+#include "app/album/testing/QXOneAccountPhotoService.h"
 
 #include <memory>
 #include <string>
@@ -144,59 +143,6 @@ private:
         calls.push_back(std::move(call));
         return QXResult::Ok;
     }
-};
-
-// Knows one account.
-class OneAccountPhotoService final : public IQXPhotoService {
-public:
-    explicit OneAccountPhotoService(std::shared_ptr<QXTestPhotoAccount> account, std::wstring site)
-        : m_account(std::move(account)), m_site(std::move(site)) {}
-    QXResult Initialize() override { return QXResult::Ok; }
-    QXResult Stop() override { return QXResult::Ok; }
-    QXResult Terminate() override { return QXResult::Ok; }
-    QXResult GetName(std::wstring& name) override {
-        name = L"OneAccountPhotoService";
-        return QXResult::Ok;
-    }
-    QXResult GetSiteCount(std::int32_t& count) override {
-        count = 0;
-        return QXResult::Ok;
-    }
-    QXResult GetSite(unsigned, std::shared_ptr<IQXPhotoSite>&) override { return QXResult::InvalidArgument; }
-    QXResult FindSite(const std::wstring&, std::shared_ptr<IQXPhotoSite>&) override {
-        return QXResult::False;
-    }
-    QXResult GetAccountCount(std::int32_t& count) override {
-        count = 1;
-        return QXResult::Ok;
-    }
-    QXResult GetAccount(unsigned index, std::shared_ptr<IQXPhotoAccount>& account) override {
-        if (index != 0)
-            return QXResult::InvalidArgument;
-        account = m_account;
-        return QXResult::Ok;
-    }
-    QXResult FindAccount(const std::wstring& site, const std::wstring& name,
-                         std::shared_ptr<IQXPhotoAccount>& account) override {
-        std::wstring unique;
-        if (site != m_site || m_account->GetUniqueName(unique) != QXResult::Ok || unique != name)
-            return QXResult::InvalidArgument;
-        account = m_account;
-        return QXResult::Ok;
-    }
-    QXResult AddAccount(std::shared_ptr<IQXPhotoAccount>) override { return QXResult::NotImplemented; }
-    QXResult RemoveCache(const std::wstring&, const std::wstring&) override {
-        return QXResult::NotImplemented;
-    }
-    QXResult RemoveAllCaches() override { return QXResult::NotImplemented; }
-    QXResult RemoveAccount(const std::wstring&, const std::wstring&, bool) override {
-        return QXResult::NotImplemented;
-    }
-    QXResult LoadAccounts() override { return QXResult::Ok; }
-
-private:
-    std::shared_ptr<QXTestPhotoAccount> m_account;
-    std::wstring m_site;
 };
 
 } // namespace slidertest

@@ -6,8 +6,7 @@
 
 #include "app/album/IQXPhotoAlbumLoader.h"
 #include "app/album/QXPhotoItemCache.h"
-#include "app/album/testing/QXTestPhotoAccount.h"
-#include "app/photosite/IQXPhotoService.h"
+#include "app/album/testing/QXOneAccountPhotoService.h"
 
 #include <memory>
 #include <string>
@@ -138,52 +137,13 @@ public:
     std::vector<std::string> calls;
 };
 
-// Holds one account "Folder" / "me" whose album "album" is the loader.
-class OneAccountPhotoService final : public IQXPhotoService {
-public:
-    explicit OneAccountPhotoService(std::shared_ptr<IQXPhotoAlbumLoader> loader)
-        : account(std::make_shared<QXTestPhotoAccount>(L"Folder", L"me")) {
-        account->SetAlbumLoader(L"album", std::move(loader));
-    }
-    QXResult Initialize() override { return QXResult::Ok; }
-    QXResult Stop() override { return QXResult::Ok; }
-    QXResult Terminate() override { return QXResult::Ok; }
-    QXResult GetName(std::wstring& name) override {
-        name = L"OneAccountPhotoService";
-        return QXResult::Ok;
-    }
-    QXResult GetSiteCount(std::int32_t& count) override {
-        count = 0;
-        return QXResult::Ok;
-    }
-    QXResult GetSite(unsigned, std::shared_ptr<IQXPhotoSite>&) override { return QXResult::InvalidArgument; }
-    QXResult FindSite(const std::wstring&, std::shared_ptr<IQXPhotoSite>&) override {
-        return QXResult::False;
-    }
-    QXResult GetAccountCount(std::int32_t& count) override {
-        count = 1;
-        return QXResult::Ok;
-    }
-    QXResult GetAccount(unsigned index, std::shared_ptr<IQXPhotoAccount>& out) override {
-        if (index != 0)
-            return QXResult::InvalidArgument;
-        out = account;
-        return QXResult::Ok;
-    }
-    QXResult FindAccount(const std::wstring& site, const std::wstring& name,
-                         std::shared_ptr<IQXPhotoAccount>& out) override {
-        if (site != L"Folder" || name != L"me")
-            return QXResult::InvalidArgument;
-        out = account;
-        return QXResult::Ok;
-    }
-    QXResult AddAccount(std::shared_ptr<IQXPhotoAccount>) override { return QXResult::Ok; }
-    QXResult RemoveCache(const std::wstring&, const std::wstring&) override { return QXResult::Ok; }
-    QXResult RemoveAllCaches() override { return QXResult::Ok; }
-    QXResult RemoveAccount(const std::wstring&, const std::wstring&, bool) override { return QXResult::Ok; }
-    QXResult LoadAccounts() override { return QXResult::Ok; }
-
-    std::shared_ptr<QXTestPhotoAccount> account;
-};
+// A photo service holding one account "Folder" / "me" whose album "album" is
+// the loader.
+inline std::shared_ptr<QXOneAccountPhotoService>
+MakeOneAccountPhotoService(std::shared_ptr<IQXPhotoAlbumLoader> loader) {
+    auto account = std::make_shared<QXTestPhotoAccount>(L"Folder", L"me");
+    account->SetAlbumLoader(L"album", std::move(loader));
+    return std::make_shared<QXOneAccountPhotoService>(std::move(account), L"Folder");
+}
 
 } // namespace slideshowtest
