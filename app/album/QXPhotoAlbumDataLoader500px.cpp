@@ -29,22 +29,12 @@ QXResult QXPhotoAlbumDataLoader500px::DownloadFirstPage(const LQXPath& pagePath,
     return DownloadSignedPage(pagePath, account, PhotosURL(), PhotosQuery500px(UserIdOf(*account), 1));
 }
 
-QXResult QXPhotoAlbumDataLoader500px::DownloadNextPage(const LQXPath& pagePath,
-                                                       std::shared_ptr<IQXPhotoAccount> account,
-                                                       const std::wstring& nextPageToken) {
-    return DownloadSignedNextPage(pagePath, account, nextPageToken);
-}
-
 QXResult QXPhotoAlbumDataLoader500px::ParsePage(const LQXPath& pagePath, const std::wstring& albumId,
                                                 std::shared_ptr<IQXPhotoAccount> account, QXPhotoAlbumList&,
                                                 QXPhotoItemList& items, std::wstring& nextPageToken,
                                                 bool& done) {
-    done = true;
-    nextPageToken.clear();
-    if (!account)
-        return QXResult::NullArgument;
     std::shared_ptr<QXJSONDocument> document;
-    const QXResult loaded = LoadAnswerFile(pagePath, document);
+    const QXResult loaded = StartAnswerPage(pagePath, account, nextPageToken, done, document);
     if (loaded != QXResult::Ok)
         return loaded;
     QXWebAnswerPage page;
@@ -53,10 +43,4 @@ QXResult QXPhotoAlbumDataLoader500px::ParsePage(const LQXPath& pagePath, const s
         items.push_back(MakeWebItem<QXPhotoItemCache>(entry, albumId, account));
     nextPageToken = page.next;
     return result;
-}
-
-QXResult QXPhotoAlbumDataLoader500px::GetTitle(const std::wstring& albumId,
-                                               std::shared_ptr<IQXPhotoAccount> account, std::wstring& title,
-                                               std::wstring& link) {
-    return GetWebSiteTitle(albumId, account, title, link);
 }

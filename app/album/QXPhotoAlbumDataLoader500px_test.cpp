@@ -215,25 +215,13 @@ TEST_F(FiveHundredPxLoaderTest, RequestsNeedTheSignInAndGoOnlyToTheServiceHost) 
 }
 
 TEST_F(FiveHundredPxLoaderTest, HostileAnswersEndThePageAndWriteOnlyIntoTheCache) {
-    const auto before = Files();
     std::vector<std::string> many;
     for (int i = 0; i < 10000; ++i)
         many.push_back(Photo(std::to_string(i), {{"name", "\"\\\"</script>\\u0000\\u001b\""}}));
     const std::string big = Page(many, "1", "2");
-    auto cut = [](Route route, int bytes) {
-        route.cut = bytes;
-        return route;
-    };
-    struct Case {
-        const char* what;
-        Route answer;
-        QXResult download;
-        QXResult parse;
-        std::size_t items;
-    };
-    const Case cases[] = {
+    const std::vector<HostileCase> cases = {
         {"10,000 photos", Answer(kPhotos, {}, big), QXResult::Ok, QXResult::Ok, 10000},
-        {"cut off in transfer", cut(Answer(kPhotos, {}, big), 2000), QXResult::False, QXResult::Ok, 0},
+        {"cut off in transfer", Cut(Answer(kPhotos, {}, big), 2000), QXResult::False, QXResult::Ok, 0},
         {"cut off in the text", Answer(kPhotos, {}, big.substr(0, big.size() - 2)), QXResult::Ok,
          QXResult::False, 0},
         {"1e400", Answer(kPhotos, {}, Page({Photo("1e400")})), QXResult::Ok, QXResult::False, 0},
@@ -241,18 +229,7 @@ TEST_F(FiveHundredPxLoaderTest, HostileAnswersEndThePageAndWriteOnlyIntoTheCache
          QXResult::Ok, QXResult::Ok, 1},
         {"unauthorised", Answer(kPhotos, {}, "{}", 401), QXResult::False, QXResult::Ok, 0},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        SetRoutes({c.answer});
-        const LoadedPages loaded = LoadPages(*loader, account, L"", 1);
-        ASSERT_FALSE(loaded.downloads.empty());
-        EXPECT_EQ(loaded.downloads[0], c.download);
-        if (c.download == QXResult::Ok) {
-            EXPECT_EQ(loaded.parses, std::vector<QXResult>{c.parse});
-        }
-        EXPECT_EQ(loaded.items.size(), c.items);
-    }
-    EXPECT_EQ(WrittenOutside(before, CacheFolder(L"500px")), std::vector<fs::path>{});
+    CheckHostileAnswers(*loader, account, L"500px", L"", cases, 1);
 }
 
 } // namespace

@@ -45,20 +45,13 @@ QXResult QXPhotoAlbumDataLoaderFlickr::DownloadFirstPage(const LQXPath& pagePath
     return DownloadSignedPage(pagePath, account, context.restUrl, parameters);
 }
 
-QXResult QXPhotoAlbumDataLoaderFlickr::DownloadNextPage(const LQXPath& pagePath,
-                                                        std::shared_ptr<IQXPhotoAccount> account,
-                                                        const std::wstring& nextPageToken) {
-    return DownloadSignedNextPage(pagePath, account, nextPageToken);
-}
-
 QXResult QXPhotoAlbumDataLoaderFlickr::ParsePage(const LQXPath& pagePath, const std::wstring& albumId,
                                                  std::shared_ptr<IQXPhotoAccount> account,
                                                  QXPhotoAlbumList& albums, QXPhotoItemList& items,
                                                  std::wstring& nextPageToken, bool& done) {
-    done = true;
-    nextPageToken.clear();
-    if (!account)
-        return QXResult::NullArgument;
+    const QXResult started = StartPage(account, nextPageToken, done);
+    if (started != QXResult::Ok)
+        return started;
     const QXFlickrContext context = ContextOf(*account, albumId);
     std::wstring folderPicture;
     (void)GetFolderPictureURL(folderPicture); // without it the albums show the "no image" picture
@@ -80,10 +73,4 @@ QXResult QXPhotoAlbumDataLoaderFlickr::ParsePage(const LQXPath& pagePath, const 
         items.push_back(MakeWebItem<QXPhotoItemCache>(entry, albumId, account));
     nextPageToken = page.next;
     return result;
-}
-
-QXResult QXPhotoAlbumDataLoaderFlickr::GetTitle(const std::wstring& albumId,
-                                                std::shared_ptr<IQXPhotoAccount> account, std::wstring& title,
-                                                std::wstring& link) {
-    return GetWebSiteTitle(albumId, account, title, link);
 }

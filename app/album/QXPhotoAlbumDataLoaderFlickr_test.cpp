@@ -11,11 +11,6 @@ using namespace loadertest;
 
 namespace {
 
-Route Cut(Route route, int bytes) {
-    route.cut = bytes;
-    return route;
-}
-
 const char* const kRest = "/services/rest/";
 
 class FlickrLoaderTest : public QXWebLoaderTest {
@@ -391,20 +386,12 @@ TEST_F(FlickrLoaderTest, RequestsAreTheFixedTextsSignedAndSentOnlyToTheServiceHo
 }
 
 TEST_F(FlickrLoaderTest, HostileAnswersEndThePageAndWriteOnlyIntoTheCache) {
-    const auto before = Files();
     std::vector<std::string> many;
     for (int i = 0; i < 10000; ++i)
         many.push_back(
             Object(With(Photo(std::to_string(i)), {{"title", Quoted("../../../x" + std::to_string(i))}})));
     const std::string big = PhotoPage("photos", many, "1", "1");
-    struct Case {
-        const char* what;
-        Route answer;
-        QXResult download;
-        QXResult parse;
-        std::size_t items;
-    };
-    const Case cases[] = {
+    const std::vector<HostileCase> cases = {
         {"10,000 photos", Answer(kRest, {}, big), QXResult::Ok, QXResult::Ok, 10000},
         {"cut off in transfer", Cut(Answer(kRest, {}, big), 5000), QXResult::False, QXResult::Ok, 0},
         {"cut off in the text", Answer(kRest, {}, big.substr(0, big.size() / 2)), QXResult::Ok,
@@ -418,18 +405,7 @@ TEST_F(FlickrLoaderTest, HostileAnswersEndThePageAndWriteOnlyIntoTheCache) {
         {"a zero byte", Answer(kRest, {}, std::string("{\"photos\":{\"photo\":[]}}\0garbage", 31)),
          QXResult::Ok, QXResult::Ok, 0},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        SetRoutes({c.answer});
-        const LoadedPages loaded = LoadPages(*loader, account, kFlickrAllPhotosId);
-        ASSERT_EQ(loaded.downloads.size(), 1u);
-        EXPECT_EQ(loaded.downloads[0], c.download);
-        if (c.download == QXResult::Ok) {
-            EXPECT_EQ(loaded.parses, std::vector<QXResult>{c.parse});
-        }
-        EXPECT_EQ(loaded.items.size(), c.items);
-    }
-    EXPECT_EQ(WrittenOutside(before, CacheFolder(L"Flickr")), std::vector<fs::path>{});
+    CheckHostileAnswers(*loader, account, L"Flickr", kFlickrAllPhotosId, cases);
 }
 
 } // namespace

@@ -84,10 +84,9 @@ QXResult QXPhotoAlbumDataLoaderPicasa::ParsePage(const LQXPath& pagePath, const 
                                                  std::shared_ptr<IQXPhotoAccount> account,
                                                  QXPhotoAlbumList& albums, QXPhotoItemList& items,
                                                  std::wstring& nextPageToken, bool& done) {
-    done = true;
-    nextPageToken.clear();
-    if (!account)
-        return QXResult::NullArgument;
+    const QXResult started = StartPage(account, nextPageToken, done);
+    if (started != QXResult::Ok)
+        return started;
     QXXMLDocumentPtr document;
     if (!ReadXMLFile(pagePath, document))
         return QXResult::False;
@@ -121,10 +120,4 @@ QXResult QXPhotoAlbumDataLoaderPicasa::ParsePage(const LQXPath& pagePath, const 
     AppendSortedItems(std::move(photos), items);
     nextPageToken = page.next;
     return result;
-}
-
-QXResult QXPhotoAlbumDataLoaderPicasa::GetTitle(const std::wstring& albumId,
-                                                std::shared_ptr<IQXPhotoAccount> account, std::wstring& title,
-                                                std::wstring& link) {
-    return GetWebSiteTitle(albumId, account, title, link);
 }

@@ -267,7 +267,6 @@ TEST_F(PicasaLoaderTest, RequestsGoOnlyToTheServiceWithItsOwnAddresses) {
 }
 
 TEST_F(PicasaLoaderTest, HostileFeedsEndThePageAndWriteOnlyIntoTheCache) {
-    const auto before = Files();
     std::string many;
     for (int i = 0; i < 10000; ++i)
         many += PhotoEntry(std::to_string(i), "../../p" + std::to_string(i));
@@ -277,20 +276,9 @@ TEST_F(PicasaLoaderTest, HostileFeedsEndThePageAndWriteOnlyIntoTheCache) {
         "<!ENTITY c '&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;'><!ENTITY d '&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;'>"
         "<!ENTITY e '&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;'><!ENTITY f '&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;'>]>"
         "<feed xmlns='http://www.w3.org/2005/Atom'><entry><title>&f;&f;&f;&f;&f;&f;</title></entry></feed>";
-    auto cut = [](Route route, int bytes) {
-        route.cut = bytes;
-        return route;
-    };
-    struct Case {
-        const char* what;
-        Route answer;
-        QXResult download;
-        QXResult parse;
-        std::size_t items;
-    };
-    const Case cases[] = {
+    const std::vector<HostileCase> cases = {
         {"10,000 photos", Answer(kPhotoFeed, {}, big), QXResult::Ok, QXResult::Ok, 10000},
-        {"cut off in transfer", cut(Answer(kPhotoFeed, {}, big), 4000), QXResult::False, QXResult::Ok, 0},
+        {"cut off in transfer", Cut(Answer(kPhotoFeed, {}, big), 4000), QXResult::False, QXResult::Ok, 0},
         {"cut off in the text", Answer(kPhotoFeed, {}, big.substr(0, big.size() / 2)), QXResult::Ok,
          QXResult::False, 0},
         {"not XML", Answer(kPhotoFeed, {}, "{\"feed\": []}"), QXResult::Ok, QXResult::False, 0},
@@ -309,19 +297,7 @@ TEST_F(PicasaLoaderTest, HostileFeedsEndThePageAndWriteOnlyIntoTheCache) {
                      "<link rel='next' href='file:///etc/passwd'/>")),
          QXResult::Ok, QXResult::Ok, 1},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        SetRoutes({c.answer});
-        const LoadedPages loaded = LoadPages(*loader, account, L"5001", 2);
-        ASSERT_FALSE(loaded.downloads.empty());
-        EXPECT_EQ(loaded.downloads[0], c.download);
-        if (c.download == QXResult::Ok) {
-            ASSERT_FALSE(loaded.parses.empty());
-            EXPECT_EQ(loaded.parses[0], c.parse);
-        }
-        EXPECT_EQ(loaded.items.size(), c.items);
-    }
-    EXPECT_EQ(WrittenOutside(before, CacheFolder(L"Picasa")), std::vector<fs::path>{});
+    CheckHostileAnswers(*loader, account, L"Picasa", L"5001", cases, 2, false);
 }
 
 } // namespace

@@ -44,22 +44,12 @@ QXResult QXPhotoAlbumDataLoaderTumblr::DownloadFirstPage(const LQXPath& pagePath
     return DownloadSignedPage(pagePath, account, PostsURL(albumId), TumblrPostsQuery(0, key));
 }
 
-QXResult QXPhotoAlbumDataLoaderTumblr::DownloadNextPage(const LQXPath& pagePath,
-                                                        std::shared_ptr<IQXPhotoAccount> account,
-                                                        const std::wstring& nextPageToken) {
-    return DownloadSignedNextPage(pagePath, account, nextPageToken);
-}
-
 QXResult QXPhotoAlbumDataLoaderTumblr::ParsePage(const LQXPath& pagePath, const std::wstring& albumId,
                                                  std::shared_ptr<IQXPhotoAccount> account,
                                                  QXPhotoAlbumList& albums, QXPhotoItemList& items,
                                                  std::wstring& nextPageToken, bool& done) {
-    done = true;
-    nextPageToken.clear();
-    if (!account)
-        return QXResult::NullArgument;
     std::shared_ptr<QXJSONDocument> document;
-    const QXResult loaded = LoadAnswerFile(pagePath, document);
+    const QXResult loaded = StartAnswerPage(pagePath, account, nextPageToken, done, document);
     if (loaded != QXResult::Ok)
         return loaded;
     QXWebAnswerPage page;
@@ -83,10 +73,4 @@ QXResult QXPhotoAlbumDataLoaderTumblr::ParsePage(const LQXPath& pagePath, const 
         items.push_back(MakeWebItem<QXPhotoItemCache>(entry, albumId, account));
     nextPageToken = page.next;
     return result;
-}
-
-QXResult QXPhotoAlbumDataLoaderTumblr::GetTitle(const std::wstring& albumId,
-                                                std::shared_ptr<IQXPhotoAccount> account, std::wstring& title,
-                                                std::wstring& link) {
-    return GetWebSiteTitle(albumId, account, title, link);
 }

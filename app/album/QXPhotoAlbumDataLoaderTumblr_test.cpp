@@ -277,22 +277,10 @@ TEST_F(TumblrLoaderTest, RequestsNeedTheSignInAndGoOnlyToTheServiceHost) {
 }
 
 TEST_F(TumblrLoaderTest, HostileAnswersEndThePageAndWriteOnlyIntoTheCache) {
-    const auto before = Files();
     const std::string big = Posts(Numbered(1, 10000));
-    auto cut = [](Route route, int bytes) {
-        route.cut = bytes;
-        return route;
-    };
-    struct Case {
-        const char* what;
-        Route answer;
-        QXResult download;
-        QXResult parse;
-        std::size_t items;
-    };
-    const Case cases[] = {
+    const std::vector<HostileCase> cases = {
         {"10,000 posts", Answer(kPosts, {}, big), QXResult::Ok, QXResult::Ok, 10000},
-        {"cut off in transfer", cut(Answer(kPosts, {}, big), 3000), QXResult::False, QXResult::Ok, 0},
+        {"cut off in transfer", Cut(Answer(kPosts, {}, big), 3000), QXResult::False, QXResult::Ok, 0},
         {"cut off in the text", Answer(kPosts, {}, big.substr(0, big.size() / 3)), QXResult::Ok,
          QXResult::False, 0},
         {"1e400", Answer(kPosts, {}, Posts({Post("1e400", "[]")})), QXResult::Ok, QXResult::False, 0},
@@ -305,18 +293,7 @@ TEST_F(TumblrLoaderTest, HostileAnswersEndThePageAndWriteOnlyIntoTheCache) {
                                      "]")})),
          QXResult::Ok, QXResult::Ok, 1},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        SetRoutes({c.answer});
-        const LoadedPages loaded = LoadPages(*loader, account, L"tblog");
-        ASSERT_FALSE(loaded.downloads.empty());
-        EXPECT_EQ(loaded.downloads[0], c.download);
-        if (c.download == QXResult::Ok) {
-            EXPECT_EQ(loaded.parses, std::vector<QXResult>{c.parse});
-        }
-        EXPECT_EQ(loaded.items.size(), c.items);
-    }
-    EXPECT_EQ(WrittenOutside(before, CacheFolder(L"Tumblr")), std::vector<fs::path>{});
+    CheckHostileAnswers(*loader, account, L"Tumblr", L"tblog", cases);
 }
 
 } // namespace

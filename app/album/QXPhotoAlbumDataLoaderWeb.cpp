@@ -6,6 +6,27 @@ QXResult QXPhotoAlbumDataLoaderWeb::GetTitle(const std::wstring& albumId,
     return GetWebSiteTitle(albumId, account, title, link);
 }
 
+QXResult QXPhotoAlbumDataLoaderWeb::StartPage(const std::shared_ptr<IQXPhotoAccount>& account,
+                                              std::wstring& nextPageToken, bool& done) {
+    done = true;
+    nextPageToken.clear();
+    return account ? QXResult::Ok : QXResult::NullArgument;
+}
+
+QXResult QXPhotoAlbumDataLoaderWeb::StartAnswerPage(const LQXPath& pagePath,
+                                                    const std::shared_ptr<IQXPhotoAccount>& account,
+                                                    std::wstring& nextPageToken, bool& done,
+                                                    std::shared_ptr<QXJSONDocument>& document) {
+    const QXResult started = StartPage(account, nextPageToken, done);
+    return started == QXResult::Ok ? LoadAnswerFile(pagePath, document) : started;
+}
+
+QXResult QXPhotoAlbumDataLoaderSigned::DownloadNextPage(const LQXPath& pagePath,
+                                                        std::shared_ptr<IQXPhotoAccount> account,
+                                                        const std::wstring& nextPageToken) {
+    return DownloadSignedNextPage(pagePath, account, nextPageToken);
+}
+
 QXResult QXPhotoAlbumDataLoaderWebFolder::DownloadNextPage(const LQXPath& pagePath,
                                                            std::shared_ptr<IQXPhotoAccount>,
                                                            const std::wstring& nextPageToken) {

@@ -8,6 +8,26 @@ class QXPhotoAlbumDataLoaderWeb : public QXPhotoAlbumDataLoaderSite {
 public:
     QXResult GetTitle(const std::wstring& albumId, std::shared_ptr<IQXPhotoAccount> account,
                       std::wstring& title, std::wstring& link) override;
+
+protected:
+    // How reading a page of an account starts: no next page and the album
+    // done until the page says otherwise; NullArgument without an account,
+    // else Ok.
+    static QXResult StartPage(const std::shared_ptr<IQXPhotoAccount>& account, std::wstring& nextPageToken,
+                              bool& done);
+    // StartPage, then the page file loaded into `document`: the first result
+    // that is not Ok, else Ok.
+    static QXResult StartAnswerPage(const LQXPath& pagePath, const std::shared_ptr<IQXPhotoAccount>& account,
+                                    std::wstring& nextPageToken, bool& done,
+                                    std::shared_ptr<QXJSONDocument>& document);
+};
+
+// The base of the sites that sign every request with OAuth 1.0a (Flickr,
+// Tumblr, 500px): a next page is the token, signed afresh.
+class QXPhotoAlbumDataLoaderSigned : public QXPhotoAlbumDataLoaderWeb {
+public:
+    QXResult DownloadNextPage(const LQXPath& pagePath, std::shared_ptr<IQXPhotoAccount> account,
+                              const std::wstring& nextPageToken) override;
 };
 
 // The base of the sites that show their storage as a tree of folders

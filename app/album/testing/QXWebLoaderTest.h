@@ -107,6 +107,23 @@ public:
     QXResult GetRefreshToken(std::wstring&) override { return QXResult::NotImplemented; }
 };
 
+// The route, sending only the first `bytes` bytes of its body.
+inline Route Cut(Route route, int bytes) {
+    route.cut = bytes;
+    return route;
+}
+
+// A hostile answer of the service and what the album's first page gives:
+// the download's result, the parse's when the download was Ok, and how
+// many photos the album then holds.
+struct HostileCase {
+    const char* what;
+    Route answer;
+    QXResult download;
+    QXResult parse;
+    std::size_t items;
+};
+
 // An answer and what loading it must give.
 struct AnswerCase {
     std::string name;
@@ -291,6 +308,38 @@ protected:
             EXPECT_EQ(loaded.next, L"");
             EXPECT_EQ(WrittenOutside(before, CacheFolder(site)), std::vector<fs::path>());
         }
+    }
+
+    // Serves each case's answer alone and runs the loader over the album (at
+    // most `maxPages` pages): the results and photo count the case expects,
+    // and nothing written outside the account's cache folder. With
+    // `onlyFirstPage` the first page must be the only one asked for; else
+    // only the first page's results are looked at.
+    void CheckHostileAnswers(IQXPhotoAlbumDataLoader& loader, const std::shared_ptr<IQXPhotoAccount>& account,
+                             const std::wstring& site, const std::wstring& albumId,
+                             const std::vector<HostileCase>& cases, int maxPages = 20,
+                             bool onlyFirstPage = true) {
+        const auto before = Files();
+        for (const HostileCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            SetRoutes({c.answer});
+            const LoadedPages loaded = LoadPages(loader, account, albumId, maxPages);
+            if (onlyFirstPage) {
+                ASSERT_EQ(loaded.downloads.size(), 1u);
+            }
+            ASSERT_FALSE(loaded.downloads.empty());
+            EXPECT_EQ(loaded.downloads[0], c.download);
+            if (c.download == QXResult::Ok) {
+                if (onlyFirstPage) {
+                    EXPECT_EQ(loaded.parses, std::vector<QXResult>{c.parse});
+                } else {
+                    ASSERT_FALSE(loaded.parses.empty());
+                    EXPECT_EQ(loaded.parses[0], c.parse);
+                }
+            }
+            EXPECT_EQ(loaded.items.size(), c.items);
+        }
+        EXPECT_EQ(WrittenOutside(before, CacheFolder(site)), std::vector<fs::path>{});
     }
 
     std::shared_ptr<TokenAccount> Account(const wchar_t* site) {
