@@ -1,3 +1,27 @@
+# Sets `out` to the files among the rest of the arguments that declare a
+# GoogleTest test (TEST, TEST_F or TEST_P) whose "Suite.Name" matches the
+# regular expression `pattern`. Cmake runs again when one of the files
+# changes, as a new test may then match.
+function(glimmerbox_files_declaring pattern out)
+  set(picked)
+  set(blank "[ \t\r\n]*")
+  set(name "[A-Za-z0-9_]+")
+  foreach(src IN LISTS ARGN)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${src})
+    file(READ ${src} text)
+    string(REGEX MATCHALL "TEST(_F|_P)?\\(${blank}${name}${blank},${blank}${name}" declarations "${text}")
+    foreach(declaration IN LISTS declarations)
+      string(REGEX REPLACE "^TEST(_F|_P)?\\(${blank}(${name})${blank},${blank}(${name})$" "\\2.\\3" test
+                           "${declaration}")
+      if(test MATCHES "${pattern}")
+        list(APPEND picked ${src})
+        break()
+      endif()
+    endforeach()
+  endforeach()
+  set(${out} ${picked} PARENT_SCOPE)
+endfunction()
+
 # One library per source folder. Every *.cpp of the folder (not its
 # subfolders) except *_test.cpp goes into the library; every *_test.cpp goes
 # into one test executable for the folder, linked with the library and with
@@ -25,6 +49,12 @@ function(glimmerbox_module name)
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
     target_link_libraries(${name} INTERFACE ${M_PUBLIC_LIBS} Threads::Threads)
+  endif()
+  # A ThreadSanitizer build told which tests it runs (GLIMMERBOX_TSAN_TESTS,
+  # the ctest -R pattern of that run) compiles only the test files that
+  # declare one of them; the others would be built and never run.
+  if(GLIMMERBOX_TSAN AND GLIMMERBOX_TSAN_TESTS)
+    glimmerbox_files_declaring("${GLIMMERBOX_TSAN_TESTS}" test_sources ${test_sources})
   endif()
   if(GLIMMERBOX_TESTS AND test_sources)
     add_executable(${name}_tests ${test_sources} ${M_TEST_SOURCES} ${GLIMMERBOX_SANITIZER_DEFAULTS})
