@@ -52,3 +52,26 @@ template <typename Listener, typename Call> void FireEvent(Call&& call) {
             (void)call(*listener);
     }
 }
+
+// Offers an event that a listener may take: calls `call(listener, handled)`
+// on each listener of a copy of the list, in order, until one sets `handled`;
+// the later ones are not told. True when one took it.
+template <typename Listener, typename Call> bool OfferEvent(Call&& call) {
+    std::shared_ptr<IQXEventService> service;
+    if (GetEventService(service) != QXResult::Ok)
+        return false;
+    QXListenerList listeners;
+    if (service->GetListeners(Listener::kInterfaceName, listeners) != QXResult::Ok)
+        return false;
+    bool handled = false;
+    for (const auto& entry : listeners) {
+        auto* listener = dynamic_cast<Listener*>(entry.get());
+        if (!listener)
+            continue;
+        // Only `handled` counts: a listener's answer does not stop the others.
+        (void)call(*listener, handled);
+        if (handled)
+            return true;
+    }
+    return false;
+}

@@ -2,16 +2,34 @@
 
 #include "platform/UiThread.h"
 
+#include <new>
+
 QXWinMFCApplicationClient::QXWinMFCApplicationClient(std::shared_ptr<platform::MainFrameWindow> frame)
     : m_frame(std::move(frame)) {}
 
 QXResult QXWinMFCApplicationClient::Start() {
     platform::AssertUiThread("QXWinMFCApplicationClient::Start");
-    return m_frame ? QXResult::Ok : QXResult::NotAvailable;
+    if (!m_frame)
+        return QXResult::NotAvailable;
+    // A source still registered from an earlier start would tell every
+    // listener twice: it leaves first.
+    if (m_motion)
+        (void)m_motion->Unregister(); // gone already when the event service went first
+    try {
+        m_motion = std::make_shared<WinMFCApplicationMotionEvent>(m_frame);
+    } catch (const std::bad_alloc&) {
+        m_motion.reset();
+        return QXResult::Failed;
+    }
+    return m_motion->Register();
 }
 
 QXResult QXWinMFCApplicationClient::Stop() {
-    return QXResult::Ok;
+    if (!m_motion)
+        return QXResult::False;
+    QXResult result = m_motion->Unregister();
+    m_motion.reset();
+    return result;
 }
 
 QXResult QXWinMFCApplicationClient::IsFullScreen(bool& fullScreen) {

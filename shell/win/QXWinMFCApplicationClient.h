@@ -2,14 +2,19 @@
 
 #include "framework/core/IQXApplicationService.h"
 #include "platform/MainFrameWindow.h"
+#include "shell/win/WinMFCApplicationMotionEvent.h"
 
 #include <memory>
 
-// The main frame window as the portable code sees it.
+// The main frame window as the portable code sees it. While started it turns
+// clicks on the active view into motion events.
 class QXWinMFCApplicationClient final : public IQXApplicationClient {
 public:
     explicit QXWinMFCApplicationClient(std::shared_ptr<platform::MainFrameWindow> frame);
 
+    // Start makes a new source of motion events and registers it (a second
+    // Start replaces the source it held); Stop unregisters it and lets it go
+    // (False when there is none).
     QXResult Start() override;
     QXResult Stop() override;
     QXResult UpdateLayout() override { return QXResult::Ok; }
@@ -21,5 +26,6 @@ public:
 
 private:
     std::shared_ptr<platform::MainFrameWindow> m_frame;
+    std::shared_ptr<WinMFCApplicationMotionEvent> m_motion;
     bool m_fullScreen = false;
 };

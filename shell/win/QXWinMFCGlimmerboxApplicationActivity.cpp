@@ -10,6 +10,7 @@
 #include "framework/core/win/QXWinMFCUpdateService.h"
 #include "framework/view/win/QXWinMFCBrowserView.h"
 #include "platform/MonitorWatch.h"
+#include "shell/win/QXWinMFCHookInputService.h"
 
 // Registered in this order: directory, application bar, message callbacks,
 // update, menu, HTTP client factory, input hooks. Each joins as it is built.
@@ -26,6 +27,7 @@ QXResult QXWinMFCGlimmerboxApplicationActivity::OnStart() {
     (void)manager.RegisterService<IQXUpdateService>(std::make_shared<QXWinMFCUpdateService>());
     (void)manager.RegisterService<IQXHttpClientFactoryService>(
         std::make_shared<QXWinMFCHttpClientFactoryService>());
+    (void)manager.RegisterService<IQXWinMFCHookInputService>(std::make_shared<QXWinMFCHookInputService>());
     InstallWinMFCBrowserView(m_frame);
     InstallWinMFCCanvasView(m_frame);
     InstallSleepPreventer();

@@ -1,0 +1,51 @@
+#include "shell/win/QXWinMFCGlimmerboxApplicationActivity.h"
+
+#include "framework/core/QXServiceManager.h"
+#include "framework/core/win/QXWinMFCDirectoryService.h"
+#include "framework/core/win/QXWinMFCHttpClientFactoryService.h"
+#include "framework/core/win/QXWinMFCMessageCallbackService.h"
+#include "framework/core/win/QXWinMFCUpdateService.h"
+#include "platform/testing/WebTesting.h"
+#include "shell/win/QXWinMFCHookInputService.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using QXWinMFCGlimmerboxApplicationActivityTest = platform::testing::GtkFixture;
+
+template <typename Service> bool Is(const std::shared_ptr<IQXService>& service) {
+    return std::dynamic_pointer_cast<Service>(service) != nullptr;
+}
+
+// Each desktop service is found under its interface and is the desktop's
+// own class; none is started yet.
+TEST_F(QXWinMFCGlimmerboxApplicationActivityTest, StartRegistersTheDesktopServices) {
+    QXWinMFCGlimmerboxApplicationActivity activity;
+    ASSERT_EQ(activity.OnStart(), QXResult::Ok);
+    struct Row {
+        const char* interfaceName;
+        std::function<bool(const std::shared_ptr<IQXService>&)> isClass;
+    };
+    const std::vector<Row> rows = {
+        {IQXDirectoryService::kInterfaceName, Is<QXWinMFCDirectoryService>},
+        {IQXMessageCallbackService::kInterfaceName, Is<QXWinMFCMessageCallbackService>},
+        {IQXUpdateService::kInterfaceName, Is<QXWinMFCUpdateService>},
+        {IQXHttpClientFactoryService::kInterfaceName, Is<QXWinMFCHttpClientFactoryService>},
+        {IQXWinMFCHookInputService::kInterfaceName, Is<QXWinMFCHookInputService>},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.interfaceName);
+        std::shared_ptr<IQXService> service;
+        ASSERT_EQ(GetServiceManager().GetService(row.interfaceName, service), QXResult::Ok);
+        EXPECT_TRUE(row.isClass(service));
+    }
+    EXPECT_FALSE(AreInputHooksInstalled());
+    EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok);
+}
+
+} // namespace
