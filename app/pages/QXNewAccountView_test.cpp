@@ -14,6 +14,7 @@
 #include "app/photosite/IQXPhotoSite.h"
 #include "framework/core/IQXActionService.h"
 #include "framework/core/QXUtf.h"
+#include "framework/view/IQXThemeService.h"
 #include "framework/view/QXPageEscaping.h"
 #include "framework/view/QXViewService.h"
 #include "framework/view/win/testing/BrowserHostTesting.h"
@@ -48,13 +49,6 @@ protected:
                                     ScriptStringLiteral(state) + L" && window.QXLocale !== undefined"))
             << N(site) << " " << N(state);
         return ActiveBrowser();
-    }
-    std::wstring DisplayNameOf(const wchar_t* siteName) {
-        std::shared_ptr<IQXPhotoSite> site;
-        std::wstring name;
-        EXPECT_EQ(photos->FindSite(siteName, site), QXResult::Ok);
-        EXPECT_EQ(site->GetDisplayName(name), QXResult::Ok);
-        return name;
     }
     // The browser's address, once it has left our own pages for the provider.
     bool WaitForProviderPage(IQXBrowser& page) {
@@ -125,16 +119,21 @@ TEST_F(SignInPageTest, WithoutCredentialsThePageSaysSoAndNothingIsSent) {
     struct Case {
         const wchar_t* site;
         const wchar_t* credential;
+        bool touch;
     };
     const Case cases[] = {
-        {L"Flickr", L"glimmerBox.oauth.Flickr.consumerKey"},
-        {L"Dropbox", L"glimmerBox.oauth.Dropbox.clientSecret"},
+        {L"Flickr", L"glimmerBox.oauth.Flickr.consumerKey", false},
+        // In the touch mode every button is large enough for a finger.
+        {L"Dropbox", L"glimmerBox.oauth.Dropbox.clientSecret", true},
     };
     ShowHome();
     ASSERT_EQ(world->views->ShowView(L"NewAccount", L""), QXResult::Ok);
     for (const Case& c : cases) {
         SCOPED_TRACE(N(c.site));
         SetPreference(c.credential, L"");
+        std::shared_ptr<IQXThemeService> theme;
+        ASSERT_EQ(GetThemeService(theme), QXResult::Ok);
+        ASSERT_EQ(theme->EnableTouchUI(c.touch), QXResult::Ok);
         auto page = ShowSignIn(c.site, L"unavailable");
         ASSERT_TRUE(page);
         const std::wstring name = DisplayNameOf(c.site);
@@ -142,6 +141,12 @@ TEST_F(SignInPageTest, WithoutCredentialsThePageSaysSoAndNothingIsSent) {
                   L"Signing in to " + name + L" is not set up");
         EXPECT_EQ(Evaluate(*page, L"document.getElementById('state-unavailable').hidden"), L"false");
         EXPECT_EQ(Evaluate(*page, L"document.getElementById('state-opening').hidden"), L"true");
+        if (c.touch) {
+            EXPECT_EQ(Evaluate(*page, L"Array.prototype.every.call(document.querySelectorAll('button'), "
+                                      L"function (b) { return b.offsetParent === null || "
+                                      L"b.getBoundingClientRect().height >= 48; })"),
+                      L"true");
+        }
         // Keyboard: the way back has the focus, and takes the user to the list.
         EXPECT_EQ(Evaluate(*page, L"document.activeElement.id"), L"sign-in-back");
         if (&c == cases) {

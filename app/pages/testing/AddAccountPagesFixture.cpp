@@ -96,6 +96,15 @@ std::int32_t AddAccountPagesFixture::AccountCount() {
     return count;
 }
 
+std::wstring AddAccountPagesFixture::DisplayNameOf(const wchar_t* siteName) {
+    std::shared_ptr<IQXPhotoSite> site;
+    std::wstring name;
+    EXPECT_EQ(photos->FindSite(siteName, site), QXResult::Ok);
+    if (site)
+        EXPECT_EQ(site->GetDisplayName(name), QXResult::Ok);
+    return name;
+}
+
 std::wstring AddAccountPagesFixture::Stack() {
     std::wstring stack;
     std::wstring name;

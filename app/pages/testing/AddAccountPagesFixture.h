@@ -29,6 +29,8 @@ protected:
 
     void SetPreference(const std::wstring& key, const std::wstring& value);
     std::int32_t AccountCount();
+    // The localised name of the site.
+    std::wstring DisplayNameOf(const wchar_t* siteName);
     // The view strings of the stacked views, oldest first.
     std::wstring Stack();
     // Whether the provider was asked for `path`, and how often.
