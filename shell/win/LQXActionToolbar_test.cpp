@@ -159,6 +159,26 @@ TEST_F(LQXActionToolbarTest, ButtonsShowTheirStatesAndAClickQueuesTheActionWithI
         GTK_WINDOW(m_window), std::string(GLIMMERBOX_SCREENSHOT_DIR) + "/action-toolbar-states.png"));
 }
 
+TEST_F(LQXActionToolbarTest, EnabledStatesAreRefreshedWhileShown) {
+    WriteStrip(ThemeFile("Glimmerbox/actions/Disabled.png"), 32, {kWhite, kRed, kGreen, kBlue});
+    Start();
+    Register();
+    LQXActionToolbar& bar = MakeToolbar(32);
+    ASSERT_TRUE(bar.SetToolbar(Model({L"Disabled"})));
+    LQXPNGToolbarCtrl& control = bar.GetToolbarCtrl();
+    EXPECT_FALSE(control.IsButtonEnabled(0)); // asked when the buttons are made
+    ShowWindow();
+    disabled->enabled = true;
+    EXPECT_TRUE(RunUntil([&] { return control.IsButtonEnabled(0); }));
+    // Hidden, nobody asks; shown again, it is asked at once.
+    gtk_widget_hide(bar.GetWidget());
+    disabled->enabled = false;
+    RunFor(std::chrono::milliseconds(600));
+    EXPECT_TRUE(control.IsButtonEnabled(0));
+    gtk_widget_show(bar.GetWidget());
+    EXPECT_TRUE(RunUntil([&] { return !control.IsButtonEnabled(0); }));
+}
+
 TEST_F(LQXActionToolbarTest, IconsTakeTheThemesIconColour) {
     WriteStrip(ThemeFile("Vantile/actions/ShowView.png"), 32, {kWhite, kRed, kGreen, kBlue});
     struct Row {

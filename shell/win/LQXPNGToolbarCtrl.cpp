@@ -77,7 +77,8 @@ bool LQXPNGToolbarCtrl::Create(GtkWidget* parent, int imageWidth, int imageHeigh
     g_signal_connect(m_widget, "query-tooltip", G_CALLBACK(OnQueryTooltip), this);
     gtk_container_add(GTK_CONTAINER(parent), m_widget);
     gtk_widget_show(m_widget);
-    m_updateTimer = g_timeout_add(kUpdateIntervalMs, OnUpdateTimer, this);
+    g_signal_connect(m_widget, "map", G_CALLBACK(OnMapChanged), this);
+    g_signal_connect(m_widget, "unmap", G_CALLBACK(OnMapChanged), this);
     if (!SetImageSize(imageWidth, imageHeight))
         return false;
     return true;
@@ -295,8 +296,20 @@ gboolean LQXPNGToolbarCtrl::OnQueryTooltip(GtkWidget*, gint x, gint y, gboolean,
 }
 
 gboolean LQXPNGToolbarCtrl::OnUpdateTimer(gpointer self) {
-    auto* control = static_cast<LQXPNGToolbarCtrl*>(self);
-    if (control->m_widget && gtk_widget_get_mapped(control->m_widget))
-        control->UpdateButtons();
+    static_cast<LQXPNGToolbarCtrl*>(self)->UpdateButtons();
     return G_SOURCE_CONTINUE;
+}
+
+void LQXPNGToolbarCtrl::OnMapChanged(GtkWidget* widget, gpointer self) {
+    // The enabled states are refreshed only while the control is on screen:
+    // hidden bars (a slideshow in full screen) cost no wake-ups.
+    auto* control = static_cast<LQXPNGToolbarCtrl*>(self);
+    const bool mapped = gtk_widget_get_mapped(widget) != FALSE;
+    if (mapped && !control->m_updateTimer) {
+        control->m_updateTimer = g_timeout_add(kUpdateIntervalMs, OnUpdateTimer, control);
+        control->UpdateButtons();
+    } else if (!mapped && control->m_updateTimer) {
+        g_source_remove(control->m_updateTimer);
+        control->m_updateTimer = 0;
+    }
 }

@@ -19,8 +19,9 @@
 // listener by the data it was added with.
 //
 // The strips come from the shared strip cache, so a paint reads no file.
-// Enabled states are asked of the listener a few times a second (and before
-// a press), the way idle updates refresh them. Only the first 4096 buttons
+// Enabled states are asked of the listener a few times a second while the
+// control is shown (and when it is shown, and before a press), the way idle
+// updates refresh them. Only the first 4096 buttons
 // react to clicks. UI thread only.
 class LQXPNGToolbarCtrl {
 public:
@@ -87,6 +88,7 @@ private:
     static gboolean OnQueryTooltip(GtkWidget*, gint x, gint y, gboolean keyboard, GtkTooltip* tooltip,
                                    gpointer self);
     static gboolean OnUpdateTimer(gpointer self);
+    static void OnMapChanged(GtkWidget* widget, gpointer self);
 
     GtkWidget* m_widget = nullptr;
     LQXPNGToolbarListener* m_listener = nullptr; // not owned
