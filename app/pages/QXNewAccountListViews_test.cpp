@@ -46,17 +46,7 @@ protected:
 
     void SetUp() override {
         SettingPagesFixture::SetUp();
-        auto& manager = GetServiceManager();
-        std::shared_ptr<IQXDirectoryService> directories;
-        ASSERT_EQ(GetDirectoryService(directories), QXResult::Ok);
-        ASSERT_EQ(directories->AddDirectory(std::make_shared<QXGlimmerboxDirectory>()), QXResult::Ok);
-        ASSERT_EQ(manager.RegisterService<IQXHttpClientFactoryService>(
-                      std::make_shared<QXWinMFCHttpClientFactoryService>()),
-                  QXResult::Ok);
-        photos = std::make_shared<QXPhotoService>();
-        ASSERT_EQ(manager.RegisterService<IQXPhotoService>(photos), QXResult::Ok);
-        ASSERT_EQ(photos->Initialize(), QXResult::Ok);
-        ASSERT_EQ(photos->OnApplicationStarted(), QXResult::Ok); // makes the sites
+        photos = StartPhotoService();
         ASSERT_EQ(world->views->RegisterViewBuilder(std::make_shared<Builder>()), QXResult::Ok);
     }
 

@@ -51,10 +51,14 @@ bool QXTemplatePageView::LoadSnippet(const std::wstring& relative, QXTextTemplat
 }
 
 QXResult QXTemplatePageView::Reload() {
+    return Reload(m_options.page);
+}
+
+QXResult QXTemplatePageView::Reload(const std::wstring& file) {
     (void)Navigate(L"about:blank"); // the page's own navigation below tells
     LQXPath page;
     std::wstring url;
-    if (!PageFile(m_options.page, page) || !page.GetFileURL(url))
+    if (!PageFile(file, page) || !page.GetFileURL(url))
         return QXResult::NotAvailable;
     return Navigate(url.c_str());
 }

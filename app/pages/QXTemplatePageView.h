@@ -70,15 +70,21 @@ protected:
     // locale texts follow unless `localeTexts` was cleared (it comes set).
     // Ok by default.
     virtual QXResult FillPage(const std::shared_ptr<IQXBrowser>& browser, bool& localeTexts);
-    // Navigates to "about:blank" and then to the page; that navigation's
-    // result (NotAvailable when the page's file cannot be named).
+    // Navigates to "about:blank" and then to the page (or to the file `page`
+    // of the page's folder); that navigation's result (NotAvailable when the
+    // file cannot be named).
     QXResult Reload();
+    QXResult Reload(const std::wstring& page);
+    // The style helper while the page lives (after Create); empty otherwise.
+    const std::shared_ptr<QXBrowserViewCommonStyleHelper>& StyleHelper() const { return m_style; }
+    // Whether `url` is a document of the page's folder (or the page
+    // refreshing itself in place, an empty URL).
+    bool IsOwnDocument(const std::wstring& url) const;
     // The page as the browser it is.
     std::shared_ptr<IQXBrowser> SelfBrowser();
 
 private:
     QXResult ListenToViews(bool listen);
-    bool IsOwnDocument(const std::wstring& url) const;
 
     Options m_options;
     std::shared_ptr<QXBrowserViewCommonStyleHelper> m_style;

@@ -5,6 +5,7 @@
 #include "app/pages/QXMessageView.h"
 #include "app/pages/QXNewAccountErrorMessageView.h"
 #include "app/pages/QXNewAccountListViews.h"
+#include "app/pages/QXNewAccountOthersListView.h"
 #include "app/pages/QXNewAccountView.h"
 #include "app/pages/QXPhotoAlbumView.h"
 #include "app/pages/QXPhotoSliderView.h"
@@ -51,13 +52,15 @@ QXResult QXViewBuilderNewAccount::CreateView(std::shared_ptr<IQXView>& view, con
     case QXNewAccountPage::SubscribeList:
         view = std::make_shared<QXNewAccountListView>(QXNewAccountListView::List::Subscriptions);
         return QXResult::Ok;
+    case QXNewAccountPage::OthersList:
+        view = std::make_shared<QXNewAccountOthersListView>();
+        return QXResult::Ok;
     case QXNewAccountPage::SignIn:
         view = std::make_shared<QXNewAccountView>(route.siteName);
         return QXResult::Ok;
     case QXNewAccountPage::ErrorMessage:
         view = std::make_shared<QXNewAccountErrorMessageView>(route.siteDisplayName);
         return QXResult::Ok;
-    case QXNewAccountPage::OthersList:
     case QXNewAccountPage::OthersInput:
     case QXNewAccountPage::OthersPerson:
         break;

@@ -6,6 +6,7 @@
 #include "app/pages/QXMessageView.h"
 #include "app/pages/QXNewAccountErrorMessageView.h"
 #include "app/pages/QXNewAccountListViews.h"
+#include "app/pages/QXNewAccountOthersListView.h"
 #include "app/pages/QXNewAccountView.h"
 #include "app/pages/QXPhotoAlbumView.h"
 #include "app/pages/QXPhotoSliderView.h"
@@ -152,6 +153,7 @@ TEST_F(WithPhotoSites, EachBuilderMakesItsOwnPage) {
         // A site without others opens its sign-in whatever follows its name.
         {L"NewAccount", L"Dropbox|ErrorMessage", Is<QXNewAccountView>},
         {L"NewAccount", L"Facebook|ErrorMessage", Is<QXNewAccountErrorMessageView>},
+        {L"NewAccount", L"OthersList", Is<QXNewAccountOthersListView>},
         {L"Home", L"", Is<QXHomeView>},
         {L"Home", L"Edit", Is<QXHomeView>},
         {L"Setting", L"", Is<QXSettingView>},

@@ -24,6 +24,17 @@ public:
                                         const std::wstring& url) = 0;
     virtual QXResult OnTitleChange(const std::shared_ptr<IQXBrowser>& browser, const std::wstring& url,
                                    const std::wstring& title) = 0;
+    // An action link clicked in a remote document (one that is not a page of
+    // the program) shown at the top of the browser; `document` is that
+    // document's address as it was loaded. The link never navigates. A
+    // handler that lets no remote page act keeps this default: nothing, Ok.
+    virtual QXResult OnRemoteActionLink(const std::shared_ptr<IQXBrowser>& browser,
+                                        const std::wstring& document, const std::wstring& url) {
+        (void)browser;
+        (void)document;
+        (void)url;
+        return QXResult::Ok;
+    }
 };
 
 // Receives the text that a script function of the page returned.

@@ -23,8 +23,9 @@ QXResult QXBrowserHandlerExecuteAction::OnBeforeNavigate(const std::shared_ptr<I
     const std::wstring address(url);
     if (IsActionLink(address)) {
         cancel = true;
-        std::wstring actionText;
-        if (IsTemplateDocument(browser) && ParseActionLink(address, actionText))
+        std::wstring actionText, location;
+        if (IsTemplateDocument(browser) && ParseActionLink(address, actionText) &&
+            browser->GetLocationURL(location) == QXResult::Ok && AcceptsAction(location, true, actionText))
             (void)ExecuteActionAsync(actionText.c_str()); // queued; its result is not looked at
     } else if (IsEventLink(address)) {
         cancel = true;
@@ -33,6 +34,19 @@ QXResult QXBrowserHandlerExecuteAction::OnBeforeNavigate(const std::shared_ptr<I
             (void)OnBrowserEvent(browser, event); // the page's answer is not looked at
     }
     return QXResult::Ok;
+}
+
+QXResult QXBrowserHandlerExecuteAction::OnRemoteActionLink(const std::shared_ptr<IQXBrowser>&,
+                                                           const std::wstring& document,
+                                                           const std::wstring& url) {
+    std::wstring actionText;
+    if (ParseActionLink(url, actionText) && AcceptsAction(document, false, actionText))
+        (void)ExecuteActionAsync(actionText.c_str()); // queued; its result is not looked at
+    return QXResult::Ok;
+}
+
+bool QXBrowserHandlerExecuteAction::AcceptsAction(const std::wstring&, bool ownPage, const std::wstring&) {
+    return ownPage;
 }
 
 QXResult QXBrowserHandlerExecuteAction::OnNavigateComplete(const std::shared_ptr<IQXBrowser>&,

@@ -16,8 +16,9 @@
 // Links are obeyed only while the browser's top-level document is one of
 // the program's own pages (below the templates folder, see
 // QXTemplatePages.h): a remote page shown in the same browser (a sign-in
-// page, a web site) cannot run actions. Its links are cancelled all the
-// same, so no request for them ever leaves the program.
+// page, a web site) cannot run actions, unless the page lets that remote
+// document run a given action (AcceptsAction). Its links are cancelled all
+// the same, so no request for them ever leaves the program.
 //
 // UI thread only, called by the browser host's event handlers.
 class QXBrowserHandlerExecuteAction : public IQXBrowserHandler {
@@ -30,6 +31,10 @@ public:
     // `cancel` as it is. Always Ok.
     QXResult OnBeforeNavigate(const std::shared_ptr<IQXBrowser>& browser, const wchar_t* url,
                               bool& cancel) override;
+    // An action link of a remote document: queued as above when
+    // AcceptsAction lets that document run it; otherwise refused. Ok.
+    QXResult OnRemoteActionLink(const std::shared_ptr<IQXBrowser>& browser, const std::wstring& document,
+                                const std::wstring& url) override;
     // Does nothing; Ok.
     QXResult OnNavigateComplete(const std::shared_ptr<IQXBrowser>& browser, const std::wstring& url) override;
     // Makes the title the caption of the browser's view (the view service's
@@ -57,6 +62,11 @@ public:
     static bool IsTemplateDocument(const std::shared_ptr<IQXBrowser>& browser);
 
 protected:
+    // Whether the action text of a link may run: from one of the program's
+    // own pages (`ownPage`) every action, from a remote document (its
+    // address `document`) none. A page that shows a remote page it trusts
+    // for some links overrides it.
+    virtual bool AcceptsAction(const std::wstring& document, bool ownPage, const std::wstring& actionText);
     // An event link of the page. Does nothing by default; Ok. A page that
     // takes events overrides it.
     virtual QXResult OnBrowserEvent(const std::shared_ptr<IQXBrowser>& browser, const QXBrowserEvent& event);

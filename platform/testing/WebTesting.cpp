@@ -3,6 +3,8 @@
 #include "platform/ChildProcesses.h"
 #include "platform/WidgetOrigin.h"
 
+#include <webkit2/webkit2.h>
+
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -109,6 +111,20 @@ bool Near(const Rgb& a, const Rgb& b, int tolerance) {
 
 std::vector<pid_t> ChildWebProcesses() {
     return platform::ChildProcesses(platform::kWebProcessName);
+}
+
+bool TrustCertificateForLoopback(const std::string& path) {
+    GError* error = nullptr;
+    GTlsCertificate* certificate = g_tls_certificate_new_from_file(path.c_str(), &error);
+    if (!certificate) {
+        g_clear_error(&error);
+        return false;
+    }
+    for (const char* host : {"127.0.0.1", "localhost"})
+        webkit_web_context_allow_tls_certificate_for_host(webkit_web_context_get_default(), certificate,
+                                                          host);
+    g_object_unref(certificate);
+    return true;
 }
 
 } // namespace platform::testing

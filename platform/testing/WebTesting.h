@@ -70,4 +70,9 @@ bool Near(const Rgb& a, const Rgb& b, int tolerance = 8);
 // The web content processes this process started.
 std::vector<pid_t> ChildWebProcesses();
 
+// Lets every web view of the process trust the PEM certificate at `path`
+// for the loopback hosts 127.0.0.1 and localhost (a test server's own
+// certificate). False when it cannot be read.
+bool TrustCertificateForLoopback(const std::string& path);
+
 } // namespace platform::testing

@@ -1,6 +1,8 @@
 #include "app/pages/testing/PageTesting.h"
 
+#include "app/accounts/QXPhotoService.h"
 #include "app/pages/QXGlimmerboxApplicationService.h"
+#include "app/pages/QXGlimmerboxDirectory.h"
 
 #include "framework/core/QXActionService.h"
 #include "framework/core/QXEventService.h"
@@ -10,6 +12,7 @@
 #include "framework/core/QXUtf.h"
 #include "framework/core/QXXMLPreferenceService.h"
 #include "framework/core/testing/QXTestDirectoryService.h"
+#include "framework/core/win/QXWinMFCHttpClientFactoryService.h"
 #include "framework/core/win/QXWinMFCMessageCallbackService.h"
 #include "framework/view/QXPlatformBrowserView.h"
 #include "framework/view/QXThemeService.h"
@@ -127,6 +130,21 @@ void PageFixture::SetUp() {
         return QXResult::Ok;
     });
     world = std::make_unique<PageWorld>(resources.Root(), user.String());
+}
+
+std::shared_ptr<QXPhotoService> PageFixture::StartPhotoService() {
+    auto& manager = GetServiceManager();
+    std::shared_ptr<IQXDirectoryService> directories;
+    EXPECT_EQ(GetDirectoryService(directories), QXResult::Ok);
+    EXPECT_EQ(directories->AddDirectory(std::make_shared<QXGlimmerboxDirectory>()), QXResult::Ok);
+    EXPECT_EQ(manager.RegisterService<IQXHttpClientFactoryService>(
+                  std::make_shared<QXWinMFCHttpClientFactoryService>()),
+              QXResult::Ok);
+    auto photos = std::make_shared<QXPhotoService>();
+    EXPECT_EQ(manager.RegisterService<IQXPhotoService>(photos), QXResult::Ok);
+    EXPECT_EQ(photos->Initialize(), QXResult::Ok);
+    EXPECT_EQ(photos->OnApplicationStarted(), QXResult::Ok); // makes the sites
+    return photos;
 }
 
 void PageFixture::TearDown() {

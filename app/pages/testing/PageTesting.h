@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+class QXPhotoService;
 class QXViewService;
 
 namespace pagetest {
@@ -103,6 +104,11 @@ protected:
     // <build>/screenshots/<name>.png (a ScreenLock held meanwhile) and gives
     // the path; empty when the screen cannot be read.
     std::string SaveScreenshot(const std::string& name);
+
+    // Registers and starts the real photo service with the application's
+    // sites, the application's named folders and an HTTP client factory
+    // (which folder accounts copy their picture through).
+    std::shared_ptr<QXPhotoService> StartPhotoService();
 
     // Makes the frame's window (default 1024 x 720) before SetUp when set.
     int frameWidth = 1024;

@@ -98,18 +98,26 @@ bool LQXHtmlView::OnBeforeNavigate(const std::string& uri) {
 void LQXHtmlView::OnProgramLink(const std::string& link, const std::string& document) {
     Use use(weak_from_this().lock());
     const std::wstring url = ToWide(link);
+    const std::wstring sender = ToWide(document);
+    std::shared_ptr<IQXBrowser> owner;
+    std::shared_ptr<IQXBrowserHandler> handler;
     // The document that sent the link must be a page of the program, and so
     // must the document shown now: a message still on its way from a page
     // that has since been replaced is dropped.
-    if ((!IsActionLink(url) && !IsEventLink(url)) || !IsTemplatePageURL(ToWide(document)) ||
-        !IsTemplatePageURL(ToWide(m_view.DocumentUri())))
+    if ((IsActionLink(url) || IsEventLink(url)) && IsTemplatePageURL(sender) &&
+        IsTemplatePageURL(ToWide(m_view.DocumentUri()))) {
+        if (Receivers(owner, handler)) {
+            bool cancel = false;
+            (void)handler->OnBeforeNavigate(owner, url.c_str(), cancel); // the link went nowhere either way
+        }
         return;
-    std::shared_ptr<IQXBrowser> owner;
-    std::shared_ptr<IQXBrowserHandler> handler;
-    if (Receivers(owner, handler)) {
-        bool cancel = false;
-        (void)handler->OnBeforeNavigate(owner, url.c_str(), cancel); // the link went nowhere either way
     }
+    // An action link of a remote document goes to the handler as such, and
+    // only while that very document is still the one shown: the handler
+    // decides by the sender's address, never by where the browser is going.
+    if (IsActionLink(url) && !IsTemplatePageURL(sender) && !sender.empty() &&
+        document == m_view.DocumentUri() && Receivers(owner, handler))
+        (void)handler->OnRemoteActionLink(owner, sender, url); // the link went nowhere either way
 }
 
 void LQXHtmlView::OnNavigateComplete(const std::string& uri) {
