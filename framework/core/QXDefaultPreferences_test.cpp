@@ -88,6 +88,8 @@ TEST_F(QXDefaultPreferencesTest, EveryKeyWithItsKindAndDefault) {
         {L"glimmerBox.oauth.host.tumblrBlog", QXPreferenceKind::String, L"tumblr.com"},
         {L"glimmerBox.oauth.host.facebookDomain", QXPreferenceKind::String, L"facebook.com"},
         {L"glimmerBox.oauth.host.googlePlus", QXPreferenceKind::String, L"plus.google.com"},
+        // No web page for the others list: the program's own list shows.
+        {L"glimmerBox.newAccount.othersListURL", QXPreferenceKind::String, L""},
         {L"glimmerBox.syncFolder.googleDrive.clientFolder", QXPreferenceKind::String, L""},
         {L"glimmerBox.syncFolder.iCloudPhotos.database", QXPreferenceKind::String, L""},
         {L"glimmerBox.oauth.host.redirect", QXPreferenceKind::String, L"oauth.vantile.com"},
