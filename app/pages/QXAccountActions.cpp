@@ -1,12 +1,14 @@
 #include "app/pages/QXAccountActions.h"
 
 #include "app/pages/QXDesktopHandOff.h"
+#include "app/pages/QXNewAccountOthersView.h"
 #include "app/photosite/IQXPhotoService.h"
 #include "app/photosite/IQXPhotoSite.h"
 #include "app/photosite/IQXPhotoSiteOthersAccountDetail.h"
 #include "app/slideshow/IQXPhotoSlideshowFilterService.h"
 #include "app/slideshow/IQXPhotoSlideshowTransitionService.h"
 #include "framework/core/IQXActionService.h"
+#include "framework/core/QXAbortScope.h"
 #include "framework/core/QXActionFields.h"
 #include "framework/view/IQXView.h"
 #include "framework/view/IQXViewService.h"
@@ -103,6 +105,8 @@ QXResult QXActionCreatePhotoAccountOthers::Execute(const std::wstring& arguments
         !site || site->CreateOthersSite(others) != QXResult::Ok || !others)
         return QXResult::False;
     std::wstring message;
+    // The person is looked up on the UI thread: bounded like the pages' look-ups.
+    QXAbortScope bounded(LookUpDeadline(kQXPeopleLookUpBudget));
     if (others->AddAccount(fields[1], fields[2], message) == QXResult::Ok)
         return QueueReturnToRoot();
     ShowMessageOnDesktop(message);

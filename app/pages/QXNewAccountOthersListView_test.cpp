@@ -6,6 +6,7 @@
 
 #include "app/accounts/QXPhotoService.h"
 #include "app/pages/QXGlimmerboxDirectory.h"
+#include "app/pages/testing/NotingAction.h"
 #include "app/pages/testing/PageTesting.h"
 #include "app/photosite/IQXPhotoAccount.h"
 #include "app/photosite/IQXPhotoSite.h"
@@ -51,21 +52,7 @@ TEST(OthersListAddress, OriginsCompareSchemeHostAndPort) {
     }
 }
 
-// Notes every run of its name with the argument text.
-class NotingAction final : public QXAction {
-public:
-    NotingAction(const wchar_t* name, std::vector<std::wstring>& runs)
-        : QXAction(name, L"Vantile"), m_runs(runs) {}
-    QXResult Execute(const std::wstring& arguments) override {
-        std::wstring name;
-        (void)GetName(name); // always Ok
-        m_runs.push_back(name + L"(" + arguments + L")");
-        return QXResult::Ok;
-    }
-
-private:
-    std::vector<std::wstring>& m_runs;
-};
+using pagetest::NotingAction;
 
 class OthersListTest : public pagetest::PageFixture {
 protected:
@@ -82,6 +69,7 @@ protected:
     };
 
     void SetUp() override {
+        scriptTimeout = std::chrono::seconds(2); // a question sent while a page navigates: asked again soon
         PageFixture::SetUp();
         photos = StartPhotoService();
         ASSERT_EQ(world->views->RegisterViewBuilder(std::make_shared<Builder>()), QXResult::Ok);

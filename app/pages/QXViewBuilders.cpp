@@ -6,6 +6,7 @@
 #include "app/pages/QXNewAccountErrorMessageView.h"
 #include "app/pages/QXNewAccountListViews.h"
 #include "app/pages/QXNewAccountOthersListView.h"
+#include "app/pages/QXNewAccountOthersView.h"
 #include "app/pages/QXNewAccountView.h"
 #include "app/pages/QXPhotoAlbumView.h"
 #include "app/pages/QXPhotoSliderView.h"
@@ -14,17 +15,9 @@
 #include "app/pages/QXViewArguments.h"
 #include "app/slideshow/QXPhotoSlideshowView.h"
 
-// Each builder checks its arguments first; a builder whose page is not part
-// of the program yet answers NotImplemented after the checks. A page's
-// engineer makes the page in its builder's CreateView.
+// Each builder checks its arguments first and then makes its page.
 
 namespace {
-
-// The answer of a builder whose page is still to come.
-QXResult PageNotBuiltYet(std::shared_ptr<IQXView>& view) {
-    view.reset();
-    return QXResult::NotImplemented;
-}
 
 // The answer to arguments of the wrong form.
 QXResult Refused(std::shared_ptr<IQXView>& view) {
@@ -62,10 +55,15 @@ QXResult QXViewBuilderNewAccount::CreateView(std::shared_ptr<IQXView>& view, con
         view = std::make_shared<QXNewAccountErrorMessageView>(route.siteDisplayName);
         return QXResult::Ok;
     case QXNewAccountPage::OthersInput:
+        view = std::make_shared<QXNewAccountOthersView>(route.siteName, route.siteDisplayName);
+        return QXResult::Ok;
     case QXNewAccountPage::OthersPerson:
-        break;
+        view = std::make_shared<QXNewAccountOthersView>(route.siteName, route.siteDisplayName, route.personId,
+                                                        route.personName);
+        return QXResult::Ok;
     }
-    return PageNotBuiltYet(view);
+    view.reset(); // a route this builder does not know
+    return QXResult::Failed;
 }
 
 QXResult QXViewBuilderHome::CreateView(std::shared_ptr<IQXView>& view, const std::wstring& parameters) {

@@ -12,9 +12,8 @@
 // keeps no state and no reference to what it made.
 //
 // Results: Ok with the view; InvalidArgument (no view) for a wrong number of
-// fields; Failed (no view) for a "NewAccount" form that opens no page;
-// NotImplemented (no view), after the argument checks, while the page
-// itself is not part of the program yet. UI thread.
+// fields; Failed (no view) for a "NewAccount" form that opens no page.
+// UI thread.
 
 // A builder that answers to one fixed view name.
 class QXNamedViewBuilder : public IQXViewBuilder {

@@ -7,6 +7,7 @@
 #include "app/pages/QXNewAccountErrorMessageView.h"
 #include "app/pages/QXNewAccountListViews.h"
 #include "app/pages/QXNewAccountOthersListView.h"
+#include "app/pages/QXNewAccountOthersView.h"
 #include "app/pages/QXNewAccountView.h"
 #include "app/pages/QXPhotoAlbumView.h"
 #include "app/pages/QXPhotoSliderView.h"
@@ -154,6 +155,8 @@ TEST_F(WithPhotoSites, EachBuilderMakesItsOwnPage) {
         {L"NewAccount", L"Dropbox|ErrorMessage", Is<QXNewAccountView>},
         {L"NewAccount", L"Facebook|ErrorMessage", Is<QXNewAccountErrorMessageView>},
         {L"NewAccount", L"OthersList", Is<QXNewAccountOthersListView>},
+        {L"NewAccount", L"Facebook|Others", Is<QXNewAccountOthersView>},
+        {L"NewAccount", L"Picasa|Others|1177|A%7CB", Is<QXNewAccountOthersView>},
         {L"Home", L"", Is<QXHomeView>},
         {L"Home", L"Edit", Is<QXHomeView>},
         {L"Setting", L"", Is<QXSettingView>},

@@ -8,7 +8,9 @@ signature) gets 401. /control?variant=<name> switches an answer to one of
 the odd cases the tests need. Pictures are served under /pics/. Besides
 the profiles, the look-ups of other people: Graph users, mixi friends (45,
 20 a page) and people, Google+ people search (two pages) and the Picasa
-user feed. /stats gives the number of requests per path.
+user feed. /stats gives the number of requests per path. The variants
+mixi-hostile-names (a friend named like markup) and mixi-stall (a friend
+list that takes a minute) serve the others pages' tests.
 """
 import argparse
 import json
@@ -16,6 +18,7 @@ import os
 import ssl
 import sys
 import threading
+import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlsplit
 
@@ -104,6 +107,12 @@ class Handler(BaseHTTPRequestHandler):
         if path == "/2/people/@me/@friends":
             start = int(fields.get("startIndex", "0"))
             entry = [{"id": "f%d" % i, "displayName": "Friend %d" % i} for i in range(start, min(start + 20, 45))]
+            if variant == "mixi-hostile-names":
+                for item in entry:
+                    if item["id"] == "f3":
+                        item["displayName"] = "<img src=x onerror=\"document.title='owned'\">O'Neil \"Q\" \\"
+            if variant == "mixi-stall":
+                time.sleep(60)
             answer = {"entry": entry, "startIndex": start, "itemsPerPage": 20, "totalResults": 45}
             if variant == "mixi-no-total":
                 del answer["totalResults"]

@@ -121,25 +121,24 @@ void PageFixture::SetUp() {
     frame = std::make_shared<platform::MainFrameWindow>("Glimmerbox", frameWidth, frameHeight);
     frame->Show();
     std::weak_ptr<platform::MainFrameWindow> weakFrame = frame;
-    SetPlatformBrowserViewMaker([weakFrame](std::shared_ptr<IQXView>& view) {
+    SetPlatformBrowserViewMaker([weakFrame, timeout = scriptTimeout](std::shared_ptr<IQXView>& view) {
         auto made = std::make_shared<QXWinMFCBrowserView>(weakFrame);
-        // A script sent while the page navigates gets no answer: the waits
-        // ask again after this long.
-        made->SetScriptTimeout(std::chrono::seconds(10));
+        made->SetScriptTimeout(timeout);
         view = made;
         return QXResult::Ok;
     });
     world = std::make_unique<PageWorld>(resources.Root(), user.String());
 }
 
-std::shared_ptr<QXPhotoService> PageFixture::StartPhotoService() {
+std::shared_ptr<QXPhotoService>
+PageFixture::StartPhotoService(std::shared_ptr<IQXHttpClientFactoryService> http) {
     auto& manager = GetServiceManager();
     std::shared_ptr<IQXDirectoryService> directories;
     EXPECT_EQ(GetDirectoryService(directories), QXResult::Ok);
     EXPECT_EQ(directories->AddDirectory(std::make_shared<QXGlimmerboxDirectory>()), QXResult::Ok);
-    EXPECT_EQ(manager.RegisterService<IQXHttpClientFactoryService>(
-                  std::make_shared<QXWinMFCHttpClientFactoryService>()),
-              QXResult::Ok);
+    if (!http)
+        http = std::make_shared<QXWinMFCHttpClientFactoryService>();
+    EXPECT_EQ(manager.RegisterService<IQXHttpClientFactoryService>(http), QXResult::Ok);
     auto photos = std::make_shared<QXPhotoService>();
     EXPECT_EQ(manager.RegisterService<IQXPhotoService>(photos), QXResult::Ok);
     EXPECT_EQ(photos->Initialize(), QXResult::Ok);

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+class IQXHttpClientFactoryService;
 class QXPhotoService;
 class QXViewService;
 
@@ -107,9 +108,14 @@ protected:
 
     // Registers and starts the real photo service with the application's
     // sites, the application's named folders and an HTTP client factory
-    // (which folder accounts copy their picture through).
-    std::shared_ptr<QXPhotoService> StartPhotoService();
+    // (which folder accounts copy their picture through): `http`, or the
+    // desktop's.
+    std::shared_ptr<QXPhotoService> StartPhotoService(std::shared_ptr<IQXHttpClientFactoryService> http = {});
 
+    // How long a script call waits for the page's answer (one sent while the
+    // page navigates is never answered, so the waits ask again after this
+    // long); set before SetUp.
+    std::chrono::milliseconds scriptTimeout{std::chrono::seconds(10)};
     // Makes the frame's window (default 1024 x 720) before SetUp when set.
     int frameWidth = 1024;
     int frameHeight = 720;

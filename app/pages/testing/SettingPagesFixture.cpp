@@ -39,16 +39,10 @@ private:
 } // namespace
 
 void SettingPagesFixture::SetUp() {
-    PageFixture::SetUp();
     // A question to a document that goes away while it is asked is never
     // answered: such a call gives up soon and the wait asks again.
-    std::weak_ptr<platform::MainFrameWindow> weakFrame = frame;
-    SetPlatformBrowserViewMaker([weakFrame](std::shared_ptr<IQXView>& view) {
-        auto made = std::make_shared<QXWinMFCBrowserView>(weakFrame);
-        made->SetScriptTimeout(std::chrono::seconds(5));
-        view = made;
-        return QXResult::Ok;
-    });
+    scriptTimeout = std::chrono::seconds(5);
+    PageFixture::SetUp();
     AddSettingPageServices();
     using Kind = QXSettingSlideshowChoiceView::Kind;
     const std::pair<const wchar_t*, std::function<std::shared_ptr<IQXView>()>> pages[] = {
