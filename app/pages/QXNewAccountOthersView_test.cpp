@@ -24,6 +24,7 @@
 #include "framework/core/testing/TemporaryFolder.h"
 #include "framework/core/win/testing/QXTestHttpServer.h"
 #include "framework/core/win/testing/QXTrustingHttpClientFactory.h"
+#include "framework/view/IQXThemeService.h"
 #include "framework/view/QXPageEscaping.h"
 #include "framework/view/QXTextTemplate.h"
 #include "framework/view/QXViewService.h"
@@ -249,9 +250,18 @@ TEST_F(OthersPageTest, PicasaConfirmsAPersonGivenById) {
 
     AddOwnAccount(L"Picasa", L"me", L"Me");
     AddOwnAccount(L"Picasa", L"work", L"At Work");
+    // In the touch mode every target is finger-sized.
+    std::shared_ptr<IQXThemeService> theme;
+    ASSERT_EQ(GetThemeService(theme), QXResult::Ok);
+    ASSERT_EQ(theme->EnableTouchUI(true), QXResult::Ok);
     page = ShowOthers(L"Picasa|Others|1177|Plus Person", L"with-account-uid.html",
-                      L"!document.getElementById('person-form').hidden");
+                      L"!document.getElementById('person-form').hidden && "
+                      L"document.documentElement.classList.contains('qx-touch')");
     ASSERT_TRUE(page);
+    EXPECT_EQ(Evaluate(*page, L"Array.from(document.querySelectorAll('button, select')).filter(function (e) {"
+                              L" return e.offsetParent !== null && e.getBoundingClientRect().height < 48; })"
+                              L".length"),
+              L"0");
     EXPECT_EQ(Evaluate(*page, L"document.getElementById('person-name').textContent"), L"Plus Person");
     EXPECT_EQ(Evaluate(*page, L"Array.prototype.map.call(document.getElementById('own').options, "
                               L"function (o) { return o.value + '=' + o.textContent; }).join()"),
