@@ -2,6 +2,7 @@
 
 #include <glib-unix.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -20,6 +21,8 @@ constexpr std::string_view kRequest = "activate\n";
 constexpr std::string_view kTaken = "ok\n";
 constexpr std::string_view kNotTaken = "none\n";
 constexpr std::size_t kMaxRequest = 64;
+constexpr std::string_view kRequestPrefix = "request ";
+constexpr std::size_t kMaxServedRequest = 4096;
 
 bool MakeAddress(const std::string& path, sockaddr_un& address) {
     std::memset(&address, 0, sizeof address);
@@ -125,24 +128,33 @@ void ActivationListener::CloseConnection(int fd) {
 gboolean ActivationListener::OnClientReady(gint fd, GIOCondition, gpointer data) {
     auto* connection = static_cast<Connection*>(data);
     ActivationListener* owner = connection->owner;
+    const std::size_t limit = owner->m_requests ? kMaxServedRequest : kMaxRequest;
     char buffer[kMaxRequest];
-    ssize_t got = recv(fd, buffer, kMaxRequest - connection->received.size(), 0);
+    ssize_t got = recv(fd, buffer, std::min(sizeof buffer, limit - connection->received.size()), 0);
     if (got < 0 && (errno == EAGAIN || errno == EINTR))
         return G_SOURCE_CONTINUE;
     if (got > 0) {
         connection->received.append(buffer, static_cast<std::size_t>(got));
         std::size_t end = connection->received.find('\n');
-        if (end == std::string::npos && connection->received.size() < kMaxRequest)
+        if (end == std::string::npos && connection->received.size() < limit)
             return G_SOURCE_CONTINUE;
+        std::weak_ptr<bool> alive = owner->m_alive;
+        std::string answer;
         if (end != std::string::npos && connection->received.compare(0, end + 1, kRequest) == 0) {
-            std::weak_ptr<bool> alive = owner->m_alive;
             Handler handler = owner->m_handler;
             bool taken = handler && handler();
-            if (alive.expired())
-                return G_SOURCE_REMOVE; // the handler ended the listener and its connections
-            std::string_view answer = taken ? kTaken : kNotTaken;
-            send(fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            answer = taken ? kTaken : kNotTaken;
+        } else if (end != std::string::npos && owner->m_requests &&
+                   connection->received.compare(0, kRequestPrefix.size(), kRequestPrefix) == 0) {
+            RequestHandler handler = owner->m_requests;
+            answer = handler(connection->received.substr(kRequestPrefix.size(), end - kRequestPrefix.size()));
+            std::replace(answer.begin(), answer.end(), '\n', ' ');
+            answer.push_back('\n');
         }
+        if (alive.expired())
+            return G_SOURCE_REMOVE; // a handler ended the listener and its connections
+        if (!answer.empty())
+            send(fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     }
     // Answered, refused, closed by the client or failed: this connection ends.
     connection->source = 0; // removed by returning G_SOURCE_REMOVE
@@ -150,7 +162,13 @@ gboolean ActivationListener::OnClientReady(gint fd, GIOCondition, gpointer data)
     return G_SOURCE_REMOVE;
 }
 
-bool RequestActivation(const std::string& socketPath, std::chrono::milliseconds timeout) {
+namespace {
+
+// Sends `line` to the listener at `socketPath` and reads until its answer
+// line is complete, it ends, `limit` bytes came or the time is up.
+bool Exchange(const std::string& socketPath, std::string_view line, std::size_t limit,
+              std::chrono::milliseconds timeout, std::string& answer) {
+    answer.clear();
     sockaddr_un address;
     if (!MakeAddress(socketPath, address))
         return false;
@@ -160,12 +178,10 @@ bool RequestActivation(const std::string& socketPath, std::chrono::milliseconds 
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
-    std::string answer;
-    bool sent =
-        connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-        send(fd, kRequest.data(), kRequest.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(kRequest.size());
+    bool sent = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size());
     auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (sent && answer.find('\n') == std::string::npos && answer.size() < kMaxRequest) {
+    while (sent && answer.find('\n') == std::string::npos && answer.size() < limit) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
                                                                           std::chrono::steady_clock::now());
         if (left.count() <= 0)
@@ -185,7 +201,25 @@ bool RequestActivation(const std::string& socketPath, std::chrono::milliseconds 
         answer.append(buffer, static_cast<std::size_t>(got));
     }
     close(fd);
-    return answer == kTaken;
+    return sent;
+}
+
+} // namespace
+
+bool RequestActivation(const std::string& socketPath, std::chrono::milliseconds timeout) {
+    std::string answer;
+    return Exchange(socketPath, kRequest, kMaxRequest, timeout, answer) && answer == kTaken;
+}
+
+bool SendListenerRequest(const std::string& socketPath, const std::string& request,
+                         std::chrono::milliseconds timeout, std::string& answer) {
+    const std::string line = std::string(kRequestPrefix) + request + "\n";
+    if (request.find('\n') != std::string::npos || line.size() > kMaxServedRequest ||
+        !Exchange(socketPath, line, kMaxServedRequest, timeout, answer) || answer.empty() ||
+        answer.back() != '\n')
+        return false;
+    answer.pop_back();
+    return true;
 }
 
 } // namespace platform

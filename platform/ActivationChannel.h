@@ -18,9 +18,19 @@ namespace platform {
 // the UI thread. A client sends "activate\n" and gets "ok\n" when the handler
 // took the request, "none\n" when it did not; anything else closes the
 // connection. Connections from other users are refused.
+//
+// For tests of the whole program the listener can also take requests of
+// another kind: a line "request <text>\n" (at most 4 KiB in all) gets the
+// request handler's answer and a line feed. Only a listener that was given a
+// request handler serves them; without one such a line closes the
+// connection like any other unknown request.
 class ActivationListener {
 public:
     using Handler = std::function<bool()>;
+    // The answer to the request text (without the "request " prefix and the
+    // line feed); runs on the UI thread. Line feeds in the answer are sent
+    // as spaces.
+    using RequestHandler = std::function<std::string(const std::string& request)>;
 
     // Binds `socketPath`, replacing a socket an earlier run left there (the
     // caller holds the single-instance lock, so no live process owns it).
@@ -31,6 +41,8 @@ public:
     ActivationListener& operator=(const ActivationListener&) = delete;
 
     const std::string& SocketPath() const { return m_path; }
+    // Serves "request" lines from now on; an empty handler stops serving them.
+    void SetRequestHandler(RequestHandler handler) { m_requests = std::move(handler); }
 
 private:
     struct Connection;
@@ -47,6 +59,7 @@ private:
     ino_t m_inode = 0;
     guint m_source = 0;
     Handler m_handler;
+    RequestHandler m_requests;
     std::map<int, std::unique_ptr<Connection>> m_connections;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
@@ -55,5 +68,12 @@ private:
 // for its answer. True when the listener's handler took the request; false
 // when there is no listener of this user there, or it does not answer.
 bool RequestActivation(const std::string& socketPath, std::chrono::milliseconds timeout);
+
+// Sends `request` as a "request" line to the listener at `socketPath` and
+// waits up to `timeout` for its answer line, given back without its line
+// feed. False when there is no listener of this user there, it serves no
+// requests, or it does not answer in time.
+bool SendListenerRequest(const std::string& socketPath, const std::string& request,
+                         std::chrono::milliseconds timeout, std::string& answer);
 
 } // namespace platform

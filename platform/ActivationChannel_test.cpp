@@ -1,12 +1,13 @@
 #include "platform/ActivationChannel.h"
 
-#include "platform/testing/MainLoopFixture.h"
 #include "framework/core/testing/TemporaryFolder.h"
+#include "platform/testing/MainLoopFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <future>
 #include <string>
+#include <vector>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -81,6 +82,44 @@ TEST_F(ActivationChannelTest, HandlerAnswersEachRequest) {
     listener.reset();
     EXPECT_FALSE(g_file_test(m_path.c_str(), G_FILE_TEST_EXISTS));
     EXPECT_FALSE(RequestActivation(m_path, std::chrono::milliseconds(200)));
+}
+
+TEST_F(ActivationChannelTest, RequestLinesAreServedOnlyWithARequestHandler) {
+    std::vector<std::string> asked;
+    auto listener = ActivationListener::Start(m_path, [] { return true; });
+    ASSERT_NE(listener, nullptr);
+    std::string answer;
+    EXPECT_FALSE(Serve([&] { return SendListenerRequest(m_path, "view", std::chrono::seconds(5), answer); }));
+    EXPECT_EQ(Exchange("request view\n"), "");
+
+    listener->SetRequestHandler([&](const std::string& request) {
+        asked.push_back(request);
+        return request == "two lines" ? std::string("first\nsecond") : "answer to " + request;
+    });
+    const std::string longText(3000, 'x');
+    const struct {
+        std::string sent;
+        std::string answer;
+    } cases[] = {
+        {"request view\n", "answer to view\n"},
+        {"request run ShowView(Home)\n", "answer to run ShowView(Home)\n"},
+        {"request two lines\n", "first second\n"}, // one answer line, whatever the handler says
+        {"request " + longText + "\n", "answer to " + longText + "\n"},
+        {"activate\n", "ok\n"},                           // activation works as before
+        {"request " + std::string(5000, 'y') + "\n", ""}, // past the limit
+        {"requestview\n", ""},
+        {"request view", ""}, // no line end
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Exchange(c.sent), c.answer) << c.sent.substr(0, 40);
+    EXPECT_EQ(asked, (std::vector<std::string>{"view", "run ShowView(Home)", "two lines", longText}));
+
+    EXPECT_TRUE(Serve([&] { return SendListenerRequest(m_path, "view", std::chrono::seconds(5), answer); }));
+    EXPECT_EQ(answer, "answer to view");
+    EXPECT_FALSE(SendListenerRequest(m_path, "a\nb", std::chrono::seconds(5), answer)); // never sent
+
+    listener->SetRequestHandler(nullptr);
+    EXPECT_EQ(Exchange("request view\n"), "");
 }
 
 TEST_F(ActivationChannelTest, ListenerEndedByItsHandlerStopsCleanly) {

@@ -69,6 +69,8 @@ QXSingleInstance::Claim QXSingleInstance::ClaimInstance() {
         auto held = slot.lock();
         return held && held->Run();
     });
+    if (m_listener && m_requests)
+        m_listener->SetRequestHandler(m_requests);
     return Claim::Acquired;
 }
 
@@ -84,6 +86,12 @@ bool QXSingleInstance::ActivateOther(std::chrono::milliseconds timeout) const {
 void QXSingleInstance::SetActivateHandler(std::function<void()> handler) {
     std::lock_guard lock(m_slot->mutex);
     m_slot->handler = std::move(handler);
+}
+
+void QXSingleInstance::SetRequestHandler(std::function<std::string(const std::string&)> handler) {
+    m_requests = std::move(handler);
+    if (m_listener)
+        m_listener->SetRequestHandler(m_requests);
 }
 
 bool QXSingleInstance::HandlerSlot::Run() {
@@ -124,4 +132,8 @@ void ActivateExistingInstance() {
 
 void SetActivateInstanceHandler(std::function<void()> handler) {
     ProcessInstance().SetActivateHandler(std::move(handler));
+}
+
+void SetInstanceRequestHandler(std::function<std::string(const std::string&)> handler) {
+    ProcessInstance().SetRequestHandler(std::move(handler));
 }

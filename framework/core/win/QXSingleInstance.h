@@ -40,6 +40,10 @@ public:
     // runs on the UI thread. Without a handler the request is answered as not
     // taken.
     void SetActivateHandler(std::function<void()> handler);
+    // Lets the socket serve "request" lines (see platform::ActivationListener)
+    // with `handler`, from now on or from the claim on; runs on the UI
+    // thread. Only for driving the program from its tests.
+    void SetRequestHandler(std::function<std::string(const std::string&)> handler);
 
     const std::string& LockPath() const { return m_lockPath; }
     const std::string& SocketPath() const { return m_socketPath; }
@@ -60,6 +64,7 @@ private:
     std::string m_socketPath;
     int m_lockFd = -1;
     std::shared_ptr<HandlerSlot> m_slot = std::make_shared<HandlerSlot>();
+    std::function<std::string(const std::string&)> m_requests;
     std::unique_ptr<platform::ActivationListener> m_listener;
 };
 
@@ -74,3 +79,5 @@ void ActivateExistingInstance();
 // Connects the running instance's main window: `handler` runs on the UI
 // thread whenever a later instance asks for it.
 void SetActivateInstanceHandler(std::function<void()> handler);
+// Serves the running instance's "request" lines with `handler` (UI thread).
+void SetInstanceRequestHandler(std::function<std::string(const std::string&)> handler);

@@ -1,0 +1,52 @@
+#include "shell/win/QXWinMFCActionRequests.h"
+
+#include "app/album/IQXShowingPhotoItem.h"
+#include "framework/core/IQXActionService.h"
+#include "framework/core/QXUtf.h"
+#include "framework/view/IQXView.h"
+#include "framework/view/IQXViewService.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr const char* kRun = "run ";
+
+std::string ActiveViewAnswer() {
+    std::string answer = "view";
+    std::shared_ptr<IQXViewService> views;
+    std::shared_ptr<IQXView> view;
+    if (GetViewService(views) != QXResult::Ok || !views || views->GetActiveView(view) != QXResult::Ok ||
+        !view)
+        return answer;
+    std::wstring name;
+    if (view->GetViewString(name) == QXResult::Ok)
+        answer += " " + ToUTF8(name);
+    bool showing = false;
+    std::uint32_t index = 0;
+    if (auto photo = std::dynamic_pointer_cast<IQXShowingPhotoItem>(view);
+        photo && photo->HasShowingPhotoItem(showing) == QXResult::Ok && showing &&
+        photo->GetShowingPhotoItemIndex(index) == QXResult::Ok)
+        answer += " showing " + std::to_string(index);
+    return answer;
+}
+
+} // namespace
+
+bool ActionRequestsWanted() {
+    const char* value = std::getenv(kQXActionRequestsVariable);
+    return value && std::strcmp(value, "1") == 0;
+}
+
+std::string AnswerActionRequest(const std::string& request) {
+    if (request == "view")
+        return ActiveViewAnswer();
+    if (request.rfind(kRun, 0) == 0) {
+        const std::wstring text = ToWide(request.substr(std::strlen(kRun)));
+        return "ok " + std::to_string(static_cast<int>(ExecuteAction(text.c_str())));
+    }
+    return "unknown";
+}

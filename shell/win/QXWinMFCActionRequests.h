@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+// Driving the running program from its end-to-end test. Only when the
+// environment variable GLIMMERBOX_ACTION_REQUESTS is "1" at start does the
+// program's single-instance socket (in the user's runtime folder, mode 0600,
+// peers of the same user only) answer these requests; otherwise they are
+// refused like any unknown request. Runs on the UI thread.
+//
+//   "run <action text>"  runs the action text as a toolbar button or a page
+//                        link would (ExecuteAction); answers "ok <result>",
+//                        the result's number.
+//   "view"               answers "view <view string of the active view>",
+//                        then " showing <index>" when that page tells which
+//                        photo it shows; "view" alone without a view.
+//
+// Anything else answers "unknown".
+inline constexpr const char* kQXActionRequestsVariable = "GLIMMERBOX_ACTION_REQUESTS";
+
+// Whether the variable asks for the requests.
+bool ActionRequestsWanted();
+
+// The answer to one request (UTF-8 text, without its line feed).
+std::string AnswerActionRequest(const std::string& request);
