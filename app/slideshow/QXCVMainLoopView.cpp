@@ -9,6 +9,10 @@ std::uint64_t PackSize(QXSize size) {
            static_cast<std::uint32_t>(size.height);
 }
 
+// Frame threads of destroyed views that have not ended yet, in the whole
+// process.
+std::atomic<int> g_endingFrameThreads{0};
+
 QXSize UnpackSize(std::uint64_t packed) {
     return QXSize{static_cast<int>(static_cast<std::uint32_t>(packed >> 32)),
                   static_cast<int>(static_cast<std::uint32_t>(packed & 0xFFFFFFFFu))};
@@ -68,6 +72,10 @@ QXResult QXCVMainLoopView::Destroy(QXViewCompletion completion) {
     ChangeListeners(false);
     // Stored before the flag: a loop that ends always finds it.
     m_completion = std::move(completion);
+    if (m_frameThread.joinable()) {
+        ++g_endingFrameThreads;
+        m_countedEnding = true;
+    }
     m_stop.store(true);
     return QXResult::Ok;
 }
@@ -125,7 +133,23 @@ void QXCVMainLoopView::FrameThreadProc(std::shared_ptr<QXCVMainLoopView> view) {
             // Posting answers Ok whether or not the UI thread still runs work.
             (void)messages->PostMessageCallback(std::make_shared<QXMSGCBViewDestroyed>(view), false);
     }
+    const bool counted = view->m_countedEnding; // set before the flag that ended the loop
     view.reset();
+    if (counted)
+        --g_endingFrameThreads; // the last thing this thread does with the program's state
+}
+
+bool QXCVMainLoopView::WaitForFrameThreads(std::chrono::milliseconds limit,
+                                           const std::function<void()>& pump) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (g_endingFrameThreads.load() > 0) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        if (pump)
+            pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 QXResult QXMSGCBViewDestroyed::Invoke() {

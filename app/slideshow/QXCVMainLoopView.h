@@ -7,7 +7,9 @@
 #include "framework/core/QXListeners.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -56,6 +58,13 @@ public:
     // Runs on the UI thread when the frame thread has ended after Destroy.
     QXResult DestroyPlatformView();
 
+    // For the program's end: waits until the frame threads of every view
+    // destroyed so far have ended (a destroyed view's thread may still be in
+    // its last frame), running `pump` meanwhile so that their messages to the
+    // UI thread are handled. False when some were still running after
+    // `limit`. UI thread.
+    static bool WaitForFrameThreads(std::chrono::milliseconds limit, const std::function<void()>& pump);
+
 protected:
     // On the frame thread; the results are not looked at.
     virtual bool OnMainLoopBegin() = 0;
@@ -71,6 +80,9 @@ private:
     std::atomic<std::uint64_t> m_viewSize{0}; // width in the high half
     std::thread m_frameThread;
     QXViewCompletion m_completion;
+    // Destroy counted the running frame thread among those still ending;
+    // written before m_stop, read by the frame thread after it.
+    bool m_countedEnding = false;
 };
 
 // Hands the end of a main-loop view's frame thread to the UI thread, and

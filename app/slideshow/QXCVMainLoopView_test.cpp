@@ -123,6 +123,48 @@ TEST_F(MainLoopViewTest, TheLastReferenceLetGoOnTheFrameThreadEndsWithoutAJoin) 
     EXPECT_FALSE(platformCanvas.made->destroyed);
 }
 
+// A frame that lasts until the test lets it go.
+class HeldFrameView final : public CountingLoopView {
+public:
+    std::shared_ptr<std::atomic<bool>> holding = std::make_shared<std::atomic<bool>>(true);
+    std::shared_ptr<std::atomic<bool>> entered = std::make_shared<std::atomic<bool>>(false);
+
+protected:
+    bool OnMainLoopFrame(std::int64_t now) override {
+        entered->store(true);
+        while (holding->load())
+            std::this_thread::sleep_for(1ms);
+        return CountingLoopView::OnMainLoopFrame(now);
+    }
+};
+
+TEST_F(MainLoopViewTest, TheProgramsEndWaitsForADestroyedViewStillInItsLastFrame) {
+    EXPECT_TRUE(QXCVMainLoopView::WaitForFrameThreads(0ms, {})) << "no thread runs yet";
+    auto view = std::make_shared<HeldFrameView>();
+    const auto holding = view->holding;
+    const auto entered = view->entered;
+    std::weak_ptr<HeldFrameView> watch = view;
+    ASSERT_EQ(view->Create(L"Slideshow", [](const std::shared_ptr<IQXView>&, QXResult r) { return r; }),
+              QXResult::Ok);
+    ASSERT_EQ(view->OnViewCreated(view), QXResult::Ok);
+    ASSERT_TRUE(RunUntil([&] { return entered->load(); }));
+    ASSERT_EQ(view->Destroy([](const std::shared_ptr<IQXView>&, QXResult r) { return r; }), QXResult::Ok);
+    view.reset(); // its thread holds it now, in its frame
+    int pumped = 0;
+    const auto pump = [&] {
+        ++pumped;
+        (void)g_main_context_iteration(nullptr, FALSE); // whether there was work does not matter
+    };
+    EXPECT_FALSE(QXCVMainLoopView::WaitForFrameThreads(30ms, pump));
+    EXPECT_GT(pumped, 0);
+    EXPECT_FALSE(watch.expired());
+
+    holding->store(false);
+    EXPECT_TRUE(QXCVMainLoopView::WaitForFrameThreads(60s, pump));
+    // The window goes on this thread, and the view with it.
+    EXPECT_TRUE(RunUntil([&] { return platformCanvas.made->destroyed.load() && watch.expired(); }));
+}
+
 TEST_F(MainLoopViewTest, ViewCreatedNoticesOfOtherViewsStartNothing) {
     auto view = std::make_shared<CountingLoopView>();
     auto other = std::make_shared<CountingLoopView>();
