@@ -4,15 +4,19 @@
 
 #include "app/accounts/QXAccountSecretStore.h"
 #include "app/pages/QXGlimmerboxApplicationActivity.h"
+#include "app/slideshow/QXCVMainLoopView.h"
 #include "framework/core/QXApplicationLifecycle.h"
 #include "framework/core/QXEventService.h"
 #include "framework/core/QXListeners.h"
 #include "framework/core/QXUtf.h"
 #include "framework/core/win/QXSingleInstance.h"
 #include "framework/core/win/QXWinMFCDirectoryService.h"
+#include "framework/view/IQXViewService.h"
+#include "platform/Display.h"
 #include "platform/MainFrameWindow.h"
 #include "platform/SuspendWatch.h"
 #include "platform/UiThread.h"
+#include "shell/win/QXWinMFCActionRequests.h"
 #include "shell/win/QXWinMFCApplicationClient.h"
 #include "shell/win/QXWinMFCApplicationExit.h"
 #include "shell/win/QXWinMFCGlimmerboxApplicationActivity.h"
@@ -22,6 +26,7 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -74,6 +79,12 @@ int main(int argc, char** argv) {
     }
     if (!HasResourceFolder())
         return 1;
+    // On a display without hardware GL the web engine's compositing gains
+    // nothing, and its web process crashes as soon as a second page opens
+    // beside a hidden one: draw pages without it. Set before the first page,
+    // so the engine and its web processes read it.
+    if (!platform::HasHardwareGL())
+        setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
 
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     const guint onTerm = g_unix_signal_add(SIGTERM, QuitOnSignal, loop);
@@ -82,6 +93,9 @@ int main(int argc, char** argv) {
     auto frame = std::make_shared<platform::MainFrameWindow>("Glimmerbox", 1024, 700);
     frame->SetCloseHandler([loop] { g_main_loop_quit(loop); });
     SetActivateInstanceHandler([frame] { frame->Present(); });
+    // Only the end-to-end test asks for these (see QXWinMFCActionRequests.h).
+    if (ActionRequestsWanted())
+        SetInstanceRequestHandler(AnswerActionRequest);
 
     // The secret of the account tokens may live in the desktop's keyring.
     SetAccountSecretStore(MakeSessionSecretStore());
@@ -110,6 +124,20 @@ int main(int argc, char** argv) {
     suspend.reset();
     frame->Hide();
     SetActivateInstanceHandler(nullptr);
+    SetInstanceRequestHandler(nullptr);
+    // A slideshow has a frame thread of its own that reports to the
+    // program's services, which go in the end step. So the views above the
+    // first go now, while those services are there, and the end waits for
+    // their threads (a slideshow closed just before may still be in its last
+    // frame) and lets their windows go on this thread.
+    {
+        std::shared_ptr<IQXViewService> views;
+        if (GetViewService(views) == QXResult::Ok && views)
+            (void)views->ReturnRootView(); // always Ok
+    }
+    if (!QXCVMainLoopView::WaitForFrameThreads(std::chrono::seconds(10),
+                                               [] { (void)g_main_context_iteration(nullptr, FALSE); }))
+        std::fprintf(stderr, "glimmerbox: a slideshow did not stop in time\n");
     (void)EndApplication(); // the process ends either way; nothing is left to report to
     // Nothing may reach the loop once it has gone.
     frame->SetCloseHandler(nullptr);

@@ -1,0 +1,458 @@
+// The real glimmerbox program as a new user meets it: a folder of photos
+// already linked as a folder account, then the home page, the album, the
+// photo slider and a Dissolve slideshow that keeps the display awake, and
+// SIGTERM at the end.
+//
+// The program runs on an X server of the test's own (Xvfb), so nothing
+// else on the test display can take its focus or cover it, with its desktop
+// bus on a private dbus-daemon where a fake org.freedesktop.ScreenSaver
+// writes down the calls. Album and slider are opened by key presses sent
+// through XTest; the slideshow is started and stopped with the slider's and
+// the slideshow's own action texts over the program's request channel (see
+// QXWinMFCActionRequests.h), the same texts their toolbar buttons run.
+// Every wait is for a condition, with generous limits.
+
+#include "app/accounts/QXPhotoService.h"
+#include "app/accounts/QXPhotoSites.h"
+#include "app/photosite/IQXPhotoAccount.h"
+#include "app/photosite/IQXPhotoSite.h"
+#include "app/slideshow/win/testing/FakeDesktopBus.h"
+#include "framework/core/QXEventService.h"
+#include "framework/core/QXServiceManager.h"
+#include "framework/core/QXUtf.h"
+#include "framework/core/QXXMLPreferenceService.h"
+#include "framework/core/testing/QXTestApplicationService.h"
+#include "framework/core/testing/TemporaryFolder.h"
+#include "framework/core/win/QXWinMFCDirectoryService.h"
+#include "platform/ActivationChannel.h"
+#include "platform/testing/PrivateDBus.h"
+#include "shell/win/QXWinMFCActionRequests.h"
+
+#include <gio/gio.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Last: Xlib's macros would clash with the names of the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+struct Rgb {
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+};
+
+bool Near(const Rgb& a, const Rgb& b, int tolerance) {
+    return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
+           std::abs(a.blue - b.blue) <= tolerance;
+}
+
+// One plain colour per photo, far apart, so the screen tells which photo it
+// shows; the blends of a dissolve lie between them.
+const std::vector<Rgb> kPhotoColours = {
+    {220, 40, 40}, {40, 190, 60}, {40, 70, 220}, {230, 210, 40}, {190, 40, 200},
+};
+
+// Waits for `done`, checking every 100 ms; false after `limit`.
+bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
+    const auto end = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(100ms);
+    }
+    return true;
+}
+
+// An X server of the test's own, and a connection to it.
+class PrivateXServer {
+public:
+    PrivateXServer() {
+        GError* error = nullptr;
+        m_server = g_subprocess_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE, &error, "Xvfb", "-displayfd", "1",
+                                    "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset", nullptr);
+        if (!m_server) {
+            ADD_FAILURE() << "Xvfb: " << (error ? error->message : "?");
+            g_clear_error(&error);
+            return;
+        }
+        GDataInputStream* lines = g_data_input_stream_new(g_subprocess_get_stdout_pipe(m_server));
+        char* line = g_data_input_stream_read_line(lines, nullptr, nullptr, nullptr);
+        if (line)
+            m_name = std::string(":") + line;
+        g_free(line);
+        g_object_unref(lines);
+        m_display = m_name.size() > 1 ? XOpenDisplay(m_name.c_str()) : nullptr;
+        EXPECT_NE(m_display, nullptr) << "no display " << m_name;
+    }
+    ~PrivateXServer() {
+        if (m_display)
+            XCloseDisplay(m_display);
+        if (m_server) {
+            g_subprocess_send_signal(m_server, SIGTERM);
+            (void)g_subprocess_wait(m_server, nullptr, nullptr); // it ends on the signal
+            g_object_unref(m_server);
+        }
+    }
+    PrivateXServer(const PrivateXServer&) = delete;
+    PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+    const std::string& Name() const { return m_name; }
+    Display* Connection() const { return m_display; }
+
+    // The largest mapped top-level window (the program's main window; there
+    // is no window manager to frame it), or 0.
+    Window MainWindow() const {
+        Window root = DefaultRootWindow(m_display), parent = 0, *children = nullptr, best = 0;
+        unsigned count = 0;
+        long bestArea = 0;
+        if (!XQueryTree(m_display, root, &root, &parent, &children, &count))
+            return 0;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(m_display, children[i], &attributes) &&
+                attributes.map_state == IsViewable && attributes.c_class == InputOutput &&
+                long(attributes.width) * attributes.height > bestArea) {
+                bestArea = long(attributes.width) * attributes.height;
+                best = children[i];
+            }
+        }
+        if (children)
+            XFree(children);
+        return best;
+    }
+
+    // Gives `window` the keyboard, as a window manager would, with the
+    // pointer inside it, and presses and releases `key`.
+    void PressKey(Window window, KeySym key) const {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(m_display, window, &attributes))
+            return;
+        XTestFakeMotionEvent(m_display, DefaultScreen(m_display), attributes.x + attributes.width / 2,
+                             attributes.y + attributes.height / 2, CurrentTime);
+        XSetInputFocus(m_display, window, RevertToPointerRoot, CurrentTime);
+        const KeyCode code = XKeysymToKeycode(m_display, key);
+        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+        XSync(m_display, False);
+    }
+
+    // What the screen shows of `window`, as an RGB picture.
+    cv::Mat Grab(Window window) const {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(m_display, window, &attributes))
+            return {};
+        XImage* image =
+            XGetImage(m_display, DefaultRootWindow(m_display), attributes.x, attributes.y,
+                      unsigned(attributes.width), unsigned(attributes.height), AllPlanes, ZPixmap);
+        if (!image)
+            return {};
+        cv::Mat picture(attributes.height, attributes.width, CV_8UC3);
+        for (int y = 0; y < attributes.height; ++y)
+            for (int x = 0; x < attributes.width; ++x) {
+                const unsigned long pixel = XGetPixel(image, x, y);
+                picture.at<cv::Vec3b>(y, x) =
+                    cv::Vec3b(static_cast<uchar>(pixel >> 16), static_cast<uchar>(pixel >> 8),
+                              static_cast<uchar>(pixel));
+            }
+        XDestroyImage(image);
+        return picture;
+    }
+
+    Rgb Pixel(Window window, int x, int y) const {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(m_display, window, &attributes))
+            return {};
+        XImage* image = XGetImage(m_display, DefaultRootWindow(m_display), attributes.x + x, attributes.y + y,
+                                  1, 1, AllPlanes, ZPixmap);
+        if (!image)
+            return {};
+        const unsigned long pixel = XGetPixel(image, 0, 0);
+        XDestroyImage(image);
+        return Rgb{int((pixel >> 16) & 0xff), int((pixel >> 8) & 0xff), int(pixel & 0xff)};
+    }
+
+private:
+    GSubprocess* m_server = nullptr;
+    std::string m_name;
+    Display* m_display = nullptr;
+};
+
+class ProgramEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"home", "data", "config", "cache", "runtime", "pictures"})
+            fs::create_directories(m_root.Path() / name);
+        fs::permissions(m_root.Path() / "runtime", fs::perms::owner_all);
+        for (std::size_t i = 0; i < kPhotoColours.size(); ++i) {
+            const Rgb& colour = kPhotoColours[i];
+            cv::Mat photo(600, 800, CV_8UC3, cv::Scalar(colour.blue, colour.green, colour.red));
+            const fs::path file = Pictures() / ("photo" + std::to_string(i) + ".jpg");
+            ASSERT_TRUE(cv::imwrite(file.string(), photo, {cv::IMWRITE_JPEG_QUALITY, 95}));
+            // Taken an hour apart, in the order of their names.
+            fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(10 - int(i)));
+        }
+        LinkFolderAsTheUserWould();
+    }
+
+    fs::path Pictures() const { return m_root.Path() / "pictures"; }
+
+    // What the user did before this run, done by the program's own code on
+    // the same folders: picked the folder in the folder site's picker (the
+    // account file is written as the program writes it), and in the
+    // slideshow settings asked for the display to stay awake and for three
+    // seconds per slide.
+    void LinkFolderAsTheUserWould() {
+        qxtesting::ScopedEnvironment data("XDG_DATA_HOME", (m_root.Path() / "data").string());
+        auto& manager = GetServiceManager();
+        auto preferences = std::make_shared<QXXMLPreferenceService>();
+        auto photos = std::make_shared<QXPhotoService>();
+        ASSERT_EQ(manager.RegisterService<IQXApplicationService>(
+                      std::make_shared<QXTestApplicationService>(L"Glimmerbox")),
+                  QXResult::Ok);
+        ASSERT_EQ(manager.RegisterService<IQXDirectoryService>(std::make_shared<QXWinMFCDirectoryService>()),
+                  QXResult::Ok);
+        ASSERT_EQ(manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>()), QXResult::Ok);
+        ASSERT_EQ(manager.RegisterService<IQXPreferenceService>(preferences), QXResult::Ok);
+        ASSERT_EQ(manager.RegisterService<IQXPhotoService>(photos), QXResult::Ok);
+        ASSERT_EQ(manager.InitializeAll(), QXResult::Ok);
+        ASSERT_EQ(photos->OnApplicationStarted(), QXResult::Ok); // makes the sites, reads the accounts
+
+        const std::wstring pictures = ToWide(Pictures().string());
+        QXPhotoSiteFolder::SetChooser([pictures](const LQXPath&, LQXPath& chosen) {
+            chosen = LQXPath(pictures);
+            return true;
+        });
+        std::shared_ptr<IQXPhotoSite> site;
+        ASSERT_EQ(photos->FindSite(L"Folder", site), QXResult::Ok);
+        EXPECT_EQ(site->StartAddAccount(nullptr), QXResult::Ok);
+        QXPhotoSiteFolder::SetChooser({});
+        std::shared_ptr<IQXPhotoAccount> account;
+        ASSERT_EQ(photos->GetAccount(0, account), QXResult::Ok);
+        std::wstring name;
+        ASSERT_EQ(account->GetUniqueName(name), QXResult::Ok);
+        m_account = ToUTF8(name);
+
+        EXPECT_EQ(SetPreferenceBoolean(L"glimmerBox.qxPhotoSlideshow.noSleep", true), QXResult::Ok);
+        EXPECT_EQ(SetPreferenceInteger(L"glimmerBox.qxPhotoSlideshow.interval", 3), QXResult::Ok);
+        EXPECT_EQ(preferences->Save(), QXResult::Ok);
+        account.reset();
+        site.reset();
+        EXPECT_EQ(manager.TerminateAll(), QXResult::Ok);
+    }
+
+    // Starts the program on `x` with the desktop bus `bus`.
+    void Start(const PrivateXServer& x, const platform::testing::PrivateDBus& bus) {
+        GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE);
+        const std::string root = m_root.String();
+        const std::pair<const char*, std::string> environment[] = {
+            {"DISPLAY", x.Name()},
+            {"HOME", root + "/home"},
+            {"XDG_DATA_HOME", root + "/data"},
+            {"XDG_CONFIG_HOME", root + "/config"},
+            {"XDG_CACHE_HOME", root + "/cache"},
+            {"XDG_RUNTIME_DIR", root + "/runtime"},
+            {"DBUS_SESSION_BUS_ADDRESS", bus.Address()},
+            // No system bus: the program does without logind's sleep signal.
+            {"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + root + "/runtime/no-system-bus"},
+            {kQXActionRequestsVariable, "1"},
+            {"NO_AT_BRIDGE", "1"},
+        };
+        for (const auto& [name, value] : environment)
+            g_subprocess_launcher_setenv(launcher, name, value.c_str(), TRUE);
+        g_subprocess_launcher_unsetenv(launcher, "WAYLAND_DISPLAY");
+        if (geteuid() == 0) // as the web view tests: no sandbox can be set up for root
+            g_subprocess_launcher_setenv(launcher, "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", TRUE);
+        g_subprocess_launcher_set_stderr_file_path(launcher, (root + "/program.log").c_str());
+        GError* error = nullptr;
+        m_program = g_subprocess_launcher_spawn(launcher, &error, GLIMMERBOX_PROGRAM, nullptr);
+        g_object_unref(launcher);
+        ASSERT_TRUE(m_program) << (error ? error->message : "?");
+        m_socket = root + "/runtime/___glimmerboxWindowClass___";
+    }
+
+    void TearDown() override {
+        if (HasFailure() && m_x)
+            SaveScreen("program-failure");
+        if (m_program) {
+            if (g_subprocess_get_identifier(m_program))
+                g_subprocess_force_exit(m_program);
+            (void)g_subprocess_wait(m_program, nullptr, nullptr); // ended either way
+            g_object_unref(m_program);
+        }
+        if (HasFailure())
+            std::cerr << "program log:\n" << Log() << "\n";
+    }
+
+    std::string Log() const {
+        gchar* text = nullptr;
+        std::string log;
+        if (g_file_get_contents((m_root.String() + "/program.log").c_str(), &text, nullptr, nullptr))
+            log = text;
+        g_free(text);
+        return log.size() > 20000 ? log.substr(log.size() - 20000) : log;
+    }
+
+    // The program's answer to `request`; empty while it cannot answer.
+    std::string Ask(const std::string& request) const {
+        std::string answer;
+        return platform::SendListenerRequest(m_socket, request, 60s, answer) ? answer : std::string();
+    }
+    // Waits until the active view's answer begins with `prefix`.
+    bool WaitForView(const std::string& prefix, std::chrono::seconds limit = 180s) {
+        return WaitFor([&] { return (m_view = Ask("view")).rfind("view " + prefix, 0) == 0; }, limit);
+    }
+    // Presses `keys` in turn, a second apart, again and again until the
+    // active view is `prefix`: a page takes keys only once it has been
+    // filled, which takes its time on a busy machine.
+    bool PressUntilView(const PrivateXServer& x, const std::vector<KeySym>& keys, const std::string& prefix) {
+        return WaitFor(
+            [&] {
+                for (KeySym key : keys) {
+                    if ((m_view = Ask("view")).rfind("view " + prefix, 0) == 0)
+                        return true;
+                    if (Window window = x.MainWindow())
+                        x.PressKey(window, key);
+                    std::this_thread::sleep_for(1s);
+                }
+                return (m_view = Ask("view")).rfind("view " + prefix, 0) == 0;
+            },
+            180s);
+    }
+    // The photo the active view shows, from its answer, or -1.
+    int Showing() const {
+        const auto at = m_view.find(" showing ");
+        return at == std::string::npos ? -1 : std::atoi(m_view.c_str() + at + 9);
+    }
+
+    // Writes what the program's window shows to `name`.png in the
+    // screenshot folder, for a person to look at.
+    void SaveScreen(const std::string& name) {
+        const Window window = m_x->MainWindow();
+        cv::Mat picture = window ? m_x->Grab(window) : cv::Mat();
+        if (picture.empty())
+            return;
+        const fs::path folder = GLIMMERBOX_SCREENSHOT_DIR;
+        fs::create_directories(folder);
+        cv::cvtColor(picture, picture, cv::COLOR_RGB2BGR);
+        EXPECT_TRUE(cv::imwrite((folder / (name + ".png")).string(), picture));
+    }
+
+    std::unique_ptr<PrivateXServer> m_x;
+    qxtesting::TemporaryFolder m_root{"glimmerbox-e2e"};
+    std::string m_account;
+    std::string m_socket;
+    std::string m_view;
+    GSubprocess* m_program = nullptr;
+};
+
+TEST_F(ProgramEndToEnd, ANewUserOpensTheAlbumSliderAndADissolveSlideshowThatKeepsTheDisplayAwake) {
+    m_x = std::make_unique<PrivateXServer>();
+    const PrivateXServer& x = *m_x;
+    ASSERT_TRUE(x.Connection());
+    int event = 0, error = 0, major = 0, minor = 0;
+    ASSERT_TRUE(XTestQueryExtension(x.Connection(), &event, &error, &major, &minor));
+    platform::testing::PrivateDBus bus;
+    slideshowtest::FakeDesktopServices desktop(bus, true, false);
+    Start(x, bus);
+
+    // Home: the linked folder is the one tile; Enter opens its album (Tab
+    // first when the page left the keyboard on its body).
+    ASSERT_TRUE(WaitForView("Home")) << m_view;
+    ASSERT_TRUE(PressUntilView(x, {XK_Return, XK_Tab}, "PhotoAlbum")) << m_view;
+    // Album: the arrow key takes the first photo, Enter opens it in the
+    // slider.
+    ASSERT_TRUE(PressUntilView(x, {XK_Right, XK_Return}, "PhotoSlider")) << m_view;
+    ASSERT_TRUE(WaitFor([&] { return WaitForView("PhotoSlider", 1s) && Showing() >= 0; }, 180s)) << m_view;
+    const int chosen = Showing();
+
+    // The slider's start button: its action text, with the photo it shows.
+    const std::string album = "Folder|" + m_account + "|";
+    EXPECT_EQ(Ask("run SetPhotoSlideshowTransition(Dissolve)"), "ok 1");
+    EXPECT_EQ(Ask("run StartPhotoSlideshow(" + album + ")"), "ok 1");
+    ASSERT_TRUE(WaitForView("PhotoSlideshow(Folder)")) << m_view;
+
+    // Three photos on screen one after another, each changing the pixels,
+    // while the program moves through the album in order.
+    const Window window = x.MainWindow();
+    ASSERT_NE(window, 0u);
+    XWindowAttributes size;
+    ASSERT_TRUE(XGetWindowAttributes(x.Connection(), window, &size));
+    std::vector<int> colours, indices;
+    const auto note = [](std::vector<int>& list, int value) {
+        if (value >= 0 && (list.empty() || list.back() != value))
+            list.push_back(value);
+    };
+    const auto distinct = [](std::vector<int> list) {
+        std::sort(list.begin(), list.end());
+        return std::unique(list.begin(), list.end()) - list.begin();
+    };
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            if (!WaitForView("PhotoSlideshow", 1s))
+                return false;
+            note(indices, Showing());
+            const Rgb pixel = x.Pixel(window, size.width / 2, size.height / 2);
+            for (std::size_t i = 0; i < kPhotoColours.size(); ++i)
+                if (Near(pixel, kPhotoColours[i], 24)) {
+                    note(colours, int(i));
+                    if (colours.size() == 2 && distinct(colours) == 2)
+                        SaveScreen("program-slideshow"); // surely the slideshow's canvas by now
+                }
+            return distinct(colours) >= 3 && distinct(indices) >= 3;
+        },
+        240s))
+        << colours.size() << " photos on screen, " << indices.size() << " slides; " << m_view;
+    ASSERT_FALSE(indices.empty());
+    EXPECT_EQ(indices.front(), chosen) << "the slideshow starts on the photo the slider showed";
+    for (std::size_t i = 1; i < indices.size(); ++i)
+        EXPECT_EQ(indices[i], (indices[i - 1] + 1) % int(kPhotoColours.size())) << "slides in album order";
+    EXPECT_TRUE(WaitFor([&] { return !desktop.Calls().empty(); }, 60s));
+    EXPECT_EQ(desktop.Calls(), (std::vector<std::string>{"Inhibit Glimmerbox Slideshow"}));
+
+    // The stop button: back to the slider on the photo last shown, and the
+    // display may sleep again.
+    ASSERT_TRUE(WaitForView("PhotoSlideshow(Folder)")) << m_view;
+    EXPECT_EQ(Ask("run StopPhotoSlideshow(" + album + ")"), "ok 1");
+    ASSERT_TRUE(WaitForView("PhotoSlider(Folder)")) << m_view;
+    EXPECT_TRUE(WaitFor([&] { return desktop.Calls().size() >= 2; }, 60s));
+    ASSERT_EQ(desktop.Calls().size(), 2u);
+    EXPECT_EQ(desktop.Calls()[1], "UnInhibit 41");
+
+    // Playing again when SIGTERM comes: it ends cleanly all the same.
+    EXPECT_EQ(Ask("run StartPhotoSlideshow(" + album + ")"), "ok 1");
+    ASSERT_TRUE(WaitForView("PhotoSlideshow(Folder)")) << m_view;
+    EXPECT_TRUE(WaitFor([&] { return desktop.Calls().size() >= 3; }, 60s)) << "playing";
+    g_subprocess_send_signal(m_program, SIGTERM);
+    ASSERT_TRUE(WaitFor([&] { return g_subprocess_get_identifier(m_program) == nullptr; }, 180s))
+        << "SIGTERM did not end the program";
+    ASSERT_TRUE(g_subprocess_get_if_exited(m_program)) << "ended by a signal";
+    EXPECT_EQ(g_subprocess_get_exit_status(m_program), 0);
+}
+
+} // namespace
