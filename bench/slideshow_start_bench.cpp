@@ -1,10 +1,12 @@
 // The slideshow on a folder album of 1,000 generated 12-megapixel photos
 // (4000 x 3000 JPEGs made in a temporary folder on the first run), in the
 // real canvas window at 1920 x 1080:
-//  - from opening the slideshow view (the view service's ShowView of
-//    "PhotoSlideshow", as the start action does) to its first frame drawn in
-//    the window; "cold" with an empty photo cache (the thumbnails are made
-//    while it starts), "warm" with the thumbnails of the run before;
+//  - from the action "StartPhotoSlideshow(Folder|me|album)", run through the
+//    action service over a page that shows photo 500 (as the photo slider
+//    does), to the slideshow's first frame drawn in the window; the action
+//    opens the slideshow through the application's own view builder. "cold"
+//    with an empty photo cache (the thumbnails are made while it starts),
+//    "warm" with the thumbnails of the run before;
 //  - from each slide change to the next slide's pictures being prepared,
 //    over three changes per run (median and slowest of the run);
 // beside the anchor: reading one of the photos and fitting it to the canvas
@@ -13,8 +15,11 @@
 // share the machine's load.
 
 #include "app/accounts/QXPhotoSites.h"
+#include "app/album/IQXShowingPhotoItem.h"
 #include "app/album/QXPhotoAlbumLoader.h"
 #include "app/album/QXPhotosFolder.h"
+#include "app/pages/QXPhotoShowActions.h"
+#include "app/pages/QXViewBuilders.h"
 #include "app/slideshow/QXPhotoSlideshowFilterService.h"
 #include "app/slideshow/QXPhotoSlideshowTransitionService.h"
 #include "app/slideshow/QXPhotoSlideshowView.h"
@@ -24,6 +29,8 @@
 #include "app/slideshow/win/QXWinMFCCanvasView.h"
 #include "bench/BenchInterleaved.h"
 #include "bench/BenchRequire.h"
+#include "framework/core/IQXActionService.h"
+#include "framework/core/QXActionService.h"
 #include "framework/core/QXDirectoryService.h"
 #include "framework/core/QXEventService.h"
 #include "framework/core/QXServiceManager.h"
@@ -34,6 +41,7 @@
 #include "framework/core/testing/QXTestApplicationService.h"
 #include "framework/core/win/QXWinMFCMessageCallbackService.h"
 #include "framework/view/IQXViewBuilder.h"
+#include "framework/view/QXViewActions.h"
 #include "framework/view/QXViewService.h"
 #include "platform/MainFrameWindow.h"
 
@@ -63,7 +71,8 @@ constexpr int kHeight = 3000;
 constexpr int kCanvasWidth = 1920;
 constexpr int kCanvasHeight = 1080;
 constexpr int kSlideChanges = 3;
-constexpr std::int32_t kStartPhoto = 500;
+constexpr std::uint32_t kStartPhoto = 500;
+constexpr const wchar_t* kStartAction = L"StartPhotoSlideshow(Folder|me|album)";
 
 fs::path WorkFolder() {
     static const fs::path folder = [] {
@@ -134,14 +143,30 @@ public:
     }
 };
 
+// The page the slideshow is started from: it shows one photo of the album,
+// as the photo slider does.
+class ShowingPage final : public slideshowtest::PlainView, public IQXShowingPhotoItem {
+public:
+    QXResult HasShowingPhotoItem(bool& has) override {
+        has = true;
+        return QXResult::Ok;
+    }
+    QXResult GetShowingPhotoItemIndex(std::uint32_t& index) override {
+        index = kStartPhoto;
+        return QXResult::Ok;
+    }
+};
+
 // The program's services for a folder account "Folder" / "me" over the
-// generated album, a main frame with canvas windows, and the view service
-// with the slideshow's builder. The UI thread is the benchmark's thread.
+// generated album, a main frame with canvas windows, the action service
+// with the start action and ShowView, and the view service with the
+// application's slideshow builder. The UI thread is the benchmark's thread.
 struct World {
     std::shared_ptr<platform::MainFrameWindow> frame;
     std::shared_ptr<QXOneAccountPhotoService> photos;
     std::shared_ptr<QXViewService> views;
     std::shared_ptr<QXPhotoSlideshowView> view;
+    std::shared_ptr<QXActionService> actions;
 
     World() {
         SetUiThreadToCurrent();
@@ -155,6 +180,7 @@ struct World {
         auto messages = std::make_shared<QXWinMFCMessageCallbackService>();
         photos = slideshowtest::MakeOneAccountPhotoService(nullptr);
         views = std::make_shared<QXViewService>([](std::uint32_t) { return true; });
+        actions = std::make_shared<QXActionService>();
         BenchRequire(manager.RegisterService<IQXDirectoryService>(directories), "directories");
         BenchRequire(manager.RegisterService<IQXApplicationService>(
                          std::make_shared<QXTestApplicationService>(L"Glimmerbox")),
@@ -166,6 +192,7 @@ struct World {
                      "threads");
         BenchRequire(manager.RegisterService<IQXPhotoService>(photos), "photos");
         BenchRequire(manager.RegisterService<IQXViewService>(views), "views");
+        BenchRequire(manager.RegisterService<IQXActionService>(actions), "actions");
         BenchRequire(manager.RegisterService<IQXPhotoSlideshowTransitionService>(
                          std::make_shared<QXPhotoSlideshowTransitionService>()),
                      "transitions");
@@ -180,16 +207,13 @@ struct World {
         auto& account = *photos->account;
         account.SetPhotoSite(std::make_shared<QXPhotoSiteFolder>());
         BenchRequire(account.SetData(L"RootFolder", ToWide((WorkFolder() / "root").string())), "root folder");
+        BenchRequire(actions->RegisterAction(std::make_shared<QXActionShowView>()), "ShowView");
+        BenchRequire(actions->RegisterAction(std::make_shared<QXActionStartPhotoSlideshow>()),
+                     "start action");
         BenchRequire(views->RegisterViewBuilder(std::make_shared<slideshowtest::ViewBuilderOf>(
-                         L"Root", [] { return std::make_shared<slideshowtest::PlainView>(); })),
+                         L"Root", [] { return std::make_shared<ShowingPage>(); })),
                      "root builder");
-        BenchRequire(views->RegisterViewBuilder(std::make_shared<slideshowtest::ViewBuilderOf>(
-                         L"PhotoSlideshow",
-                         [this] {
-                             view = std::make_shared<QXPhotoSlideshowView>(L"Folder", L"me", L"album",
-                                                                           kStartPhoto);
-                             return view;
-                         })),
+        BenchRequire(views->RegisterViewBuilder(std::make_shared<QXViewBuilderPhotoSlideshow>()),
                      "slideshow builder");
         BenchRequire(views->ShowView(L"Root", L""), "root view");
     }
@@ -250,11 +274,16 @@ double Percentile(std::vector<double> samples, double p) {
 // removes them; any run that reaches its first frame leaves them behind).
 bool g_cacheFilled = false;
 
-// Opens the slideshow; true once its first frame is drawn.
-bool OpenUntilFirstFrame(World& world) {
-    world.FreshLoader();
-    return world.views->ShowView(L"PhotoSlideshow", L"") == QXResult::Ok && world.view &&
-           World::PumpUntil([&] { return world.view->Loop().GetFramesDrawn() > 0; });
+// Runs the start action; true once the slideshow it opened has drawn its
+// first frame.
+bool StartUntilFirstFrame(World& world) {
+    if (ExecuteAction(kStartAction) != QXResult::Ok)
+        return false;
+    std::shared_ptr<IQXView> active;
+    if (world.views->GetActiveView(active) != QXResult::Ok)
+        return false;
+    world.view = std::dynamic_pointer_cast<QXPhotoSlideshowView>(active);
+    return world.view && World::PumpUntil([&] { return world.view->Loop().GetFramesDrawn() > 0; });
 }
 
 void StartToFirstFrame(benchmark::State& state, bool cold) {
@@ -266,7 +295,8 @@ void StartToFirstFrame(benchmark::State& state, bool cold) {
             fs::remove_all(WorkFolder() / "photos", ignored);
             g_cacheFilled = false;
         } else if (!g_cacheFilled) {
-            const bool warmed = OpenUntilFirstFrame(world); // untimed: fills the cache
+            world.FreshLoader();
+            const bool warmed = StartUntilFirstFrame(world); // untimed: fills the cache
             world.Close();
             if (!warmed) {
                 state.SkipWithError("no first frame");
@@ -275,8 +305,7 @@ void StartToFirstFrame(benchmark::State& state, bool cold) {
         }
         world.FreshLoader();
         const auto start = Clock::now();
-        if (world.views->ShowView(L"PhotoSlideshow", L"") != QXResult::Ok || !world.view ||
-            !World::PumpUntil([&] { return world.view->Loop().GetFramesDrawn() > 0; })) {
+        if (!StartUntilFirstFrame(world)) {
             state.SkipWithError("no first frame");
             return;
         }

@@ -13,7 +13,7 @@
 namespace slideshowtest {
 
 // A page view that only stacks.
-class PlainView final : public IQXView, public std::enable_shared_from_this<PlainView> {
+class PlainView : public IQXView, public std::enable_shared_from_this<PlainView> {
 public:
     QXResult Create(const std::wstring&, QXViewCompletion completion) override {
         (void)completion(shared_from_this(), QXResult::Ok); // the stacking's answer is not looked at
