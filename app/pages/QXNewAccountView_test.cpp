@@ -50,27 +50,29 @@ protected:
             << N(site) << " " << N(state);
         return ActiveBrowser();
     }
-    // The browser's address, once it has left our own pages for the provider.
-    bool WaitForProviderPage(IQXBrowser& page) {
-        return RunUntil(
-            [&] {
-                std::wstring url;
-                return page.GetLocationURL(url) == QXResult::Ok &&
-                       url.find(provider.Host()) != std::wstring::npos;
-            },
-            60s);
+    // Requests for `path` that the browser made (the program's own HTTP
+    // client does not say it is WebKit).
+    std::size_t BrowserRequestsTo(const std::string& path) {
+        std::size_t count = 0;
+        for (const auto& request : provider.Requests()) {
+            auto agent = request.headers.find("user-agent");
+            count += request.path == path && agent != request.headers.end() &&
+                     agent->second.find("AppleWebKit") != std::string::npos;
+        }
+        return count;
     }
 };
 
-TEST_F(SignInPageTest, AWebSiteSignsInInThePagesOwnBrowserEachTimeItIsShown) {
+TEST_F(SignInPageTest, AWebSiteSignsInInThePagesOwnBrowserAndEndsOnTheRootView) {
     struct Case {
         const wchar_t* site;
-        const char* tokenRequest; // the provider's first step of that sign-in
-        const char* authorizePage;
+        const char* firstStep;     // the provider's first step of that sign-in
+        const char* authorizePage; // shown in the page's browser
+        const char* exchange;      // the token request that follows the user's consent
     };
     const Case cases[] = {
-        {L"500px", "/v1/oauth/request_token", "/v1/oauth/authorize"}, // OAuth 1.0a
-        {L"OneDrive", "/logout.srf", "/oauth20_authorize.srf"},       // OAuth 2.0
+        {L"500px", "/v1/oauth/request_token", "/v1/oauth/authorize", "/v1/oauth/access_token"}, // OAuth 1.0a
+        {L"OneDrive", "/logout.srf", "/oauth20_authorize.srf", "/oauth20_token.srf"},           // OAuth 2.0
     };
     ShowHome();
     for (const Case& c : cases) {
@@ -82,22 +84,18 @@ TEST_F(SignInPageTest, AWebSiteSignsInInThePagesOwnBrowserEachTimeItIsShown) {
         std::wstring viewString;
         EXPECT_EQ(view->GetViewString(viewString), QXResult::Ok);
         EXPECT_EQ(viewString, L"NewAccount(" + std::wstring(c.site) + L")");
-        auto page = std::dynamic_pointer_cast<IQXBrowser>(view);
-        ASSERT_TRUE(page);
-        ASSERT_TRUE(RunUntil([&] { return RequestsTo(c.authorizePage) == 1; }, 60s));
-        EXPECT_TRUE(WaitForProviderPage(*page));
-        EXPECT_EQ(RequestsTo(c.tokenRequest), 1u);
         // The sign-in page keeps the bar away in full screen.
         bool bar = true;
         EXPECT_EQ(view->Activate(bar), QXResult::Ok);
         EXPECT_FALSE(bar);
-
-        // Shown again from above, it starts again.
-        ASSERT_EQ(world->views->ShowView(L"NewAccount", L""), QXResult::Ok);
-        ASSERT_EQ(world->views->PreviousView(), QXResult::Ok);
-        ASSERT_TRUE(RunUntil([&] { return RequestsTo(c.authorizePage) == 2; }, 60s));
-        EXPECT_EQ(RequestsTo(c.tokenRequest), 2u);
-        ASSERT_EQ(world->views->ReturnRootView(), QXResult::Ok);
+        view.reset();
+        // The sign-in runs to its end (the provider serves no profile, so no
+        // account comes of it) and returns to the root view.
+        ASSERT_TRUE(RunUntil([&] { return RequestsTo(c.exchange) == 1 && Stack() == L"Home"; }, 60s))
+            << N(Stack());
+        EXPECT_EQ(RequestsTo(c.firstStep), 1u);
+        EXPECT_EQ(RequestsTo(c.authorizePage), 1u);
+        EXPECT_EQ(BrowserRequestsTo(c.authorizePage), 1u);
     }
     EXPECT_EQ(AccountCount(), 0);
 }
@@ -113,6 +111,11 @@ TEST_F(SignInPageTest, WhileTheSignInIsOnItsWayThePageSaysSo) {
               L"Add " + DisplayNameOf(L"500px"));
     ASSERT_TRUE(RunUntil([&] { return RequestsTo("/v1/oauth/request_token") == 1; }, 60s));
     EXPECT_FALSE(SaveScreenshot("signin-opening").empty());
+    // Shown again from above, the page starts the sign-in again.
+    ASSERT_EQ(world->views->ShowView(L"NewAccount", L""), QXResult::Ok);
+    ASSERT_EQ(world->views->PreviousView(), QXResult::Ok);
+    ASSERT_TRUE(RunUntil([&] { return RequestsTo("/v1/oauth/request_token") == 2; }, 60s));
+    EXPECT_EQ(Stack(), L"Home > NewAccount(500px)");
 }
 
 TEST_F(SignInPageTest, WithoutCredentialsThePageSaysSoAndNothingIsSent) {
