@@ -49,8 +49,18 @@ QXResult QXWinMFCApplicationClient::SetFullScreen(bool fullScreen) {
 }
 
 QXResult QXWinMFCApplicationClient::GetViewSize(QXSize& size) {
+    size = QXSize{};
     if (!m_frame)
         return QXResult::NotAvailable;
+    // The view area: every page, the active one included, is laid over the
+    // whole content area, which the window's bars leave free. Until the
+    // area has its first size, the window's.
+    GtkAllocation area;
+    gtk_widget_get_allocation(m_frame->ContentArea(), &area);
+    if (gtk_widget_get_realized(m_frame->ContentArea()) && area.width > 0 && area.height > 0) {
+        size = QXSize{area.width, area.height};
+        return QXResult::Ok;
+    }
     gtk_window_get_size(m_frame->Native(), &size.width, &size.height);
     return QXResult::Ok;
 }
