@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -19,7 +22,16 @@ public:
         : m_width(width), m_height(height), m_transparent(transparent) {}
     void GetSize(QXSize& size) override { size = {m_width, m_height}; }
     bool IsHitTransparent() const override { return m_transparent; }
-    bool Create(GtkWidget* parent) { return AttachWidget(parent, gtk_drawing_area_new()); }
+    // Shows the bar's background at its place, as every bar child does.
+    bool Create(GtkWidget* parent) {
+        GtkWidget* area = gtk_drawing_area_new();
+        g_signal_connect(area, "draw", G_CALLBACK(+[](GtkWidget* widget, cairo_t* cr, gpointer) {
+                             PaintParentBackground(widget, cr);
+                             return TRUE;
+                         }),
+                         nullptr);
+        return AttachWidget(parent, area);
+    }
 
 private:
     int m_width, m_height;
@@ -61,10 +73,12 @@ protected:
         }
     }
 
-    // Shows the bar alone in a window of that size and waits for its layout.
-    void ShowInWindow(int width, int height) {
+    // Shows the bar alone in a window of that size (`top` pixels down from
+    // the window's top) and waits for its layout.
+    void ShowInWindow(int width, int height, int top = 0) {
         window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-        gtk_window_set_default_size(GTK_WINDOW(window), width, height);
+        gtk_window_set_default_size(GTK_WINDOW(window), width, height + top);
+        gtk_widget_set_margin_top(bar->Widget(), top);
         gtk_container_add(GTK_CONTAINER(window), bar->Widget());
         gtk_widget_show(bar->Widget());
         gtk_widget_show(window);
@@ -209,6 +223,92 @@ TEST_F(ApplicationBarWndTest, OutsideFullScreenClicksGoThroughTheBarAndTheCaptio
         EXPECT_EQ(through(bar->Widget()), !fullScreen);
         EXPECT_EQ(through(children[1]->Widget()), !fullScreen);
         EXPECT_DOUBLE_EQ(gtk_widget_get_opacity(bar->Widget()), fullScreen ? 230 / 255.0 : 1.0);
+    }
+}
+
+struct Pixel {
+    int red, green, blue;
+    bool operator==(const Pixel&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Pixel& p) {
+    return out << "rgb(" << p.red << "," << p.green << "," << p.blue << ")";
+}
+
+// The bar as GTK draws it, children included.
+class Drawn {
+public:
+    explicit Drawn(GtkWidget* widget)
+        : m_surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, gtk_widget_get_allocated_width(widget),
+                                               gtk_widget_get_allocated_height(widget))) {
+        cairo_t* cr = cairo_create(m_surface);
+        gtk_widget_draw(widget, cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(m_surface);
+    }
+    ~Drawn() { cairo_surface_destroy(m_surface); }
+    Pixel At(int x, int y) const {
+        const unsigned char* row =
+            cairo_image_surface_get_data(m_surface) + y * cairo_image_surface_get_stride(m_surface);
+        std::uint32_t argb = 0;
+        std::memcpy(&argb, row + 4 * x, 4);
+        return {static_cast<int>((argb >> 16) & 0xff), static_cast<int>((argb >> 8) & 0xff),
+                static_cast<int>(argb & 0xff)};
+    }
+
+private:
+    cairo_surface_t* m_surface;
+};
+
+Pixel RoleColour(int role) {
+    std::shared_ptr<IQXThemeService> theme;
+    EXPECT_EQ(GetThemeService(theme), QXResult::Ok);
+    std::uint8_t a = 0, r = 0, g = 0, b = 0;
+    EXPECT_EQ(theme->GetColorForRole(role, a, r, g, b), QXResult::Ok);
+    return {r, g, b};
+}
+
+// The bar and its children show the frame background at their place in the
+// window; in full screen the border strip lies along the row's outer side
+// (the top bar's bottom, the bottom bar's top); while sliding the bar keeps
+// the background of its resting place.
+TEST_F(ApplicationBarWndTest, TheBarAndItsChildrenShowTheFrameBackgroundUnderThemAndTheBorderStrip) {
+    StartWorld(192); // border 2
+    std::ifstream in(std::string(GLIMMERBOX_TESTDATA_DIR) + "/frame/tile-100x50.png", std::ios::binary);
+    world->WriteTheme("default/Vantile/frame/FrameBackground.png",
+                      std::string(std::istreambuf_iterator<char>(in), {}));
+    // Each pixel of the tile names its place: red 2x, green 5y (in the tile).
+    auto tile = [](int x, int y) {
+        x %= 100;
+        y %= 50;
+        return Pixel{2 * x, 5 * y, x == 0 || y == 0 ? 255 : 0};
+    };
+    GetFrameBackgroundDC().Render({0, 0, 400, 200});
+    const Pixel border = RoleColour(3);
+
+    for (int position : {ApplicationBarWnd::kTop, ApplicationBarWnd::kBottom}) {
+        for (bool fullScreen : {false, true}) {
+            SCOPED_TRACE(std::string(position == ApplicationBarWnd::kTop ? "top" : "bottom") +
+                         (fullScreen ? ", full screen" : ""));
+            world->client->fullScreen = fullScreen;
+            MakeBar(position, {{30, 30}, {1, 20}, {40, 30}});
+            ShowInWindow(300, 40, /*top=*/30);
+            const Drawn drawn(bar->Widget());
+            const int stripTop = position == ApplicationBarWnd::kTop ? 38 : 0;
+            for (auto [x, y] :
+                 {std::pair{5, 12}, {15, 20}, {100, 25}, {280, 15}, {150, 5}, {150, 38}, {150, 1}}) {
+                const bool inStrip = fullScreen && y >= stripTop && y < stripTop + 2;
+                EXPECT_EQ(drawn.At(x, y), inStrip ? border : tile(x, y + 30)) << x << "," << y;
+            }
+            // Frozen at another resting place, it shows that place's part.
+            bar->SetFrozenBackground({50, 100, 350, 140});
+            const Drawn frozen(bar->Widget());
+            EXPECT_EQ(frozen.At(10, 12), tile(60, 112));
+            EXPECT_EQ(frozen.At(290, 12), tile(340, 112)) << "the child too";
+            children.clear();
+            bar.reset();
+            gtk_widget_destroy(window);
+            window = nullptr;
+        }
     }
 }
 

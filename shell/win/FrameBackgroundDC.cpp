@@ -7,8 +7,43 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 
 namespace {
+
+// The pixbuf's pixels as a cairo image (premultiplied ARGB); null when the
+// image cannot be made.
+cairo_surface_t* SurfaceFromPixbuf(GdkPixbuf* pixbuf) {
+    const int width = gdk_pixbuf_get_width(pixbuf);
+    const int height = gdk_pixbuf_get_height(pixbuf);
+    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+    if (gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 ||
+        gdk_pixbuf_get_colorspace(pixbuf) != GDK_COLORSPACE_RGB || channels < 3)
+        return nullptr;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    cairo_surface_flush(surface);
+    const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
+    const int fromStride = gdk_pixbuf_get_rowstride(pixbuf);
+    const guchar* from = gdk_pixbuf_read_pixels(pixbuf);
+    unsigned char* to = cairo_image_surface_get_data(surface);
+    const int toStride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < height; ++y) {
+        const guchar* in = from + static_cast<std::ptrdiff_t>(y) * fromStride;
+        auto* out = reinterpret_cast<std::uint32_t*>(to + static_cast<std::ptrdiff_t>(y) * toStride);
+        for (int x = 0; x < width; ++x, in += channels) {
+            const std::uint32_t a = alpha ? in[3] : 255;
+            auto premultiply = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+            out[x] = a << 24 | premultiply(in[0]) << 16 | premultiply(in[1]) << 8 | premultiply(in[2]);
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    return surface;
+}
 
 // The theme's frame picture decoded into an image; null when the theme has
 // none or it cannot be read.
@@ -26,12 +61,8 @@ cairo_surface_t* LoadFramePicture() {
         g_clear_error(&error);
         return nullptr;
     }
-    cairo_surface_t* picture = gdk_cairo_surface_create_from_pixbuf(pixbuf, 1, nullptr);
+    cairo_surface_t* picture = SurfaceFromPixbuf(pixbuf);
     g_object_unref(pixbuf);
-    if (cairo_surface_status(picture) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(picture);
-        return nullptr;
-    }
     return picture;
 }
 
