@@ -2,22 +2,31 @@
 
 #include "platform/FillContainer.h"
 
+#include <algorithm>
+
 namespace platform {
 
 MainFrameWindow::MainFrameWindow(const std::string& title, int width, int height)
-    : m_window(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL))), m_content(NewFillContainer(false)) {
+    : m_window(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL))), m_overlay(gtk_overlay_new()),
+      m_content(NewFillContainer(true)) {
     g_object_ref_sink(m_window);
     gtk_window_set_title(m_window, title.c_str());
     gtk_window_set_default_size(m_window, width, height);
     g_signal_connect(m_window, "delete-event", G_CALLBACK(OnDeleteEvent), this);
-    // The shell puts its bars around this area later; for now it is all of
-    // the window.
-    gtk_container_add(GTK_CONTAINER(m_window), m_content);
+    // The content area has a window of its own, so a page raised inside it
+    // never rises above the bars.
+    gtk_container_add(GTK_CONTAINER(m_window), m_overlay);
+    gtk_container_add(GTK_CONTAINER(m_overlay), m_content);
+    gtk_widget_set_app_paintable(m_overlay, TRUE);
+    g_signal_connect(m_overlay, "get-child-position", G_CALLBACK(OnBarPosition), this);
+    g_signal_connect(m_overlay, "draw", G_CALLBACK(OnDrawBackground), this);
+    gtk_widget_show(m_overlay);
     gtk_widget_show(m_content);
 }
 
 MainFrameWindow::~MainFrameWindow() {
     g_signal_handlers_disconnect_by_data(m_window, this);
+    g_signal_handlers_disconnect_by_data(m_overlay, this);
     gtk_container_foreach(
         GTK_CONTAINER(m_content),
         [](GtkWidget* page, gpointer self) { g_signal_handlers_disconnect_by_data(page, self); }, this);
@@ -94,7 +103,63 @@ void MainFrameWindow::SetActivePage(GtkWidget* page) {
 }
 
 void MainFrameWindow::RecalcLayout() {
+    gtk_widget_queue_resize(m_overlay);
     gtk_widget_queue_resize(m_content);
+}
+
+bool MainFrameWindow::AddBar(GtkWidget* bar) {
+    if (!bar || gtk_widget_get_parent(bar))
+        return false;
+    gtk_overlay_add_overlay(GTK_OVERLAY(m_overlay), bar);
+    // What the bar lets through reaches the content beneath, not the
+    // overlay's own window around the bar.
+    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(m_overlay), bar, TRUE);
+    return true;
+}
+
+void MainFrameWindow::RemoveBar(GtkWidget* bar) {
+    if (bar && gtk_widget_get_parent(bar) == m_overlay && bar != m_content)
+        gtk_container_remove(GTK_CONTAINER(m_overlay), bar);
+}
+
+void MainFrameWindow::SetBarPlacement(BarPlacement placement) {
+    m_barPlacement = std::move(placement);
+    gtk_widget_queue_resize(m_overlay);
+}
+
+void MainFrameWindow::SetContentInsets(int left, int top, int right, int bottom) {
+    gtk_widget_set_margin_start(m_content, std::max(0, left));
+    gtk_widget_set_margin_top(m_content, std::max(0, top));
+    gtk_widget_set_margin_end(m_content, std::max(0, right));
+    gtk_widget_set_margin_bottom(m_content, std::max(0, bottom));
+}
+
+void MainFrameWindow::SetBackgroundPainter(BackgroundPainter painter) {
+    m_backgroundPainter = std::move(painter);
+    gtk_widget_queue_draw(m_overlay);
+}
+
+gboolean MainFrameWindow::OnBarPosition(GtkOverlay*, GtkWidget* bar, GdkRectangle* place, gpointer self) {
+    auto* frame = static_cast<MainFrameWindow*>(self);
+    GtkAllocation window;
+    gtk_widget_get_allocation(frame->m_overlay, &window);
+    *place = GdkRectangle{0, 0, 0, 0};
+    if (frame->m_barPlacement)
+        *place = ClampToArea(frame->m_barPlacement(bar, window.width, window.height),
+                             GtkAllocation{0, 0, window.width, window.height});
+    // GTK wants every child measured before it is placed.
+    gint ignored = 0;
+    gtk_widget_get_preferred_width(bar, &ignored, nullptr);
+    gtk_widget_get_preferred_height(bar, &ignored, nullptr);
+    return TRUE;
+}
+
+gboolean MainFrameWindow::OnDrawBackground(GtkWidget* widget, cairo_t* cr, gpointer self) {
+    auto* frame = static_cast<MainFrameWindow*>(self);
+    if (frame->m_backgroundPainter)
+        frame->m_backgroundPainter(cr, gtk_widget_get_allocated_width(widget),
+                                   gtk_widget_get_allocated_height(widget));
+    return FALSE; // the content and the bars draw over it
 }
 
 void MainFrameWindow::Invalidate() {

@@ -15,6 +15,11 @@ namespace platform {
 // Every shown page is laid over the whole content area (never beyond it,
 // whatever the area's size, zero included); the active page is raised above
 // the others.
+//
+// Bars lie above the pages: widgets placed anywhere in the window by the
+// bar placement. Clicks that a bar lets through reach what lies beneath it.
+// Behind the content area and the bars the window paints its own
+// background.
 class MainFrameWindow {
 public:
     MainFrameWindow(const std::string& title, int width, int height);
@@ -40,8 +45,24 @@ public:
     // Makes the page the active one and raises it; null clears.
     void SetActivePage(GtkWidget* page);
     GtkWidget* ActivePage() const { return m_activePage; }
-    // Lays the pages out again for the content area's current size.
+    // Lays the pages and the bars out again for the window's current size.
     void RecalcLayout();
+
+    // Adds a bar's widget above the content area; the bar's own visibility
+    // is left as it is. False when it is null or has a parent already.
+    bool AddBar(GtkWidget* bar);
+    // Takes a bar out (the caller keeps its own reference).
+    void RemoveBar(GtkWidget* bar);
+    // Where a bar goes, in window coordinates, for a window of `width` x
+    // `height`. Without a placement bars get no space.
+    using BarPlacement = std::function<GtkAllocation(GtkWidget* bar, int width, int height)>;
+    void SetBarPlacement(BarPlacement placement);
+    // The space between the window's edges and the content area.
+    void SetContentInsets(int left, int top, int right, int bottom);
+    // Paints the window's background (origin at the window's top-left);
+    // none paints nothing.
+    using BackgroundPainter = std::function<void(cairo_t* cr, int width, int height)>;
+    void SetBackgroundPainter(BackgroundPainter painter);
     // Repaints the whole window.
     void Invalidate();
 
@@ -49,9 +70,14 @@ private:
     static gboolean OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer self);
     static void RaiseWidget(GtkWidget* widget);
     static void OnPageDestroyed(GtkWidget* page, gpointer self);
+    static gboolean OnBarPosition(GtkOverlay*, GtkWidget* bar, GdkRectangle* place, gpointer self);
+    static gboolean OnDrawBackground(GtkWidget* widget, cairo_t* cr, gpointer self);
 
     GtkWindow* m_window;
+    GtkWidget* m_overlay;
     GtkWidget* m_content;
+    BarPlacement m_barPlacement;
+    BackgroundPainter m_backgroundPainter;
     GtkWidget* m_activePage = nullptr;
     std::function<void()> m_onCloseRequested;
 };

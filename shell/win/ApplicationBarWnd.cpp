@@ -3,6 +3,7 @@
 #include "framework/view/IQXThemeService.h"
 #include "platform/FillContainer.h"
 #include "platform/UiThread.h"
+#include "shell/win/ApplicationBarChildToolbar.h"
 #include "shell/win/ApplicationBarLayout.h"
 #include "shell/win/FrameBackgroundDC.h"
 #include "shell/win/FrameColor.h"
@@ -45,6 +46,13 @@ bool ApplicationBarWnd::Create() {
     platform::SetFillLayout(
         m_widget, [this](GtkWidget* child, const GtkAllocation& area) { return Place(child, area); });
     g_signal_connect(m_widget, "draw", G_CALLBACK(OnDraw), this);
+    // Clicks that reach the bar itself (in full screen, where it lets none
+    // through) end there rather than passing on to the main window.
+    gtk_widget_add_events(m_widget, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+    g_signal_connect(m_widget, "button-press-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*) { return TRUE; }),
+                     nullptr);
+    g_signal_connect(m_widget, "button-release-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEvent*) { return TRUE; }), nullptr);
     g_signal_connect_after(m_widget, "realize", G_CALLBACK(OnRealize), this);
     if (OnCreate())
         return true;
@@ -146,6 +154,11 @@ void ApplicationBarWnd::ApplyHitTest() {
 
 void ApplicationBarWnd::OnRealize(GtkWidget*, gpointer self) {
     static_cast<ApplicationBarWnd*>(self)->ApplyHitTest();
+}
+
+bool ApplicationBarWnd::CreateChildToolbar(int key) {
+    auto child = std::make_shared<ApplicationBarChildToolbar>();
+    return child->Create(m_widget) && AddChild(key, child);
 }
 
 bool ApplicationBarWnd::AddChild(int key, std::shared_ptr<ApplicationBarChildWnd> child) {

@@ -50,6 +50,9 @@ public:
     virtual void ApplyFullScreenStyle(bool on);
     bool HasFullScreenStyle() const { return m_fullScreenStyle; }
 
+    // A new toolbar section under `key`, with buttons of the theme's
+    // toolbar button size. False when it cannot be made or the key is taken.
+    bool CreateChildToolbar(int key);
     // False for a null child or a key already taken (the old child stays).
     bool AddChild(int key, std::shared_ptr<ApplicationBarChildWnd> child);
     // True and the child when the key is present; `child` untouched else.

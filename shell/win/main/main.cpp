@@ -16,6 +16,7 @@
 #include "platform/MainFrameWindow.h"
 #include "platform/SuspendWatch.h"
 #include "platform/UiThread.h"
+#include "shell/win/MainFrameBars.h"
 #include "shell/win/QXWinMFCActionRequests.h"
 #include "shell/win/QXWinMFCApplicationClient.h"
 #include "shell/win/QXWinMFCApplicationExit.h"
@@ -110,6 +111,11 @@ int main(int argc, char** argv) {
     }
     (void)StartApplication();
     (void)ResumeApplication();
+    // The navigation bar and the toolbar, with the pages between them.
+    auto bars = std::make_shared<MainFrameBars>(frame);
+    if (!bars->Create())
+        std::fprintf(stderr,
+                     "glimmerbox: the window's bars could not be made; the pages show without them\n");
     (void)PostStartApplication();
     // The application is suspended while its window is minimised and while
     // the machine goes to sleep; the listeners hear each change.
@@ -138,6 +144,8 @@ int main(int argc, char** argv) {
     if (!QXCVMainLoopView::WaitForFrameThreads(std::chrono::seconds(10),
                                                [] { (void)g_main_context_iteration(nullptr, FALSE); }))
         std::fprintf(stderr, "glimmerbox: a slideshow did not stop in time\n");
+    bars->Destroy();
+    bars.reset();
     (void)EndApplication(); // the process ends either way; nothing is left to report to
     // Nothing may reach the loop once it has gone.
     frame->SetCloseHandler(nullptr);
