@@ -5,6 +5,7 @@
 #include "platform/WebView.h"
 #include "shell/win/QXWinMFCApplicationClient.h"
 #include "shell/win/testing/HookedInputFixture.h"
+#include "shell/win/testing/MotionTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -14,37 +15,11 @@
 
 namespace {
 
+using shell::testing::Motion;
+using shell::testing::MotionLog;
 using shell::testing::PutButton;
 using shell::testing::PutPointer;
 using shell::testing::PutTouch;
-
-struct Motion {
-    int action = -1;
-    int button = -1;
-    QXPoint position;
-    bool operator==(const Motion&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Motion& m) {
-    return out << "{action " << m.action << ", button " << m.button << " at " << m.position.x << ","
-               << m.position.y << "}";
-}
-
-// Writes the motions down; takes them when `take` is set.
-class MotionListener final : public EQXApplicationMotion {
-public:
-    QXResult OnMotion(const std::shared_ptr<IQXMotionEvent>& event, bool& handled) override {
-        Motion m;
-        EXPECT_EQ(event->GetAction(m.action), QXResult::Ok);
-        EXPECT_EQ(event->GetButton(m.button), QXResult::Ok);
-        EXPECT_EQ(event->GetPosition(m.position), QXResult::Ok);
-        motions.push_back(m);
-        handled = take;
-        return QXResult::Ok;
-    }
-    std::vector<Motion> motions;
-    bool take = false;
-};
 
 // A main frame with two pages, the first active, holding an inner widget
 // with a window of its own; and a second window, as a menu or another
@@ -84,21 +59,13 @@ public:
     // Puts the events, then a marker that makes no motion, and waits until
     // the hooks have passed the marker on.
     void Put(const std::function<void()>& put) {
-        auto marker = std::make_shared<MarkerObserver>();
+        auto marker = std::make_shared<shell::testing::EventWatch>(GDK_NOTHING);
         Listen<EQXWinMFCHookGetMessage>(marker);
         put();
         PutPointer(active, GDK_NOTHING);
         ASSERT_TRUE(RunUntil([&] { return marker->seen; }));
         ASSERT_EQ(RemoveEventListener<EQXWinMFCHookGetMessage>(marker), QXResult::Ok);
     }
-
-    struct MarkerObserver final : EQXWinMFCHookGetMessage {
-        QXResult OnHookGetMessage(const QXPlatformMessage& message) override {
-            seen = seen || message.kind == GDK_NOTHING;
-            return QXResult::Ok;
-        }
-        bool seen = false;
-    };
 
     std::shared_ptr<platform::MainFrameWindow> frame;
     GtkWidget* active = nullptr;
@@ -107,7 +74,7 @@ public:
     GtkWidget* elsewhere = nullptr;
     int pagePresses = 0;
     std::shared_ptr<WinMFCApplicationMotionEvent> source;
-    std::shared_ptr<MotionListener> listener = std::make_shared<MotionListener>();
+    std::shared_ptr<MotionLog> listener = std::make_shared<MotionLog>();
 };
 
 TEST_F(WinMFCApplicationMotionEventTest, PressesAndReleasesOnTheActiveViewOnly) {
@@ -175,7 +142,7 @@ TEST_F(WinMFCApplicationMotionEventTest, PressesAndReleasesOnTheActiveViewOnly) 
 }
 
 TEST_F(WinMFCApplicationMotionEventTest, ATakenMotionStopsTheLaterListenersAndTheClick) {
-    auto later = std::make_shared<MotionListener>();
+    auto later = std::make_shared<MotionLog>();
     Listen<EQXApplicationMotion>(later);
     Put([&] { PutButton(active, GDK_BUTTON_PRESS, GDK_BUTTON_PRIMARY); });
     EXPECT_EQ(later->motions.size(), 1u);
