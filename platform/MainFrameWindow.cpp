@@ -25,6 +25,8 @@ MainFrameWindow::MainFrameWindow(const std::string& title, int width, int height
 }
 
 MainFrameWindow::~MainFrameWindow() {
+    if (m_relayoutTimer)
+        g_source_remove(m_relayoutTimer);
     g_signal_handlers_disconnect_by_data(m_window, this);
     g_signal_handlers_disconnect_by_data(m_overlay, this);
     gtk_container_foreach(
@@ -105,6 +107,20 @@ void MainFrameWindow::SetActivePage(GtkWidget* page) {
 void MainFrameWindow::RecalcLayout() {
     gtk_widget_queue_resize(m_overlay);
     gtk_widget_queue_resize(m_content);
+}
+
+void MainFrameWindow::ScheduleRelayout() {
+    if (m_relayoutTimer)
+        g_source_remove(m_relayoutTimer);
+    m_relayoutTimer = g_timeout_add(100, OnRelayoutTimer, this);
+}
+
+gboolean MainFrameWindow::OnRelayoutTimer(gpointer self) {
+    auto* frame = static_cast<MainFrameWindow*>(self);
+    frame->m_relayoutTimer = 0;
+    frame->RecalcLayout();
+    frame->Invalidate();
+    return G_SOURCE_REMOVE;
 }
 
 bool MainFrameWindow::AddBar(GtkWidget* bar) {

@@ -47,6 +47,9 @@ public:
     GtkWidget* ActivePage() const { return m_activePage; }
     // Lays the pages and the bars out again for the window's current size.
     void RecalcLayout();
+    // Lays everything out again and repaints the whole window 100 ms from
+    // now, once: asking again before then postpones it.
+    void ScheduleRelayout();
 
     // Adds a bar's widget above the content area; the bar's own visibility
     // is left as it is. False when it is null or has a parent already.
@@ -72,6 +75,7 @@ private:
     static void OnPageDestroyed(GtkWidget* page, gpointer self);
     static gboolean OnBarPosition(GtkOverlay*, GtkWidget* bar, GdkRectangle* place, gpointer self);
     static gboolean OnDrawBackground(GtkWidget* widget, cairo_t* cr, gpointer self);
+    static gboolean OnRelayoutTimer(gpointer self);
 
     GtkWindow* m_window;
     GtkWidget* m_overlay;
@@ -80,6 +84,7 @@ private:
     BackgroundPainter m_backgroundPainter;
     GtkWidget* m_activePage = nullptr;
     std::function<void()> m_onCloseRequested;
+    guint m_relayoutTimer = 0;
 };
 
 } // namespace platform

@@ -6,6 +6,7 @@
 #include "app/slideshow/testing/FakeAlbumLoader.h"
 #include "app/slideshow/testing/LoopViewTesting.h"
 #include "app/slideshow/testing/SlideshowFakes.h"
+#include "app/slideshow/testing/SlideshowViewStack.h"
 #include "app/slideshow/testing/ViewStackFakes.h"
 #include "framework/core/QXSystemQueries.h"
 #include "framework/core/QXUiThread.h"
@@ -22,21 +23,6 @@
 using namespace slideshowtest;
 
 namespace {
-
-// Frame times advance by whole frames with a short real pause per frame,
-// so playback runs many times faster than real time and never depends on
-// the machine's speed.
-class SteppingClock final : public IQXFrameClock {
-public:
-    double Now() override { return m_now.load(); }
-    void SleepUntil(double when) override {
-        m_now.store(when);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-
-private:
-    std::atomic<double> m_now{1.0};
-};
 
 class CountingThread final : public IQXThread {
 public:
@@ -87,25 +73,15 @@ protected:
         auto& manager = GetServiceManager();
         photos = MakeOneAccountPhotoService(loader);
         ASSERT_EQ(manager.RegisterService<IQXPhotoService>(photos), QXResult::Ok);
-        views = std::make_shared<QXViewService>([](std::uint32_t) { return true; });
-        ASSERT_EQ(views->Initialize(), QXResult::Ok);
-        ASSERT_EQ(manager.RegisterService<IQXViewService>(views), QXResult::Ok);
-        ASSERT_EQ(views->RegisterViewBuilder(std::make_shared<ViewBuilderOf>(
-                      L"Plain", [] { return std::make_shared<PlainView>(); })),
-                  QXResult::Ok);
-        ASSERT_EQ(views->RegisterViewBuilder(std::make_shared<ViewBuilderOf>(
-                      L"PhotoSlideshow",
-                      [this] {
-                          view = std::make_shared<QXPhotoSlideshowView>(L"Folder", L"me", L"album", start,
-                                                                        std::make_shared<SteppingClock>());
-                          view->SetViewSize(QXSize{8, 6});
-                          return view;
-                      })),
-                  QXResult::Ok);
         auto transition = std::make_shared<ScriptedTransition>(L"A", 40, 40);
         world.transitions->all.push_back(transition);
         world.transitions->current = L"A";
-        ASSERT_EQ(views->ShowView(L"Plain", L""), QXResult::Ok);
+        StackSlideshowViews(views, [this] {
+            view = std::make_shared<QXPhotoSlideshowView>(L"Folder", L"me", L"album", start,
+                                                          std::make_shared<SteppingClock>());
+            view->SetViewSize(QXSize{8, 6});
+            return view;
+        });
     }
     void TearDown() override {
         Close();

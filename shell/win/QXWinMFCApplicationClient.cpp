@@ -1,6 +1,9 @@
 #include "shell/win/QXWinMFCApplicationClient.h"
 
+#include "framework/core/QXSystemQueries.h"
 #include "platform/UiThread.h"
+
+#include <cmath>
 
 #include <new>
 
@@ -32,7 +35,18 @@ QXResult QXWinMFCApplicationClient::Stop() {
     return result;
 }
 
+QXResult QXWinMFCApplicationClient::UpdateLayout() {
+    if (!m_frame)
+        return QXResult::NotAvailable;
+    m_frame->RecalcLayout();
+    m_frame->ScheduleRelayout();
+    return QXResult::Ok;
+}
+
 QXResult QXWinMFCApplicationClient::IsFullScreen(bool& fullScreen) {
+    fullScreen = false;
+    if (!m_frame)
+        return QXResult::NotAvailable;
     fullScreen = m_fullScreen;
     return QXResult::Ok;
 }
@@ -45,7 +59,7 @@ QXResult QXWinMFCApplicationClient::SetFullScreen(bool fullScreen) {
     else
         gtk_window_unfullscreen(m_frame->Native());
     m_fullScreen = fullScreen;
-    return QXResult::Ok;
+    return UpdateLayout();
 }
 
 QXResult QXWinMFCApplicationClient::GetViewSize(QXSize& size) {
@@ -66,15 +80,33 @@ QXResult QXWinMFCApplicationClient::GetViewSize(QXSize& size) {
 }
 
 QXResult QXWinMFCApplicationClient::GetViewSizeDip(QXSize& size) {
-    // Sizes are device pixels at a scale of one here.
-    return GetViewSize(size);
+    const QXResult result = GetViewSize(size);
+    if (result != QXResult::Ok)
+        return result;
+    const float scale = GetScreenDPI() / 96.0f;
+    if (scale > 0) {
+        size.width = static_cast<std::int32_t>(std::lround(size.width / scale));
+        size.height = static_cast<std::int32_t>(std::lround(size.height / scale));
+    }
+    return QXResult::Ok;
 }
 
 QXResult QXWinMFCApplicationClient::GetDisplayOrientation(QXDisplayOrientation& orientation) {
-    QXSize size;
-    QXResult r = GetViewSize(size);
-    if (r != QXResult::Ok)
-        return r;
-    orientation = size.height > size.width ? QXDisplayOrientation::Portrait : QXDisplayOrientation::Landscape;
+    orientation = QXDisplayOrientation::Landscape;
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display)
+        return QXResult::False;
+    GdkWindow* window = m_frame ? gtk_widget_get_window(GTK_WIDGET(m_frame->Native())) : nullptr;
+    GdkMonitor* monitor = window ? gdk_display_get_monitor_at_window(display, window) : nullptr;
+    if (!monitor)
+        monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor && gdk_display_get_n_monitors(display) > 0)
+        monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor)
+        return QXResult::False;
+    GdkRectangle geometry;
+    gdk_monitor_get_geometry(monitor, &geometry);
+    if (geometry.height > geometry.width)
+        orientation = QXDisplayOrientation::Portrait;
     return QXResult::Ok;
 }

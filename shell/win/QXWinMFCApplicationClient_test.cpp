@@ -1,31 +1,88 @@
 #include "shell/win/QXWinMFCApplicationClient.h"
 
+#include "framework/core/QXSystemQueries.h"
+#include "platform/CoreScreenQueries.h"
 #include "platform/testing/WebTesting.h"
 
 #include <gtest/gtest.h>
-
-#include <memory>
 
 namespace {
 
 using namespace std::chrono_literals;
 
-class ApplicationClientTest : public platform::testing::GtkFixture {
+class QXWinMFCApplicationClientTest : public platform::testing::GtkFixture {
 protected:
-    void SetUp() override {
-        GtkFixture::SetUp();
-        frame = std::make_shared<platform::MainFrameWindow>("client", 640, 480);
-    }
     void TearDown() override {
-        frame.reset();
+        platform::InstallCoreScreenQueries(); // the display's own DPI again
         GtkFixture::TearDown();
     }
-    std::shared_ptr<platform::MainFrameWindow> frame;
+    static void SetDpi(float dpi) {
+        SetScreenQueries(
+            {[dpi] { return dpi; }, [] { return 0; }, [](std::int32_t&, std::int32_t&) { return false; }});
+    }
 };
+
+TEST_F(QXWinMFCApplicationClientTest, WithoutAFrameOnlyTheDisplayAnswers) {
+    QXWinMFCApplicationClient client(nullptr);
+    QXSize size{5, 5};
+    EXPECT_EQ(client.GetViewSize(size), QXResult::NotAvailable);
+    EXPECT_EQ(size.width, 0);
+    EXPECT_EQ(size.height, 0);
+    size = QXSize{5, 5};
+    EXPECT_EQ(client.GetViewSizeDip(size), QXResult::NotAvailable);
+    EXPECT_EQ(size.width, 0);
+    bool fullScreen = true;
+    EXPECT_EQ(client.IsFullScreen(fullScreen), QXResult::NotAvailable);
+    EXPECT_FALSE(fullScreen);
+    EXPECT_EQ(client.SetFullScreen(true), QXResult::NotAvailable);
+    EXPECT_EQ(client.UpdateLayout(), QXResult::NotAvailable);
+    // Xvfb's one screen is wider than tall.
+    auto orientation = QXDisplayOrientation::PortraitFlipped;
+    EXPECT_EQ(client.GetDisplayOrientation(orientation), QXResult::Ok);
+    EXPECT_EQ(orientation, QXDisplayOrientation::Landscape);
+}
+
+TEST_F(QXWinMFCApplicationClientTest, TheViewSizeInPixelsAndInDip) {
+    auto frame = std::make_shared<platform::MainFrameWindow>("client", 300, 150);
+    QXWinMFCApplicationClient client(frame);
+    GtkWidget* page = gtk_drawing_area_new();
+    ASSERT_TRUE(frame->AddPage(page));
+    QXSize size{5, 5};
+    frame->Show();
+    frame->ShowPage(page);
+    frame->SetActivePage(page);
+    ASSERT_TRUE(RunUntil([&] { return gtk_widget_get_allocated_width(page) == 300; }));
+
+    struct Case {
+        float dpi;
+        QXSize dip;
+    };
+    // 300 x 150 device pixels; halves round away from zero.
+    for (const Case& c : {Case{96, {300, 150}}, Case{144, {200, 100}}, Case{192, {150, 75}},
+                          Case{120, {240, 120}}, Case{288, {100, 50}}, Case{168, {171, 86}}}) {
+        SetDpi(c.dpi);
+        ASSERT_EQ(client.GetViewSize(size), QXResult::Ok);
+        EXPECT_EQ(size.width, 300);
+        EXPECT_EQ(size.height, 150);
+        ASSERT_EQ(client.GetViewSizeDip(size), QXResult::Ok) << c.dpi;
+        EXPECT_EQ(size.width, c.dip.width) << c.dpi;
+        EXPECT_EQ(size.height, c.dip.height) << c.dpi;
+    }
+
+    // A fresh layout follows a change of the content area at once.
+    frame->SetContentInsets(10, 20, 30, 40);
+    ASSERT_EQ(client.UpdateLayout(), QXResult::Ok);
+    ASSERT_TRUE(RunUntil([&] { return gtk_widget_get_allocated_width(page) == 260; }));
+    ASSERT_EQ(client.GetViewSize(size), QXResult::Ok);
+    EXPECT_EQ(size.width, 260);
+    EXPECT_EQ(size.height, 90);
+    frame->RemovePage(page);
+}
 
 // The view size is the area the pages are laid over, not the whole window:
 // space the window gives to something else (bars) is no part of a canvas.
-TEST_F(ApplicationClientTest, TheViewSizeIsTheContentAreaOnceItHasOne) {
+TEST_F(QXWinMFCApplicationClientTest, TheViewSizeIsTheContentAreaOnceItHasOne) {
+    auto frame = std::make_shared<platform::MainFrameWindow>("client", 640, 480);
     QXWinMFCApplicationClient client{frame};
     QXSize size{7, 7};
     ASSERT_EQ(client.GetViewSize(size), QXResult::Ok);

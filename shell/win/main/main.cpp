@@ -6,16 +6,14 @@
 #include "app/pages/QXGlimmerboxApplicationActivity.h"
 #include "app/slideshow/QXCVMainLoopView.h"
 #include "framework/core/QXApplicationLifecycle.h"
-#include "framework/core/QXEventService.h"
-#include "framework/core/QXListeners.h"
 #include "framework/core/QXUtf.h"
 #include "framework/core/win/QXSingleInstance.h"
 #include "framework/core/win/QXWinMFCDirectoryService.h"
 #include "framework/view/IQXViewService.h"
 #include "platform/Display.h"
 #include "platform/MainFrameWindow.h"
-#include "platform/SuspendWatch.h"
 #include "platform/UiThread.h"
+#include "shell/win/ApplicationSuspension.h"
 #include "shell/win/MainFrameBars.h"
 #include "shell/win/QXWinMFCActionRequests.h"
 #include "shell/win/QXWinMFCApplicationClient.h"
@@ -117,12 +115,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "glimmerbox: the window's bars could not be made; the pages show without them\n");
     (void)PostStartApplication();
-    // The application is suspended while its window is minimised and while
-    // the machine goes to sleep; the listeners hear each change.
-    auto suspend = std::make_unique<platform::SuspendWatch>(frame->Native(), [](bool suspended) {
-        FireEvent<EQXApplication>(
-            [suspended](EQXApplication& listener) { return listener.OnApplicationSuspended(suspended); });
-    });
+    // The application is suspended while its window is minimised, the
+    // session locked or the machine asleep; the listeners hear each change.
+    auto suspend = WatchApplicationSuspension(frame->Native());
     frame->Show();
 
     g_main_loop_run(loop);
