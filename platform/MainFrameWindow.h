@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/FrameGeometry.h"
+
 #include <gtk/gtk.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -20,6 +23,13 @@ namespace platform {
 // bar placement. Clicks that a bar lets through reach what lies beneath it.
 // Behind the content area and the bars the window paints its own
 // background.
+//
+// With a frame style the window draws its own frame instead of the window
+// manager's: border lines around the content area, a resize frame at the
+// left, right and bottom edges, and the top bar as the caption. Presses on
+// the window's own parts (not taken by a page or a bar's button) move or
+// resize it as the hit test says, a double press on the caption maximises
+// or restores it, and the pointer shows the edge it is on.
 class MainFrameWindow {
 public:
     MainFrameWindow(const std::string& title, int width, int height);
@@ -60,8 +70,40 @@ public:
     // `height`. Without a placement bars get no space.
     using BarPlacement = std::function<GtkAllocation(GtkWidget* bar, int width, int height)>;
     void SetBarPlacement(BarPlacement placement);
-    // The space between the window's edges and the content area.
+    // The space the bars take between the window's edges and the content
+    // area; with a frame style the frame and its border lines come on top
+    // (outside full screen), with the top and bottom insets as the bars'
+    // heights.
     void SetContentInsets(int left, int top, int right, int bottom);
+
+    struct FrameStyle {
+        int frame = 0;  // resize frame at the left, right and bottom edges
+        int border = 0; // thickness of the border lines
+        bool fullScreen = false;
+        double red = 0, green = 0, blue = 0; // colour of the border lines, 0 to 1
+    };
+    using FrameStyleSource = std::function<FrameStyle()>;
+    // Asked anew at every layout, paint and hit test. None gives the frame
+    // back to the window manager.
+    void SetFrameStyleSource(FrameStyleSource source);
+    // The frame as it is laid out now.
+    FrameMetrics CurrentFrame() const;
+    // What the point (window coordinates) is on; always Client without a
+    // frame style.
+    FrameHit HitTest(int x, int y) const;
+    bool IsMaximised() const { return m_maximised; }
+
+    // Runs after the window's size changed.
+    void SetResizedHandler(std::function<void()> onResized);
+    // Runs when monitors come, go or change their geometry.
+    void SetDisplayChangedHandler(std::function<void()> onDisplayChanged);
+
+    // Keeps the window's place, size and maximised state.
+    void SavePlacement();
+    // Puts the window back as SavePlacement found it, moved (and shrunk where
+    // too large) into the work area of the nearest monitor there is now, so
+    // it never comes back off-screen. False when nothing was kept.
+    bool RestorePlacement();
     // Paints the window's background (origin at the window's top-left);
     // none paints nothing.
     using BackgroundPainter = std::function<void(cairo_t* cr, int width, int height)>;
@@ -76,6 +118,17 @@ private:
     static gboolean OnBarPosition(GtkOverlay*, GtkWidget* bar, GdkRectangle* place, gpointer self);
     static gboolean OnDrawBackground(GtkWidget* widget, cairo_t* cr, gpointer self);
     static gboolean OnRelayoutTimer(gpointer self);
+    static gboolean OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer self);
+    static gboolean OnButtonPress(GtkWidget*, GdkEventButton* event, gpointer self);
+    static gboolean OnMotion(GtkWidget*, GdkEventMotion* event, gpointer self);
+    static gboolean OnLeave(GtkWidget*, GdkEventCrossing* event, gpointer self);
+    static void OnOverlayAllocated(GtkWidget*, GdkRectangle* allocation, gpointer self);
+    static void OnMonitorsChanged(GdkScreen*, gpointer self);
+    void ApplyContentMargins();
+    void PaintFrame(cairo_t* cr, int width, int height) const;
+    void ShowCursorFor(FrameHit hit);
+    // The point of a pointer event in window coordinates.
+    void WindowPoint(double rootX, double rootY, int& x, int& y) const;
 
     GtkWindow* m_window;
     GtkWidget* m_overlay;
@@ -85,6 +138,21 @@ private:
     GtkWidget* m_activePage = nullptr;
     std::function<void()> m_onCloseRequested;
     guint m_relayoutTimer = 0;
+    int m_insets[4] = {0, 0, 0, 0}; // left, top, right, bottom
+    FrameStyleSource m_frameStyle;
+    bool m_maximised = false;
+    bool m_stateFullScreen = false;
+    std::optional<FrameHit> m_cursorHit;
+    std::function<void()> m_onResized;
+    std::function<void()> m_onDisplayChanged;
+    int m_allocatedWidth = -1;
+    int m_allocatedHeight = -1;
+    gulong m_monitorsHandler = 0;
+    struct Placement {
+        GdkRectangle rect;
+        bool maximised;
+    };
+    std::optional<Placement> m_saved;
 };
 
 } // namespace platform

@@ -15,6 +15,7 @@
 #include "platform/UiThread.h"
 #include "shell/win/ApplicationSuspension.h"
 #include "shell/win/MainFrameBars.h"
+#include "shell/win/MainFrameChrome.h"
 #include "shell/win/QXWinMFCActionRequests.h"
 #include "shell/win/QXWinMFCApplicationClient.h"
 #include "shell/win/QXWinMFCApplicationExit.h"
@@ -114,6 +115,9 @@ int main(int argc, char** argv) {
     if (!bars->Create())
         std::fprintf(stderr,
                      "glimmerbox: the window's bars could not be made; the pages show without them\n");
+    // The window draws its own frame from here on and tells the application
+    // of its sizes and of the monitors' changes.
+    auto chrome = std::make_unique<MainFrameChrome>(frame);
     (void)PostStartApplication();
     // The application is suspended while its window is minimised, the
     // session locked or the machine asleep; the listeners hear each change.
@@ -139,6 +143,7 @@ int main(int argc, char** argv) {
     if (!QXCVMainLoopView::WaitForFrameThreads(std::chrono::seconds(10),
                                                [] { (void)g_main_context_iteration(nullptr, FALSE); }))
         std::fprintf(stderr, "glimmerbox: a slideshow did not stop in time\n");
+    chrome.reset();
     bars->Destroy();
     bars.reset();
     (void)EndApplication(); // the process ends either way; nothing is left to report to

@@ -11,4 +11,12 @@ namespace shelltest {
 // cannot take it.
 bool ClickInWindow(GtkWindow* window, int x, int y);
 
+// Presses the left button at (x, y) of `window`, moves the pointer by
+// (dx, dy) in a few steps and lets go, as a real pointer would, running the
+// main loop until the toolkit has taken the press (a grab, as a drag of the
+// window starts one) and each step. Hold a ScreenLock meanwhile. False when
+// the display cannot take it or nothing took the press (a test failure
+// then).
+bool DragInWindow(GtkWindow* window, int x, int y, int dx, int dy);
+
 } // namespace shelltest

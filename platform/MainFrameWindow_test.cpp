@@ -1,0 +1,148 @@
+#include "platform/MainFrameWindow.h"
+
+#include "platform/testing/WebTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <tuple>
+
+namespace {
+
+using Style = platform::MainFrameWindow::FrameStyle;
+
+GtkAllocation AllocationOf(GtkWidget* widget) {
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(widget, &allocation);
+    return allocation;
+}
+
+bool Same(const GdkRectangle& a, const GdkRectangle& b) {
+    return std::tie(a.x, a.y, a.width, a.height) == std::tie(b.x, b.y, b.width, b.height);
+}
+
+std::string Text(const GdkRectangle& r) {
+    return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+           std::to_string(r.height);
+}
+
+// Hands the window a state change as the window system would.
+void SendWindowState(GtkWindow* window, GdkWindowState state) {
+    GdkEvent* event = gdk_event_new(GDK_WINDOW_STATE);
+    event->window_state.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window))));
+    event->window_state.changed_mask =
+        GdkWindowState(GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN);
+    event->window_state.new_window_state = state;
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(window, "window-state-event", event, &handled);
+    gdk_event_free(event);
+}
+
+class MainFrameWindowTest : public platform::testing::GtkFixture {
+protected:
+    void SetUp() override {
+        GtkFixture::SetUp();
+        frame = std::make_unique<platform::MainFrameWindow>("frame", 400, 300);
+        frame->Show();
+        ASSERT_TRUE(RunUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(frame->Native())); }));
+    }
+    void TearDown() override {
+        frame.reset();
+        GtkFixture::TearDown();
+    }
+    // Waits until the content area lies at `expected` in the window.
+    bool ContentAt(const GdkRectangle& expected) {
+        frame->RecalcLayout();
+        return RunUntil([&] { return Same(AllocationOf(frame->ContentArea()), expected); },
+                        std::chrono::seconds(30));
+    }
+    std::unique_ptr<platform::MainFrameWindow> frame;
+};
+
+TEST_F(MainFrameWindowTest, TheContentAreaLiesInsideTheFrameTheBorderLinesAndTheBars) {
+    frame->SetContentInsets(0, 40, 0, 30);
+    EXPECT_TRUE(ContentAt({0, 40, 400, 230})) << "the window manager's frame: the bars only";
+    EXPECT_TRUE(gtk_window_get_decorated(frame->Native()));
+
+    Style style{4, 1, false, 1, 0, 0};
+    frame->SetFrameStyleSource([&] { return style; });
+    EXPECT_FALSE(gtk_window_get_decorated(frame->Native()));
+    struct Case {
+        const char* name;
+        Style style;
+        GdkWindowState state;
+        GdkRectangle expected;
+    };
+    const Case cases[] = {
+        {"framed", {4, 1, false}, GdkWindowState(0), {4, 42, 392, 300 - 42 - 35}},
+        {"thicker lines, wider frame", {8, 3, false}, GdkWindowState(0), {8, 46, 384, 300 - 46 - 41}},
+        {"no lines", {4, 0, false}, GdkWindowState(0), {4, 40, 392, 300 - 40 - 34}},
+        {"maximised", {4, 1, false}, GDK_WINDOW_STATE_MAXIMIZED, {0, 41, 400, 300 - 41 - 31}},
+        {"full screen asked for", {4, 1, true}, GdkWindowState(0), {0, 0, 400, 300}},
+        {"full screen by the window's state", {4, 1, false}, GDK_WINDOW_STATE_FULLSCREEN, {0, 0, 400, 300}},
+    };
+    for (const Case& c : cases) {
+        style = c.style;
+        SendWindowState(frame->Native(), c.state);
+        EXPECT_TRUE(ContentAt(c.expected)) << c.name << ": " << Text(AllocationOf(frame->ContentArea()));
+    }
+    SendWindowState(frame->Native(), GdkWindowState(0));
+    frame->SetFrameStyleSource({});
+    EXPECT_TRUE(gtk_window_get_decorated(frame->Native()));
+    EXPECT_TRUE(ContentAt({0, 40, 400, 230}));
+    EXPECT_EQ(frame->HitTest(0, 0), platform::FrameHit::Client);
+}
+
+TEST_F(MainFrameWindowTest, ARestoredWindowComesBackOnAMonitorThatIsStillThere) {
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(frame->Native()));
+    GdkRectangle screen;
+    gdk_monitor_get_workarea(gdk_display_get_monitor(display, 0), &screen);
+    ASSERT_EQ(gdk_display_get_n_monitors(display), 1);
+    const int right = screen.x + screen.width;
+    const int bottom = screen.y + screen.height;
+    struct Case {
+        const char* name;
+        GdkRectangle saved;
+        GdkRectangle expected;
+    };
+    // Where the window was kept, on a monitor that is gone now.
+    const Case cases[] = {
+        {"monitor on the left",
+         {screen.x - 900, screen.y + 50, 420, 320},
+         {screen.x, screen.y + 50, 420, 320}},
+        {"monitor on the right",
+         {right + 100, screen.y + 60, 420, 320},
+         {right - 420, screen.y + 60, 420, 320}},
+        {"monitor above", {screen.x + 70, screen.y - 700, 420, 320}, {screen.x + 70, screen.y, 420, 320}},
+        {"larger than the monitor left",
+         {screen.x - 50, screen.y - 40, screen.width + 300, screen.height + 200},
+         screen},
+        {"below and to the right",
+         {right + 10, bottom + 10, 420, 320},
+         {right - 420, bottom - 320, 420, 320}},
+    };
+    GtkWindow* window = frame->Native();
+    const auto placedAt = [&](const GdkRectangle& r) {
+        return RunUntil(
+            [&] {
+                GdkRectangle now;
+                gtk_window_get_position(window, &now.x, &now.y);
+                gtk_window_get_size(window, &now.width, &now.height);
+                return Same(now, r);
+            },
+            std::chrono::seconds(30));
+    };
+    EXPECT_FALSE(frame->RestorePlacement()) << "nothing kept yet";
+    for (const Case& c : cases) {
+        gtk_window_move(window, c.saved.x, c.saved.y);
+        gtk_window_resize(window, c.saved.width, c.saved.height);
+        ASSERT_TRUE(placedAt(c.saved)) << c.name;
+        frame->SavePlacement();
+        gtk_window_move(window, screen.x + 10, screen.y + 10);
+        ASSERT_TRUE(placedAt({screen.x + 10, screen.y + 10, c.saved.width, c.saved.height})) << c.name;
+        ASSERT_TRUE(frame->RestorePlacement());
+        EXPECT_TRUE(placedAt(c.expected)) << c.name;
+    }
+}
+
+} // namespace

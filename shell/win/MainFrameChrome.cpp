@@ -1,0 +1,51 @@
+#include "shell/win/MainFrameChrome.h"
+
+#include "framework/core/IQXApplicationService.h"
+#include "framework/core/QXEventService.h"
+#include "framework/core/QXListeners.h"
+#include "framework/view/IQXThemeService.h"
+#include "platform/MainFrameWindow.h"
+#include "shell/win/FrameColor.h"
+
+MainFrameChrome::MainFrameChrome(std::shared_ptr<platform::MainFrameWindow> frame)
+    : m_frame(std::move(frame)) {
+    if (!m_frame)
+        return;
+    m_frame->SetFrameStyleSource([] {
+        platform::MainFrameWindow::FrameStyle style;
+        style.frame = GetThemeInteger(IsTouchUIEnabled() ? L"frame.touch.size" : L"frame.size");
+        style.border = GetThemeInteger(L"frame.border.size");
+        style.fullScreen = IsFullScreen();
+        const FrameRgb colour = GetFrameColor(3, L"frame.border.color");
+        style.red = colour.red;
+        style.green = colour.green;
+        style.blue = colour.blue;
+        return style;
+    });
+    m_frame->SetResizedHandler([] {
+        FireEvent<EQXApplication>([](EQXApplication& listener) { return listener.OnApplicationResized(); });
+        FireEvent<EQXApplicationClient>(
+            [](EQXApplicationClient& listener) { return listener.OnClientLayoutChanged(); });
+    });
+    m_frame->SetDisplayChangedHandler([this] { OnDisplayChanged(); });
+}
+
+MainFrameChrome::~MainFrameChrome() {
+    if (!m_frame)
+        return;
+    m_frame->SetDisplayChangedHandler({});
+    m_frame->SetResizedHandler({});
+    m_frame->SetFrameStyleSource({});
+}
+
+void MainFrameChrome::OnDisplayChanged() {
+    std::shared_ptr<IQXApplicationClient> client;
+    QXDisplayOrientation orientation = QXDisplayOrientation::Landscape;
+    if (GetApplicationClient(client) == QXResult::Ok && client &&
+        client->GetDisplayOrientation(orientation) == QXResult::Ok)
+        FireEvent<EQXApplicationClient>([orientation](EQXApplicationClient& listener) {
+            return listener.OnDisplayOrientationChanged(orientation);
+        });
+    m_frame->RecalcLayout();
+    m_frame->ScheduleRelayout();
+}
