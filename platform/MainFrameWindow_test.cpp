@@ -87,6 +87,16 @@ TEST_F(MainFrameWindowTest, TheContentAreaLiesInsideTheFrameTheBorderLinesAndThe
         EXPECT_TRUE(ContentAt(c.expected)) << c.name << ": " << Text(AllocationOf(frame->ContentArea()));
     }
     SendWindowState(frame->Native(), GdkWindowState(0));
+    // Never smaller than 300 DIP either way (300 pixels at the display's 96).
+    gtk_window_resize(frame->Native(), 120, 100);
+    frame->RecalcLayout();
+    RunUntilIdle();
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(frame->Native(), &width, &height);
+    EXPECT_GE(width, 300);
+    EXPECT_GE(height, 300);
+    gtk_window_resize(frame->Native(), 400, 300);
     frame->SetFrameStyleSource({});
     EXPECT_TRUE(gtk_window_get_decorated(frame->Native()));
     EXPECT_TRUE(ContentAt({0, 40, 400, 230}));
