@@ -79,7 +79,8 @@ void AddAccountPagesFixture::SetPreference(const std::wstring& key, const std::w
     ASSERT_EQ(preferences->SetString(key.c_str(), value.c_str()), QXResult::Ok) << ToUTF8(key);
 }
 
-void AddOwnAccount(IQXPhotoService& photos, const wchar_t* siteName, const wchar_t* accountName) {
+void AddOwnAccount(IQXPhotoService& photos, const wchar_t* siteName, const wchar_t* accountName,
+                   const wchar_t* accessToken) {
     std::shared_ptr<IQXPhotoSite> site;
     ASSERT_EQ(photos.FindSite(siteName, site), QXResult::Ok);
     std::shared_ptr<IQXPhotoAccount> account;
@@ -87,6 +88,8 @@ void AddOwnAccount(IQXPhotoService& photos, const wchar_t* siteName, const wchar
     ASSERT_EQ(account->SetPhotoSiteUniqueName(siteName), QXResult::Ok);
     ASSERT_EQ(account->SetUniqueName(accountName), QXResult::Ok);
     ASSERT_EQ(account->SetDisplayName(accountName), QXResult::Ok);
+    if (*accessToken)
+        ASSERT_EQ(account->SetAccessToken(accessToken), QXResult::Ok);
     ASSERT_EQ(photos.AddAccount(account), QXResult::Ok);
 }
 

@@ -13,8 +13,10 @@ class QXPhotoService;
 namespace pagetest {
 
 // Adds an own account of the site with that name as unique and display
-// name, as the site's sign-in would.
-void AddOwnAccount(IQXPhotoService& photos, const wchar_t* siteName, const wchar_t* accountName);
+// name, as the site's sign-in would, holding `accessToken` unless it is
+// empty.
+void AddOwnAccount(IQXPhotoService& photos, const wchar_t* siteName, const wchar_t* accountName,
+                   const wchar_t* accessToken = L"");
 
 // The settings pages' world and, over it, what adding an account needs: the
 // real photo service and its sites, the program's own "Home", "NewAccount"
