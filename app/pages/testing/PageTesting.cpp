@@ -121,13 +121,29 @@ void PageFixture::SetUp() {
     frame = std::make_shared<platform::MainFrameWindow>("Glimmerbox", frameWidth, frameHeight);
     frame->Show();
     std::weak_ptr<platform::MainFrameWindow> weakFrame = frame;
-    SetPlatformBrowserViewMaker([weakFrame, timeout = scriptTimeout](std::shared_ptr<IQXView>& view) {
+    SetPlatformBrowserViewMaker([this, weakFrame](std::shared_ptr<IQXView>& view) {
         auto made = std::make_shared<QXWinMFCBrowserView>(weakFrame);
-        made->SetScriptTimeout(timeout);
+        made->SetScriptTimeout(scriptTimeout);
+        m_views.push_back(made);
         view = made;
         return QXResult::Ok;
     });
     world = std::make_unique<PageWorld>(resources.Root(), user.String());
+}
+
+void PageFixture::SetScriptTimeouts(std::chrono::milliseconds timeout) {
+    for (const auto& weak : m_views)
+        if (auto view = weak.lock())
+            view->SetScriptTimeout(timeout);
+}
+
+bool PageFixture::RunUntilPageAnswers(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    // Long enough for an answer on a busy machine; a late one only means
+    // one more question.
+    SetScriptTimeouts(std::chrono::seconds(1));
+    const bool reached = RunUntil(done, timeout);
+    SetScriptTimeouts(scriptTimeout);
+    return reached;
 }
 
 std::shared_ptr<QXPhotoService>
@@ -172,7 +188,7 @@ std::wstring PageFixture::Evaluate(IQXBrowser& browser, const std::wstring& expr
 bool PageFixture::WaitForScript(IQXBrowser& browser, const std::wstring& condition,
                                 std::chrono::milliseconds timeout) {
     std::wstring last;
-    const bool reached = RunUntil(
+    const bool reached = RunUntilPageAnswers(
         [&] {
             last = Evaluate(browser, condition);
             return last == L"true";
@@ -185,7 +201,7 @@ bool PageFixture::WaitForScript(IQXBrowser& browser, const std::wstring& conditi
 
 bool PageFixture::WaitForDocument(IQXBrowser& browser, const std::wstring& suffix,
                                   std::chrono::milliseconds timeout) {
-    return RunUntil(
+    return RunUntilPageAnswers(
         [&] {
             std::wstring url;
             return browser.GetLocationURL(url) == QXResult::Ok && url.size() >= suffix.size() &&

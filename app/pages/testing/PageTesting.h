@@ -16,12 +16,15 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class IQXHttpClientFactoryService;
 class QXPhotoService;
 class QXViewService;
+class QXWinMFCBrowserView;
 
 namespace pagetest {
 
@@ -101,6 +104,12 @@ protected:
     // `suffix` (the blank page does not count).
     bool WaitForDocument(IQXBrowser& browser, const std::wstring& suffix,
                          std::chrono::milliseconds timeout = std::chrono::seconds(60));
+    // RunUntil, with every page's script calls giving up after a short time
+    // meanwhile: a question sent to a document that goes away while it is
+    // asked (a page navigating) is never answered, and the wait asks again
+    // that much sooner. For conditions that only read the page.
+    bool RunUntilPageAnswers(const std::function<bool()>& done,
+                             std::chrono::milliseconds timeout = std::chrono::seconds(90));
     // Writes the frame as it is shown on screen to
     // <build>/screenshots/<name>.png (a ScreenLock held meanwhile) and gives
     // the path; empty when the screen cannot be read.
@@ -124,6 +133,11 @@ protected:
     qxtesting::TemporaryFolder user{"qxuser"};
     std::shared_ptr<platform::MainFrameWindow> frame;
     std::unique_ptr<PageWorld> world;
+
+private:
+    void SetScriptTimeouts(std::chrono::milliseconds timeout);
+
+    std::vector<std::weak_ptr<QXWinMFCBrowserView>> m_views; // every view the maker made
 };
 
 } // namespace pagetest

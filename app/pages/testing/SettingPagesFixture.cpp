@@ -64,7 +64,7 @@ bool SettingPagesFixture::AndWaitForFreshPage(const std::function<void()>& step,
     if (auto before = ActiveBrowser())
         (void)Evaluate(*before, L"window.__qxShownBefore = true"); // a page still loading has no mark to set
     step();
-    return RunUntil([&] {
+    return RunUntilPageAnswers([&] {
         std::wstring shown;
         auto page = ActiveBrowser(&shown);
         return page && shown == viewName &&
