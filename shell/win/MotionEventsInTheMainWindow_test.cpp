@@ -1,4 +1,4 @@
-#include "shell/win/MainFrameBars.h"
+#include "shell/win/QXWinMFCApplicationBarService.h"
 #include "shell/win/QXWinMFCHookInputService.h"
 #include "shell/win/WinMFCApplicationMotionEvent.h"
 
@@ -37,8 +37,10 @@ protected:
         ASSERT_TRUE(frame->AddPage(page));
         frame->ShowPage(page);
         frame->SetActivePage(page);
-        bars = std::make_shared<MainFrameBars>(frame);
-        ASSERT_TRUE(bars->Create());
+        world->client->fullScreen = false;
+        bars = std::make_shared<QXWinMFCApplicationBarService>(frame);
+        ASSERT_TRUE(bars->CreateBarWindows());
+        ASSERT_EQ(bars->SetVisible(true), QXResult::Ok);
         // The toolbar with one (disabled) button in each of its sections.
         std::shared_ptr<IQXActionService> actions;
         ASSERT_EQ(GetActionService(actions), QXResult::Ok);
@@ -50,7 +52,7 @@ protected:
             sections[index] = section;
         }
         ASSERT_EQ(bars->SetToolbars(sections), QXResult::Ok);
-        bars->UpdateLayout();
+        ASSERT_EQ(bars->OnClientLayoutChanged(), QXResult::Ok);
         frame->Show();
 
         hooks = std::make_shared<QXWinMFCHookInputService>();
@@ -65,7 +67,7 @@ protected:
     }
     void TearDown() override {
         (void)hooks->OnApplicationDestroying(); // Ok always
-        bars->Destroy();
+        bars->DestroyBarWindows();
         bars.reset();
         GetFrameBackgroundDC().Release();
         world.reset();
@@ -86,7 +88,7 @@ protected:
     std::unique_ptr<shelltest::BarWorld> world;
     std::shared_ptr<platform::MainFrameWindow> frame;
     GtkWidget* page = nullptr;
-    std::shared_ptr<MainFrameBars> bars;
+    std::shared_ptr<QXWinMFCApplicationBarService> bars;
     std::shared_ptr<QXWinMFCHookInputService> hooks;
     std::shared_ptr<WinMFCApplicationMotionEvent> source;
     std::shared_ptr<shell::testing::MotionLog> log = std::make_shared<shell::testing::MotionLog>();
@@ -99,7 +101,7 @@ TEST_F(MotionEventsInTheMainWindowTest, ClicksOnThePageMakeMotionsClicksOnTheBar
     GtkWidget* window = GTK_WIDGET(frame->Native());
     const int width = gtk_widget_get_allocated_width(window);
     const int height = gtk_widget_get_allocated_height(window);
-    const int top = bars->NavigationBar().GetBarHeight();
+    const int top = bars->NavigationBar()->GetBarHeight();
     int originX = 0, originY = 0;
     gdk_window_get_origin(gtk_widget_get_window(window), &originX, &originY);
     const QXPoint middle{originX + width / 2, originY + height / 2};

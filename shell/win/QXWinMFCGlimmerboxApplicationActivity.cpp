@@ -10,6 +10,7 @@
 #include "framework/core/win/QXWinMFCUpdateService.h"
 #include "framework/view/win/QXWinMFCBrowserView.h"
 #include "platform/MonitorWatch.h"
+#include "shell/win/QXWinMFCApplicationBarService.h"
 #include "shell/win/QXWinMFCHookInputService.h"
 
 // Registered in this order: directory, application bar, message callbacks,
@@ -22,6 +23,8 @@ QXResult QXWinMFCGlimmerboxApplicationActivity::OnStart() {
     // first service.
     auto& manager = GetServiceManager();
     (void)manager.RegisterService<IQXDirectoryService>(std::make_shared<QXWinMFCDirectoryService>());
+    (void)manager.RegisterService<IQXApplicationBarService>(
+        std::make_shared<QXWinMFCApplicationBarService>(m_frame.lock()));
     (void)manager.RegisterService<IQXMessageCallbackService>(
         std::make_shared<QXWinMFCMessageCallbackService>());
     (void)manager.RegisterService<IQXUpdateService>(std::make_shared<QXWinMFCUpdateService>());

@@ -6,6 +6,7 @@
 #include "framework/core/win/QXWinMFCMessageCallbackService.h"
 #include "framework/core/win/QXWinMFCUpdateService.h"
 #include "platform/testing/WebTesting.h"
+#include "shell/win/QXWinMFCApplicationBarService.h"
 #include "shell/win/QXWinMFCHookInputService.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,7 @@ TEST_F(QXWinMFCGlimmerboxApplicationActivityTest, StartRegistersTheDesktopServic
     };
     const std::vector<Row> rows = {
         {IQXDirectoryService::kInterfaceName, Is<QXWinMFCDirectoryService>},
+        {IQXApplicationBarService::kInterfaceName, Is<QXWinMFCApplicationBarService>},
         {IQXMessageCallbackService::kInterfaceName, Is<QXWinMFCMessageCallbackService>},
         {IQXUpdateService::kInterfaceName, Is<QXWinMFCUpdateService>},
         {IQXHttpClientFactoryService::kInterfaceName, Is<QXWinMFCHttpClientFactoryService>},

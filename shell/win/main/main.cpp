@@ -14,7 +14,6 @@
 #include "platform/MainFrameWindow.h"
 #include "platform/UiThread.h"
 #include "shell/win/ApplicationSuspension.h"
-#include "shell/win/MainFrameBars.h"
 #include "shell/win/MainFrameChrome.h"
 #include "shell/win/QXWinMFCActionRequests.h"
 #include "shell/win/QXWinMFCApplicationClient.h"
@@ -110,11 +109,6 @@ int main(int argc, char** argv) {
     }
     (void)StartApplication();
     (void)ResumeApplication();
-    // The navigation bar and the toolbar, with the pages between them.
-    auto bars = std::make_shared<MainFrameBars>(frame);
-    if (!bars->Create())
-        std::fprintf(stderr,
-                     "glimmerbox: the window's bars could not be made; the pages show without them\n");
     // The window draws its own frame from here on and tells the application
     // of its sizes and of the monitors' changes.
     auto chrome = std::make_unique<MainFrameChrome>(frame);
@@ -144,8 +138,6 @@ int main(int argc, char** argv) {
                                                [] { (void)g_main_context_iteration(nullptr, FALSE); }))
         std::fprintf(stderr, "glimmerbox: a slideshow did not stop in time\n");
     chrome.reset();
-    bars->Destroy();
-    bars.reset();
     (void)EndApplication(); // the process ends either way; nothing is left to report to
     // Nothing may reach the loop once it has gone.
     frame->SetCloseHandler(nullptr);
