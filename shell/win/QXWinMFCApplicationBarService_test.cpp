@@ -16,7 +16,10 @@
 #include "shell/win/ApplicationBarChildToolbar.h"
 #include "shell/win/CaptionWnd.h"
 #include "shell/win/FrameBackgroundDC.h"
+#include "shell/win/FullScreenMode.h"
+#include "shell/win/QXWinMFCHookInputService.h"
 #include "shell/win/testing/ScreenClicks.h"
+#include "shell/win/testing/SyntheticInput.h"
 
 #include <gtest/gtest.h>
 
@@ -488,6 +491,150 @@ TEST_F(ApplicationBarServiceTest, SetToolbarsRefusesNullModelsAndUnknownSections
     EXPECT_EQ(height, 0);
     EXPECT_EQ(bars->GetBarHeight(0, height), QXResult::Ok);
     EXPECT_GT(height, 0);
+}
+
+// A pointer motion at (xRoot, yRoot) on the screen over the main window,
+// handed to the input hooks as the toolkit hands them its events.
+void MoveAt(GtkWindow* window, int xRoot, int yRoot) {
+    GdkEvent* event = shell::testing::NewPointerEvent(GDK_MOTION_NOTIFY, GTK_WIDGET(window));
+    int originX = 0, originY = 0;
+    gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(window)), &originX, &originY);
+    event->motion.x_root = xRoot;
+    event->motion.y_root = yRoot;
+    event->motion.x = xRoot - originX;
+    event->motion.y = yRoot - originY;
+    EXPECT_FALSE(DispatchHookedInput(event)) << "the motion still reaches the window";
+    gdk_event_free(event);
+}
+
+// A touch event of `type` at (xRoot, yRoot) handed to the full-screen edges.
+void Touch(FullScreenMode& mode, GdkEventType type, int xRoot, int yRoot) {
+    GdkEvent* event = gdk_event_new(type);
+    event->touch.sequence = reinterpret_cast<GdkEventSequence*>(std::uintptr_t{7});
+    event->touch.x_root = xRoot;
+    event->touch.y_root = yRoot;
+    bool handled = true;
+    EXPECT_EQ(mode.OnHookInputMouse({event, type}, handled), QXResult::Ok);
+    EXPECT_FALSE(handled) << "the touch still reaches the window";
+    gdk_event_free(event);
+}
+
+// Full screen through the window's own switch: the window covers its monitor
+// and the bars slide away; the pointer at the top edge brings them back; a
+// swipe in from the bottom edge hides them again; leaving full screen in the
+// middle of that slide puts the window back where it was with both bars
+// shown and the page between them.
+TEST_F(ApplicationBarServiceTest, FullScreenCoversTheMonitorAndLeavingItRestoresTheWindowAndBars) {
+    ShowPage();
+    auto mode = std::make_shared<FullScreenMode>(
+        frame, [this]() -> std::shared_ptr<IQXApplicationBarService> { return bars; });
+    GtkWindow* window = frame->Native();
+    gtk_window_move(window, 60, 40);
+    int x = 0, y = 0;
+    ASSERT_TRUE(RunUntil([&] {
+        gtk_window_get_position(window, &x, &y);
+        return x == 60 && y == 40;
+    }));
+    int width = 0, height = 0;
+    gtk_window_get_size(window, &width, &height);
+    const GdkRectangle monitor = MonitorOfWindow(window);
+    ASSERT_GT(monitor.width, width);
+
+    world->client->fullScreen = true;
+    mode->SetFullScreen(true);
+    EXPECT_TRUE(mode->IsFullScreen());
+    EXPECT_TRUE(RunUntil([&] {
+        return gtk_widget_get_allocated_width(GTK_WIDGET(window)) == monitor.width &&
+               WindowHeight() == monitor.height;
+    })) << "the window covers its monitor";
+    bool visible = true;
+    ASSERT_EQ(bars->IsVisible(visible), QXResult::Ok);
+    EXPECT_FALSE(visible);
+    StepAfter(0);
+    StepAfter(200);
+    EXPECT_FALSE(bars->IsSliding());
+    EXPECT_TRUE(RunUntil([&] {
+        return NavigationRows() == 0 && ToolbarRows() == 0 &&
+               AllocationOf(frame->ContentArea()).height == monitor.height;
+    })) << "the page takes the whole monitor";
+    EXPECT_FALSE(SaveScreenshot("full-screen-bars-hidden").empty());
+
+    // The pointer at the top edge shows the bars.
+    MoveAt(window, monitor.x + monitor.width / 2, monitor.y + 2);
+    ASSERT_TRUE(RunUntil([&] { return bars->IsVisible(visible) == QXResult::Ok && visible; }));
+    StepAfter(0);
+    StepAfter(300);
+    const int top = bars->NavigationBar()->GetBarHeight();
+    const int bottom = bars->Toolbar()->GetBarHeight();
+    EXPECT_TRUE(RunUntil([&] { return NavigationRows() == top && ToolbarRows() == bottom; }));
+    EXPECT_FALSE(SaveScreenshot("full-screen-bars-shown").empty());
+    // A pointer in the middle asks for nothing.
+    MoveAt(window, monitor.x + monitor.width / 2, monitor.y + monitor.height / 2);
+    RunUntilIdle();
+    EXPECT_FALSE(bars->IsSliding());
+
+    // A swipe up from the bottom edge hides them.
+    Touch(*mode, GDK_TOUCH_BEGIN, monitor.x + 300, monitor.y + monitor.height - 2);
+    Touch(*mode, GDK_TOUCH_UPDATE, monitor.x + 300, monitor.y + monitor.height - 60);
+    ASSERT_EQ(bars->IsVisible(visible), QXResult::Ok);
+    EXPECT_FALSE(visible);
+    Touch(*mode, GDK_TOUCH_END, monitor.x + 300, monitor.y + monitor.height - 60);
+    StepAfter(0);
+    StepAfter(50);
+    ASSERT_TRUE(bars->IsSliding());
+
+    // Leaving full screen in the middle of the slide.
+    world->client->fullScreen = false;
+    mode->SetFullScreen(false);
+    EXPECT_FALSE(mode->IsFullScreen());
+    EXPECT_TRUE(RunUntil([&] {
+        int w = 0, h = 0;
+        gtk_window_get_position(window, &x, &y);
+        gtk_window_get_size(window, &w, &h);
+        return x == 60 && y == 40 && w == width && h == height;
+    })) << "the window is back where it was";
+    ASSERT_TRUE(RunUntil([&] { return !bars->IsSliding(); }));
+    ASSERT_EQ(bars->IsVisible(visible), QXResult::Ok);
+    EXPECT_TRUE(visible);
+    const int windowHeight = height;
+    EXPECT_TRUE(RunUntil([&] {
+        const int shownTop = bars->NavigationBar()->GetBarHeight();
+        const int shownBottom = bars->Toolbar()->GetBarHeight();
+        return NavigationRows() == shownTop && ToolbarRows() == shownBottom &&
+               PlaceInWindow(frame->ContentArea()).y == shownTop &&
+               AllocationOf(frame->ContentArea()).height == windowHeight - shownTop - shownBottom;
+    })) << "both bars with the page between them";
+    EXPECT_FALSE(SaveScreenshot("full-screen-left").empty());
+}
+
+// Every switch tells the listeners, also one that changes nothing.
+TEST_F(ApplicationBarServiceTest, EveryFullScreenSwitchIsToldEvenWithoutAChange) {
+    struct Told final : EQXApplicationClient {
+        QXResult OnFullScreenChanged(bool on) override {
+            seen.push_back(on);
+            return QXResult::Ok;
+        }
+        QXResult OnClientLayoutChanged() override { return QXResult::Ok; }
+        QXResult OnDisplayOrientationChanged(QXDisplayOrientation) override { return QXResult::Ok; }
+        std::vector<bool> seen;
+    };
+    auto told = std::make_shared<Told>();
+    ASSERT_EQ(AddEventListener<EQXApplicationClient>(told), QXResult::Ok);
+    auto mode = std::make_shared<FullScreenMode>(
+        frame, [this]() -> std::shared_ptr<IQXApplicationBarService> { return bars; });
+    world->client->fullScreen = true;
+    mode->SetFullScreen(true);
+    const GdkRectangle saved = mode->SavedRectangle();
+    const GdkRectangle monitor = MonitorOfWindow(frame->Native());
+    ASSERT_TRUE(RunUntil(
+        [&] { return gtk_widget_get_allocated_width(GTK_WIDGET(frame->Native())) == monitor.width; }));
+    mode->SetFullScreen(true);
+    EXPECT_EQ(mode->SavedRectangle().width, saved.width) << "entered once";
+    world->client->fullScreen = false;
+    mode->SetFullScreen(false);
+    mode->SetFullScreen(false);
+    EXPECT_EQ(told->seen, (std::vector<bool>{true, true, false, false}));
+    EXPECT_EQ(RemoveEventListener<EQXApplicationClient>(told), QXResult::Ok);
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include <new>
 
 QXWinMFCApplicationClient::QXWinMFCApplicationClient(std::shared_ptr<platform::MainFrameWindow> frame)
-    : m_frame(std::move(frame)) {}
+    : m_frame(std::move(frame)), m_fullScreenMode(std::make_shared<FullScreenMode>(m_frame)) {}
 
 QXResult QXWinMFCApplicationClient::Start() {
     platform::AssertUiThread("QXWinMFCApplicationClient::Start");
@@ -47,18 +47,14 @@ QXResult QXWinMFCApplicationClient::IsFullScreen(bool& fullScreen) {
     fullScreen = false;
     if (!m_frame)
         return QXResult::NotAvailable;
-    fullScreen = m_fullScreen;
+    fullScreen = m_fullScreenMode->IsFullScreen();
     return QXResult::Ok;
 }
 
 QXResult QXWinMFCApplicationClient::SetFullScreen(bool fullScreen) {
     if (!m_frame)
         return QXResult::NotAvailable;
-    if (fullScreen)
-        gtk_window_fullscreen(m_frame->Native());
-    else
-        gtk_window_unfullscreen(m_frame->Native());
-    m_fullScreen = fullScreen;
+    m_fullScreenMode->SetFullScreen(fullScreen);
     return UpdateLayout();
 }
 

@@ -2,6 +2,7 @@
 
 #include "framework/core/IQXApplicationService.h"
 #include "platform/MainFrameWindow.h"
+#include "shell/win/FullScreenMode.h"
 #include "shell/win/WinMFCApplicationMotionEvent.h"
 
 #include <memory>
@@ -40,5 +41,5 @@ public:
 private:
     std::shared_ptr<platform::MainFrameWindow> m_frame;
     std::shared_ptr<WinMFCApplicationMotionEvent> m_motion;
-    bool m_fullScreen = false;
+    std::shared_ptr<FullScreenMode> m_fullScreenMode;
 };
