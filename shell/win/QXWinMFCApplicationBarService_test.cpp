@@ -493,20 +493,6 @@ TEST_F(ApplicationBarServiceTest, SetToolbarsRefusesNullModelsAndUnknownSections
     EXPECT_GT(height, 0);
 }
 
-// A pointer motion at (xRoot, yRoot) on the screen over the main window,
-// handed to the input hooks as the toolkit hands them its events.
-void MoveAt(GtkWindow* window, int xRoot, int yRoot) {
-    GdkEvent* event = shell::testing::NewPointerEvent(GDK_MOTION_NOTIFY, GTK_WIDGET(window));
-    int originX = 0, originY = 0;
-    gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(window)), &originX, &originY);
-    event->motion.x_root = xRoot;
-    event->motion.y_root = yRoot;
-    event->motion.x = xRoot - originX;
-    event->motion.y = yRoot - originY;
-    EXPECT_FALSE(DispatchHookedInput(event)) << "the motion still reaches the window";
-    gdk_event_free(event);
-}
-
 // A touch event of `type` at (xRoot, yRoot) handed to the full-screen edges.
 void Touch(FullScreenMode& mode, GdkEventType type, int xRoot, int yRoot) {
     GdkEvent* event = gdk_event_new(type);
@@ -559,9 +545,20 @@ TEST_F(ApplicationBarServiceTest, FullScreenCoversTheMonitorAndLeavingItRestores
     })) << "the page takes the whole monitor";
     EXPECT_FALSE(SaveScreenshot("full-screen-bars-hidden").empty());
 
-    // The pointer at the top edge shows the bars.
-    MoveAt(window, monitor.x + monitor.width / 2, monitor.y + 2);
-    ASSERT_TRUE(RunUntil([&] { return bars->IsVisible(visible) == QXResult::Ok && visible; }));
+    // The real pointer at the top edge shows the bars.
+    {
+        auto hooks = std::make_shared<QXWinMFCHookInputService>();
+        ASSERT_EQ(hooks->Initialize(), QXResult::Ok);
+        platform::testing::ScreenLock screen;
+        EXPECT_TRUE(shelltest::MovePointerInWindow(window, monitor.width / 2, monitor.height / 2));
+        RunUntilIdle();
+        EXPECT_TRUE(shelltest::MovePointerInWindow(window, monitor.width / 2, 2));
+        EXPECT_TRUE(RunUntil([&] { return bars->IsVisible(visible) == QXResult::Ok && visible; },
+                             std::chrono::seconds(20)));
+        (void)hooks->OnApplicationDestroying(); // Ok always
+        (void)hooks->Terminate();               // its one listener goes
+    }
+    ASSERT_TRUE(visible);
     StepAfter(0);
     StepAfter(300);
     const int top = bars->NavigationBar()->GetBarHeight();
@@ -569,8 +566,11 @@ TEST_F(ApplicationBarServiceTest, FullScreenCoversTheMonitorAndLeavingItRestores
     EXPECT_TRUE(RunUntil([&] { return NavigationRows() == top && ToolbarRows() == bottom; }));
     EXPECT_FALSE(SaveScreenshot("full-screen-bars-shown").empty());
     // A pointer in the middle asks for nothing.
-    MoveAt(window, monitor.x + monitor.width / 2, monitor.y + monitor.height / 2);
-    RunUntilIdle();
+    {
+        platform::testing::ScreenLock screen;
+        EXPECT_TRUE(shelltest::MovePointerInWindow(window, monitor.width / 2, monitor.height / 2));
+        RunUntilIdle();
+    }
     EXPECT_FALSE(bars->IsSliding());
 
     // A swipe up from the bottom edge hides them.

@@ -31,6 +31,15 @@ Display* PointAt(GtkWindow* window, int x, int y, GdkPoint& origin) {
 
 } // namespace
 
+bool MovePointerInWindow(GtkWindow* window, int x, int y) {
+    GdkPoint origin{};
+    Display* xdisplay = PointAt(window, x, y, origin);
+    if (!xdisplay)
+        return false;
+    XSync(xdisplay, False);
+    return true;
+}
+
 bool DragInWindow(GtkWindow* window, int x, int y, int dx, int dy) {
     GdkPoint origin{};
     Display* xdisplay = PointAt(window, x, y, origin);

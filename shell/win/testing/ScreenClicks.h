@@ -19,4 +19,9 @@ bool ClickInWindow(GtkWindow* window, int x, int y);
 // then).
 bool DragInWindow(GtkWindow* window, int x, int y, int dx, int dy);
 
+// Moves the pointer to (x, y) of `window` as a real pointer would and waits
+// until the display has taken it. Hold a ScreenLock meanwhile. False when the
+// display cannot take it.
+bool MovePointerInWindow(GtkWindow* window, int x, int y);
+
 } // namespace shelltest
