@@ -22,8 +22,11 @@ GdkRectangle MonitorOfWindow(GtkWindow* window) {
     return geometry;
 }
 
-FullScreenMode::FullScreenMode(std::weak_ptr<platform::MainFrameWindow> frame, BarsGetter bars)
-    : m_frame(std::move(frame)), m_bars(std::move(bars)) {
+FullScreenMode::FullScreenMode(std::weak_ptr<platform::MainFrameWindow> frame, BarsGetter bars,
+                               MonitorGetter monitor)
+    : m_frame(std::move(frame)), m_bars(std::move(bars)), m_monitor(std::move(monitor)) {
+    if (!m_monitor)
+        m_monitor = MonitorOfWindow;
     if (!m_bars) {
         m_bars = [] {
             std::shared_ptr<IQXApplicationBarService> service;
@@ -55,14 +58,30 @@ void FullScreenMode::Enter() {
     gtk_window_get_position(window, &m_saved.x, &m_saved.y);
     gtk_window_get_size(window, &m_saved.width, &m_saved.height);
     frame->SavePlacement();
-    const GdkRectangle monitor = MonitorOfWindow(window);
     m_in = true;
     gtk_window_fullscreen(window);
+    CoverMonitor(window);
+    SetBarsVisible(false);
+}
+
+void FullScreenMode::CoverMonitor(GtkWindow* window) {
+    const GdkRectangle monitor = m_monitor(window);
     if (monitor.width > 0 && monitor.height > 0) {
         gtk_window_move(window, monitor.x, monitor.y);
         gtk_window_resize(window, monitor.width, monitor.height);
     }
-    SetBarsVisible(false);
+}
+
+void FullScreenMode::OnDisplayChange() {
+    platform::AssertUiThread("FullScreenMode::OnDisplayChange");
+    auto frame = m_frame.lock();
+    if (!m_in || !frame)
+        return;
+    // The window manager keeps a full-screen window on its monitor itself;
+    // without one the window would keep the old monitor's place and size.
+    CoverMonitor(frame->Native());
+    HideEdges();
+    ShowEdges();
 }
 
 void FullScreenMode::Leave() {
@@ -82,7 +101,7 @@ void FullScreenMode::ShowEdges() {
     auto frame = m_frame.lock();
     if (!frame)
         return;
-    const GdkRectangle monitor = MonitorOfWindow(frame->Native());
+    const GdkRectangle monitor = m_monitor(frame->Native());
     m_edges.SetMonitor({monitor.x, monitor.y, monitor.x + monitor.width, monitor.y + monitor.height});
     if (!m_listening) {
         // Adding a listener always succeeds.

@@ -21,15 +21,20 @@ class MainFrameWindow;
 //
 // In full screen the pointer at the top or bottom edge of the monitor brings
 // hidden bars back, and a swipe in from the top or bottom edge shows or
-// hides them (FullScreenEdges); the input still reaches the window. UI
-// thread only.
+// hides them (FullScreenEdges); the input still reaches the window. When the
+// monitors change in full screen, the window covers its monitor as it is
+// now. UI thread only.
 class FullScreenMode final : public EQXWinMFCHookInputMouse,
                              public std::enable_shared_from_this<FullScreenMode> {
 public:
     using BarsGetter = std::function<std::shared_ptr<IQXApplicationBarService>()>;
+    // The geometry of the monitor the window is on (empty without one).
+    using MonitorGetter = std::function<GdkRectangle(GtkWindow*)>;
 
-    // Without a getter the bars are the registered application bar service.
-    explicit FullScreenMode(std::weak_ptr<platform::MainFrameWindow> frame, BarsGetter bars = {});
+    // Without a getter the bars are the registered application bar service,
+    // and the monitor is MonitorOfWindow's.
+    explicit FullScreenMode(std::weak_ptr<platform::MainFrameWindow> frame, BarsGetter bars = {},
+                            MonitorGetter monitor = {});
     ~FullScreenMode() override;
     FullScreenMode(const FullScreenMode&) = delete;
     FullScreenMode& operator=(const FullScreenMode&) = delete;
@@ -39,6 +44,10 @@ public:
     // when nothing changed.
     void SetFullScreen(bool on);
     bool IsFullScreen() const { return m_in; }
+    // A monitor came, went or changed its geometry: in full screen the
+    // window covers its monitor again (another one when its own is gone)
+    // and the edges are those of that monitor; nothing otherwise.
+    void OnDisplayChange();
     // The window's place when full screen was entered.
     const GdkRectangle& SavedRectangle() const { return m_saved; }
     const FullScreenEdges& Edges() const { return m_edges; }
@@ -50,6 +59,8 @@ public:
 private:
     void Enter();
     void Leave();
+    // Puts the window over its monitor.
+    void CoverMonitor(GtkWindow* window);
     void ShowEdges();
     void HideEdges();
     void SetBarsVisible(bool visible);
@@ -58,6 +69,7 @@ private:
 
     std::weak_ptr<platform::MainFrameWindow> m_frame;
     BarsGetter m_bars;
+    MonitorGetter m_monitor;
     bool m_in = false;
     bool m_listening = false;
     GdkRectangle m_saved{0, 0, 0, 0};

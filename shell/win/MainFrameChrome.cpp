@@ -6,6 +6,7 @@
 #include "framework/view/IQXThemeService.h"
 #include "platform/MainFrameWindow.h"
 #include "shell/win/FrameColor.h"
+#include "shell/win/QXWinMFCApplicationClient.h"
 
 MainFrameChrome::MainFrameChrome(std::shared_ptr<platform::MainFrameWindow> frame)
     : m_frame(std::move(frame)) {
@@ -41,8 +42,12 @@ MainFrameChrome::~MainFrameChrome() {
 void MainFrameChrome::OnDisplayChanged() {
     std::shared_ptr<IQXApplicationClient> client;
     QXDisplayOrientation orientation = QXDisplayOrientation::Landscape;
-    if (GetApplicationClient(client) == QXResult::Ok && client &&
-        client->GetDisplayOrientation(orientation) == QXResult::Ok)
+    const bool hasClient = GetApplicationClient(client) == QXResult::Ok && client;
+    // A full-screen window covers its monitor as it is now before anyone
+    // lays it out.
+    if (auto window = std::dynamic_pointer_cast<QXWinMFCApplicationClient>(client))
+        window->OnDisplayChanged();
+    if (hasClient && client->GetDisplayOrientation(orientation) == QXResult::Ok)
         FireEvent<EQXApplicationClient>([orientation](EQXApplicationClient& listener) {
             return listener.OnDisplayOrientationChanged(orientation);
         });

@@ -12,8 +12,8 @@ class MainFrameWindow;
 // colour of role 3 or "frame.border.color"); a change of the window's size
 // reaches every EQXApplication listener as OnApplicationResized and every
 // EQXApplicationClient listener as OnClientLayoutChanged; a change of the
-// monitors reaches the latter as OnDisplayOrientationChanged, and the window
-// is laid out again. Made once the application has resumed. UI thread.
+// monitors makes a full-screen window cover its monitor again, reaches the
+// latter as OnDisplayOrientationChanged, and the window is laid out again. Made once the application has resumed. UI thread.
 class MainFrameChrome {
 public:
     explicit MainFrameChrome(std::shared_ptr<platform::MainFrameWindow> frame);

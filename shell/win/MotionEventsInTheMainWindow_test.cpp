@@ -2,6 +2,11 @@
 #include "shell/win/QXWinMFCHookInputService.h"
 #include "shell/win/WinMFCApplicationMotionEvent.h"
 
+#include "app/slideshow/QXPhotoSlideshowView.h"
+#include "app/slideshow/testing/FakeAlbumLoader.h"
+#include "app/slideshow/testing/LoopViewTesting.h"
+#include "app/slideshow/testing/SlideshowFakes.h"
+#include "app/slideshow/testing/SlideshowViewStack.h"
 #include "framework/core/IQXActionService.h"
 #include "framework/core/QXEventService.h"
 #include "framework/core/QXFrameworkActions.h"
@@ -10,6 +15,7 @@
 #include "platform/MainFrameWindow.h"
 #include "platform/testing/WebTesting.h"
 #include "shell/win/FrameBackgroundDC.h"
+#include "shell/win/FullScreenMode.h"
 #include "shell/win/testing/BarWorld.h"
 #include "shell/win/testing/MotionTesting.h"
 #include "shell/win/testing/ScreenClicks.h"
@@ -115,6 +121,70 @@ TEST_F(MotionEventsInTheMainWindowTest, ClicksOnThePageMakeMotionsClicksOnTheBar
     RunUntilIdle();
     EXPECT_TRUE(ClickAt(width / 4, height - 8).empty()) << "the toolbar over the page";
     EXPECT_EQ(ClickAt(width / 2, height / 2).size(), 2u) << "the page between the bars";
+}
+
+// A running slideshow in full screen: each left click on it, through the X
+// server, the input hooks and the window's motion events, shows the hidden
+// bars or hides the shown ones.
+TEST_F(MotionEventsInTheMainWindowTest, AClickOnTheSlideshowInFullScreenTogglesTheBars) {
+    using namespace slideshowtest;
+    auto& manager = GetServiceManager();
+    ASSERT_EQ(manager.RegisterService<IQXApplicationBarService>(bars), QXResult::Ok);
+    auto loader = std::make_shared<FakeAlbumLoader>();
+    ASSERT_EQ(manager.RegisterService<IQXPhotoService>(MakeOneAccountPhotoService(loader)), QXResult::Ok);
+    auto transitions = std::make_shared<ScriptedTransitionService>();
+    transitions->all.push_back(std::make_shared<ScriptedTransition>(L"A", 40, 40));
+    transitions->current = L"A";
+    ASSERT_EQ(manager.RegisterService<IQXPhotoSlideshowTransitionService>(transitions), QXResult::Ok);
+    ASSERT_EQ(
+        manager.RegisterService<IQXPhotoSlideshowFilterService>(std::make_shared<TaggingFilterService>()),
+        QXResult::Ok);
+    FakePlatformCanvas canvas;
+    std::shared_ptr<QXViewService> views;
+    std::shared_ptr<QXPhotoSlideshowView> slideshow;
+    StackSlideshowViews(views, [&slideshow] {
+        slideshow = std::make_shared<QXPhotoSlideshowView>(L"Folder", L"me", L"album", 0,
+                                                           std::make_shared<SteppingClock>());
+        return slideshow;
+    });
+    ASSERT_EQ(views->ShowView(L"PhotoSlideshow", L""), QXResult::Ok);
+    ASSERT_TRUE(slideshow);
+    ASSERT_TRUE(RunUntil([&] { return canvas.made && canvas.made->created.load(); }));
+
+    auto mode = std::make_shared<FullScreenMode>(
+        frame, [this]() -> std::shared_ptr<IQXApplicationBarService> { return bars; });
+    world->client->fullScreen = true;
+    mode->SetFullScreen(true);
+    ASSERT_EQ(bars->OnFullScreenChanged(true), QXResult::Ok);
+    const GdkRectangle monitor = MonitorOfWindow(frame->Native());
+    GtkWidget* window = GTK_WIDGET(frame->Native());
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            return gtk_widget_get_allocated_width(window) == monitor.width &&
+                   gtk_widget_get_allocated_height(window) == monitor.height && !bars->IsSliding();
+        },
+        std::chrono::seconds(20)));
+    const auto shown = [&] {
+        bool visible = true;
+        EXPECT_EQ(bars->IsVisible(visible), QXResult::Ok);
+        return visible;
+    };
+    ASSERT_FALSE(shown());
+
+    platform::testing::ScreenLock screen;
+    for (const bool expected : {true, false}) {
+        SCOPED_TRACE(expected ? "shows" : "hides");
+        EXPECT_EQ(ClickAt(monitor.width / 2, monitor.height / 2).size(), 2u);
+        EXPECT_EQ(shown(), expected);
+        // A click while the bars slide is dropped: the next waits for the end.
+        EXPECT_TRUE(RunUntil([&] { return !bars->IsSliding(); }, std::chrono::seconds(20)));
+    }
+
+    world->client->fullScreen = false;
+    mode->SetFullScreen(false);
+    EXPECT_EQ(views->ReturnRootView(), QXResult::Ok);
+    EXPECT_TRUE(RunUntil([&] { return canvas.made->destroyed.load(); }));
+    slideshow.reset();
 }
 
 } // namespace

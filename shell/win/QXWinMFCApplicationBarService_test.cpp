@@ -638,3 +638,72 @@ TEST_F(ApplicationBarServiceTest, EveryFullScreenSwitchIsToldEvenWithoutAChange)
 }
 
 } // namespace
+
+// A change of the monitors in full screen: the window covers its monitor as
+// it is now and the edges are that monitor's; outside full screen a change
+// moves nothing.
+TEST_F(ApplicationBarServiceTest, FullScreenFollowsAChangeOfTheMonitors) {
+    ShowPage();
+    GtkWindow* window = frame->Native();
+    const GdkRectangle real = MonitorOfWindow(window);
+    GdkRectangle current = real;
+    auto mode = std::make_shared<FullScreenMode>(
+        frame, [this]() -> std::shared_ptr<IQXApplicationBarService> { return bars; },
+        [&current](GtkWindow*) { return current; });
+    const auto covers = [&](const GdkRectangle& monitor) {
+        return RunUntil([&] {
+            int x = 0, y = 0;
+            gtk_window_get_position(window, &x, &y);
+            return x == monitor.x && y == monitor.y &&
+                   gtk_widget_get_allocated_width(GTK_WIDGET(window)) == monitor.width &&
+                   WindowHeight() == monitor.height &&
+                   AllocationOf(frame->ContentArea()).height == monitor.height;
+        });
+    };
+    world->client->fullScreen = true;
+    mode->SetFullScreen(true);
+    ASSERT_TRUE(covers(real));
+
+    struct Change {
+        const char* what;
+        GdkRectangle monitor;
+    };
+    const Change changes[] = {
+        {"the monitor became smaller", {0, 0, real.width - 200, real.height - 100}},
+        {"its monitor went: another one", {120, 80, 640, 480}},
+    };
+    GdkRectangle before = real;
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        current = c.monitor;
+        mode->OnDisplayChange();
+        EXPECT_TRUE(covers(c.monitor));
+        const FullScreenEdges& edges = mode->Edges();
+        const int x = c.monitor.x + 10;
+        EXPECT_EQ(edges.PointerEdge(x, c.monitor.y + 2), FullScreenEdges::kTop);
+        EXPECT_EQ(edges.PointerEdge(x, c.monitor.y + c.monitor.height - 2), FullScreenEdges::kBottom);
+        EXPECT_EQ(edges.PointerEdge(x, before.y + before.height - 2), FullScreenEdges::kNone)
+            << "the bottom edge of the monitor before";
+        before = c.monitor;
+    }
+
+    world->client->fullScreen = false;
+    mode->SetFullScreen(false);
+    const GdkRectangle saved = mode->SavedRectangle();
+    int x = 0, y = 0;
+    ASSERT_TRUE(RunUntil([&] {
+        gtk_window_get_position(window, &x, &y);
+        return x == saved.x && y == saved.y &&
+               gtk_widget_get_allocated_width(GTK_WIDGET(window)) == saved.width;
+    })) << "back where it was";
+    RunUntilIdle();
+    const int width = saved.width;
+    current = {0, 0, 300, 200};
+    mode->OnDisplayChange();
+    RunUntilIdle();
+    int afterX = 0, afterY = 0;
+    gtk_window_get_position(window, &afterX, &afterY);
+    EXPECT_EQ(afterX, x);
+    EXPECT_EQ(afterY, y);
+    EXPECT_EQ(gtk_widget_get_allocated_width(GTK_WIDGET(window)), width);
+}

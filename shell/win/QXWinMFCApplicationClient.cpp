@@ -10,6 +10,10 @@
 QXWinMFCApplicationClient::QXWinMFCApplicationClient(std::shared_ptr<platform::MainFrameWindow> frame)
     : m_frame(std::move(frame)), m_fullScreenMode(std::make_shared<FullScreenMode>(m_frame)) {}
 
+void QXWinMFCApplicationClient::OnDisplayChanged() {
+    m_fullScreenMode->OnDisplayChange();
+}
+
 QXResult QXWinMFCApplicationClient::Start() {
     platform::AssertUiThread("QXWinMFCApplicationClient::Start");
     if (!m_frame)

@@ -37,6 +37,8 @@ public:
     // itself is not told apart from its shape, so the flipped ones are never
     // given. False, with Landscape, when there is no monitor.
     QXResult GetDisplayOrientation(QXDisplayOrientation& orientation) override;
+    // The monitors changed: a full-screen window covers its monitor again.
+    void OnDisplayChanged();
 
 private:
     std::shared_ptr<platform::MainFrameWindow> m_frame;
