@@ -1,0 +1,147 @@
+#include "platform/ImportHooks.h"
+
+#include "platform/ImportSlots.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+namespace platform {
+namespace {
+
+using DlopenFunction = void* (*)(const char*, int);
+using DlsymFunction = void* (*)(void*, const char*);
+
+// The engine and its registry, under one lock held for one look-up or change.
+std::mutex g_lock;
+std::unique_ptr<ImportHookEngine> g_engine;
+// The loader's own functions as found when the engine was made.
+DlopenFunction g_realDlopen = nullptr;
+DlsymFunction g_realDlsym = nullptr;
+
+void* AsPointer(DlopenFunction f) {
+    return reinterpret_cast<void*>(f);
+}
+void* AsPointer(DlsymFunction f) {
+    return reinterpret_cast<void*>(f);
+}
+
+// Points every slot importing `function` at `to`; with `from` set, only the
+// slots holding `from`.
+void Redirect(const std::string& function, void* from, void* to) {
+    ForEachImportSlot(function, [&](void** slot) {
+        void* current = __atomic_load_n(slot, __ATOMIC_SEQ_CST);
+        if (current == to || (from && current != from))
+            return;
+        // A slot we cannot write keeps calling what it called; nothing
+        // else is lost.
+        (void)WriteImportSlot(slot, to);
+    });
+}
+
+} // namespace
+
+ImportHookEngine& ImportHookEngine::Get() {
+    std::lock_guard lock(g_lock);
+    if (!g_engine)
+        g_engine.reset(new ImportHookEngine());
+    return *g_engine;
+}
+
+void ImportHookEngine::Destroy() {
+    // Undone outside the lock: a hooked look-up on another thread waits for
+    // the lock and then finds no engine.
+    std::unique_ptr<ImportHookEngine> engine;
+    {
+        std::lock_guard lock(g_lock);
+        engine = std::move(g_engine);
+    }
+}
+
+ImportHookEngine::ImportHookEngine() {
+    // Made under g_lock. Nothing is redirected yet, so these are the loader's.
+    g_realDlsym = &dlsym;
+    g_realDlopen = reinterpret_cast<DlopenFunction>(g_realDlsym(RTLD_DEFAULT, "dlopen"));
+    if (!g_realDlopen)
+        g_realDlopen = &dlopen;
+    Redirect("dlopen", nullptr, reinterpret_cast<void*>(&HookedDlopen));
+    Redirect("dlsym", nullptr, reinterpret_cast<void*>(&HookedDlsym));
+}
+
+ImportHookEngine::~ImportHookEngine() {
+    Redirect("dlopen", reinterpret_cast<void*>(&HookedDlopen), AsPointer(g_realDlopen));
+    Redirect("dlsym", reinterpret_cast<void*>(&HookedDlsym), AsPointer(g_realDlsym));
+    // Newest first, so that a function redirected twice ends at its original.
+    for (auto entry = m_registry.rbegin(); entry != m_registry.rend(); ++entry)
+        Redirect(entry->function, entry->replacement, entry->prior);
+}
+
+bool ImportHookEngine::HookImport(const std::string& module, const std::string& function, void* replacement,
+                                  void** prior) {
+    // Opened outside the lock: the library's constructors may load more. The
+    // reference is kept for the life of the process, as the redirection
+    // refers into the library.
+    void* library = g_realDlopen(module.c_str(), RTLD_LAZY);
+    if (!library)
+        return false;
+    std::lock_guard lock(g_lock);
+    void* address = g_realDlsym(library, function.c_str());
+    if (!address)
+        return false;
+    address = Redirected(function, address);
+    if (replacement != address) {
+        m_registry.push_back({module, function, address, replacement});
+        Redirect(function, nullptr, replacement);
+    }
+    *prior = address;
+    return true;
+}
+
+void* ImportHookEngine::Redirected(const std::string& function, void* address) const {
+    for (const Entry& entry : m_registry)
+        if (entry.function == function && entry.prior == address)
+            address = entry.replacement;
+    return address;
+}
+
+std::vector<void**> ImportHookEngine::ImportSlots(const std::string& function) {
+    std::vector<void**> slots;
+    ForEachImportSlot(function, [&](void** slot) { slots.push_back(slot); });
+    return slots;
+}
+
+void ImportHookEngine::PatchNewObjects() {
+    Redirect("dlopen", nullptr, reinterpret_cast<void*>(&HookedDlopen));
+    Redirect("dlsym", nullptr, reinterpret_cast<void*>(&HookedDlsym));
+    // A slot that has not been bound yet holds the loader's stub, so every
+    // slot of a redirected function is pointed at its newest replacement.
+    for (auto entry = m_registry.begin(); entry != m_registry.end(); ++entry) {
+        const bool newest = std::none_of(entry + 1, m_registry.end(), [&](const Entry& later) {
+            return later.function == entry->function;
+        });
+        if (newest)
+            Redirect(entry->function, nullptr, entry->replacement);
+    }
+}
+
+void* ImportHookEngine::HookedDlopen(const char* file, int mode) {
+    void* handle = g_realDlopen(file, mode);
+    if (handle) {
+        std::lock_guard lock(g_lock);
+        if (g_engine)
+            g_engine->PatchNewObjects();
+    }
+    return handle;
+}
+
+void* ImportHookEngine::HookedDlsym(void* handle, const char* name) {
+    void* address = g_realDlsym(handle, name);
+    if (!address || !name)
+        return address;
+    std::lock_guard lock(g_lock);
+    return g_engine ? g_engine->Redirected(name, address) : address;
+}
+
+} // namespace platform
