@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -17,9 +18,10 @@ using DlsymFunction = void* (*)(void*, const char*);
 // The engine and its registry, under one lock held for one look-up or change.
 std::mutex g_lock;
 std::unique_ptr<ImportHookEngine> g_engine;
-// The loader's own functions as found when the engine was made.
-DlopenFunction g_realDlopen = nullptr;
-DlsymFunction g_realDlsym = nullptr;
+// The loader's own functions as found when the engine was made; read by
+// the redirections on any thread without the lock.
+std::atomic<DlopenFunction> g_realDlopen = nullptr;
+std::atomic<DlsymFunction> g_realDlsym = nullptr;
 
 void* AsPointer(DlopenFunction f) {
     return reinterpret_cast<void*>(f);
@@ -71,8 +73,8 @@ ImportHookEngine::ImportHookEngine() {
 }
 
 ImportHookEngine::~ImportHookEngine() {
-    Redirect("dlopen", reinterpret_cast<void*>(&HookedDlopen), AsPointer(g_realDlopen));
-    Redirect("dlsym", reinterpret_cast<void*>(&HookedDlsym), AsPointer(g_realDlsym));
+    Redirect("dlopen", reinterpret_cast<void*>(&HookedDlopen), AsPointer(g_realDlopen.load()));
+    Redirect("dlsym", reinterpret_cast<void*>(&HookedDlsym), AsPointer(g_realDlsym.load()));
     // Newest first, so that a function redirected twice ends at its original.
     for (auto entry = m_registry.rbegin(); entry != m_registry.rend(); ++entry)
         Redirect(entry->function, entry->replacement, entry->prior);

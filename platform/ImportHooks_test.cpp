@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <thread>
 
 extern "C" int CallFixtureAnswer();
 
@@ -136,6 +138,36 @@ TEST_F(ImportHooksTest, UnknownLibraryOrFunctionChangesNothing) {
         EXPECT_EQ(prior, reinterpret_cast<void*>(&OtherReplacedAnswer));
         EXPECT_EQ(CallFixtureAnswer(), 1);
     }
+}
+
+// Calls and look-ups on another thread while the function is redirected
+// and restored over and over: each answer is the original's or the
+// replacement's, and the registry is never read while it changes.
+TEST(ImportHooksConcurrency, CallsAndLookUpsDuringHookAndUnhook) {
+    void* target = dlopen(IMPORTHOOK_TARGET, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(target, nullptr);
+    std::atomic<bool> stop = false;
+    std::atomic<int> wrongAnswers = 0;
+    std::thread worker([&] {
+        while (!stop) {
+            const int answer = CallFixtureAnswer();
+            auto looked = reinterpret_cast<Answer>(dlsym(target, "FixtureAnswer"));
+            const int lookedAnswer = looked ? looked() : 0;
+            if ((answer != 1 && answer != 100) || (lookedAnswer != 1 && lookedAnswer != 100))
+                ++wrongAnswers;
+        }
+    });
+    for (int round = 0; round < 20; ++round) {
+        void* prior = nullptr;
+        EXPECT_TRUE(ImportHookEngine::Get().HookImport(
+            IMPORTHOOK_TARGET, "FixtureAnswer", reinterpret_cast<void*>(&OtherReplacedAnswer), &prior));
+        ImportHookEngine::Destroy();
+    }
+    stop = true;
+    worker.join();
+    EXPECT_EQ(wrongAnswers, 0);
+    EXPECT_EQ(CallFixtureAnswer(), 1);
+    dlclose(target);
 }
 
 } // namespace
