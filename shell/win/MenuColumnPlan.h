@@ -31,13 +31,17 @@ void MergeMenuGroups(int maxRows, std::vector<int>& counts);
 // CountMenuGroups, SplitMenuGroups and MergeMenuGroups in a row.
 std::vector<int> PlanMenuColumns(const std::vector<bool>& isSeparator, int maxRows);
 
-// Where each item goes. An item starts a new column when the column before
-// is full, unless it is a separator: that one stays at the end of the column
-// before and is hidden (measured 0 high), so no separator shows at the top or
-// bottom of a column.
+// Where each item goes in the menu's grid. An item starts a new column when
+// the plan's column before is full, unless it is a separator: that one stays
+// at the end of the column before and is hidden (measured 0 high), so no
+// separator shows at the top or bottom of a column. An item that starts a
+// column of its own already (`ownBreak`, the menu's own column breaks; may be
+// empty) starts one here too, without moving on in the plan.
 struct MenuItemPlace {
     int column = 0;
     int row = 0;
     bool hidden = false;
+    bool operator==(const MenuItemPlace&) const = default;
 };
-std::vector<MenuItemPlace> PlaceMenuItems(const std::vector<bool>& isSeparator, const std::vector<int>& plan);
+std::vector<MenuItemPlace> PlaceMenuItems(const std::vector<bool>& isSeparator, const std::vector<int>& plan,
+                                          const std::vector<bool>& ownBreak = {});

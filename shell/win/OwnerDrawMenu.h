@@ -51,6 +51,10 @@ private:
     GtkMenu* m_menu = nullptr;
     bool m_converted = false;
     bool m_hadReserveToggleSize = true;
+    bool m_addedMenuStyleClass = false;
     std::vector<ItemRecord> m_records;
     std::vector<std::shared_ptr<OwnerDrawMenu>> m_submenus;
 };
+
+// The menu's items in position order.
+std::vector<GtkWidget*> GetMenuItems(GtkMenu* menu);
