@@ -56,6 +56,30 @@ QXResult QXActionSetPhotoSlideshowFilter::Execute(const std::wstring& arguments)
     return filters->SetCurrentFilterName(arguments);
 }
 
+QXResult QXActionSetPhotoSlideshowFilter::IsChecked(const std::wstring& arguments, bool& checked) {
+    checked = false;
+    std::shared_ptr<IQXPhotoSlideshowFilterService> filters;
+    if (QXResult found = GetPhotoSlideshowFilterService(filters); found != QXResult::Ok)
+        return found;
+    std::wstring current;
+    // An absent name reads as empty: the random choice.
+    (void)filters->GetCurrentFilterName(current);
+    checked = current == arguments;
+    return QXResult::Ok;
+}
+
+QXResult QXActionSetPhotoSlideshowTransition::IsChecked(const std::wstring& arguments, bool& checked) {
+    checked = false;
+    std::shared_ptr<IQXPhotoSlideshowTransitionService> transitions;
+    if (QXResult found = GetPhotoSlideshowTransitionService(transitions); found != QXResult::Ok)
+        return found;
+    std::wstring current;
+    // As above.
+    (void)transitions->GetCurrentTransitionName(current);
+    checked = current == arguments;
+    return QXResult::Ok;
+}
+
 QXResult QXActionSetPhotoSlideshowTransition::Execute(const std::wstring& arguments) {
     std::shared_ptr<IQXPhotoSlideshowTransitionService> transitions;
     if (QXResult found = GetPhotoSlideshowTransitionService(transitions); found != QXResult::Ok)

@@ -20,17 +20,21 @@ public:
     QXResult Execute(const std::wstring& arguments) override;
 };
 
-// The whole argument text is the filter's name.
+// The whole argument text is the filter's name (empty: a random one for
+// every slide). Checked when it is the current filter's name.
 class QXActionSetPhotoSlideshowFilter final : public QXApplicationAction {
 public:
     QXActionSetPhotoSlideshowFilter() : QXApplicationAction(L"SetPhotoSlideshowFilter") {}
+    QXResult IsChecked(const std::wstring& arguments, bool& checked) override;
     QXResult Execute(const std::wstring& arguments) override;
 };
 
-// The whole argument text is the transition's name.
+// The whole argument text is the transition's name (empty: a random one for
+// every slide). Checked when it is the current transition's name.
 class QXActionSetPhotoSlideshowTransition final : public QXApplicationAction {
 public:
     QXActionSetPhotoSlideshowTransition() : QXApplicationAction(L"SetPhotoSlideshowTransition") {}
+    QXResult IsChecked(const std::wstring& arguments, bool& checked) override;
     QXResult Execute(const std::wstring& arguments) override;
 };
 

@@ -17,6 +17,7 @@
 #include "app/slideshow/QXPhotoSlideshowTransitionService.h"
 #include "framework/core/IQXActionService.h"
 #include "framework/core/IQXPreferenceService.h"
+#include "framework/core/QXUtf.h"
 #include "framework/core/testing/QXPreferenceTestEnvironment.h"
 #include "framework/view/IQXRefreshable.h"
 
@@ -619,6 +620,23 @@ TEST_F(ApplicationActionsTest, FilterAndTransitionChoicesAreStoredAsGiven) {
     EXPECT_EQ(transitions->GetCurrentTransitionName(transition), QXResult::Ok);
     EXPECT_EQ(filter, L"Sepia|x");
     EXPECT_EQ(transition, L"Dissolve");
+
+    // A menu shows the current choice checked, the random one (empty) too.
+    struct Checked {
+        const wchar_t* text;
+        bool checked;
+    };
+    ASSERT_EQ(transitions->SetCurrentTransitionName(L""), QXResult::Ok);
+    for (const Checked& row :
+         {Checked{L"SetPhotoSlideshowFilter(Sepia|x)", true},
+          Checked{L"SetPhotoSlideshowFilter(Sepia)", false}, Checked{L"SetPhotoSlideshowFilter()", false},
+          Checked{L"SetPhotoSlideshowTransition()", true},
+          Checked{L"SetPhotoSlideshowTransition(Dissolve)", false}}) {
+        SCOPED_TRACE(ToUTF8(row.text));
+        bool checked = !row.checked;
+        EXPECT_EQ(FindApplicationAction(row.text, arguments)->IsChecked(arguments, checked), QXResult::Ok);
+        EXPECT_EQ(checked, row.checked);
+    }
 }
 
 } // namespace

@@ -115,30 +115,7 @@ protected:
         tzset();
     }
 
-    // Adds a folder account over `root` as the folder site does after the
-    // user picked the folder; its unique name.
-    std::wstring AddFolderAccount(const fs::path& root) {
-        QXPhotoSiteFolder::SetChooser([root](const LQXPath&, LQXPath& chosen) {
-            chosen = LQXPath(root.wstring());
-            return true;
-        });
-        std::shared_ptr<IQXPhotoSite> site;
-        EXPECT_EQ(photos->FindSite(L"Folder", site), QXResult::Ok);
-        std::int32_t before = 0, after = 0;
-        EXPECT_EQ(photos->GetAccountCount(before), QXResult::Ok);
-        EXPECT_EQ(site->StartAddAccount(nullptr), QXResult::Ok);
-        EXPECT_EQ(photos->GetAccountCount(after), QXResult::Ok);
-        EXPECT_EQ(after, before + 1);
-        std::shared_ptr<IQXPhotoAccount> account;
-        std::wstring name;
-        for (std::int32_t i = 0; i < after && name.empty(); ++i) {
-            std::wstring folder;
-            EXPECT_EQ(photos->GetAccount(static_cast<unsigned>(i), account), QXResult::Ok);
-            if (account->GetData(L"RootFolder", folder) == QXResult::Ok && folder == root.wstring())
-                EXPECT_EQ(account->GetUniqueName(name), QXResult::Ok);
-        }
-        return name;
-    }
+    std::wstring AddFolderAccount(const fs::path& root) { return pagetest::AddFolderAccount(*photos, root); }
 
     // Shows (or, with `replace`, swaps in) the album page of the account.
     std::shared_ptr<QXPhotoAlbumView> Show(const std::wstring& account, const std::wstring& album,

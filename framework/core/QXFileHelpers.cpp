@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <limits>
 
@@ -81,4 +82,33 @@ bool CreatePrivateDirectories(const LQXPath& path) {
         return false;
     }
     return isFolder(full);
+}
+
+bool ResolveRealPathBelow(const LQXPath& folder, const LQXPath& path, LQXPath& real) {
+    if (folder.GetPath().empty() || path.GetPath().empty())
+        return false;
+    std::error_code error;
+    const std::filesystem::path base = std::filesystem::canonical(folder.GetPath(), error);
+    if (error)
+        return false;
+    const std::filesystem::path resolved = std::filesystem::canonical(path.GetPath(), error);
+    if (error)
+        return false;
+    // Component by component: "/res" is no prefix of "/resources".
+    auto inner = resolved.begin();
+    for (auto outer = base.begin(); outer != base.end(); ++outer, ++inner) {
+        if (inner == resolved.end() || *inner != *outer)
+            return false;
+    }
+    if (inner == resolved.end())
+        return false;
+    try {
+        LQXPath made(resolved.wstring());
+        if (made.GetPath().empty())
+            return false;
+        real = made;
+    } catch (const std::exception&) { // memory, or a name the wide form cannot hold
+        return false;
+    }
+    return true;
 }

@@ -45,3 +45,10 @@ bool ReadTextFile(const LQXPath& path, std::wstring& out);
 // without a path, when something other than a folder is in the way, or on
 // any other error.
 bool CreatePrivateDirectories(const LQXPath& path);
+
+// The real path of `path` (every symbolic link, "." and ".." resolved) into
+// `real` when it lies strictly below the real path of `folder`. False
+// (`real` untouched) when either does not exist or cannot be resolved, or
+// when the file lies elsewhere: a link below the folder that leads out of
+// it does not count as below it.
+bool ResolveRealPathBelow(const LQXPath& folder, const LQXPath& path, LQXPath& real);

@@ -26,13 +26,18 @@ bool IsContainedRelativePath(const std::wstring& path) {
     return true;
 }
 
+// The file at `relativePath` below the named folder, with its links
+// resolved; false when it does not exist or its real path leaves the real
+// resource folder (a link that leads out of it).
 bool ResolveBelow(const wchar_t* token, const std::wstring& relativePath, LQXPath& path) {
     std::shared_ptr<IQXDirectoryService> directories;
     if (GetDirectoryService(directories) != QXResult::Ok)
         return false;
-    if (directories->GetDirectory(token, path, false) != QXResult::Ok)
+    LQXPath resources, file;
+    if (directories->GetDirectory(kQXDirResources, resources, false) != QXResult::Ok ||
+        directories->GetDirectory(token, file, false) != QXResult::Ok || !file.Append(relativePath))
         return false;
-    return path.Append(relativePath);
+    return ResolveRealPathBelow(resources, file, path);
 }
 
 } // namespace
@@ -68,11 +73,12 @@ QXResult QXLocaleXMLLoader::GetDocument(xmlDocPtr& document) {
 }
 
 void QXLocaleXMLLoader::SpliceDTD(const std::wstring& relativePath, std::wstring& text) const {
-    LQXPath dtd;
-    if (!ResolveBelow(kQXDirLocales, GetLanguageCodeOf(m_language), dtd) || !dtd.Append(relativePath) ||
-        !dtd.ReplaceExtension(L"dtd"))
+    LQXPath relativeDTD(GetLanguageCodeOf(m_language));
+    if (!relativeDTD.Append(relativePath) || !relativeDTD.ReplaceExtension(L"dtd"))
         return;
-    if (!dtd.Exists())
+    std::wstring relativeDTDText;
+    LQXPath dtd;
+    if (!relativeDTD.GetString(relativeDTDText) || !ResolveBelow(kQXDirLocales, relativeDTDText, dtd))
         return;
     std::wstring declarations;
     if (!ReadTextFile(dtd, declarations))

@@ -4,6 +4,7 @@
 #include "framework/core/QXLocaleService.h"
 #include "framework/core/QXUtf.h"
 #include "framework/core/testing/QXLocaleTestFolder.h"
+#include "framework/core/testing/QXMenuTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -12,69 +13,9 @@
 
 namespace {
 
+using qxtesting::DescribeMenu;
 using qxtesting::ScopedEnvironment;
-
-// A toggle whose state the test sets; notes the arguments it ran with.
-class ToggleAction final : public QXAction {
-public:
-    explicit ToggleAction(const wchar_t* name) : QXAction(name, L"Glimmerbox") {}
-    QXResult IsChecked(const std::wstring& arguments, bool& checked) override {
-        checked = arguments == checkedArgument;
-        return QXResult::Ok;
-    }
-    QXResult IsEnabled(const std::wstring& arguments, bool& enabled) override {
-        enabled = arguments != L"off";
-        return QXResult::Ok;
-    }
-    QXResult Execute(const std::wstring& arguments) override {
-        runs.push_back(arguments);
-        return QXResult::Ok;
-    }
-    std::wstring checkedArgument;
-    std::vector<std::wstring> runs;
-};
-
-// The tree as text: an item is its label, a folder "name[...]", a
-// separator "-" and a break "|", entries joined by ",".
-std::string Describe(IQXMenuFolder& folder) {
-    std::string text;
-    int count = 0;
-    EXPECT_EQ(folder.GetCount(count), QXResult::Ok);
-    for (int i = 0; i < count; ++i) {
-        std::shared_ptr<IQXMenuBase> entry;
-        EXPECT_EQ(folder.GetItem(static_cast<unsigned>(i), entry), QXResult::Ok);
-        int kind = -1;
-        EXPECT_EQ(entry->GetKind(kind), QXResult::Ok);
-        if (i)
-            text += ",";
-        std::wstring label;
-        switch (kind) {
-        case kQXMenuKindItem:
-            EXPECT_EQ(std::dynamic_pointer_cast<IQXMenuItem>(entry)->GetLabel(label), QXResult::Ok);
-            text += ToUTF8(label);
-            break;
-        case kQXMenuKindFolder: {
-            auto sub = std::dynamic_pointer_cast<IQXMenuFolder>(entry);
-            EXPECT_EQ(sub->GetName(label), QXResult::Ok);
-            text += ToUTF8(label) + "[" + Describe(*sub) + "]";
-            break;
-        }
-        case kQXMenuKindSeparator:
-            text += "-";
-            break;
-        case kQXMenuKindBreak:
-            text += "|";
-            break;
-        default:
-            text += "?";
-        }
-    }
-    return text;
-}
-
-std::string MenuFile(const std::string& body) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + body + "\n";
-}
+using qxtesting::ToggleAction;
 
 class QXMenuFileTest : public QXLocaleTestFolder {
 protected:
@@ -98,7 +39,7 @@ protected:
         std::wstring name = L"x";
         EXPECT_EQ(root->GetName(name), QXResult::Ok);
         EXPECT_EQ(name, L"");
-        return Describe(*root);
+        return DescribeMenu(*root);
     }
 
     std::shared_ptr<ToggleAction> m_sort = std::make_shared<ToggleAction>(L"SortAlbum");
@@ -143,7 +84,7 @@ TEST_F(QXMenuFileTest, Grammar) {
         {"not well-formed", R"m(<Root><Item action="X"></Root>)m", "<refused>"},
     };
     for (const Case& c : cases) {
-        Write("templates/menu.xml", MenuFile(c.body));
+        Write("templates/menu.xml", qxtesting::MenuFile(c.body));
         EXPECT_EQ(Read(L"templates/menu.xml"), c.tree) << c.name;
     }
     EXPECT_EQ(Read(L"templates/absent.xml"), "<refused>");
@@ -151,9 +92,10 @@ TEST_F(QXMenuFileTest, Grammar) {
 
 TEST_F(QXMenuFileTest, ItemsAskTheirActionEachTime) {
     Write("menu.xml",
-          MenuFile(R"m(<Root><Item action="SortAlbum(date)" label="Date"/>)m"
-                   R"m(<Item action="SortAlbum(off)" label="Off"/><Item action="Sortalbum" label="U"/>)m"
-                   R"m(<Item action="Separator"/></Root>)m"));
+          qxtesting::MenuFile(
+              R"m(<Root><Item action="SortAlbum(date)" label="Date"/>)m"
+              R"m(<Item action="SortAlbum(off)" label="Off"/><Item action="Sortalbum" label="U"/>)m"
+              R"m(<Item action="Separator"/></Root>)m"));
     std::shared_ptr<IQXMenuFolder> root;
     ASSERT_TRUE(ReadMenuFile(L"menu.xml", root));
     std::vector<std::shared_ptr<IQXMenuItem>> items;
@@ -199,7 +141,7 @@ TEST_F(QXMenuFileTest, ItemsAskTheirActionEachTime) {
 TEST_F(QXMenuFileTest, LabelsComeFromTheDTDOfTheUsersLanguage) {
     Write(
         "templates/Glimmerbox/views/PhotoAlbum/menu.xml",
-        MenuFile(
+        qxtesting::MenuFile(
             R"m(<Root><Folder name="&sort;"><Item action="SortAlbum(date)" label="&date;"/></Folder></Root>)m"));
     Write("locales/en/templates/Glimmerbox/views/PhotoAlbum/menu.dtd",
           "<!ENTITY sort \"Sort\">\n<!ENTITY date \"By &amp;date\tCtrl+D\">");
@@ -218,15 +160,57 @@ TEST_F(QXMenuFileTest, LabelsComeFromTheDTDOfTheUsersLanguage) {
 }
 
 TEST_F(QXMenuFileTest, PathsOutsideTheResourceFolderAreRefused) {
-    const std::string secret = MenuFile(R"m(<Root><Item action="X" label="secret"/></Root>)m");
+    const std::string secret = qxtesting::MenuFile(R"m(<Root><Item action="X" label="secret"/></Root>)m");
     const std::string outside = WriteAt(m_folder.String() + "/outside/menu.xml", secret);
     Write("inside/menu.xml", secret);
 
-    const std::wstring refused[] = {L"../outside/menu.xml", L"inside/../../outside/menu.xml", ToWide(outside),
-                                    L""};
+    // Links below the resource folder count where they lead.
+    namespace fs = std::filesystem;
+    fs::create_symlink(outside, m_resources + "/inside/escape.xml");
+    fs::create_directory_symlink(m_folder.String() + "/outside", m_resources + "/linked");
+    fs::create_symlink(m_resources + "/inside/menu.xml", m_resources + "/alias.xml");
+
+    const std::wstring refused[] = {L"../outside/menu.xml", L"inside/../../outside/menu.xml",
+                                    ToWide(outside),        L"",
+                                    L"inside/escape.xml",   L"linked/menu.xml"};
     for (const std::wstring& path : refused)
         EXPECT_EQ(Read(path), "<refused>") << ToUTF8(path);
     EXPECT_EQ(Read(L"inside/menu.xml"), "secret");
+    EXPECT_EQ(Read(L"alias.xml"), "secret") << "a link that stays inside";
+}
+
+// The DTD is read below the locale folder by the same rule: one linked in
+// from outside is not read, and a file that needs its entities then fails.
+TEST_F(QXMenuFileTest, LinksOutOfTheResourceFolderAreNotFollowed) {
+    namespace fs = std::filesystem;
+    Write("menu.xml", qxtesting::MenuFile(R"m(<Root><Item action="X" label="&label;"/></Root>)m"));
+    const std::string dtd = WriteAt(m_folder.String() + "/outside/menu.dtd", "<!ENTITY label \"outside\">");
+    fs::create_directories(m_resources + "/locales/en");
+    fs::create_symlink(dtd, m_resources + "/locales/en/menu.dtd");
+    ScopedEnvironment locale("LC_ALL", "en_US.UTF-8");
+    EXPECT_EQ(Read(L"menu.xml"), "<refused>");
+
+    fs::remove(m_resources + "/locales/en/menu.dtd");
+    Write("locales/en/menu.dtd", "<!ENTITY label \"inside\">");
+    EXPECT_EQ(Read(L"menu.xml"), "inside");
+}
+
+// The program runs with its resource folder linked in beside it.
+class QXMenuFileLinkedRootTest : public QXMenuFileTest {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(m_folder.String() + "/real");
+        std::filesystem::create_directory_symlink(m_folder.String() + "/real", m_folder.String() + "/linked");
+        m_resources = m_folder.String() + "/linked";
+        QXMenuFileTest::SetUp();
+    }
+};
+
+TEST_F(QXMenuFileLinkedRootTest, AResourceFolderThatIsALinkIsFollowed) {
+    Write("menu.xml", qxtesting::MenuFile(R"m(<Root><Item action="X" label="&label;"/></Root>)m"));
+    Write("locales/en/menu.dtd", "<!ENTITY label \"inside\">");
+    ScopedEnvironment locale("LC_ALL", "en_US.UTF-8");
+    EXPECT_EQ(Read(L"menu.xml"), "inside");
 }
 
 TEST_F(QXMenuFileTest, ExternalEntitiesAreNotLoaded) {

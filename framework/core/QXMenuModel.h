@@ -57,6 +57,9 @@ public:
     QXResult IsChecked(bool& checked) override;
     QXResult Execute() override;
 
+    // Whether the action text named a registered action.
+    bool HasAction() const { return m_action != nullptr; }
+
 private:
     std::shared_ptr<IQXAction> m_action;
     std::wstring m_arguments;

@@ -73,6 +73,13 @@ public:
         name = L"RecordingMenus";
         return QXResult::Ok;
     }
+    QXResult LoadMenu(const std::wstring&, std::shared_ptr<IQXMenuFolder>&) override {
+        return QXResult::NotAvailable;
+    }
+    QXResult ShowPopupMenu(const std::shared_ptr<IQXMenuFolder>&, const QXPoint&, const QXRect&, int,
+                           int) override {
+        return QXResult::Ok;
+    }
     QXResult ShowMenu(const std::wstring& menuName, const QXPoint& cursor, const QXRect& exclusion, int h,
                       int v) override {
         shown.push_back(N(menuName) + " at " + std::to_string(cursor.x) + "," + std::to_string(cursor.y) +

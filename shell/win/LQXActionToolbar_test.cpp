@@ -381,6 +381,13 @@ public:
         name = L"NotingMenuService";
         return QXResult::Ok;
     }
+    QXResult LoadMenu(const std::wstring&, std::shared_ptr<IQXMenuFolder>&) override {
+        return QXResult::NotAvailable;
+    }
+    QXResult ShowPopupMenu(const std::shared_ptr<IQXMenuFolder>&, const QXPoint&, const QXRect&, int,
+                           int) override {
+        return QXResult::Ok;
+    }
     QXResult ShowMenu(const std::wstring& menuName, const QXPoint&, const QXRect& exclusion, int,
                       int) override {
         menus.push_back(menuName);

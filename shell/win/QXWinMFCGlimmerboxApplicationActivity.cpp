@@ -12,6 +12,7 @@
 #include "platform/MonitorWatch.h"
 #include "shell/win/QXWinMFCApplicationBarService.h"
 #include "shell/win/QXWinMFCHookInputService.h"
+#include "shell/win/QXWinMFCMenuService.h"
 
 // Registered in this order: directory, application bar, message callbacks,
 // update, menu, HTTP client factory, input hooks. Each joins as it is built.
@@ -28,6 +29,7 @@ QXResult QXWinMFCGlimmerboxApplicationActivity::OnStart() {
     (void)manager.RegisterService<IQXMessageCallbackService>(
         std::make_shared<QXWinMFCMessageCallbackService>());
     (void)manager.RegisterService<IQXUpdateService>(std::make_shared<QXWinMFCUpdateService>());
+    (void)manager.RegisterService<IQXMenuService>(std::make_shared<QXWinMFCMenuService>(m_frame));
     (void)manager.RegisterService<IQXHttpClientFactoryService>(
         std::make_shared<QXWinMFCHttpClientFactoryService>());
     (void)manager.RegisterService<IQXWinMFCHookInputService>(std::make_shared<QXWinMFCHookInputService>());

@@ -8,6 +8,7 @@
 #include "platform/testing/WebTesting.h"
 #include "shell/win/QXWinMFCApplicationBarService.h"
 #include "shell/win/QXWinMFCHookInputService.h"
+#include "shell/win/QXWinMFCMenuService.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,7 @@ TEST_F(QXWinMFCGlimmerboxApplicationActivityTest, StartRegistersTheDesktopServic
         {IQXApplicationBarService::kInterfaceName, Is<QXWinMFCApplicationBarService>},
         {IQXMessageCallbackService::kInterfaceName, Is<QXWinMFCMessageCallbackService>},
         {IQXUpdateService::kInterfaceName, Is<QXWinMFCUpdateService>},
+        {IQXMenuService::kInterfaceName, Is<QXWinMFCMenuService>},
         {IQXHttpClientFactoryService::kInterfaceName, Is<QXWinMFCHttpClientFactoryService>},
         {IQXWinMFCHookInputService::kInterfaceName, Is<QXWinMFCHookInputService>},
     };

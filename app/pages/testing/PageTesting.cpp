@@ -1,8 +1,11 @@
 #include "app/pages/testing/PageTesting.h"
 
 #include "app/accounts/QXPhotoService.h"
+#include "app/accounts/QXPhotoSites.h"
 #include "app/pages/QXGlimmerboxApplicationService.h"
 #include "app/pages/QXGlimmerboxDirectory.h"
+#include "app/photosite/IQXPhotoAccount.h"
+#include "app/photosite/IQXPhotoSite.h"
 
 #include "framework/core/QXActionService.h"
 #include "framework/core/QXEventService.h"
@@ -55,16 +58,39 @@ fs::path ShippedResources() {
 }
 
 ResourceFolder::ResourceFolder() {
+    // Copies, not links: files are only read below the real resource folder.
     const fs::path shipped = ShippedResources();
     std::error_code error;
-    for (const char* linked : {"templates", "settings"}) {
-        fs::create_directory_symlink(shipped / linked, m_folder.Path() / linked, error);
-        EXPECT_FALSE(error) << "cannot link " << linked << ": " << error.message();
-    }
-    for (const char* copied : {"themes", "locales"}) {
+    for (const char* copied : {"templates", "settings", "themes", "locales"}) {
         fs::copy(shipped / copied, m_folder.Path() / copied, fs::copy_options::recursive, error);
         EXPECT_FALSE(error) << "cannot copy " << copied << ": " << error.message();
     }
+}
+
+std::wstring AddFolderAccount(QXPhotoService& photos, const fs::path& root) {
+    QXPhotoSiteFolder::SetChooser([root](const LQXPath&, LQXPath& chosen) {
+        chosen = LQXPath(root.wstring());
+        return true;
+    });
+    std::shared_ptr<IQXPhotoSite> site;
+    EXPECT_EQ(photos.FindSite(L"Folder", site), QXResult::Ok);
+    std::int32_t before = 0, after = 0;
+    EXPECT_EQ(photos.GetAccountCount(before), QXResult::Ok);
+    if (site)
+        EXPECT_EQ(site->StartAddAccount(nullptr), QXResult::Ok);
+    QXPhotoSiteFolder::SetChooser({});
+    EXPECT_EQ(photos.GetAccountCount(after), QXResult::Ok);
+    EXPECT_EQ(after, before + 1);
+    for (std::int32_t i = 0; i < after; ++i) {
+        std::shared_ptr<IQXPhotoAccount> account;
+        std::wstring folder, name;
+        EXPECT_EQ(photos.GetAccount(static_cast<unsigned>(i), account), QXResult::Ok);
+        if (account && account->GetData(L"RootFolder", folder) == QXResult::Ok && folder == root.wstring() &&
+            account->GetUniqueName(name) == QXResult::Ok)
+            return name;
+    }
+    ADD_FAILURE() << "no account over " << root;
+    return {};
 }
 
 void ResourceFolder::WriteTheme(const std::string& relative, const std::string& bytes) const {

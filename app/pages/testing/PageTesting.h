@@ -31,8 +31,8 @@ namespace pagetest {
 // The shipped resource folder: $GLIMMERBOX_RESOURCES, else the source tree's.
 std::filesystem::path ShippedResources();
 
-// A resource folder for one test: the shipped templates and settings linked
-// in, and copies of the shipped themes and locales that the test may change
+// A resource folder for one test: copies of the shipped templates, settings,
+// themes and locales; the test may change the themes and locales
 // (WriteTheme, WriteLocale).
 class ResourceFolder {
 public:
@@ -47,6 +47,11 @@ private:
     void Write(const char* folder, const std::string& relative, const std::string& bytes) const;
     qxtesting::TemporaryFolder m_folder{"qxpages"};
 };
+
+// Adds a folder account over `root` as the folder site does once the user
+// has picked that folder; the new account's unique name (empty, with a test
+// failure, when none was added).
+std::wstring AddFolderAccount(QXPhotoService& photos, const std::filesystem::path& root);
 
 // An application bar of a fixed height for every bar.
 class FixedBars final : public IQXApplicationBarService {
