@@ -1,5 +1,6 @@
 #include "platform/WebView.h"
 
+#include "platform/DocumentCompleteReport.h"
 #include "platform/MessageWindow.h"
 
 #include <algorithm>
@@ -408,9 +409,13 @@ void WebView::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
         self->m_reported = true;
         self->m_documentReady = true;
         self->m_crashesInRow = 0;
-        if (self->m_documentComplete) {
-            UriEvent handler = self->m_documentComplete;
-            handler(Text(webkit_web_view_get_uri(view)));
+        {
+            const std::string uri = Text(webkit_web_view_get_uri(view));
+            if (self->m_documentComplete) {
+                UriEvent handler = self->m_documentComplete;
+                handler(uri);
+            }
+            ReportDocumentComplete(uri); // only for the start-up benchmark
         }
         break;
     }
