@@ -144,7 +144,8 @@ public:
     bool Made() const { return !m_root.empty(); }
 
     // This process's environment with the user's folders in place of the
-    // caller's and nothing that only a developer or a test sets.
+    // caller's and none of the variables that only a developer or a test
+    // sets (the program decides about compositing itself, as for a user).
     std::vector<std::string> Environment(int reportSocket) const {
         static const std::vector<std::string> kReplaced = {
             "HOME=",
@@ -154,6 +155,9 @@ public:
             "XDG_RUNTIME_DIR=",
             "GLIMMERBOX_RESOURCES=",
             "GLIMMERBOX_ACTION_REQUESTS=",
+            "NO_AT_BRIDGE=",
+            "WEBKIT_DISABLE_COMPOSITING_MODE=",
+            "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=",
             std::string(platform::kDocumentCompleteSocketVariable) + "="};
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
@@ -171,9 +175,6 @@ public:
         if (reportSocket >= 0)
             env.push_back(std::string(platform::kDocumentCompleteSocketVariable) + "=" +
                           std::to_string(reportSocket));
-        // Root cannot set up WebKit's sandbox in a container.
-        if (geteuid() == 0)
-            env.push_back("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1");
         return env;
     }
 
