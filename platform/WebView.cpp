@@ -2,6 +2,7 @@
 
 #include "platform/DocumentCompleteReport.h"
 #include "platform/MessageWindow.h"
+#include "platform/WebContextMenuFilter.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -234,6 +235,7 @@ WebView::WebView(const WebViewOptions& options) : m_view(NewView(options.sharePr
     g_signal_connect(m_view, "load-changed", G_CALLBACK(OnLoadChanged), this);
     g_signal_connect(m_view, "notify::title", G_CALLBACK(OnTitle), this);
     g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), this);
+    g_signal_connect(m_view, "context-menu", G_CALLBACK(OnContextMenu), nullptr);
     if (!options.programLinkPrefixes.empty())
         InstallProgramLinkChannel(options.programLinkPrefixes);
 }
@@ -419,6 +421,15 @@ void WebView::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
         }
         break;
     }
+}
+
+gboolean WebView::OnContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit,
+                                gpointer) {
+    if (!IsWebContextMenuFilterOn())
+        return FALSE;
+    FilterWebContextMenu(menu, hit ? webkit_hit_test_result_get_context(hit) : 0);
+    // A menu that the filters emptied is not shown at all.
+    return webkit_context_menu_get_n_items(menu) == 0;
 }
 
 void WebView::OnTitle(GObject* object, GParamSpec*, gpointer data) {

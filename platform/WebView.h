@@ -125,6 +125,10 @@ private:
     static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction*, gpointer);
     static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent, gpointer);
     static void OnTitle(GObject*, GParamSpec*, gpointer);
+    // Takes the entries the program does not offer out of the page's context
+    // menu while the program's menu look is on (WebContextMenuFilter).
+    static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                                  gpointer);
     static void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
     static void OnProgramLinkMessage(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer);
     void InstallProgramLinkChannel(const std::vector<std::string>& prefixes);
