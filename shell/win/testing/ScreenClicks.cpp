@@ -75,4 +75,23 @@ bool ClickInWindow(GtkWindow* window, int x, int y) {
     return true;
 }
 
+ButtonHeldInWindow::ButtonHeldInWindow(GtkWindow* window, int x, int y, unsigned button) : m_button(button) {
+    GdkPoint origin{};
+    Display* xdisplay = PointAt(window, x, y, origin);
+    if (!xdisplay)
+        return;
+    XTestFakeButtonEvent(xdisplay, button, True, CurrentTime);
+    XFlush(xdisplay);
+    m_display = xdisplay;
+}
+
+ButtonHeldInWindow::~ButtonHeldInWindow() {
+    if (!m_display)
+        return;
+    auto* xdisplay = static_cast<Display*>(m_display);
+    XTestFakeButtonEvent(xdisplay, m_button, False, CurrentTime);
+    XSync(xdisplay, False);
+    platform::testing::RunUntilIdle();
+}
+
 } // namespace shelltest

@@ -24,4 +24,21 @@ bool DragInWindow(GtkWindow* window, int x, int y, int dx, int dy);
 // display cannot take it.
 bool MovePointerInWindow(GtkWindow* window, int x, int y);
 
+// Holds `button` down at (x, y) of `window` as a real pointer would, until
+// the object ends (a press that opens a menu leaves it open). Hold a
+// ScreenLock meanwhile. Pressed() is false when the display cannot take it.
+class ButtonHeldInWindow {
+public:
+    ButtonHeldInWindow(GtkWindow* window, int x, int y, unsigned button);
+    ~ButtonHeldInWindow();
+    ButtonHeldInWindow(const ButtonHeldInWindow&) = delete;
+    ButtonHeldInWindow& operator=(const ButtonHeldInWindow&) = delete;
+
+    bool Pressed() const { return m_display != nullptr; }
+
+private:
+    void* m_display = nullptr;
+    unsigned m_button;
+};
+
 } // namespace shelltest
