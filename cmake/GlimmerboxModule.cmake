@@ -28,8 +28,16 @@ endfunction()
 # the folder's TEST_LIBS. Test helpers shared by a folder's tests live in
 # testing/ below it and are added with TEST_SOURCES. A TOOLKIT_FREE folder's
 # tests do without the platform's main-loop fixtures.
+#
+# The tests share one X server and its one pointer. POINTER_TESTS names, as
+# GoogleTest filter patterns ("Suite.Name" or "Suite.*"), the folder's tests
+# that move the real pointer or depend on what it hovers: they hold the ctest
+# resource lock "xpointer", so no two of them run at once, and find
+# GLIMMERBOX_POINTER_LOCK set to "held" ("none" in every other test; see
+# platform/testing/PointerTesting.h).
 function(glimmerbox_module name)
-  cmake_parse_arguments(M "TOOLKIT_FREE" "" "PUBLIC_LIBS;PRIVATE_LIBS;TEST_LIBS;TEST_SOURCES" ${ARGN})
+  cmake_parse_arguments(M "TOOLKIT_FREE" "" "PUBLIC_LIBS;PRIVATE_LIBS;TEST_LIBS;TEST_SOURCES;POINTER_TESTS"
+                        ${ARGN})
   file(GLOB all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(lib_sources)
   set(test_sources)
@@ -67,7 +75,15 @@ function(glimmerbox_module name)
       GLIMMERBOX_TESTDATA_DIR="${GLIMMERBOX_TESTDATA_DIR}")
     # Tests read the resources of the source tree (see GLIMMERBOX_RESOURCES
     # in the README); a test binary run by hand needs the same variable.
-    gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300
-      ENVIRONMENT "GLIMMERBOX_RESOURCES=${PROJECT_SOURCE_DIR}/resources")
+    set(properties TIMEOUT 300 ENVIRONMENT "GLIMMERBOX_RESOURCES=${PROJECT_SOURCE_DIR}/resources")
+    set(others_filter "*")
+    if(M_POINTER_TESTS)
+      list(JOIN M_POINTER_TESTS ":" pointer_filter)
+      set(others_filter "-${pointer_filter}")
+      gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "${pointer_filter}"
+        PROPERTIES ${properties} RESOURCE_LOCK xpointer ENVIRONMENT_MODIFICATION "GLIMMERBOX_POINTER_LOCK=set:held")
+    endif()
+    gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "${others_filter}"
+      PROPERTIES ${properties} ENVIRONMENT_MODIFICATION "GLIMMERBOX_POINTER_LOCK=set:none")
   endif()
 endfunction()

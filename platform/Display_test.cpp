@@ -1,6 +1,7 @@
 #include "platform/Display.h"
 
 #include "platform/testing/MainLoopFixture.h"
+#include "platform/testing/PointerTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,7 @@ TEST_F(DisplayTest, TheVirtualDisplayDrawsGLInSoftware) {
 }
 
 TEST_F(DisplayTest, PointerPositionFollowsThePointer) {
+    testing::ParkedPointer parked;
     GdkDisplay* display = gdk_display_get_default();
     GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
     ASSERT_NE(pointer, nullptr);

@@ -17,6 +17,7 @@
 
 #include "framework/core/testing/TemporaryFolder.h"
 #include "platform/testing/MainLoopFixture.h"
+#include "platform/testing/PointerTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -486,6 +487,7 @@ TEST_F(FrameworkActionsTest, EveryActionTextGivesItsResultAndEffect) {
 TEST_F(FrameworkActionsTest, ShowMenuAsksTheMenuServiceAtTheCursorClearOfTheButton) {
     if (!gtk_init_check(nullptr, nullptr))
         GTEST_SKIP() << "no display";
+    platform::testing::ParkedPointer parked;
     auto menus = std::make_shared<RecordingMenus>();
     EXPECT_EQ(GetServiceManager().RegisterService<IQXMenuService>(menus), QXResult::Ok);
     GdkDisplay* display = gdk_display_get_default();

@@ -1,6 +1,7 @@
 #include "shell/win/ApplicationBarChildToolbar.h"
 
 #include "framework/view/QXToolbar.h"
+#include "platform/testing/PointerTesting.h"
 #include "shell/win/testing/ToolbarTesting.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,7 @@ TEST_F(ApplicationBarChildToolbarTest, ItsSizeIsItsSquareButtonsAtTheThemesSize)
 }
 
 TEST_F(ApplicationBarChildToolbarTest, TheButtonsStandCentredInTheSection) {
+    platform::testing::ParkedPointer parked; // a hovered button would show its hot frame
     Start();
     RegisterAction();
     ApplicationBarChildToolbar section;

@@ -1,6 +1,7 @@
 #include "shell/win/CaptionToolbar.h"
 
 #include "framework/core/IQXActionService.h"
+#include "platform/testing/PointerTesting.h"
 #include "shell/win/testing/ToolbarTesting.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +89,7 @@ TEST_F(CaptionToolbarTest, ButtonSizesFollowTheDpiAndTheTouchUi) {
 }
 
 TEST_F(CaptionToolbarTest, ClicksCommandTheWindowOrToggleFullScreen) {
+    platform::testing::ParkedPointer parked; // a hovered button would show its hot frame
     WriteStrip(ThemeFile("Vantile/frame/FrameMinimizeButton.png"), 32, {kWhite, kRed, kGreen, kBlue});
     Start();
     auto fullScreen = std::make_shared<NotingAction>(L"SetFullScreen", L"Glimmerbox");

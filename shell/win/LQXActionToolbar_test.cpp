@@ -5,6 +5,7 @@
 #include "framework/core/QXFrameworkActions.h"
 #include "framework/view/QXToolbar.h"
 #include "platform/WidgetOrigin.h"
+#include "platform/testing/PointerTesting.h"
 #include "shell/win/LQXActionIcon.h"
 #include "shell/win/testing/ToolbarTesting.h"
 
@@ -26,6 +27,10 @@ std::shared_ptr<IQXToolbar> Model(const std::vector<std::wstring>& items) {
 
 class LQXActionToolbarTest : public toolbartesting::ToolbarWorld {
 protected:
+    // A button under the real pointer shows its hot frame: the pointer rests
+    // away from the window, and only the synthetic events below move over it.
+    platform::testing::ParkedPointer m_parked;
+
     void Register() {
         ASSERT_EQ(AddAction(showView), QXResult::Ok);
         ASSERT_EQ(AddAction(zoom), QXResult::Ok);

@@ -5,6 +5,7 @@
 #include "framework/view/IQXThemeService.h"
 #include "platform/FrameGeometry.h"
 #include "platform/MainFrameWindow.h"
+#include "platform/testing/PointerTesting.h"
 #include "platform/testing/WebTesting.h"
 #include "shell/win/FrameColor.h"
 #include "shell/win/testing/BarWorld.h"
@@ -136,6 +137,7 @@ TEST_F(MainFrameChromeTest, TheThemesFrameIsDrawnAroundTheViewWithoutTheWindowMa
 }
 
 TEST_F(MainFrameChromeTest, TheCaptionMovesTheWindowAndTheEdgesResizeIt) {
+    platform::testing::ParkedPointer parked;
     platform::testing::ScreenLock screen;
     const GdkRectangle before = Placement();
     ASSERT_EQ(frame->HitTest(240, 20), FrameHit::Caption);

@@ -13,6 +13,7 @@
 #include "framework/core/QXServiceManager.h"
 #include "framework/view/QXToolbar.h"
 #include "platform/MainFrameWindow.h"
+#include "platform/testing/PointerTesting.h"
 #include "platform/testing/WebTesting.h"
 #include "shell/win/FrameBackgroundDC.h"
 #include "shell/win/FullScreenMode.h"
@@ -91,6 +92,7 @@ protected:
         return log->motions;
     }
 
+    platform::testing::ParkedPointer parked; // before the window shows, after it goes
     std::unique_ptr<shelltest::BarWorld> world;
     std::shared_ptr<platform::MainFrameWindow> frame;
     GtkWidget* page = nullptr;

@@ -12,6 +12,7 @@
 #include "framework/core/QXFrameworkActions.h"
 #include "framework/core/QXThreadService.h"
 #include "framework/core/QXUtf.h"
+#include "platform/testing/PointerTesting.h"
 #include "shell/win/ApplicationBarChildToolbar.h"
 #include "shell/win/FrameBackgroundDC.h"
 #include "shell/win/QXWinMFCApplicationBarService.h"
@@ -101,6 +102,7 @@ protected:
 };
 
 TEST_F(PhotoAlbumMenuTest, TheMenuButtonOpensTheMenuBesideItAndAChosenItemRuns) {
+    platform::testing::ParkedPointer parked;
     qxtesting::ScopedEnvironment language("LC_ALL", "en_US.UTF-8");
     const fs::path root = user.Path() / "Pictures";
     fs::create_directories(root / "Trip");

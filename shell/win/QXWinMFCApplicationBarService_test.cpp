@@ -13,6 +13,7 @@
 #include "framework/view/QXToolbar.h"
 #include "framework/view/QXViewActions.h"
 #include "framework/view/QXViewService.h"
+#include "platform/testing/PointerTesting.h"
 #include "shell/win/ApplicationBarChildToolbar.h"
 #include "shell/win/CaptionWnd.h"
 #include "shell/win/FrameBackgroundDC.h"
@@ -264,6 +265,7 @@ TEST_F(ApplicationBarServiceTest, InFullScreenThePageTakesTheWholeWindowUnderSee
 // window (which drags and resizes itself there), their buttons take it; in
 // full screen the bars take every click over the page.
 TEST_F(ApplicationBarServiceTest, ClicksGoThroughTheBarsEmptyPartsOnlyOutsideFullScreen) {
+    platform::testing::ParkedPointer parked;
     const auto view = ShowPage();
     ASSERT_EQ(world->views->SetCaption(view, L"Summer walks"), QXResult::Ok);
     GtkWidget* window = GTK_WIDGET(frame->Native());
@@ -511,6 +513,7 @@ void Touch(FullScreenMode& mode, GdkEventType type, int xRoot, int yRoot) {
 // middle of that slide puts the window back where it was with both bars
 // shown and the page between them.
 TEST_F(ApplicationBarServiceTest, FullScreenCoversTheMonitorAndLeavingItRestoresTheWindowAndBars) {
+    platform::testing::ParkedPointer parked;
     ShowPage();
     auto mode = std::make_shared<FullScreenMode>(
         frame, [this]() -> std::shared_ptr<IQXApplicationBarService> { return bars; });

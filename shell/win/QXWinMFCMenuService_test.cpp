@@ -9,6 +9,7 @@
 #include "framework/core/testing/QXTestApplicationService.h"
 #include "framework/core/testing/QXTestDirectoryService.h"
 #include "framework/core/testing/TemporaryFolder.h"
+#include "platform/testing/PointerTesting.h"
 #include "platform/testing/WebTesting.h"
 #include "shell/win/PopupMenuFromTree.h"
 #include "shell/win/PopupMenuPlacement.h"
@@ -162,6 +163,8 @@ TEST(PopupMenuPlacementTable, AlignmentsAndTheRectangleToKeepClearOf) {
 // between its parentheses, when ShowMenu returns; a cancelled menu runs
 // nothing. Every menu reads its file afresh.
 TEST_F(MenuServiceTest, ShowMenuWaitsForTheChoiceAndRunsItsAction) {
+    // The menu grabs the pointer: real clicks of other tests would land in it.
+    platform::testing::ParkedPointer parked;
     WriteMenu("templates/menu.xml",
               R"m(<Root><Item action="Sort(date)" label="Date"/>)m"
               R"m(<Folder name="More"><Item action="Sort(title)" label="Title"/></Folder>)m"

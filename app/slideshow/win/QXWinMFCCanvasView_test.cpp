@@ -9,6 +9,7 @@
 #include "framework/core/win/QXWinMFCMessageCallbackService.h"
 #include "framework/view/IQXApplicationBarService.h"
 #include "platform/MainFrameWindow.h"
+#include "platform/testing/PointerTesting.h"
 #include "platform/testing/WebTesting.h"
 
 #include <gtest/gtest.h>
@@ -209,6 +210,8 @@ TEST_F(CanvasWindowTest, TheCaptionBandIsMeasuredAndDrawnOverTheFrame) {
 }
 
 TEST_F(CanvasWindowTest, TheCursorHidesAfterAQuietTimeInFullScreenOnlyAndComesBackOnMotion) {
+    // A real move of the pointer over the window would bring the cursor back.
+    platform::testing::ParkedPointer parked;
     Open(std::make_shared<TransitionCanvasView>(std::make_shared<QXPhotoSlideshowTransitionNormal>(),
                                                 Solid(320, 240, {0, 0, 0, 255}),
                                                 Solid(320, 240, {0, 0, 0, 255})));

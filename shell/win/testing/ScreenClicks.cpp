@@ -1,6 +1,7 @@
 #include "shell/win/testing/ScreenClicks.h"
 
 #include "platform/testing/MainLoopFixture.h"
+#include "platform/testing/PointerTesting.h"
 
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
@@ -15,6 +16,7 @@ namespace {
 // the pointer at (x, y) of it; null when the display cannot take it. `origin`
 // is the window's place on the screen.
 Display* PointAt(GtkWindow* window, int x, int y, GdkPoint& origin) {
+    platform::testing::ExpectPointerLock();
     GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
     GdkDisplay* display = gdk_display_get_default();
     if (!native || !GDK_IS_X11_DISPLAY(display))

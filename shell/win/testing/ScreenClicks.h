@@ -4,6 +4,10 @@
 
 namespace shelltest {
 
+// These move the real pointer: a test that uses them is one of its folder's
+// POINTER_TESTS and holds a platform::testing::ParkedPointer for its run
+// (see platform/testing/PointerTesting.h).
+
 // Clicks the left button at (x, y) of `window` as a real pointer would
 // (through the X server's test extension), so the toolkit finds the window
 // under the pointer itself. Hold a platform::testing::ScreenLock meanwhile:
