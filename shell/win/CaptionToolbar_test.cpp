@@ -19,15 +19,33 @@ protected:
         CaptionToolbar::SetWindowCommandForTesting({});
         ToolbarWorld::TearDown();
     }
-    // Clicks the button at `position` of the toolbar.
+    // Clicks the button at `position` of the toolbar and waits until the
+    // toolbar has taken the release: on a busy display GDK may still hold the
+    // events back when the main loop first runs out of work.
     void Click(CaptionToolbar& toolbar, int position) {
         LQXIconBox item;
         ASSERT_TRUE(toolbar.GetToolbarCtrl().GetItemRect(position, item));
         const double x = item.x + item.width / 2.0;
         const double y = item.y + item.height / 2.0;
+        struct Watch {
+            GtkWidget* widget;
+            int releases = 0;
+        } watch{toolbar.GetWidget()};
+        const guint signal = g_signal_lookup("button-release-event", GTK_TYPE_WIDGET);
+        const gulong hook = g_signal_add_emission_hook(
+            signal, 0,
+            +[](GSignalInvocationHint*, guint count, const GValue* values, gpointer data) -> gboolean {
+                auto* watch = static_cast<Watch*>(data);
+                if (count >= 1 && g_value_get_object(&values[0]) == watch->widget)
+                    ++watch->releases;
+                return TRUE;
+            },
+            &watch, nullptr);
         PutPointer(toolbar.GetWidget(), GDK_MOTION_NOTIFY, x, y);
         PutPointer(toolbar.GetWidget(), GDK_BUTTON_PRESS, x, y);
         PutPointer(toolbar.GetWidget(), GDK_BUTTON_RELEASE, x, y);
+        EXPECT_TRUE(RunUntil([&] { return watch.releases > 0; }, std::chrono::seconds(30)));
+        g_signal_remove_emission_hook(signal, hook);
     }
 };
 
