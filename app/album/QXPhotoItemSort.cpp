@@ -70,8 +70,9 @@ void SortPhotoItems(QXPhotoItemList& items, QXPhotoSortKind kind, bool descendin
         keys.push_back(KeyOf(item.get(), kind));
     std::vector<std::size_t> order(items.size());
     std::iota(order.begin(), order.end(), 0);
-    // The keys are fixed values now: a strict weak ordering for std::sort.
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    // The keys are fixed values now: a strict weak ordering. Photos with
+    // equal keys keep the order the service (or the listing) gave them.
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         return descending ? keys[b] < keys[a] : keys[a] < keys[b];
     });
     QXPhotoItemList sorted;

@@ -100,6 +100,36 @@ TEST(QXPhotoItemSort, EveryKindInBothOrders) {
         EXPECT_EQ(ToPhotoSortKind(value), QXPhotoSortKind::SiteOrder) << value;
 }
 
+// Photos whose keys are equal keep the order they came in, in both
+// directions, also in runs long enough for a sort that is not stable to mix
+// them up.
+TEST(QXPhotoItemSort, EqualKeysKeepTheirOrder) {
+    QXPhotoItemList items;
+    std::vector<std::wstring> ids;
+    for (int i = 0; i < 64; ++i) {
+        auto item = std::make_shared<QXPhotoItemCache>();
+        ids.push_back(std::to_wstring(i));
+        (void)item->SetId(ids.back()); // records always answer Ok
+        (void)item->SetTitle(i % 2 ? L"odd" : L"even");
+        items.push_back(item);
+    }
+    for (bool descending : {false, true}) {
+        SCOPED_TRACE(descending ? "descending" : "ascending");
+        auto sorted = items;
+        SortPhotoItems(sorted, QXPhotoSortKind::Title, descending);
+        std::vector<std::wstring> seen, expected;
+        for (const auto& item : sorted) {
+            std::wstring id;
+            (void)item->GetId(id);
+            seen.push_back(id);
+        }
+        for (int parity : descending ? std::vector<int>{1, 0} : std::vector<int>{0, 1})
+            for (int i = parity; i < 64; i += 2)
+                expected.push_back(ids[i]);
+        EXPECT_EQ(seen, expected);
+    }
+}
+
 // A title that changes at every read, as a getter reading a changing file
 // may: each key is read once, so the sort stays well defined.
 TEST(QXPhotoItemSort, EachKeyIsReadOncePerSort) {
