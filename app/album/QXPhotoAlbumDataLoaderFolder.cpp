@@ -6,8 +6,12 @@
 #include "app/photosite/IQXPhotoAccount.h"
 #include "framework/core/QXUtf.h"
 
+#include <algorithm>
 #include <dirent.h>
+#include <string>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -15,6 +19,35 @@ namespace {
 struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
 };
+
+// The entry names of a folder listing in the order people see them listed:
+// by name, capital and small letters alike, then byte by byte. (The order
+// in which the file system hands them out is no order at all.) False when
+// the folder cannot be listed.
+bool ListNames(const LQXPath& folder, std::vector<std::string>& names) {
+    std::unique_ptr<DIR, DirCloser> listing(opendir(folder.GetPath().c_str()));
+    if (!listing)
+        return false;
+    while (dirent* entry = readdir(listing.get())) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(std::move(name));
+    }
+    std::vector<std::pair<std::string, std::string>> keyed; // (folded name, name)
+    keyed.reserve(names.size());
+    for (std::string& name : names) {
+        std::string folded = name;
+        for (char& c : folded)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        keyed.emplace_back(std::move(folded), std::move(name));
+    }
+    std::sort(keyed.begin(), keyed.end());
+    names.clear();
+    for (auto& entry : keyed)
+        names.push_back(std::move(entry.second));
+    return true;
+}
 
 } // namespace
 
@@ -64,14 +97,11 @@ QXResult QXPhotoAlbumDataLoaderFolder::ParsePage(const LQXPath&, const std::wstr
     LQXPath folder;
     if (ResolveFolder(albumId, *account, folder) != QXResult::Ok)
         return QXResult::False;
-    std::unique_ptr<DIR, DirCloser> listing(opendir(folder.GetPath().c_str()));
-    if (!listing)
+    std::vector<std::string> names;
+    if (!ListNames(folder, names))
         return QXResult::False;
     QXPhotoItemList found;
-    while (dirent* entry = readdir(listing.get())) {
-        std::string name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
+    for (const std::string& name : names) {
         std::wstring wideName;
         // A name that is not UTF-8 cannot be shown or named in a link.
         if (!UTF8ToWideString(name, wideName))

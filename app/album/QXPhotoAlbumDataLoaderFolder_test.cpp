@@ -133,6 +133,33 @@ TEST_F(QXFolderLoaderTest, ARealTreeListsOneLevelOfFoldersAndPictures) {
     EXPECT_EQ(Scan(L"", none, none), QXResult::False);
 }
 
+// The listing comes in name order, capital and small letters alike,
+// whatever order the file system keeps: the album page, the slider and the
+// slideshow all show the photos in it.
+TEST_F(QXFolderLoaderTest, FoldersAndPhotosComeInNameOrder) {
+    const std::string folder = m_root + "/order";
+    for (const char* name : {"zeta", "Alpha", "beta"})
+        fs::create_directories(folder + "/" + name);
+    for (const char* name : {"b.jpg", "C.png", "a2.jpg", "B2.gif", "a.JPG", "A.jpg"})
+        std::ofstream(folder + "/" + name) << "not decoded while listing";
+    QXPhotoAlbumDataLoaderFolder loader;
+    QXPhotoAlbumList albums;
+    QXPhotoItemList items;
+    std::wstring token;
+    bool done = false;
+    ASSERT_EQ(loader.ParsePage(LQXPath(), L"/order", m_account, albums, items, token, done), QXResult::Ok);
+    std::vector<std::wstring> albumIds, itemIds;
+    for (const auto& album : albums) {
+        EXPECT_EQ(album->GetId(albumIds.emplace_back()), QXResult::Ok);
+    }
+    for (const auto& item : items) {
+        EXPECT_EQ(item->GetId(itemIds.emplace_back()), QXResult::Ok);
+    }
+    EXPECT_EQ(albumIds, (std::vector<std::wstring>{L"/order/Alpha", L"/order/beta", L"/order/zeta"}));
+    EXPECT_EQ(itemIds, (std::vector<std::wstring>{L"/order/A.jpg", L"/order/a.JPG", L"/order/a2.jpg",
+                                                  L"/order/b.jpg", L"/order/B2.gif", L"/order/C.png"}));
+}
+
 TEST_F(QXFolderLoaderTest, TheAlbumLoaderShowsTheFolderAndEveryReloadScansAgain) {
     auto handler = std::make_shared<QXRecordingHandler>();
     auto loader = std::make_shared<QXPhotoAlbumLoader>(m_account, L"/旅行", nullptr);
