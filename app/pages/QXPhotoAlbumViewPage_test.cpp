@@ -340,4 +340,66 @@ TEST_F(QXPhotoAlbumPageTest, ASidewaysPhotoShowsUprightOnScreen) {
     EXPECT_LT(std::abs(blueBox.height - redBox.height), 6);
 }
 
+// The grid shows the photos in the loader's order, the order the slider and
+// the slideshow step through: the folders first, as the loader hands them
+// over first, then the date groups (earliest or latest first), each holding
+// its photos in the loader's order, also when batches of tiles reach the
+// page out of turn; photos without a date sit where the loader's date order
+// puts them.
+TEST_F(QXPhotoAlbumPageTest, TheGridKeepsTheLoadersOrderWithTheFoldersFirst) {
+    const fs::path root = user.Path() / "Mixed";
+    const QXDateTime early(QXDate(2021, 6, 1), boost::posix_time::hours(10));
+    const QXDateTime late(QXDate(2021, 6, 2), boost::posix_time::hours(10));
+    // Made in another order than their names': the loader lists by name,
+    // a (index 0), b, c, d.
+    const std::pair<const char*, QXDateTime> photos[] = {{"d.jpg", early},      {"b.jpg", early},
+                                                         {"c.jpg", late},       {"a.jpg", late},
+                                                         {"Zoo/in.jpg", early}, {"Alps/in.jpg", early}};
+    for (const auto& [name, taken] : photos)
+        WritePhoto(root / name, MakeJpeg(40, 30, {90, 160, 60}, {90, 160, 60}), taken);
+    const std::wstring account = AddFolderAccount(root);
+    ASSERT_FALSE(account.empty());
+    const std::wstring order = L"Array.from(document.querySelectorAll('.album-tile')).map(function (t) {"
+                               L" return t.id; }).join(' ')";
+    struct Case {
+        std::uint32_t kind, groupOrder;
+        std::wstring tiles;
+    };
+    const Case cases[] = {
+        {kGroupAll, 0, L"album-0 album-1 tile-0 tile-1 tile-2 tile-3"},
+        {kGroupByDay, 0, L"album-0 album-1 tile-1 tile-3 tile-0 tile-2"},
+        {kGroupByDay, 1, L"album-0 album-1 tile-0 tile-2 tile-1 tile-3"},
+    };
+    std::shared_ptr<QXPhotoAlbumView> page;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "grouping " << c.kind << ", order " << c.groupOrder);
+        ASSERT_EQ(SetPreferenceInteger(kPhotoAlbumAutoFilterKindKey, static_cast<std::int32_t>(c.kind)),
+                  QXResult::Ok);
+        ASSERT_EQ(
+            SetPreferenceInteger(kPhotoAlbumAutoFilterOrderKey, static_cast<std::int32_t>(c.groupOrder)),
+            QXResult::Ok);
+        const bool replace = page != nullptr; // a new page in the old one's place, as a reload makes
+        page.reset();
+        page = Show(account, L"", replace);
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(WaitForPictures(*page, 6));
+        EXPECT_EQ(Text(*page, order), c.tiles);
+    }
+
+    // Later batches that arrive before earlier ones, and photos without a
+    // date, in a grid whose latest groups come first.
+    const std::wstring late1 = L"{'uid':'20210602','dsp':'',items:[";
+    EXPECT_EQ(
+        Text(*page,
+             L"QXAlbum.addEmptyItems([" + late1 +
+                 L"{'uid':'9'}]}], true, false, false),"
+                 L"QXAlbum.addEmptyItems([" +
+                 late1 +
+                 L"{'uid':'7'},{'uid':'8'}]}], true, false, false),"
+                 L"QXAlbum.addEmptyItems([{'uid':'','dsp':'',items:[{'uid':'6'}]}], true, false, false),"
+                 L"QXAlbum.addEmptyAlbums(2, 1), " +
+                 order),
+        L"album-0 album-1 album-2 tile-6 tile-0 tile-2 tile-7 tile-8 tile-9 tile-1 tile-3");
+}
+
 } // namespace

@@ -10,6 +10,7 @@
     'use strict';
 
     var LOAD_NEXT_LINK = 'http://vantile-action/RefreshView%28LoadNextItem%29';
+    var ALBUMS = 'albums'; /* the group key of the folder tiles */
 
     var grid = null;
     var hasNext = false;
@@ -48,17 +49,21 @@
         }
     }
 
-    /* Group keys sort as digits; the group without a date (empty key) is
-       always last. */
+    /* The order of the groups: the folders (albums) first, as the program
+       hands them over before the photos; then the date groups, whose keys
+       sort as digits, earliest first or latest first. The group without a
+       date (empty key) goes where the program's own date order puts
+       photos without a date: after the dated ones, or before them when the
+       latest come first. */
     function comesBefore(key, other) {
-        if (key === other) {
+        if (key === other || other === ALBUMS) {
             return false;
         }
-        if (key === '') {
-            return false;
-        }
-        if (other === '') {
+        if (key === ALBUMS) {
             return true;
+        }
+        if (key === '' || other === '') {
+            return groupsAscending ? other === '' : key === '';
         }
         return groupsAscending ? key < other : key > other;
     }
@@ -101,10 +106,11 @@
         return group;
     }
 
-    function makeTile(id, label) {
+    function makeTile(id, index, label) {
         var tile = document.createElement('a');
         tile.className = 'album-tile empty';
         tile.id = id;
+        tile.dataset.index = String(index);
         tile.setAttribute('role', 'listitem');
         tile.setAttribute('aria-label', label);
         tile.tabIndex = 0;
@@ -112,6 +118,21 @@
         frame.className = 'album-frame';
         tile.appendChild(frame);
         return tile;
+    }
+
+    /* Puts a new tile into `tiles` in the order of the program's indices,
+       which is the order the slider and the slideshow step through: batches
+       of tiles may arrive out of turn. */
+    function placeTile(tiles, tile) {
+        var index = Number(tile.dataset.index);
+        var before = null;
+        for (var i = tiles.children.length - 1; i >= 0; i--) {
+            if (Number(tiles.children[i].dataset.index) < index) {
+                break;
+            }
+            before = tiles.children[i];
+        }
+        tiles.insertBefore(tile, before);
     }
 
     /* Shows `url` in the tile's frame, placed by `style`. */
@@ -232,7 +253,7 @@
                 for (var i = 0; i < entry.items.length; i++) {
                     var index = String(entry.items[i].uid);
                     if (!byId('tile-' + index)) {
-                        tiles.appendChild(makeTile('tile-' + index, label));
+                        placeTile(tiles, makeTile('tile-' + index, index, label));
                     }
                 }
             }
@@ -263,11 +284,11 @@
            photos at all shows the empty note. */
         addEmptyAlbums: function (start, count) {
             theGrid().classList.add('albums');
-            var group = findGroup('albums') || makeGroup('albums', '', false);
+            var group = findGroup(ALBUMS) || makeGroup(ALBUMS, '', false);
             var tiles = group.lastChild;
             for (var i = start; i < start + count; i++) {
                 if (!byId('album-' + i)) {
-                    tiles.appendChild(makeTile('album-' + i, text('album.album', 'Album')));
+                    placeTile(tiles, makeTile('album-' + i, i, text('album.album', 'Album')));
                 }
             }
             loaded();
