@@ -4,6 +4,7 @@
 #include "framework/core/QXUiThread.h"
 #include "framework/core/QXUtf.h"
 #include "framework/view/IQXThemeService.h"
+#include "shell/win/FrameColor.h"
 #include "shell/win/LQXCaptionEllipsis.h"
 
 #include <pango/pangocairo.h>
@@ -20,15 +21,10 @@ void SetSourceRgb(cairo_t* cr, std::uint32_t rgb) {
     cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
 }
 
-// The caption's colour: the palette's caption role, or the theme's.
+// The caption's colour: the palette's caption role, readable on the frame,
+// or the theme's.
 std::uint32_t TextColour() {
-    std::shared_ptr<IQXThemeService> theme;
-    if (GetThemeBoolean(L"frame.readColorFromSetting") && GetThemeService(theme) == QXResult::Ok && theme) {
-        std::uint8_t a = 0, r = 0, g = 0, b = 0;
-        if (theme->GetColorForRole(0, a, r, g, b) == QXResult::Ok)
-            return (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b;
-    }
-    return GetThemeColor(L"frame.text.color");
+    return GetFrameForegroundColor(0, L"frame.text.color");
 }
 
 // The line height of a font in pixels.

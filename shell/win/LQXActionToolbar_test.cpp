@@ -6,6 +6,7 @@
 #include "framework/view/QXToolbar.h"
 #include "platform/WidgetOrigin.h"
 #include "platform/testing/PointerTesting.h"
+#include "shell/win/FrameColor.h"
 #include "shell/win/LQXActionIcon.h"
 #include "shell/win/testing/ToolbarTesting.h"
 
@@ -191,7 +192,8 @@ TEST_F(LQXActionToolbarTest, IconsTakeTheThemesIconColour) {
         Rgb expected;
     };
     // Palette hue 0 ("Cyan" unless chosen) at the default depth gives the
-    // icon role's colour; the theme colour otherwise.
+    // icon role's colour made readable on the frame's; the theme colour
+    // otherwise.
     std::uint8_t a = 0, r = 0, g = 0, b = 0;
     const std::vector<Row> rows = {
         {"<Item key=\"frame.icon.color\" r=\"0\" g=\"128\" b=\"255\"/>\n", Rgb{0, 128, 255}},
@@ -206,7 +208,12 @@ TEST_F(LQXActionToolbarTest, IconsTakeTheThemesIconColour) {
             std::shared_ptr<IQXThemeService> theme;
             ASSERT_EQ(GetThemeService(theme), QXResult::Ok);
             ASSERT_EQ(theme->GetColorForRole(1, a, r, g, b), QXResult::Ok);
-            expected = Rgb{r, g, b};
+            const std::uint32_t icon = (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b;
+            ASSERT_EQ(theme->GetColorForRole(2, a, r, g, b), QXResult::Ok);
+            const std::uint32_t frame = (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b;
+            const std::uint32_t readable = ReadableOn(icon, frame);
+            EXPECT_NE(readable, icon) << "the palette's own icon colour is too faint on the frame";
+            expected = Rgb{std::uint8_t(readable >> 16), std::uint8_t(readable >> 8), std::uint8_t(readable)};
         }
         ASSERT_EQ(AddAction(showView), QXResult::Ok);
         auto bar = std::make_unique<LQXActionToolbar>();

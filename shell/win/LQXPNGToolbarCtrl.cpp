@@ -5,6 +5,7 @@
 #include "framework/core/QXUtf.h"
 #include "framework/view/IQXThemeService.h"
 #include "platform/WidgetOrigin.h"
+#include "shell/win/FrameColor.h"
 
 #include <string>
 
@@ -13,15 +14,10 @@ namespace {
 // How often the enabled states are refreshed while the control is shown.
 constexpr guint kUpdateIntervalMs = 200;
 
-// The colour the white icon pixels take: the palette's icon role, or the
-// theme's icon colour.
-std::uint32_t IconTint(IQXThemeService& theme) {
-    if (GetThemeBoolean(L"frame.readColorFromSetting")) {
-        std::uint8_t a = 0, r = 0, g = 0, b = 0;
-        if (theme.GetColorForRole(1, a, r, g, b) == QXResult::Ok)
-            return (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b;
-    }
-    return GetThemeColor(L"frame.icon.color");
+// The colour the white icon pixels take: the palette's icon role, readable
+// on the frame, or the theme's icon colour.
+std::uint32_t IconTint() {
+    return GetFrameForegroundColor(1, L"frame.icon.color");
 }
 
 // The strip file to draw `relative` from: on screens above 96 DPI the
@@ -214,7 +210,7 @@ void LQXPNGToolbarCtrl::DrawButton(cairo_t* cr, int index) {
     LQXIconBox item;
     (void)GetItemRect(index, item); // the index is in range
     const LQXIconBox box = PlaceStripFrame(item, frameWidth, frameHeight, doubleSize, dpi);
-    cairo_surface_t* strip = cache.Get(file, box.width, box.height, IconTint(*theme));
+    cairo_surface_t* strip = cache.Get(file, box.width, box.height, IconTint());
     if (!strip)
         return;
     bool pressed = false;
