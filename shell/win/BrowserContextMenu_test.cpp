@@ -1,6 +1,7 @@
 #include "framework/core/testing/TemporaryFolder.h"
 #include "platform/WebContextMenuFilter.h"
 #include "platform/WebView.h"
+#include "platform/testing/PointerTesting.h"
 #include "platform/testing/WebTesting.h"
 #include "shell/win/HookForMenuToOwnerDrawMenu.h"
 #include "shell/win/MenuTheme.h"
@@ -103,6 +104,7 @@ protected:
         return items;
     }
 
+    platform::testing::ParkedPointer parked; // before the window shows, after it goes
     qxtesting::TemporaryFolder folder;
     GtkWidget* window = nullptr;
     std::unique_ptr<platform::WebView> view;

@@ -1,6 +1,7 @@
 #include "shell/win/HookForMenuToOwnerDrawMenu.h"
 
 #include "platform/WebContextMenuFilter.h"
+#include "platform/testing/PointerTesting.h"
 #include "platform/testing/WebTesting.h"
 #include "shell/win/MenuTheme.h"
 #include "shell/win/OwnerDrawMenu.h"
@@ -94,6 +95,9 @@ protected:
     }
 
     HookForMenuToOwnerDrawMenu& hook = HookForMenuToOwnerDrawMenu::Get();
+    // A shown menu grabs the pointer: a real click of another test would
+    // close it.
+    platform::testing::ParkedPointer parked;
     GtkWidget* window = nullptr;
     GtkWidget* button = nullptr;
     std::vector<GtkMenu*> menus;
