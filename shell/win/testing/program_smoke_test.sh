@@ -3,7 +3,8 @@
 # it comes up, a second start hands over to it, says so and ends at once,
 # and SIGTERM and SIGINT end it cleanly with exit status 0. Without a display
 # or without its resource folder it says so and fails. A tree installed
-# under another prefix finds its resources.
+# under another prefix finds its resources and has its desktop entry and
+# icon where desktops look.
 set -u
 program="$1"
 build="$2"
@@ -56,6 +57,16 @@ rm -f "$runtime"/___*
 # An installed tree, moved to a prefix it was not configured for.
 cmake --install "$build" --prefix "$runtime/first" >/dev/null || fail "cmake --install failed"
 mv "$runtime/first" "$runtime/moved"
+# With its desktop entry and its icon in the hicolor theme.
+id=com.vantile.Glimmerbox
+entry="$runtime/moved/share/applications/$id.desktop"
+[ -f "$entry" ] || fail "no desktop entry installed at $entry"
+desktop-file-validate "$entry" || fail "the installed desktop entry is not valid"
+grep -qx "StartupWMClass=$id" "$entry" || fail "the installed desktop entry names another window class"
+grep -qx "Icon=$id" "$entry" || fail "the installed desktop entry names another icon"
+for icon in scalable/apps/$id.svg 16x16/apps/$id.png 48x48/apps/$id.png 256x256/apps/$id.png; do
+  [ -s "$runtime/moved/share/icons/hicolor/$icon" ] || fail "no icon installed at share/icons/hicolor/$icon"
+done
 env -u GLIMMERBOX_RESOURCES "$runtime/moved/bin/glimmerbox" >"$runtime/installed.log" 2>&1 &
 pid=$!
 wait_for_lock || fail "the installed program did not start: $(cat "$runtime/installed.log")"
