@@ -17,12 +17,12 @@ namespace platform {
 
 namespace {
 
-constexpr std::string_view kRequest = "activate\n";
 constexpr std::string_view kTaken = "ok\n";
 constexpr std::string_view kNotTaken = "none\n";
-constexpr std::size_t kMaxRequest = 64;
+constexpr std::size_t kMaxAnswer = 64;
 constexpr std::string_view kRequestPrefix = "request ";
 constexpr std::size_t kMaxServedRequest = 4096;
+constexpr std::size_t kReadChunk = 1024;
 
 bool MakeAddress(const std::string& path, sockaddr_un& address) {
     std::memset(&address, 0, sizeof address);
@@ -128,8 +128,8 @@ void ActivationListener::CloseConnection(int fd) {
 gboolean ActivationListener::OnClientReady(gint fd, GIOCondition, gpointer data) {
     auto* connection = static_cast<Connection*>(data);
     ActivationListener* owner = connection->owner;
-    const std::size_t limit = owner->m_requests ? kMaxServedRequest : kMaxRequest;
-    char buffer[kMaxRequest];
+    const std::size_t limit = std::max(kMaxActivationLine, owner->m_requests ? kMaxServedRequest : 0);
+    char buffer[kReadChunk];
     ssize_t got = recv(fd, buffer, std::min(sizeof buffer, limit - connection->received.size()), 0);
     if (got < 0 && (errno == EAGAIN || errno == EINTR))
         return G_SOURCE_CONTINUE;
@@ -140,11 +140,13 @@ gboolean ActivationListener::OnClientReady(gint fd, GIOCondition, gpointer data)
             return G_SOURCE_CONTINUE;
         std::weak_ptr<bool> alive = owner->m_alive;
         std::string answer;
-        if (end != std::string::npos && connection->received.compare(0, end + 1, kRequest) == 0) {
+        ActivationRequest activation;
+        if (end != std::string::npos &&
+            DecodeActivationRequest(std::string_view(connection->received).substr(0, end), activation)) {
             Handler handler = owner->m_handler;
-            bool taken = handler && handler();
+            bool taken = handler && handler(activation);
             answer = taken ? kTaken : kNotTaken;
-        } else if (end != std::string::npos && owner->m_requests &&
+        } else if (end != std::string::npos && end < kMaxServedRequest && owner->m_requests &&
                    connection->received.compare(0, kRequestPrefix.size(), kRequestPrefix) == 0) {
             RequestHandler handler = owner->m_requests;
             answer = handler(connection->received.substr(kRequestPrefix.size(), end - kRequestPrefix.size()));
@@ -192,7 +194,7 @@ bool Exchange(const std::string& socketPath, std::string_view line, std::size_t 
             continue;
         if (polled <= 0)
             break;
-        char buffer[kMaxRequest];
+        char buffer[kReadChunk];
         ssize_t got = recv(fd, buffer, sizeof buffer, 0);
         if (got < 0 && (errno == EAGAIN || errno == EINTR))
             continue;
@@ -206,9 +208,11 @@ bool Exchange(const std::string& socketPath, std::string_view line, std::size_t 
 
 } // namespace
 
-bool RequestActivation(const std::string& socketPath, std::chrono::milliseconds timeout) {
+bool RequestActivation(const std::string& socketPath, const ActivationRequest& request,
+                       std::chrono::milliseconds timeout) {
     std::string answer;
-    return Exchange(socketPath, kRequest, kMaxRequest, timeout, answer) && answer == kTaken;
+    return Exchange(socketPath, EncodeActivationRequest(request), kMaxAnswer, timeout, answer) &&
+           answer == kTaken;
 }
 
 bool SendListenerRequest(const std::string& socketPath, const std::string& request,

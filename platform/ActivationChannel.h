@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ActivationRequest.h"
+
 #include <glib.h>
 
 #include <chrono>
@@ -15,9 +17,12 @@ namespace platform {
 // The listening end of a local (unix) socket through which a later process of
 // the same user asks the running one to bring its window to the front.
 // Requests are served on the default main context, so the handler runs on
-// the UI thread. A client sends "activate\n" and gets "ok\n" when the handler
-// took the request, "none\n" when it did not; anything else closes the
-// connection. Connections from other users are refused.
+// the UI thread. A client sends an activation line (see
+// EncodeActivationRequest: "activate", its startup id and its command line,
+// at most kMaxActivationLine bytes) and gets "ok\n" when the handler took
+// the request, "none\n" when it did not; anything else, a longer line
+// included, closes the connection. Connections from other users are
+// refused.
 //
 // For tests of the whole program the listener can also take requests of
 // another kind: a line "request <text>\n" (at most 4 KiB in all) gets the
@@ -26,7 +31,8 @@ namespace platform {
 // connection like any other unknown request.
 class ActivationListener {
 public:
-    using Handler = std::function<bool()>;
+    // Given the later start's request, decoded; the handler only reads it.
+    using Handler = std::function<bool(const ActivationRequest& request)>;
     // The answer to the request text (without the "request " prefix and the
     // line feed); runs on the UI thread. Line feeds in the answer are sent
     // as spaces.
@@ -64,10 +70,12 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
-// Asks the listener at `socketPath` to activate and waits up to `timeout`
-// for its answer. True when the listener's handler took the request; false
-// when there is no listener of this user there, or it does not answer.
-bool RequestActivation(const std::string& socketPath, std::chrono::milliseconds timeout);
+// Asks the listener at `socketPath` to activate, handing it `request`, and
+// waits up to `timeout` for its answer. True when the listener's handler
+// took the request; false when there is no listener of this user there, or
+// it does not answer.
+bool RequestActivation(const std::string& socketPath, const ActivationRequest& request,
+                       std::chrono::milliseconds timeout);
 
 // Sends `request` as a "request" line to the listener at `socketPath` and
 // waits up to `timeout` for its answer line, given back without its line

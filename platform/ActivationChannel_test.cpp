@@ -60,15 +60,15 @@ protected:
 TEST_F(ActivationChannelTest, HandlerAnswersEachRequest) {
     int calls = 0;
     bool take = true;
-    auto listener = ActivationListener::Start(m_path, [&] {
+    auto listener = ActivationListener::Start(m_path, [&](const ActivationRequest&) {
         ++calls;
         return take;
     });
     ASSERT_NE(listener, nullptr);
 
-    EXPECT_TRUE(Serve([&] { return RequestActivation(m_path, std::chrono::seconds(5)); }));
+    EXPECT_TRUE(Serve([&] { return RequestActivation(m_path, {}, std::chrono::seconds(5)); }));
     take = false;
-    EXPECT_FALSE(Serve([&] { return RequestActivation(m_path, std::chrono::seconds(5)); }));
+    EXPECT_FALSE(Serve([&] { return RequestActivation(m_path, {}, std::chrono::seconds(5)); }));
     EXPECT_EQ(calls, 2);
 
     // Requests cut short, too long, or not requests at all.
@@ -81,12 +81,32 @@ TEST_F(ActivationChannelTest, HandlerAnswersEachRequest) {
 
     listener.reset();
     EXPECT_FALSE(g_file_test(m_path.c_str(), G_FILE_TEST_EXISTS));
-    EXPECT_FALSE(RequestActivation(m_path, std::chrono::milliseconds(200)));
+    EXPECT_FALSE(RequestActivation(m_path, {}, std::chrono::milliseconds(200)));
+}
+
+TEST_F(ActivationChannelTest, HandlerGetsTheLaterStartsCommandLine) {
+    std::vector<ActivationRequest> got;
+    auto listener = ActivationListener::Start(m_path, [&](const ActivationRequest& request) {
+        got.push_back(request);
+        return true;
+    });
+    ASSERT_NE(listener, nullptr);
+    const ActivationRequest sent{{"-PinToTaskBar", "two words", "100%\n", ""}, "launcher-1_TIME42"};
+    EXPECT_TRUE(Serve([&] { return RequestActivation(m_path, sent, std::chrono::seconds(5)); }));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], sent);
+
+    // Lines that are no activation, and one past the limit, reach no handler.
+    EXPECT_EQ(Exchange("activate %zz\n"), "");
+    EXPECT_EQ(Exchange("activate a\tb\n"), "");
+    EXPECT_EQ(Exchange("activate " + std::string(kMaxActivationLine, 'a') + "\n"), "");
+    EXPECT_EQ(Exchange("activate " + std::string(kMaxActivationLine - 10, 'a') + "\n"), "ok\n");
+    EXPECT_EQ(got.size(), 2u);
 }
 
 TEST_F(ActivationChannelTest, RequestLinesAreServedOnlyWithARequestHandler) {
     std::vector<std::string> asked;
-    auto listener = ActivationListener::Start(m_path, [] { return true; });
+    auto listener = ActivationListener::Start(m_path, [](const ActivationRequest&) { return true; });
     ASSERT_NE(listener, nullptr);
     std::string answer;
     EXPECT_FALSE(Serve([&] { return SendListenerRequest(m_path, "view", std::chrono::seconds(5), answer); }));
@@ -124,24 +144,24 @@ TEST_F(ActivationChannelTest, RequestLinesAreServedOnlyWithARequestHandler) {
 
 TEST_F(ActivationChannelTest, ListenerEndedByItsHandlerStopsCleanly) {
     std::unique_ptr<ActivationListener> listener;
-    listener = ActivationListener::Start(m_path, [&] {
+    listener = ActivationListener::Start(m_path, [&](const ActivationRequest&) {
         listener.reset();
         return true;
     });
     ASSERT_NE(listener, nullptr);
-    EXPECT_FALSE(Serve([&] { return RequestActivation(m_path, std::chrono::seconds(5)); }));
+    EXPECT_FALSE(Serve([&] { return RequestActivation(m_path, {}, std::chrono::seconds(5)); }));
     EXPECT_EQ(listener, nullptr);
 }
 
 TEST_F(ActivationChannelTest, PathsThatCannotBeSocketsAreRefused) {
     std::string tooLong = m_dir.String() + "/" + std::string(120, 's');
-    EXPECT_EQ(ActivationListener::Start(tooLong, [] { return true; }), nullptr);
-    EXPECT_FALSE(RequestActivation(tooLong, std::chrono::milliseconds(100)));
+    EXPECT_EQ(ActivationListener::Start(tooLong, [](const ActivationRequest&) { return true; }), nullptr);
+    EXPECT_FALSE(RequestActivation(tooLong, {}, std::chrono::milliseconds(100)));
 
     // A plain file in the way is not replaced.
     ASSERT_TRUE(g_file_set_contents(m_path.c_str(), "keep", 4, nullptr));
-    EXPECT_EQ(ActivationListener::Start(m_path, [] { return true; }), nullptr);
-    EXPECT_FALSE(RequestActivation(m_path, std::chrono::milliseconds(100)));
+    EXPECT_EQ(ActivationListener::Start(m_path, [](const ActivationRequest&) { return true; }), nullptr);
+    EXPECT_FALSE(RequestActivation(m_path, {}, std::chrono::milliseconds(100)));
     gchar* text = nullptr;
     ASSERT_TRUE(g_file_get_contents(m_path.c_str(), &text, nullptr, nullptr));
     EXPECT_STREQ(text, "keep");

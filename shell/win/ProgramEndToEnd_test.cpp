@@ -26,7 +26,7 @@
 #include "framework/core/win/QXWinMFCDirectoryService.h"
 #include "platform/ActivationChannel.h"
 #include "platform/testing/PrivateDBus.h"
-#include "shell/win/QXWinMFCActionRequests.h"
+#include "shell/win/testing/ProgramTesting.h"
 
 #include <gio/gio.h>
 #include <opencv2/imgcodecs.hpp>
@@ -59,13 +59,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
-
-struct Rgb {
-    int red = 0;
-    int green = 0;
-    int blue = 0;
-};
+using shelltest::PrivateXServer;
+using shelltest::WaitFor;
+using Rgb = PrivateXServer::Rgb;
 
 bool Near(const Rgb& a, const Rgb& b, int tolerance) {
     return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
@@ -76,131 +72,6 @@ bool Near(const Rgb& a, const Rgb& b, int tolerance) {
 // shows; the blends of a dissolve lie between them.
 const std::vector<Rgb> kPhotoColours = {
     {220, 40, 40}, {40, 190, 60}, {40, 70, 220}, {230, 210, 40}, {190, 40, 200},
-};
-
-// Waits for `done`, checking every 100 ms; false after `limit`.
-bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
-    const auto end = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(100ms);
-    }
-    return true;
-}
-
-// An X server of the test's own, and a connection to it.
-class PrivateXServer {
-public:
-    PrivateXServer() {
-        GError* error = nullptr;
-        m_server = g_subprocess_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE, &error, "Xvfb", "-displayfd", "1",
-                                    "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset", nullptr);
-        if (!m_server) {
-            ADD_FAILURE() << "Xvfb: " << (error ? error->message : "?");
-            g_clear_error(&error);
-            return;
-        }
-        GDataInputStream* lines = g_data_input_stream_new(g_subprocess_get_stdout_pipe(m_server));
-        char* line = g_data_input_stream_read_line(lines, nullptr, nullptr, nullptr);
-        if (line)
-            m_name = std::string(":") + line;
-        g_free(line);
-        g_object_unref(lines);
-        m_display = m_name.size() > 1 ? XOpenDisplay(m_name.c_str()) : nullptr;
-        EXPECT_NE(m_display, nullptr) << "no display " << m_name;
-    }
-    ~PrivateXServer() {
-        if (m_display)
-            XCloseDisplay(m_display);
-        if (m_server) {
-            g_subprocess_send_signal(m_server, SIGTERM);
-            (void)g_subprocess_wait(m_server, nullptr, nullptr); // it ends on the signal
-            g_object_unref(m_server);
-        }
-    }
-    PrivateXServer(const PrivateXServer&) = delete;
-    PrivateXServer& operator=(const PrivateXServer&) = delete;
-
-    const std::string& Name() const { return m_name; }
-    Display* Connection() const { return m_display; }
-
-    // The largest mapped top-level window (the program's main window; there
-    // is no window manager to frame it), or 0.
-    Window MainWindow() const {
-        Window root = DefaultRootWindow(m_display), parent = 0, *children = nullptr, best = 0;
-        unsigned count = 0;
-        long bestArea = 0;
-        if (!XQueryTree(m_display, root, &root, &parent, &children, &count))
-            return 0;
-        for (unsigned i = 0; i < count; ++i) {
-            XWindowAttributes attributes;
-            if (XGetWindowAttributes(m_display, children[i], &attributes) &&
-                attributes.map_state == IsViewable && attributes.c_class == InputOutput &&
-                long(attributes.width) * attributes.height > bestArea) {
-                bestArea = long(attributes.width) * attributes.height;
-                best = children[i];
-            }
-        }
-        if (children)
-            XFree(children);
-        return best;
-    }
-
-    // Gives `window` the keyboard, as a window manager would, with the
-    // pointer inside it, and presses and releases `key`.
-    void PressKey(Window window, KeySym key) const {
-        XWindowAttributes attributes;
-        if (!XGetWindowAttributes(m_display, window, &attributes))
-            return;
-        XTestFakeMotionEvent(m_display, DefaultScreen(m_display), attributes.x + attributes.width / 2,
-                             attributes.y + attributes.height / 2, CurrentTime);
-        XSetInputFocus(m_display, window, RevertToPointerRoot, CurrentTime);
-        const KeyCode code = XKeysymToKeycode(m_display, key);
-        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
-        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
-        XSync(m_display, False);
-    }
-
-    // What the screen shows of `window`, as an RGB picture.
-    cv::Mat Grab(Window window) const {
-        XWindowAttributes attributes;
-        if (!XGetWindowAttributes(m_display, window, &attributes))
-            return {};
-        XImage* image =
-            XGetImage(m_display, DefaultRootWindow(m_display), attributes.x, attributes.y,
-                      unsigned(attributes.width), unsigned(attributes.height), AllPlanes, ZPixmap);
-        if (!image)
-            return {};
-        cv::Mat picture(attributes.height, attributes.width, CV_8UC3);
-        for (int y = 0; y < attributes.height; ++y)
-            for (int x = 0; x < attributes.width; ++x) {
-                const unsigned long pixel = XGetPixel(image, x, y);
-                picture.at<cv::Vec3b>(y, x) =
-                    cv::Vec3b(static_cast<uchar>(pixel >> 16), static_cast<uchar>(pixel >> 8),
-                              static_cast<uchar>(pixel));
-            }
-        XDestroyImage(image);
-        return picture;
-    }
-
-    Rgb Pixel(Window window, int x, int y) const {
-        XWindowAttributes attributes;
-        if (!XGetWindowAttributes(m_display, window, &attributes))
-            return {};
-        XImage* image = XGetImage(m_display, DefaultRootWindow(m_display), attributes.x + x, attributes.y + y,
-                                  1, 1, AllPlanes, ZPixmap);
-        if (!image)
-            return {};
-        const unsigned long pixel = XGetPixel(image, 0, 0);
-        XDestroyImage(image);
-        return Rgb{int((pixel >> 16) & 0xff), int((pixel >> 8) & 0xff), int(pixel & 0xff)};
-    }
-
-private:
-    GSubprocess* m_server = nullptr;
-    std::string m_name;
-    Display* m_display = nullptr;
 };
 
 class ProgramEndToEnd : public ::testing::Test {
@@ -268,31 +139,11 @@ protected:
 
     // Starts the program on `x` with the desktop bus `bus`.
     void Start(const PrivateXServer& x, const platform::testing::PrivateDBus& bus) {
-        GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE);
         const std::string root = m_root.String();
-        const std::pair<const char*, std::string> environment[] = {
-            {"DISPLAY", x.Name()},
-            {"HOME", root + "/home"},
-            {"XDG_DATA_HOME", root + "/data"},
-            {"XDG_CONFIG_HOME", root + "/config"},
-            {"XDG_CACHE_HOME", root + "/cache"},
-            {"XDG_RUNTIME_DIR", root + "/runtime"},
-            {"DBUS_SESSION_BUS_ADDRESS", bus.Address()},
-            // No system bus: the program does without logind's sleep signal.
-            {"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + root + "/runtime/no-system-bus"},
-            {kQXActionRequestsVariable, "1"},
-            {"NO_AT_BRIDGE", "1"},
-        };
-        for (const auto& [name, value] : environment)
-            g_subprocess_launcher_setenv(launcher, name, value.c_str(), TRUE);
-        g_subprocess_launcher_unsetenv(launcher, "WAYLAND_DISPLAY");
-        if (geteuid() == 0) // as the web view tests: no sandbox can be set up for root
-            g_subprocess_launcher_setenv(launcher, "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", TRUE);
-        g_subprocess_launcher_set_stderr_file_path(launcher, (root + "/program.log").c_str());
-        GError* error = nullptr;
-        m_program = g_subprocess_launcher_spawn(launcher, &error, GLIMMERBOX_PROGRAM, nullptr);
-        g_object_unref(launcher);
-        ASSERT_TRUE(m_program) << (error ? error->message : "?");
+        m_program = shelltest::SpawnProgram(GLIMMERBOX_PROGRAM, {},
+                                            shelltest::NewUserEnvironment(root, x.Name(), bus.Address()), "",
+                                            root + "/program.log");
+        ASSERT_TRUE(m_program);
         m_socket = root + "/runtime/___glimmerboxWindowClass___";
     }
 

@@ -5,6 +5,7 @@
 #include "framework/core/QXUtf.h"
 #include "framework/view/IQXView.h"
 #include "framework/view/IQXViewService.h"
+#include "shell/win/InstanceHandOver.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -44,6 +45,8 @@ bool ActionRequestsWanted() {
 std::string AnswerActionRequest(const std::string& request) {
     if (request == "view")
         return ActiveViewAnswer();
+    if (request == "handover")
+        return "handover " + DescribeInstanceHandOvers();
     if (request.rfind(kRun, 0) == 0) {
         const std::wstring text = ToWide(request.substr(std::strlen(kRun)));
         return "ok " + std::to_string(static_cast<int>(ExecuteAction(text.c_str())));

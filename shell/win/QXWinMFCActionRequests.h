@@ -14,6 +14,8 @@
 //   "view"               answers "view <view string of the active view>",
 //                        then " showing <index>" when that page tells which
 //                        photo it shows; "view" alone without a view.
+//   "handover"           answers "handover " and DescribeInstanceHandOvers
+//                        (InstanceHandOver.h): what later starts handed over.
 //
 // Anything else answers "unknown".
 inline constexpr const char* kQXActionRequestsVariable = "GLIMMERBOX_ACTION_REQUESTS";

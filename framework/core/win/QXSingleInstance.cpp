@@ -65,10 +65,11 @@ QXSingleInstance::Claim QXSingleInstance::ClaimInstance() {
     }
     m_lockFd = fd;
     std::weak_ptr<HandlerSlot> slot = m_slot;
-    m_listener = platform::ActivationListener::Start(m_socketPath, [slot] {
-        auto held = slot.lock();
-        return held && held->Run();
-    });
+    m_listener = platform::ActivationListener::Start(m_socketPath,
+                                                     [slot](const platform::ActivationRequest& handOver) {
+                                                         auto held = slot.lock();
+                                                         return held && held->Run(handOver);
+                                                     });
     if (m_listener && m_requests)
         m_listener->SetRequestHandler(m_requests);
     return Claim::Acquired;
@@ -78,12 +79,12 @@ bool QXSingleInstance::ActivateOther(std::chrono::milliseconds timeout) const {
     if (m_lockFd >= 0) {
         // This is the running instance: asking itself over the socket would
         // wait on its own UI thread.
-        return m_slot->Run();
+        return m_slot->Run(m_handOver);
     }
-    return platform::RequestActivation(m_socketPath, timeout);
+    return platform::RequestActivation(m_socketPath, m_handOver, timeout);
 }
 
-void QXSingleInstance::SetActivateHandler(std::function<void()> handler) {
+void QXSingleInstance::SetActivateHandler(ActivateHandler handler) {
     std::lock_guard lock(m_slot->mutex);
     m_slot->handler = std::move(handler);
 }
@@ -94,14 +95,14 @@ void QXSingleInstance::SetRequestHandler(std::function<std::string(const std::st
         m_listener->SetRequestHandler(m_requests);
 }
 
-bool QXSingleInstance::HandlerSlot::Run() {
-    std::function<void()> copy;
+bool QXSingleInstance::HandlerSlot::Run(const platform::ActivationRequest& handOver) {
+    ActivateHandler copy;
     {
         std::lock_guard lock(mutex);
         copy = handler;
     }
     if (copy)
-        copy();
+        copy(handOver);
     return static_cast<bool>(copy);
 }
 
@@ -130,7 +131,11 @@ void ActivateExistingInstance() {
     ProcessInstance().ActivateOther();
 }
 
-void SetActivateInstanceHandler(std::function<void()> handler) {
+void SetInstanceHandOver(platform::ActivationRequest handOver) {
+    ProcessInstance().SetHandOver(std::move(handOver));
+}
+
+void SetActivateInstanceHandler(QXSingleInstance::ActivateHandler handler) {
     ProcessInstance().SetActivateHandler(std::move(handler));
 }
 

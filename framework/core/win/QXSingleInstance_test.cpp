@@ -1,8 +1,8 @@
 #include "framework/core/win/QXSingleInstance.h"
 
+#include "framework/core/testing/TemporaryFolder.h"
 #include "platform/UiThread.h"
 #include "platform/testing/MainLoopFixture.h"
-#include "framework/core/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -101,17 +102,19 @@ TEST_F(QXSingleInstanceTest, LaterInstanceBringsTheRunningOneToTheFront) {
 
     EXPECT_FALSE(ActivateFromWorker(later)); // no window connected yet
 
-    int raised = 0;
-    running->SetActivateHandler([&] {
+    std::vector<platform::ActivationRequest> raised;
+    running->SetActivateHandler([&](const platform::ActivationRequest& handOver) {
         EXPECT_TRUE(platform::IsUiThread());
-        ++raised;
+        raised.push_back(handOver);
     });
     EXPECT_TRUE(ActivateFromWorker(later));
+    const platform::ActivationRequest handOver{{"-PinToTaskBar", "a b"}, "start_TIME7"};
+    later.SetHandOver(handOver);
     EXPECT_TRUE(ActivateFromWorker(later));
-    EXPECT_EQ(raised, 2);
+    EXPECT_EQ(raised, (std::vector<platform::ActivationRequest>{{}, handOver}));
 
     EXPECT_TRUE(running->ActivateOther()); // itself: no wait on its own loop
-    EXPECT_EQ(raised, 3);
+    EXPECT_EQ(raised.size(), 3u);
 
     running.reset();
     EXPECT_FALSE(g_file_test(later.SocketPath().c_str(), G_FILE_TEST_EXISTS));

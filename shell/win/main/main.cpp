@@ -13,8 +13,12 @@
 #include "platform/Display.h"
 #include "platform/MainFrameWindow.h"
 #include "platform/UiThread.h"
+#include "platform/WindowActivation.h"
 #include "shell/win/ApplicationSuspension.h"
+#include "shell/win/ArgCommandLineInfo.h"
+#include "shell/win/InstanceHandOver.h"
 #include "shell/win/MainFrameChrome.h"
+#include "shell/win/PinApplicationToTaskbar.h"
 #include "shell/win/QXWinMFCActionRequests.h"
 #include "shell/win/QXWinMFCApplicationClient.h"
 #include "shell/win/QXWinMFCApplicationExit.h"
@@ -68,14 +72,21 @@ int main(int argc, char** argv) {
         return 1;
     }
     platform::SetUiThreadToCurrent();
+    const std::vector<std::string> arguments(argv + 1, argv + argc); // GTK's own options taken out
+    ParseCommandLine(arguments, GetCommandLineInfo());
 
-    // A second start brings the running window to the front and ends.
+    // A second start hands its command line over to the running one, whose
+    // window comes to the front, and ends.
+    SetInstanceHandOver({arguments, platform::StartupNotificationId()});
     if (IsAnotherInstanceRunning()) {
         std::fprintf(
             stderr,
             "glimmerbox: Glimmerbox is already running; handed over to it (its window comes to the front)\n");
         return 0;
     }
+    // Pin mode: the launcher entry is written and the program ends.
+    if (GetCommandLineInfo().HasFlag(kPinToTaskBarFlag))
+        return PinApplicationToTaskbar() ? 0 : 1;
     if (!HasResourceFolder())
         return 1;
     // On a display without hardware GL the web engine's compositing gains
@@ -91,7 +102,9 @@ int main(int argc, char** argv) {
 
     auto frame = std::make_shared<platform::MainFrameWindow>("Glimmerbox", 1024, 700);
     frame->SetCloseHandler([loop] { g_main_loop_quit(loop); });
-    SetActivateInstanceHandler([frame] { frame->Present(); });
+    SetActivateInstanceHandler([frame](const platform::ActivationRequest& handOver) {
+        TakeInstanceHandOver(frame->Native(), handOver);
+    });
     // Only the end-to-end test asks for these (see QXWinMFCActionRequests.h).
     if (ActionRequestsWanted())
         SetInstanceRequestHandler(AnswerActionRequest);

@@ -1,0 +1,221 @@
+#include "shell/win/testing/ProgramTesting.h"
+
+#include "shell/win/QXWinMFCActionRequests.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <unistd.h>
+
+// Last: Xlib's macros would clash with the names of the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace shelltest {
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+PrivateXServer::PrivateXServer() {
+    GError* error = nullptr;
+    m_server = g_subprocess_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE, &error, "Xvfb", "-displayfd", "1", "-screen",
+                                "0", "1280x800x24", "-nolisten", "tcp", "-noreset", nullptr);
+    if (!m_server) {
+        ADD_FAILURE() << "Xvfb: " << (error ? error->message : "?");
+        g_clear_error(&error);
+        return;
+    }
+    GDataInputStream* lines = g_data_input_stream_new(g_subprocess_get_stdout_pipe(m_server));
+    char* line = g_data_input_stream_read_line(lines, nullptr, nullptr, nullptr);
+    if (line)
+        m_name = std::string(":") + line;
+    g_free(line);
+    g_object_unref(lines);
+    m_display = m_name.size() > 1 ? XOpenDisplay(m_name.c_str()) : nullptr;
+    EXPECT_NE(m_display, nullptr) << "no display " << m_name;
+}
+
+PrivateXServer::~PrivateXServer() {
+    if (m_display)
+        XCloseDisplay(m_display);
+    if (m_server) {
+        g_subprocess_send_signal(m_server, SIGTERM);
+        (void)g_subprocess_wait(m_server, nullptr, nullptr); // it ends on the signal
+        g_object_unref(m_server);
+    }
+}
+
+std::vector<XWindowId> PrivateXServer::Stacking() const {
+    std::vector<XWindowId> mapped;
+    Window root = DefaultRootWindow(m_display), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(m_display, root, &root, &parent, &children, &count))
+        return mapped;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(m_display, children[i], &attributes) && attributes.map_state == IsViewable &&
+            attributes.c_class == InputOutput)
+            mapped.push_back(children[i]);
+    }
+    if (children)
+        XFree(children);
+    return mapped;
+}
+
+XWindowId PrivateXServer::MainWindow() const {
+    XWindowId best = 0;
+    long bestArea = 0;
+    for (XWindowId window : Stacking()) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(m_display, window, &attributes) &&
+            long(attributes.width) * attributes.height > bestArea) {
+            bestArea = long(attributes.width) * attributes.height;
+            best = window;
+        }
+    }
+    return best;
+}
+
+XWindowId PrivateXServer::FocusedTopLevel() const {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(m_display, &focus, &revert);
+    const Window root = DefaultRootWindow(m_display);
+    if (focus == None || focus == PointerRoot || focus == root)
+        return 0;
+    for (;;) {
+        Window rootOut = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(m_display, focus, &rootOut, &parent, &children, &count))
+            return 0;
+        if (children)
+            XFree(children);
+        if (parent == root)
+            return focus;
+        focus = parent;
+    }
+}
+
+void PrivateXServer::PressKey(XWindowId window, XKeySym key) const {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(m_display, window, &attributes))
+        return;
+    XTestFakeMotionEvent(m_display, DefaultScreen(m_display), attributes.x + attributes.width / 2,
+                         attributes.y + attributes.height / 2, CurrentTime);
+    XSetInputFocus(m_display, window, RevertToPointerRoot, CurrentTime);
+    const KeyCode code = XKeysymToKeycode(m_display, key);
+    XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+    XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+    XSync(m_display, False);
+}
+
+cv::Mat PrivateXServer::Grab(XWindowId window) const {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(m_display, window, &attributes))
+        return {};
+    XImage* image = XGetImage(m_display, DefaultRootWindow(m_display), attributes.x, attributes.y,
+                              unsigned(attributes.width), unsigned(attributes.height), AllPlanes, ZPixmap);
+    if (!image)
+        return {};
+    cv::Mat picture(attributes.height, attributes.width, CV_8UC3);
+    for (int y = 0; y < attributes.height; ++y)
+        for (int x = 0; x < attributes.width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            picture.at<cv::Vec3b>(y, x) = cv::Vec3b(
+                static_cast<uchar>(pixel >> 16), static_cast<uchar>(pixel >> 8), static_cast<uchar>(pixel));
+        }
+    XDestroyImage(image);
+    return picture;
+}
+
+PrivateXServer::Rgb PrivateXServer::Pixel(XWindowId window, int x, int y) const {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(m_display, window, &attributes))
+        return {};
+    XImage* image = XGetImage(m_display, DefaultRootWindow(m_display), attributes.x + x, attributes.y + y, 1,
+                              1, AllPlanes, ZPixmap);
+    if (!image)
+        return {};
+    const unsigned long pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return Rgb{int((pixel >> 16) & 0xff), int((pixel >> 8) & 0xff), int(pixel & 0xff)};
+}
+
+GSubprocess* SpawnProgram(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::vector<std::pair<std::string, std::string>>& environment,
+                          const std::string& stdoutPath, const std::string& stderrPath) {
+    GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE);
+    for (const auto& [name, value] : environment)
+        g_subprocess_launcher_setenv(launcher, name.c_str(), value.c_str(), TRUE);
+    g_subprocess_launcher_unsetenv(launcher, "WAYLAND_DISPLAY");
+    if (geteuid() == 0) // as the web view tests: no sandbox can be set up for root
+        g_subprocess_launcher_setenv(launcher, "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", TRUE);
+    if (!stdoutPath.empty())
+        g_subprocess_launcher_set_stdout_file_path(launcher, stdoutPath.c_str());
+    if (!stderrPath.empty())
+        g_subprocess_launcher_set_stderr_file_path(launcher, stderrPath.c_str());
+    std::vector<const gchar*> argv{program.c_str()};
+    for (const std::string& argument : arguments)
+        argv.push_back(argument.c_str());
+    argv.push_back(nullptr);
+    GError* error = nullptr;
+    GSubprocess* process = g_subprocess_launcher_spawnv(launcher, argv.data(), &error);
+    g_object_unref(launcher);
+    if (!process) {
+        ADD_FAILURE() << program << ": " << (error ? error->message : "?");
+        g_clear_error(&error);
+    }
+    return process;
+}
+
+std::vector<std::pair<std::string, std::string>>
+NewUserEnvironment(const std::string& root, const std::string& display, const std::string& busAddress) {
+    return {
+        {"DISPLAY", display},
+        {"HOME", root + "/home"},
+        {"XDG_DATA_HOME", root + "/data"},
+        {"XDG_CONFIG_HOME", root + "/config"},
+        {"XDG_CACHE_HOME", root + "/cache"},
+        {"XDG_RUNTIME_DIR", root + "/runtime"},
+        {"DBUS_SESSION_BUS_ADDRESS", busAddress},
+        // No system bus: the program does without logind's sleep signal.
+        {"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + root + "/runtime/no-system-bus"},
+        {kQXActionRequestsVariable, "1"},
+        {"NO_AT_BRIDGE", "1"},
+    };
+}
+
+bool CompileSettingsSchema(const std::string& folder, const std::string& name, const std::string& schemaXml) {
+    std::filesystem::create_directories(folder);
+    std::ofstream(std::filesystem::path(folder) / (name + ".gschema.xml")) << schemaXml;
+    const gchar* argv[] = {"glib-compile-schemas", folder.c_str(), nullptr};
+    gint status = -1;
+    GError* error = nullptr;
+    if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+                      nullptr, nullptr, &status, &error)) {
+        ADD_FAILURE() << "glib-compile-schemas: " << error->message;
+        g_error_free(error);
+        return false;
+    }
+    return g_spawn_check_wait_status(status, nullptr);
+}
+
+std::string ShellSchemaXml(const std::string& type) {
+    return "<schemalist><schema id='org.gnome.shell' path='/org/gnome/shell/'><key name='favorite-apps' "
+           "type='" +
+           type + "'><default>" + (type == "as" ? "['org.gnome.Nautilus.desktop']" : "''") +
+           "</default></key></schema></schemalist>\n";
+}
+
+} // namespace shelltest

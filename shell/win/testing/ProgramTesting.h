@@ -1,0 +1,90 @@
+#pragma once
+
+#include <gio/gio.h>
+#include <opencv2/core.hpp>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Xlib's own names for these (Xlib.h is left out here: its macros clash
+// with other headers; a test includes it last).
+typedef struct _XDisplay Display;
+using XWindowId = unsigned long;
+using XKeySym = unsigned long;
+
+// Helpers of the tests that run the real program, or a part of it against
+// the desktop's own files and settings.
+namespace shelltest {
+
+// Waits for `done`, checking every 100 ms; false after `limit`.
+bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit);
+
+// An X server of the test's own (Xvfb, no window manager), and a
+// connection to it.
+class PrivateXServer {
+public:
+    PrivateXServer();
+    ~PrivateXServer();
+    PrivateXServer(const PrivateXServer&) = delete;
+    PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+    const std::string& Name() const { return m_name; }
+    Display* Connection() const { return m_display; }
+
+    // The largest mapped top-level window (the program's main window; there
+    // is no window manager to frame it), or 0.
+    XWindowId MainWindow() const;
+    // The mapped top-level windows, lowest first.
+    std::vector<XWindowId> Stacking() const;
+    // The top-level window that holds the keyboard (the focus window or the
+    // top-level window it lies in), or 0.
+    XWindowId FocusedTopLevel() const;
+
+    // Gives `window` the keyboard, as a window manager would, with the
+    // pointer inside it, and presses and releases `key`.
+    void PressKey(XWindowId window, XKeySym key) const;
+    // What the screen shows of `window`, as an RGB picture.
+    cv::Mat Grab(XWindowId window) const;
+    struct Rgb {
+        int red = 0;
+        int green = 0;
+        int blue = 0;
+    };
+    // The colour of one pixel of `window`, (x, y) from its top-left corner.
+    Rgb Pixel(XWindowId window, int x, int y) const;
+
+private:
+    GSubprocess* m_server = nullptr;
+    std::string m_name;
+    Display* m_display = nullptr;
+};
+
+// Starts the program at `program` with `arguments`, its environment the
+// test's own with `environment` set on top (WAYLAND_DISPLAY left out), and
+// its standard output and error written to the files named (an empty name
+// leaves that one as the test's). Null on
+// failure, with the reason added to the test's failures.
+GSubprocess* SpawnProgram(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::vector<std::pair<std::string, std::string>>& environment,
+                          const std::string& stdoutPath, const std::string& stderrPath);
+
+// The environment of the program as a user new to it runs it, on the X
+// server `display` and the desktop bus `busAddress`, with the folders home,
+// data, config, cache and runtime below `root` (the caller makes them) and
+// the request channel of the test open (QXWinMFCActionRequests.h).
+std::vector<std::pair<std::string, std::string>>
+NewUserEnvironment(const std::string& root, const std::string& display, const std::string& busAddress);
+
+// Writes `schemaXml` into `folder` and compiles the folder's settings
+// schemas as the desktop does (glib-compile-schemas). False on failure.
+bool CompileSettingsSchema(const std::string& folder, const std::string& name, const std::string& schemaXml);
+
+// GNOME Shell's schema as far as a launcher needs it: "org.gnome.shell"
+// with its "favorite-apps" of `type` ("as" as the shell has it) holding
+// the file manager.
+std::string ShellSchemaXml(const std::string& type = "as");
+
+} // namespace shelltest
