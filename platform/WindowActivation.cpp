@@ -21,10 +21,11 @@ bool IsUsableStartupId(const std::string& id) {
 } // namespace
 
 std::string StartupNotificationId() {
+    // GTK takes the id out of the environment when it opens the display.
+    const gchar* id = g_getenv("DESKTOP_STARTUP_ID");
     GdkDisplay* display = gdk_display_get_default();
-    if (!display || !GDK_IS_X11_DISPLAY(display))
-        return {};
-    const gchar* id = gdk_x11_display_get_startup_notification_id(display);
+    if ((!id || !*id) && display && GDK_IS_X11_DISPLAY(display))
+        id = gdk_x11_display_get_startup_notification_id(display);
     return id ? std::string(id) : std::string();
 }
 

@@ -10,7 +10,8 @@ namespace platform {
 
 // The startup-notification id this process was launched with (its
 // launcher's feedback, and the time of the click that launched it); empty
-// when it has none. Read from the display once GTK is set up.
+// when it has none. Read from the environment before GTK is set up, from
+// the display after.
 std::string StartupNotificationId();
 
 // The time stamp a startup-notification id carries ("..._TIME<number>"),

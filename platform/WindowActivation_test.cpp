@@ -24,5 +24,11 @@ TEST(StartupNotification, TimeStampOfTheId) {
         EXPECT_EQ(StartupNotificationTime(c.id), c.time) << c.id;
 }
 
+TEST(StartupNotification, IdFromTheEnvironmentWhileGtkHasNotTakenIt) {
+    g_setenv("DESKTOP_STARTUP_ID", "launcher-7_TIME42", TRUE);
+    EXPECT_EQ(StartupNotificationId(), "launcher-7_TIME42");
+    g_unsetenv("DESKTOP_STARTUP_ID");
+}
+
 } // namespace
 } // namespace platform
