@@ -1,7 +1,7 @@
 // The album page's menu as a user opens it: the page of a folder account in
 // the main frame with the application's bars, the menu button of its
 // toolbar clicked with the real pointer, an item of a submenu chosen the
-// same way.
+// same way, the menu drawn by the program.
 #include "app/accounts/QXPhotoService.h"
 #include "app/pages/QXApplicationActions.h"
 #include "app/pages/QXPhotoAlbumPreferences.h"
@@ -15,6 +15,8 @@
 #include "platform/testing/PointerTesting.h"
 #include "shell/win/ApplicationBarChildToolbar.h"
 #include "shell/win/FrameBackgroundDC.h"
+#include "shell/win/MenuTheme.h"
+#include "shell/win/OwnerDrawMenu.h"
 #include "shell/win/QXWinMFCApplicationBarService.h"
 #include "shell/win/QXWinMFCMenuService.h"
 #include "shell/win/testing/PopupMenuDriver.h"
@@ -84,6 +86,9 @@ protected:
         menus = std::make_shared<QXWinMFCMenuService>(frame);
         ASSERT_EQ(manager.RegisterService<IQXMenuService>(menus), QXResult::Ok);
         ASSERT_EQ(menus->Initialize(), QXResult::Ok);
+        // As when the application has started: popup menus take the
+        // program's look (the shipped theme asks for it).
+        ASSERT_EQ(menus->OnApplicationStarted(), QXResult::Ok);
         bars = std::make_shared<QXWinMFCApplicationBarService>(frame);
         ASSERT_EQ(bars->Initialize(), QXResult::Ok);
         ASSERT_EQ(bars->OnApplicationStarted(), QXResult::Ok);
@@ -144,7 +149,21 @@ TEST_F(PhotoAlbumMenuTest, TheMenuButtonOpensTheMenuBesideItAndAChosenItemRuns) 
         ASSERT_TRUE(ClickItem(folder));
         ASSERT_TRUE(RunUntil([&] { return gtk_widget_get_mapped(month) != FALSE; }, std::chrono::seconds(30)))
             << "the submenu opens";
-        platform::testing::RunFor(std::chrono::milliseconds(300)); // drawn
+        // The folder's item stays selected while its submenu is open, and
+        // the program paints its hover fill.
+        EXPECT_TRUE(OwnerDrawMenu::IsOwnerDrawn(folder));
+        const std::uint32_t hover = GetMenuTheme().hoverBackgroundColor;
+        const platform::testing::Rgb fill{std::uint8_t(hover >> 16), std::uint8_t(hover >> 8),
+                                          std::uint8_t(hover)};
+        platform::testing::Rgb seen;
+        EXPECT_TRUE(RunUntil(
+            [&] {
+                return platform::testing::ReadScreenPixel(
+                           folder, 4, gtk_widget_get_allocated_height(folder) / 2, seen) &&
+                       platform::testing::Near(seen, fill, 2);
+            },
+            std::chrono::seconds(20)))
+            << "saw " << int(seen.red) << "," << int(seen.green) << "," << int(seen.blue);
         SaveScreenOver(frame->Native(), "album-menu");
         chosen = ClickItem(month);
     });

@@ -1,6 +1,7 @@
 #include "shell/win/PopupMenuTracking.h"
 
 #include "framework/core/QXUiThread.h"
+#include "shell/win/HookForMenuToOwnerDrawMenu.h"
 #include "shell/win/PopupMenuFromTree.h"
 
 #include <vector>
@@ -90,6 +91,9 @@ int TrackPopupMenu(GtkMenu* menu, GdkWindow* window, const PopupMenuPlacement& p
     rect.x -= originX;
     rect.y -= originY;
     g_object_set(menu, "anchor-hints", placement.hints, nullptr);
+    // The popup hooks draw a modal menu in the program's look from the
+    // popup on and put its items back when this scope ends, after the loop.
+    ModalPopupMenu modal(menu);
     GdkEvent* trigger = MakeTriggerEvent(window);
     gtk_menu_popup_at_rect(menu, window, &rect, placement.rectAnchor, placement.menuAnchor, trigger);
     gdk_event_free(trigger);

@@ -3,6 +3,8 @@
 #include "framework/core/QXEventService.h"
 #include "framework/core/QXUiThread.h"
 #include "platform/MainFrameWindow.h"
+#include "shell/win/HookForMenuToOwnerDrawMenu.h"
+#include "shell/win/MenuTheme.h"
 #include "shell/win/PopupMenuFromTree.h"
 #include "shell/win/PopupMenuPlacement.h"
 #include "shell/win/PopupMenuTracking.h"
@@ -64,15 +66,13 @@ QXResult QXWinMFCMenuService::ShowPopupMenu(const std::shared_ptr<IQXMenuFolder>
 }
 
 QXResult QXWinMFCMenuService::OnApplicationStarted() {
-    // TODO(menu look): install the popup-menu hooks and load the menu theme
-    // here once the owner-drawn menus are in (InstallTrackPopupMenuHooks,
-    // LoadMenuTheme); until then popups keep the toolkit's own look.
-    return QXResult::Ok;
+    // From now on every popup menu of the process takes the program's look
+    // while the theme asks for it; installing also loads the menu theme.
+    return InstallTrackPopupMenuHooks() ? QXResult::Ok : QXResult::False;
 }
 
 QXResult QXWinMFCMenuService::OnThemeChanged() {
-    // TODO(menu look): reload the menu theme (LoadMenuTheme) and give its result.
-    return QXResult::Ok;
+    return LoadMenuTheme();
 }
 
 QXResult QXWinMFCMenuService::OnPreTranslateMessage(const QXPlatformMessage&, bool&) {
