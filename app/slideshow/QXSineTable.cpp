@@ -18,9 +18,6 @@ const std::array<float, kEntries>& Table() {
     return table;
 }
 
-// Filled at static start-up, before any frame thread runs.
-[[maybe_unused]] const float* const g_filledAtStart = Table().data();
-
 } // namespace
 
 const float* SineTable() {

@@ -1,5 +1,7 @@
 #include "framework/core/QXServiceManager.h"
 
+#include "framework/core/QXLifecycleTrace.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -20,18 +22,23 @@ int PriorityOf(const std::shared_ptr<IQXService>& service, PriorityKind kind) {
     return value;
 }
 
+struct NamedService {
+    std::string interfaceName;
+    std::shared_ptr<IQXService> service;
+};
+
 // Copies the services in map order and sorts them by descending priority;
 // equal priorities keep the map order.
-std::vector<std::shared_ptr<IQXService>>
+std::vector<NamedService>
 OrderedServices(const std::map<std::string, std::shared_ptr<IQXService>, std::less<>>& services,
                 PriorityKind kind) {
-    std::vector<std::pair<int, std::shared_ptr<IQXService>>> ranked;
+    std::vector<std::pair<int, NamedService>> ranked;
     ranked.reserve(services.size());
     for (const auto& [name, service] : services)
-        ranked.emplace_back(PriorityOf(service, kind), service);
+        ranked.emplace_back(PriorityOf(service, kind), NamedService{name, service});
     std::stable_sort(ranked.begin(), ranked.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
-    std::vector<std::shared_ptr<IQXService>> ordered;
+    std::vector<NamedService> ordered;
     ordered.reserve(ranked.size());
     for (auto& entry : ranked)
         ordered.push_back(std::move(entry.second));
@@ -48,33 +55,38 @@ QXServiceManager::ServiceMap QXServiceManager::Snapshot() {
 QXResult QXServiceManager::InitializeAll() {
     auto ordered = OrderedServices(Snapshot(), PriorityKind::Start);
     // A service that fails to start does not hold up the others.
-    for (const auto& service : ordered)
-        (void)service->Initialize();
+    for (const auto& entry : ordered) {
+        TraceLifecycle("initialize " + entry.interfaceName);
+        (void)entry.service->Initialize();
+    }
     return QXResult::Ok;
 }
 
 QXResult QXServiceManager::StopAll() {
     auto ordered = OrderedServices(Snapshot(), PriorityKind::Stop);
     // Every service is asked to stop, whatever the ones before it said.
-    for (const auto& service : ordered)
-        (void)service->Stop();
+    for (const auto& entry : ordered) {
+        TraceLifecycle("stop " + entry.interfaceName);
+        (void)entry.service->Stop();
+    }
     return QXResult::Ok;
 }
 
 QXResult QXServiceManager::TerminateAll() {
     auto ordered = OrderedServices(Snapshot(), PriorityKind::Stop);
-    for (const auto& service : ordered) {
+    for (const auto& entry : ordered) {
         // Every service goes, whatever it answers.
-        (void)service->Stop();
-        (void)service->Terminate();
+        TraceLifecycle("terminate " + entry.interfaceName);
+        (void)entry.service->Stop();
+        (void)entry.service->Terminate();
     }
     {
         std::lock_guard lock(m_mutex);
         m_services.clear();
     }
     // Release in stop order: the last holder of each service is this list.
-    for (auto& service : ordered)
-        service.reset();
+    for (auto& entry : ordered)
+        entry.service.reset();
     return QXResult::Ok;
 }
 

@@ -47,6 +47,13 @@ QXResult QXWinMFCApplicationClient::UpdateLayout() {
     return QXResult::Ok;
 }
 
+QXResult QXWinMFCApplicationClient::Redraw() {
+    if (!m_frame)
+        return QXResult::NotAvailable;
+    m_frame->Invalidate();
+    return QXResult::Ok;
+}
+
 QXResult QXWinMFCApplicationClient::IsFullScreen(bool& fullScreen) {
     fullScreen = false;
     if (!m_frame)

@@ -23,6 +23,8 @@ public:
     // Lays the window out again now, and once more with a full repaint a
     // moment later (asking again before then postpones that one).
     QXResult UpdateLayout() override;
+    // Repaints the whole window, its bars and pages included.
+    QXResult Redraw();
     QXResult IsFullScreen(bool& fullScreen) override;
     // Switches full screen, then as UpdateLayout.
     QXResult SetFullScreen(bool fullScreen) override;

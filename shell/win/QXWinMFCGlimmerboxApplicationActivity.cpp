@@ -14,25 +14,49 @@
 #include "shell/win/QXWinMFCHookInputService.h"
 #include "shell/win/QXWinMFCMenuService.h"
 
-// Registered in this order: directory, application bar, message callbacks,
-// update, menu, HTTP client factory, input hooks. Each joins as it is built.
-// Then pages get their browser windows, and canvases their canvas windows,
-// in the main frame, the slideshow keeps the display awake through the
-// desktop, and the photo cache learns the size of the monitors.
+#include <array>
+
+namespace {
+
+using Frame = std::weak_ptr<platform::MainFrameWindow>;
+using Row = QXWinMFCGlimmerboxApplicationActivity::ServiceRow;
+
+template <typename Service> std::shared_ptr<IQXService> Make(const Frame&) {
+    return std::make_shared<Service>();
+}
+
+// The directory service starts first and stops last; the others start after
+// the preference service, in the order of their interface names.
+constexpr std::array kServices = {
+    Row{IQXDirectoryService::kInterfaceName, Make<QXWinMFCDirectoryService>},
+    Row{IQXApplicationBarService::kInterfaceName,
+        [](const Frame& frame) -> std::shared_ptr<IQXService> {
+            return std::make_shared<QXWinMFCApplicationBarService>(frame.lock());
+        }},
+    Row{IQXMessageCallbackService::kInterfaceName, Make<QXWinMFCMessageCallbackService>},
+    Row{IQXUpdateService::kInterfaceName, Make<QXWinMFCUpdateService>},
+    Row{IQXMenuService::kInterfaceName,
+        [](const Frame& frame) -> std::shared_ptr<IQXService> {
+            return std::make_shared<QXWinMFCMenuService>(frame);
+        }},
+    Row{IQXHttpClientFactoryService::kInterfaceName, Make<QXWinMFCHttpClientFactoryService>},
+    Row{IQXWinMFCHookInputService::kInterfaceName, Make<QXWinMFCHookInputService>},
+};
+
+} // namespace
+
+std::span<const Row> QXWinMFCGlimmerboxApplicationActivity::ServiceTable() {
+    return kServices;
+}
+
 QXResult QXWinMFCGlimmerboxApplicationActivity::OnStart() {
     // Registration results are not looked at: a name filed twice keeps its
     // first service.
-    auto& manager = GetServiceManager();
-    (void)manager.RegisterService<IQXDirectoryService>(std::make_shared<QXWinMFCDirectoryService>());
-    (void)manager.RegisterService<IQXApplicationBarService>(
-        std::make_shared<QXWinMFCApplicationBarService>(m_frame.lock()));
-    (void)manager.RegisterService<IQXMessageCallbackService>(
-        std::make_shared<QXWinMFCMessageCallbackService>());
-    (void)manager.RegisterService<IQXUpdateService>(std::make_shared<QXWinMFCUpdateService>());
-    (void)manager.RegisterService<IQXMenuService>(std::make_shared<QXWinMFCMenuService>(m_frame));
-    (void)manager.RegisterService<IQXHttpClientFactoryService>(
-        std::make_shared<QXWinMFCHttpClientFactoryService>());
-    (void)manager.RegisterService<IQXWinMFCHookInputService>(std::make_shared<QXWinMFCHookInputService>());
+    for (const Row& row : kServices)
+        (void)GetServiceManager().RegisterService(row.interfaceName, row.make(m_frame));
+    // Pages get their browser windows, and canvases their canvas windows,
+    // in the main frame; the slideshow keeps the display awake through the
+    // desktop.
     InstallWinMFCBrowserView(m_frame);
     InstallWinMFCCanvasView(m_frame);
     InstallSleepPreventer();

@@ -24,11 +24,10 @@ template <typename Service> bool Is(const std::shared_ptr<IQXService>& service) 
     return std::dynamic_pointer_cast<Service>(service) != nullptr;
 }
 
-// Each desktop service is found under its interface and is the desktop's
+// The table lists the desktop services in their order of registration, and
+// after the start step each is found under its interface as the desktop's
 // own class; none is started yet.
-TEST_F(QXWinMFCGlimmerboxApplicationActivityTest, StartRegistersTheDesktopServices) {
-    QXWinMFCGlimmerboxApplicationActivity activity;
-    ASSERT_EQ(activity.OnStart(), QXResult::Ok);
+TEST_F(QXWinMFCGlimmerboxApplicationActivityTest, StartRegistersTheTableOfDesktopServices) {
     struct Row {
         const char* interfaceName;
         std::function<bool(const std::shared_ptr<IQXService>&)> isClass;
@@ -42,6 +41,16 @@ TEST_F(QXWinMFCGlimmerboxApplicationActivityTest, StartRegistersTheDesktopServic
         {IQXHttpClientFactoryService::kInterfaceName, Is<QXWinMFCHttpClientFactoryService>},
         {IQXWinMFCHookInputService::kInterfaceName, Is<QXWinMFCHookInputService>},
     };
+    const auto table = QXWinMFCGlimmerboxApplicationActivity::ServiceTable();
+    ASSERT_EQ(table.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_STREQ(table[i].interfaceName, rows[i].interfaceName) << "row " << i;
+
+    QXWinMFCGlimmerboxApplicationActivity activity;
+    ASSERT_EQ(activity.OnStart(), QXResult::Ok);
+    int count = 0;
+    ASSERT_EQ(GetServiceManager().GetServiceCount(count), QXResult::Ok);
+    EXPECT_EQ(count, int(rows.size()));
     for (const Row& row : rows) {
         SCOPED_TRACE(row.interfaceName);
         std::shared_ptr<IQXService> service;

@@ -1,0 +1,214 @@
+#include "shell/win/CGlimmerboxApp.h"
+
+#include "app/accounts/QXAccountSecretStore.h"
+#include "app/pages/QXGlimmerboxApplicationActivity.h"
+#include "app/slideshow/QXCVMainLoopView.h"
+#include "framework/core/QXApplicationLifecycle.h"
+#include "framework/core/QXLifecycleTrace.h"
+#include "framework/core/QXUtf.h"
+#include "framework/core/win/QXSingleInstance.h"
+#include "framework/core/win/QXWinMFCDirectoryService.h"
+#include "framework/view/IQXViewService.h"
+#include "platform/Display.h"
+#include "platform/ImportHooks.h"
+#include "platform/MainFrameWindow.h"
+#include "platform/UiThread.h"
+#include "shell/win/ApplicationSuspension.h"
+#include "shell/win/MainFrameChrome.h"
+#include "shell/win/QXWinMFCActionRequests.h"
+#include "shell/win/QXWinMFCApplicationClient.h"
+#include "shell/win/QXWinMFCApplicationExit.h"
+#include "shell/win/QXWinMFCGlimmerboxApplicationActivity.h"
+#include "shell/win/QXWinMFCGlimmerboxApplicationService.h"
+#include "shell/win/QXWinMFCResourceCheck.h"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+gboolean QuitOnSignal(gpointer loop) {
+    g_main_loop_quit(static_cast<GMainLoop*>(loop));
+    return G_SOURCE_CONTINUE;
+}
+
+// Without its resource folder the program could only show a blank window:
+// say what is missing and where it looked instead.
+bool HasResourceFolder() {
+    LQXPath folder;
+    QXWinMFCDirectoryService directories;
+    std::vector<std::wstring> missing;
+    if (directories.GetResourceDirectory(folder) == QXResult::Ok && CheckResourceFolder(folder, missing))
+        return true;
+    std::string list;
+    for (const std::wstring& name : missing)
+        list += (list.empty() ? "" : ", ") + ToUTF8(name);
+    std::fprintf(stderr,
+                 "glimmerbox: the resource folder %s is missing or incomplete (missing: %s); reinstall the "
+                 "program or set %s to its resources folder\n",
+                 folder.GetPath().c_str(), list.empty() ? "all" : list.c_str(), kQXResourcesVariable);
+    return false;
+}
+
+} // namespace
+
+CGlimmerboxApp::CGlimmerboxApp() = default;
+
+// Nothing of the run is left by now: ExitInstance let it all go on the UI
+// thread, while the toolkit was still there.
+CGlimmerboxApp::~CGlimmerboxApp() = default;
+
+int CGlimmerboxApp::Run(int argc, char** argv) {
+    if (InitInstance(argc, argv)) {
+        TraceLifecycle("main loop");
+        g_main_loop_run(m_loop);
+    }
+    return ExitInstance();
+}
+
+bool CGlimmerboxApp::InitInstance(int& argc, char**& argv) {
+    TraceLifecycle("InitInstance");
+    // Before anything else runs, so that every library loaded from now on
+    // is covered.
+    (void)platform::ImportHookEngine::Get();
+    TraceLifecycle("import hooks installed");
+    platform::SetUiThreadToCurrent();
+
+    // A second start brings the running window to the front and ends.
+    if (IsAnotherInstanceRunning()) {
+        ActivateExistingInstance();
+        std::fprintf(
+            stderr,
+            "glimmerbox: Glimmerbox is already running; handed over to it (its window comes to the front)\n");
+        m_startAborted = true;
+        TraceLifecycle("start abandoned: another instance runs");
+        return false;
+    }
+
+    // Theme and layout sizes are device pixels scaled by the screen's DPI;
+    // a second scale on top would count it twice.
+    setenv("GDK_SCALE", "1", 1);
+    if (!gtk_init_check(&argc, &argv)) {
+        std::fprintf(stderr, "glimmerbox: cannot open a display; set DISPLAY to a running X server\n");
+        m_exitCode = 1;
+        return false;
+    }
+    gdk_set_program_class(m_applicationId);
+    if (!HasResourceFolder()) {
+        m_exitCode = 1;
+        return false;
+    }
+    // On a display without hardware GL the web engine's compositing gains
+    // nothing, and its web process crashes as soon as a second page opens
+    // beside a hidden one: draw pages without it. Set before the first page,
+    // so the engine and its web processes read it.
+    if (!platform::HasHardwareGL())
+        setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+
+    m_loop = g_main_loop_new(nullptr, FALSE);
+    m_onTerm = g_unix_signal_add(SIGTERM, QuitOnSignal, m_loop);
+    m_onInt = g_unix_signal_add(SIGINT, QuitOnSignal, m_loop);
+    m_frame = std::make_shared<platform::MainFrameWindow>("Glimmerbox", 1024, 700);
+    m_frame->SetCloseHandler([loop = m_loop] { g_main_loop_quit(loop); });
+    SetActivateInstanceHandler([frame = std::weak_ptr(m_frame)] {
+        if (auto window = frame.lock())
+            window->Present();
+    });
+    // Only the end-to-end test asks for these (see QXWinMFCActionRequests.h).
+    if (ActionRequestsWanted())
+        SetInstanceRequestHandler(AnswerActionRequest);
+    // The secret of the account tokens may live in the desktop's keyring.
+    SetAccountSecretStore(MakeSessionSecretStore());
+
+    RunApplicationLifecycle();
+    // The window draws its own frame from here on and tells the application
+    // of its sizes and of the monitors' changes.
+    m_chrome = std::make_unique<MainFrameChrome>(m_frame);
+    // The first layout now, and once more with a full repaint 100 ms later.
+    m_frame->RecalcLayout();
+    m_frame->ScheduleRelayout();
+    // The application is suspended while its window is minimised, the
+    // session locked or the machine asleep; the listeners hear each change.
+    m_suspend = WatchApplicationSuspension(m_frame->Native());
+    m_frame->Show();
+    TraceLifecycle("window shown");
+    return true;
+}
+
+void CGlimmerboxApp::RunApplicationLifecycle() {
+    {
+        auto service = std::make_shared<QXWinMFCGlimmerboxApplicationService>(
+            std::make_shared<QXGlimmerboxApplicationActivity>(),
+            std::make_shared<QXWinMFCGlimmerboxApplicationActivity>(m_frame),
+            std::make_shared<QXWinMFCApplicationClient>(m_frame));
+        // The steps' results are not looked at: each step stops at its first
+        // failing hook, and the later ones act only as far as it got.
+        TraceLifecycle("CreateApplication");
+        (void)CreateApplication(service);
+    }
+    TraceLifecycle("StartApplication");
+    (void)StartApplication();
+    TraceLifecycle("ResumeApplication");
+    (void)ResumeApplication();
+    TraceLifecycle("PostStartApplication");
+    (void)PostStartApplication();
+}
+
+int CGlimmerboxApp::ExitInstance() {
+    TraceLifecycle("ExitInstance");
+    if (m_frame) {
+        m_suspend.reset();
+        m_frame->Hide();
+        TraceLifecycle("window hidden");
+    }
+    SetActivateInstanceHandler(nullptr);
+    SetInstanceRequestHandler(nullptr);
+    if (m_startAborted)
+        TraceLifecycle("DestroyApplication skipped: the start was abandoned");
+    else
+        EndApplicationRun();
+    m_chrome.reset();
+    platform::ImportHookEngine::Destroy();
+    TraceLifecycle("import hooks removed");
+    // Nothing may reach the loop once it has gone.
+    if (m_frame)
+        m_frame->SetCloseHandler(nullptr);
+    m_frame.reset();
+    if (m_loop) {
+        g_source_remove(m_onTerm);
+        g_source_remove(m_onInt);
+        g_main_loop_unref(m_loop);
+        m_loop = nullptr;
+    }
+    return m_exitCode;
+}
+
+void CGlimmerboxApp::EndApplicationRun() {
+    // A slideshow has a frame thread of its own that reports to the
+    // program's services, which go in the end step. So the views above the
+    // first go now, while those services are there, and the end waits for
+    // their threads (a slideshow closed just before may still be in its last
+    // frame) and lets their windows go on this thread.
+    {
+        std::shared_ptr<IQXViewService> views;
+        if (GetViewService(views) == QXResult::Ok && views)
+            (void)views->ReturnRootView(); // always Ok
+    }
+    if (!QXCVMainLoopView::WaitForFrameThreads(std::chrono::seconds(10),
+                                               [] { (void)g_main_context_iteration(nullptr, FALSE); }))
+        std::fprintf(stderr, "glimmerbox: a slideshow did not stop in time\n");
+    m_chrome.reset();
+    TraceLifecycle("DestroyApplication");
+    (void)EndApplication(); // the process ends either way; nothing is left to report to
+}
+
+CGlimmerboxApp& GetGlimmerboxApp() {
+    static CGlimmerboxApp app;
+    return app;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <memory>
+
+namespace platform {
+class MainFrameWindow;
+class SuspendWatch;
+} // namespace platform
+class MainFrameChrome;
+struct _GMainLoop;
+
+// The application id: the class of the main window (WM_CLASS), by which the
+// desktop ties the window to the program's desktop entry.
+inline constexpr const char* kGlimmerboxApplicationId = "Glimmerbox.AppID.NoVersion";
+
+// The program's application object: one per process, made before the main
+// code (GetGlimmerboxApp). InitInstance brings the program up in a fixed
+// order, the main loop runs until the window is closed or the process is
+// asked to end (SIGTERM, SIGINT), and ExitInstance takes it down again.
+// Each step is written to the lifecycle trace (QXLifecycleTrace.h). UI
+// thread only.
+class CGlimmerboxApp {
+public:
+    CGlimmerboxApp();
+    ~CGlimmerboxApp();
+    CGlimmerboxApp(const CGlimmerboxApp&) = delete;
+    CGlimmerboxApp& operator=(const CGlimmerboxApp&) = delete;
+
+    // The whole run: InitInstance, the main loop when it succeeded, then
+    // ExitInstance, whose answer is the process's exit status.
+    int Run(int argc, char** argv);
+
+    // In this order: the import hooks, the single-instance check (another
+    // instance running is brought to the front and this start is
+    // abandoned), the toolkit and the application id, the resource folder,
+    // the main window, the application's lifecycle up to its post-start
+    // step, the window's own frame, its first layout, and the window shown.
+    // False when the start was abandoned or failed.
+    bool InitInstance(int& argc, char**& argv);
+    // Hides the window, ends the application unless the start was abandoned
+    // (the lifecycle's destroy step: the services are terminated in stop
+    // order), removes the import hooks and lets the window go. 0, or 1 after
+    // a start that failed for want of a display or of the resource folder.
+    int ExitInstance();
+
+    // True once InitInstance has ended early because another instance runs.
+    bool StartAborted() const { return m_startAborted; }
+    const char* ApplicationId() const { return m_applicationId; }
+
+private:
+    void RunApplicationLifecycle();
+    void EndApplicationRun();
+
+    bool m_startAborted = false;
+    int m_exitCode = 0;
+    const char* m_applicationId = kGlimmerboxApplicationId;
+    _GMainLoop* m_loop = nullptr;
+    unsigned m_onTerm = 0;
+    unsigned m_onInt = 0;
+    std::shared_ptr<platform::MainFrameWindow> m_frame;
+    std::unique_ptr<MainFrameChrome> m_chrome;
+    std::unique_ptr<platform::SuspendWatch> m_suspend;
+};
+
+// The process's application object.
+CGlimmerboxApp& GetGlimmerboxApp();
