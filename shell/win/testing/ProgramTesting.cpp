@@ -120,6 +120,18 @@ void PrivateXServer::PressKey(XWindowId window, XKeySym key) const {
     XSync(m_display, False);
 }
 
+void PrivateXServer::Close(XWindowId window) const {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(m_display, window, False, NoEventMask, &event);
+    XSync(m_display, False);
+}
+
 cv::Mat PrivateXServer::Grab(XWindowId window) const {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(m_display, window, &attributes))

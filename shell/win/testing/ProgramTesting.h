@@ -46,6 +46,9 @@ public:
     // Gives `window` the keyboard, as a window manager would, with the
     // pointer inside it, and presses and releases `key`.
     void PressKey(XWindowId window, XKeySym key) const;
+    // Asks `window` to close, as a window manager does when the user clicks
+    // its close button (WM_DELETE_WINDOW).
+    void Close(XWindowId window) const;
     // What the screen shows of `window`, as an RGB picture.
     cv::Mat Grab(XWindowId window) const;
     struct Rgb {

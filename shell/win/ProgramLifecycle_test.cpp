@@ -1,0 +1,232 @@
+// The real glimmerbox program's start-up and shut-down order, read from the
+// lifecycle trace it writes when GLIMMERBOX_TRACE_LIFECYCLE names a file:
+// the process-wide objects before the main code and after it in reverse, the
+// application object's steps, and the services initialised and terminated
+// in their order. The program runs on an X server and a session bus of the
+// test's own.
+
+#include "framework/core/QXLifecycleTrace.h"
+#include "framework/core/testing/TemporaryFolder.h"
+#include "platform/testing/PrivateDBus.h"
+#include "shell/win/CGlimmerboxApp.h"
+#include "shell/win/QXProcessWideObjects.h"
+#include "shell/win/QXWinMFCGlimmerboxApplicationActivity.h"
+#include "shell/win/testing/ProgramTesting.h"
+
+#include <gio/gio.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Last: Xlib's macros would clash with the names of the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using shelltest::WaitFor;
+
+using Lines = std::vector<std::string>;
+
+// The lines of a trace whose text starts with `prefix`, without it.
+Lines WithPrefix(const Lines& lines, const std::string& prefix) {
+    Lines found;
+    for (const std::string& line : lines)
+        if (line.rfind(prefix, 0) == 0)
+            found.push_back(line.substr(prefix.size()));
+    return found;
+}
+
+std::size_t IndexOf(const Lines& lines, const std::string& line) {
+    return std::size_t(std::find(lines.begin(), lines.end(), line) - lines.begin());
+}
+
+bool IsServiceLine(const std::string& line) {
+    return line.rfind("initialize ", 0) == 0 || line.rfind("stop ", 0) == 0 ||
+           line.rfind("terminate ", 0) == 0;
+}
+
+// The process-wide objects are built before "main", in table order, and
+// released after "main ends", in reverse; `steps` are the application
+// object's steps in between, service lines left out.
+void ExpectRun(const Lines& trace, const Lines& steps) {
+    Lines built, released;
+    for (const QXProcessWideObject& object : ProcessWideObjects()) {
+        built.push_back(std::string("built ") + object.name);
+        released.insert(released.begin(), std::string("released ") + object.name);
+    }
+    ASSERT_GE(trace.size(), built.size() + released.size() + steps.size());
+    EXPECT_EQ(Lines(trace.begin(), trace.begin() + std::ptrdiff_t(built.size())), built);
+    EXPECT_EQ(Lines(trace.end() - std::ptrdiff_t(released.size()), trace.end()), released);
+    Lines middle(trace.begin() + std::ptrdiff_t(built.size()), trace.end() - std::ptrdiff_t(released.size()));
+    middle.erase(std::remove_if(middle.begin(), middle.end(), IsServiceLine), middle.end());
+    EXPECT_EQ(middle, steps);
+}
+
+// Services start with the directory service, then the preference service,
+// then the others in the order of their interface names, between the start
+// and the resume steps; they are terminated in the destroy step, the others
+// first in that order, then the preference service and last the directory
+// service. Every desktop service of the platform activity takes part.
+void ExpectServicesInOrder(const Lines& trace) {
+    const Lines started = WithPrefix(trace, "initialize ");
+    const Lines terminated = WithPrefix(trace, "terminate ");
+    ASSERT_GE(started.size(), 3u);
+    EXPECT_EQ(started[0], "IQXDirectoryService");
+    EXPECT_EQ(started[1], "IQXPreferenceService");
+    Lines others(started.begin() + 2, started.end());
+    EXPECT_TRUE(std::is_sorted(others.begin(), others.end())) << ::testing::PrintToString(others);
+    for (const auto& row : QXWinMFCGlimmerboxApplicationActivity::ServiceTable())
+        EXPECT_NE(IndexOf(started, row.interfaceName), started.size()) << row.interfaceName;
+    others.insert(others.end(), {"IQXPreferenceService", "IQXDirectoryService"});
+    EXPECT_EQ(terminated, others);
+
+    const auto at = [&](const std::string& line) { return IndexOf(trace, line); };
+    EXPECT_LT(at("StartApplication"), at("initialize IQXDirectoryService"));
+    EXPECT_LT(at("initialize " + started.back()), at("ResumeApplication"));
+    EXPECT_LT(at("DestroyApplication"), at("terminate " + terminated.front()));
+    EXPECT_LT(at("terminate IQXDirectoryService"), at("import hooks removed"));
+}
+
+const Lines kFullRun = {
+    "main",
+    "InitInstance",
+    "import hooks installed",
+    "CreateApplication",
+    "StartApplication",
+    "ResumeApplication",
+    "PostStartApplication",
+    "window shown",
+    "main loop",
+    "ExitInstance",
+    "window hidden",
+    "DestroyApplication",
+    "import hooks removed",
+    "main ends",
+};
+
+class ProgramLifecycle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"home", "data", "config", "cache", "runtime"})
+            fs::create_directories(m_root.Path() / name);
+        fs::permissions(m_root.Path() / "runtime", fs::perms::owner_all);
+        ASSERT_TRUE(m_x.Connection());
+    }
+
+    void TearDown() override {
+        for (GSubprocess* program : m_programs) {
+            if (g_subprocess_get_identifier(program))
+                g_subprocess_force_exit(program);
+            (void)g_subprocess_wait(program, nullptr, nullptr); // ended either way
+            g_object_unref(program);
+        }
+    }
+
+    // Starts the program with its trace and log named after `run`.
+    GSubprocess* Start(const std::string& run) {
+        const std::string root = m_root.String();
+        auto environment = shelltest::NewUserEnvironment(root, m_x.Name(), m_bus.Address());
+        environment.emplace_back(kQXTraceLifecycleVariable, root + "/" + run + ".trace");
+        GSubprocess* program =
+            shelltest::SpawnProgram(GLIMMERBOX_PROGRAM, {}, environment, "", root + "/" + run + ".log");
+        if (program)
+            m_programs.push_back(program);
+        return program;
+    }
+
+    Lines Trace(const std::string& run) const {
+        Lines lines;
+        std::ifstream file(m_root.Path() / (run + ".trace"));
+        for (std::string line; std::getline(file, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    std::string Log(const std::string& run) const {
+        std::ifstream file(m_root.Path() / (run + ".log"));
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    }
+
+    bool WaitForMainLoop(const std::string& run) {
+        return WaitFor([&] { return IndexOf(Trace(run), "main loop") != Trace(run).size(); }, 180s);
+    }
+
+    // The exit status once the program has ended by itself; -1 when it was
+    // ended by a signal or did not end in time.
+    static int ExitStatus(GSubprocess* program) {
+        if (!WaitFor([&] { return g_subprocess_get_identifier(program) == nullptr; }, 180s))
+            return -1;
+        return g_subprocess_get_if_exited(program) ? g_subprocess_get_exit_status(program) : -1;
+    }
+
+    qxtesting::TemporaryFolder m_root{"glimmerbox-lifecycle"};
+    shelltest::PrivateXServer m_x;
+    platform::testing::PrivateDBus m_bus;
+    std::vector<GSubprocess*> m_programs;
+};
+
+// SIGTERM and a click on the window's close button both end the run in
+// order with exit status 0. The window's class is the application id.
+TEST_F(ProgramLifecycle, EndsInOrderOnSigtermAndOnWindowClose) {
+    struct Ending {
+        std::string run;
+        std::function<void(GSubprocess*, Window)> end;
+    };
+    const std::vector<Ending> endings = {
+        {"sigterm", [](GSubprocess* program, Window) { g_subprocess_send_signal(program, SIGTERM); }},
+        {"close", [this](GSubprocess*, Window window) { m_x.Close(window); }},
+    };
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.run);
+        GSubprocess* program = Start(ending.run);
+        ASSERT_TRUE(program);
+        ASSERT_TRUE(WaitForMainLoop(ending.run)) << Log(ending.run);
+        Window window = 0;
+        ASSERT_TRUE(WaitFor([&] { return (window = m_x.MainWindow()) != 0; }, 60s));
+        XClassHint hint{};
+        ASSERT_TRUE(XGetClassHint(m_x.Connection(), window, &hint));
+        EXPECT_STREQ(hint.res_class, kGlimmerboxApplicationId);
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+
+        ending.end(program, window);
+        EXPECT_EQ(ExitStatus(program), 0) << Log(ending.run);
+        const Lines trace = Trace(ending.run);
+        ExpectRun(trace, kFullRun);
+        ExpectServicesInOrder(trace);
+    }
+}
+
+// A second start while the first runs hands over to it and ends with exit
+// status 0 without a window: its start is abandoned, so it skips the
+// destroy step, but still removes its import hooks. The first runs on.
+TEST_F(ProgramLifecycle, ASecondStartIsAbandonedWithoutTheDestroyStep) {
+    GSubprocess* first = Start("first");
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(WaitForMainLoop("first")) << Log("first");
+    GSubprocess* second = Start("second");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(ExitStatus(second), 0) << Log("second");
+    EXPECT_NE(Log("second").find("already running"), std::string::npos) << Log("second");
+    ExpectRun(Trace("second"),
+              {"main", "InitInstance", "import hooks installed", "start abandoned: another instance runs",
+               "ExitInstance", "DestroyApplication skipped: the start was abandoned", "import hooks removed",
+               "main ends"});
+    EXPECT_TRUE(g_subprocess_get_identifier(first)) << "the first instance ended";
+
+    g_subprocess_send_signal(first, SIGTERM);
+    EXPECT_EQ(ExitStatus(first), 0) << Log("first");
+    ExpectRun(Trace("first"), kFullRun);
+}
+
+} // namespace
