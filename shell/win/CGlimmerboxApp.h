@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/win/GlimmerboxApplicationId.h"
+
 #include <memory>
 
 namespace platform {
@@ -8,10 +10,6 @@ class SuspendWatch;
 } // namespace platform
 class MainFrameChrome;
 struct _GMainLoop;
-
-// The application id: the class of the main window (WM_CLASS), by which the
-// desktop ties the window to the program's desktop entry.
-inline constexpr const char* kGlimmerboxApplicationId = "Glimmerbox.AppID.NoVersion";
 
 // The program's application object: one per process, made before the main
 // code (GetGlimmerboxApp). InitInstance brings the program up in a fixed
@@ -45,6 +43,7 @@ public:
 
     // True once InitInstance has ended early because another instance runs.
     bool StartAborted() const { return m_startAborted; }
+    // Names the main window's class (WM_CLASS).
     const char* ApplicationId() const { return m_applicationId; }
 
 private:

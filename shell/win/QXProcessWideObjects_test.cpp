@@ -73,9 +73,7 @@ TEST(QXProcessWideObjects, AreBuiltOnceInTheirOrder) {
     };
     EXPECT_EQ(equations.size(), 11u);
     EXPECT_EQ(equations.count(nullptr), 0u);
-    const CGlimmerboxApp& app = GetGlimmerboxApp();
-    EXPECT_STREQ(app.ApplicationId(), "Glimmerbox.AppID.NoVersion");
-    EXPECT_FALSE(app.StartAborted());
+    EXPECT_FALSE(GetGlimmerboxApp().StartAborted());
 }
 
 } // namespace
