@@ -97,6 +97,17 @@ void ExpectServicesInOrder(const Lines& trace) {
     EXPECT_LT(at("terminate IQXDirectoryService"), at("import hooks removed"));
 }
 
+// The class of a window (WM_CLASS); empty when it has none or is gone.
+std::string ClassOf(Display* display, Window window) {
+    XClassHint hint{};
+    if (!window || !XGetClassHint(display, window, &hint))
+        return {};
+    std::string name = hint.res_class ? hint.res_class : "";
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return name;
+}
+
 const Lines kFullRun = {
     "main",
     "InitInstance",
@@ -157,6 +168,8 @@ protected:
         return std::string(std::istreambuf_iterator<char>(file), {});
     }
 
+    std::string ClassOf(Window window) const { return ::ClassOf(m_x.Connection(), window); }
+
     bool WaitForMainLoop(const std::string& run) {
         return WaitFor([&] { return IndexOf(Trace(run), "main loop") != Trace(run).size(); }, 180s);
     }
@@ -191,13 +204,18 @@ TEST_F(ProgramLifecycle, EndsInOrderOnSigtermAndOnWindowClose) {
         GSubprocess* program = Start(ending.run);
         ASSERT_TRUE(program);
         ASSERT_TRUE(WaitForMainLoop(ending.run)) << Log(ending.run);
+        // The window may still be on its way to the screen at first.
         Window window = 0;
-        ASSERT_TRUE(WaitFor([&] { return (window = m_x.MainWindow()) != 0; }, 60s));
-        XClassHint hint{};
-        ASSERT_TRUE(XGetClassHint(m_x.Connection(), window, &hint));
-        EXPECT_STREQ(hint.res_class, kGlimmerboxApplicationId);
-        XFree(hint.res_name);
-        XFree(hint.res_class);
+        std::string windowClass;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                window = m_x.MainWindow();
+                windowClass = ClassOf(window);
+                return windowClass == kGlimmerboxApplicationId;
+            },
+            60s))
+            << "the window's class is " << windowClass;
+        ASSERT_NE(window, 0u);
 
         ending.end(program, window);
         EXPECT_EQ(ExitStatus(program), 0) << Log(ending.run);
