@@ -33,8 +33,8 @@
 
 namespace {
 
-gboolean QuitOnSignal(gpointer loop) {
-    g_main_loop_quit(static_cast<GMainLoop*>(loop));
+gboolean QuitOnSignal(gpointer app) {
+    static_cast<CGlimmerboxApp*>(app)->Quit();
     return G_SOURCE_CONTINUE;
 }
 
@@ -65,11 +65,19 @@ CGlimmerboxApp::CGlimmerboxApp() = default;
 CGlimmerboxApp::~CGlimmerboxApp() = default;
 
 int CGlimmerboxApp::Run(int argc, char** argv) {
-    if (InitInstance(argc, argv)) {
+    if (InitInstance(argc, argv) && !m_quitRequested) {
         TraceLifecycle("main loop");
         g_main_loop_run(m_loop);
     }
     return ExitInstance();
+}
+
+void CGlimmerboxApp::Quit() {
+    // Asked before the loop runs (a signal during start-up), the loop is not
+    // run at all.
+    m_quitRequested = true;
+    if (m_loop)
+        g_main_loop_quit(m_loop);
 }
 
 bool CGlimmerboxApp::InitInstance(int& argc, char**& argv) {
@@ -79,6 +87,11 @@ bool CGlimmerboxApp::InitInstance(int& argc, char**& argv) {
     (void)platform::ImportHookEngine::Get();
     TraceLifecycle("import hooks installed");
     platform::SetUiThreadToCurrent();
+    // From the first moment another program can see this one (the
+    // single-instance lock), SIGTERM and SIGINT end it in order.
+    m_loop = g_main_loop_new(nullptr, FALSE);
+    m_onTerm = g_unix_signal_add(SIGTERM, QuitOnSignal, this);
+    m_onInt = g_unix_signal_add(SIGINT, QuitOnSignal, this);
 
     // A second start brings the running window to the front and ends.
     if (IsAnotherInstanceRunning()) {
@@ -111,11 +124,8 @@ bool CGlimmerboxApp::InitInstance(int& argc, char**& argv) {
     if (!platform::HasHardwareGL())
         setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
 
-    m_loop = g_main_loop_new(nullptr, FALSE);
-    m_onTerm = g_unix_signal_add(SIGTERM, QuitOnSignal, m_loop);
-    m_onInt = g_unix_signal_add(SIGINT, QuitOnSignal, m_loop);
     m_frame = std::make_shared<platform::MainFrameWindow>("Glimmerbox", 1024, 700);
-    m_frame->SetCloseHandler([loop = m_loop] { g_main_loop_quit(loop); });
+    m_frame->SetCloseHandler([this] { Quit(); });
     SetActivateInstanceHandler([frame = std::weak_ptr(m_frame)] {
         if (auto window = frame.lock())
             window->Present();

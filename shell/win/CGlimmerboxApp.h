@@ -41,6 +41,10 @@ public:
     // a start that failed for want of a display or of the resource folder.
     int ExitInstance();
 
+    // Ends the main loop, or keeps it from running when it has not started
+    // yet: what SIGTERM, SIGINT and the window's close button do.
+    void Quit();
+
     // True once InitInstance has ended early because another instance runs.
     bool StartAborted() const { return m_startAborted; }
     // Names the main window's class (WM_CLASS).
@@ -51,6 +55,7 @@ private:
     void EndApplicationRun();
 
     bool m_startAborted = false;
+    bool m_quitRequested = false;
     int m_exitCode = 0;
     const char* m_applicationId = kGlimmerboxApplicationId;
     _GMainLoop* m_loop = nullptr;

@@ -225,6 +225,23 @@ TEST_F(ProgramLifecycle, EndsInOrderOnSigtermAndOnWindowClose) {
     }
 }
 
+// SIGTERM as soon as the program holds its single-instance lock, while it
+// is still starting, ends it in order with exit status 0 all the same.
+TEST_F(ProgramLifecycle, SigtermDuringTheStartEndsInOrder) {
+    GSubprocess* program = Start("early");
+    ASSERT_TRUE(program);
+    const fs::path lock = m_root.Path() / "runtime" / "___glimmerboxMutexName___";
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(lock); }, 180s)) << Log("early");
+    g_subprocess_send_signal(program, SIGTERM);
+    EXPECT_EQ(ExitStatus(program), 0) << Log("early");
+    const Lines trace = Trace("early");
+    const Lines end = {"import hooks removed", "main ends"};
+    const auto removed = std::find(trace.begin(), trace.end(), end[0]);
+    ASSERT_NE(removed, trace.end());
+    EXPECT_EQ(Lines(removed, removed + 2), end);
+    EXPECT_EQ(WithPrefix(trace, "initialize ").size(), WithPrefix(trace, "terminate ").size());
+}
+
 // A second start while the first runs hands over to it and ends with exit
 // status 0 without a window: its start is abandoned, so it skips the
 // destroy step, but still removes its import hooks. The first runs on.
