@@ -13,8 +13,12 @@
 #include "platform/ImportHooks.h"
 #include "platform/MainFrameWindow.h"
 #include "platform/UiThread.h"
+#include "platform/WindowActivation.h"
 #include "shell/win/ApplicationSuspension.h"
+#include "shell/win/ArgCommandLineInfo.h"
+#include "shell/win/InstanceHandOver.h"
 #include "shell/win/MainFrameChrome.h"
+#include "shell/win/PinApplicationToTaskbar.h"
 #include "shell/win/QXWinMFCActionRequests.h"
 #include "shell/win/QXWinMFCApplicationClient.h"
 #include "shell/win/QXWinMFCApplicationExit.h"
@@ -93,9 +97,22 @@ bool CGlimmerboxApp::InitInstance(int& argc, char**& argv) {
     m_onTerm = g_unix_signal_add(SIGTERM, QuitOnSignal, this);
     m_onInt = g_unix_signal_add(SIGINT, QuitOnSignal, this);
 
-    // A second start brings the running window to the front and ends.
+    // The command line, GTK's own options taken out without opening the
+    // display; the startup-notification id is read before GTK takes it out
+    // of the environment.
+    const std::string startupId = platform::StartupNotificationId();
+    // Theme and layout sizes are device pixels scaled by the screen's DPI;
+    // a second scale on top would count it twice.
+    setenv("GDK_SCALE", "1", 1);
+    gtk_parse_args(&argc, &argv);
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    ParseCommandLine(arguments, GetCommandLineInfo());
+
+    // A second start hands its command line over to the running one, whose
+    // window comes to the front, and ends. (Asking once more would count as
+    // a second hand-over.)
+    SetInstanceHandOver({arguments, startupId});
     if (IsAnotherInstanceRunning()) {
-        ActivateExistingInstance();
         std::fprintf(
             stderr,
             "glimmerbox: Glimmerbox is already running; handed over to it (its window comes to the front)\n");
@@ -103,10 +120,15 @@ bool CGlimmerboxApp::InitInstance(int& argc, char**& argv) {
         TraceLifecycle("start abandoned: another instance runs");
         return false;
     }
+    // Pin mode: the launcher entry is written and the program ends, with
+    // status 1 when the entry could not be written.
+    if (GetCommandLineInfo().HasFlag(kPinToTaskBarFlag)) {
+        m_exitCode = PinApplicationToTaskbar() ? 0 : 1;
+        m_startAborted = true;
+        TraceLifecycle("start abandoned: pinned to the launcher");
+        return false;
+    }
 
-    // Theme and layout sizes are device pixels scaled by the screen's DPI;
-    // a second scale on top would count it twice.
-    setenv("GDK_SCALE", "1", 1);
     if (!gtk_init_check(&argc, &argv)) {
         std::fprintf(stderr, "glimmerbox: cannot open a display; set DISPLAY to a running X server\n");
         m_exitCode = 1;
@@ -126,9 +148,9 @@ bool CGlimmerboxApp::InitInstance(int& argc, char**& argv) {
 
     m_frame = std::make_shared<platform::MainFrameWindow>("Glimmerbox", 1024, 700);
     m_frame->SetCloseHandler([this] { Quit(); });
-    SetActivateInstanceHandler([frame = std::weak_ptr(m_frame)] {
+    SetActivateInstanceHandler([frame = std::weak_ptr(m_frame)](const platform::ActivationRequest& handOver) {
         if (auto window = frame.lock())
-            window->Present();
+            TakeInstanceHandOver(window->Native(), handOver);
     });
     // Only the end-to-end test asks for these (see QXWinMFCActionRequests.h).
     if (ActionRequestsWanted())

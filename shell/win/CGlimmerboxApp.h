@@ -28,8 +28,10 @@ public:
     // ExitInstance, whose answer is the process's exit status.
     int Run(int argc, char** argv);
 
-    // In this order: the import hooks, the single-instance check (another
-    // instance running is brought to the front and this start is
+    // In this order: the import hooks, the signals, the command line, the
+    // single-instance check (another instance running is handed this
+    // command line and brought to the front, and this start is abandoned),
+    // the pin option (the launcher entry is written and this start is
     // abandoned), the toolkit and the application id, the resource folder,
     // the main window, the application's lifecycle up to its post-start
     // step, the window's own frame, its first layout, and the window shown.
@@ -38,14 +40,16 @@ public:
     // Hides the window, ends the application unless the start was abandoned
     // (the lifecycle's destroy step: the services are terminated in stop
     // order), removes the import hooks and lets the window go. 0, or 1 after
-    // a start that failed for want of a display or of the resource folder.
+    // a start that failed for want of a display or of the resource folder,
+    // or a pin that could not write the launcher entry.
     int ExitInstance();
 
     // Ends the main loop, or keeps it from running when it has not started
     // yet: what SIGTERM, SIGINT and the window's close button do.
     void Quit();
 
-    // True once InitInstance has ended early because another instance runs.
+    // True once InitInstance has ended early because another instance runs
+    // or the program only pinned itself to the launcher.
     bool StartAborted() const { return m_startAborted; }
     // Names the main window's class (WM_CLASS).
     const char* ApplicationId() const { return m_applicationId; }

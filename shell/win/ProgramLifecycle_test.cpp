@@ -144,12 +144,12 @@ protected:
     }
 
     // Starts the program with its trace and log named after `run`.
-    GSubprocess* Start(const std::string& run) {
+    GSubprocess* Start(const std::string& run, const std::vector<std::string>& arguments = {}) {
         const std::string root = m_root.String();
         auto environment = shelltest::NewUserEnvironment(root, m_x.Name(), m_bus.Address());
         environment.emplace_back(kQXTraceLifecycleVariable, root + "/" + run + ".trace");
-        GSubprocess* program =
-            shelltest::SpawnProgram(GLIMMERBOX_PROGRAM, {}, environment, "", root + "/" + run + ".log");
+        GSubprocess* program = shelltest::SpawnProgram(GLIMMERBOX_PROGRAM, arguments, environment, "",
+                                                       root + "/" + run + ".log");
         if (program)
             m_programs.push_back(program);
         return program;
@@ -242,26 +242,43 @@ TEST_F(ProgramLifecycle, SigtermDuringTheStartEndsInOrder) {
     EXPECT_EQ(WithPrefix(trace, "initialize ").size(), WithPrefix(trace, "terminate ").size());
 }
 
-// A second start while the first runs hands over to it and ends with exit
-// status 0 without a window: its start is abandoned, so it skips the
-// destroy step, but still removes its import hooks. The first runs on.
-TEST_F(ProgramLifecycle, ASecondStartIsAbandonedWithoutTheDestroyStep) {
+// Abandoned starts end with exit status 0 and no window: a second start
+// while the first runs, with or without the pin option, hands over to the
+// first, and a pin alone writes the launcher entry. Each skips the destroy
+// step, yet still removes its import hooks. The first runs on.
+TEST_F(ProgramLifecycle, AbandonedStartsSkipTheDestroyStep) {
+    struct Case {
+        std::string run;
+        std::vector<std::string> arguments;
+        bool firstRunning;
+        std::string abandoned;
+    };
+    const std::vector<Case> cases = {
+        {"second", {}, true, "start abandoned: another instance runs"},
+        {"second-pin", {"-PinToTaskBar"}, true, "start abandoned: another instance runs"},
+        {"pin", {"/PinToTaskBar"}, false, "start abandoned: pinned to the launcher"},
+    };
     GSubprocess* first = Start("first");
     ASSERT_TRUE(first);
     ASSERT_TRUE(WaitForMainLoop("first")) << Log("first");
-    GSubprocess* second = Start("second");
-    ASSERT_TRUE(second);
-    EXPECT_EQ(ExitStatus(second), 0) << Log("second");
-    EXPECT_NE(Log("second").find("already running"), std::string::npos) << Log("second");
-    ExpectRun(Trace("second"),
-              {"main", "InitInstance", "import hooks installed", "start abandoned: another instance runs",
-               "ExitInstance", "DestroyApplication skipped: the start was abandoned", "import hooks removed",
-               "main ends"});
-    EXPECT_TRUE(g_subprocess_get_identifier(first)) << "the first instance ended";
-
-    g_subprocess_send_signal(first, SIGTERM);
-    EXPECT_EQ(ExitStatus(first), 0) << Log("first");
-    ExpectRun(Trace("first"), kFullRun);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.run);
+        if (!c.firstRunning && g_subprocess_get_identifier(first)) {
+            g_subprocess_send_signal(first, SIGTERM);
+            EXPECT_EQ(ExitStatus(first), 0) << Log("first");
+            ExpectRun(Trace("first"), kFullRun);
+        }
+        GSubprocess* start = Start(c.run, c.arguments);
+        ASSERT_TRUE(start);
+        EXPECT_EQ(ExitStatus(start), 0) << Log(c.run);
+        ExpectRun(Trace(c.run), {"main", "InitInstance", "import hooks installed", c.abandoned,
+                                 "ExitInstance", "DestroyApplication skipped: the start was abandoned",
+                                 "import hooks removed", "main ends"});
+        if (c.firstRunning) {
+            EXPECT_NE(Log(c.run).find("already running"), std::string::npos) << Log(c.run);
+            EXPECT_TRUE(g_subprocess_get_identifier(first)) << "the first instance ended";
+        }
+    }
 }
 
 } // namespace
