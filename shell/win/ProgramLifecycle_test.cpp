@@ -56,13 +56,14 @@ bool IsServiceLine(const std::string& line) {
 }
 
 // The process-wide objects are built before "main", in table order, and
-// released after "main ends", in reverse; `steps` are the application
+// those not kept to the end released after "main ends", in reverse; `steps` are the application
 // object's steps in between, service lines left out.
 void ExpectRun(const Lines& trace, const Lines& steps) {
     Lines built, released;
     for (const QXProcessWideObject& object : ProcessWideObjects()) {
         built.push_back(std::string("built ") + object.name);
-        released.insert(released.begin(), std::string("released ") + object.name);
+        if (object.releasedAtExit)
+            released.insert(released.begin(), std::string("released ") + object.name);
     }
     ASSERT_GE(trace.size(), built.size() + released.size() + steps.size());
     EXPECT_EQ(Lines(trace.begin(), trace.begin() + std::ptrdiff_t(built.size())), built);

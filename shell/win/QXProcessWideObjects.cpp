@@ -8,6 +8,7 @@
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/win/QXcURLHttpClient.h"
 #include "shell/win/CGlimmerboxApp.h"
+#include "shell/win/HookForMenuToOwnerDrawMenu.h"
 
 #include <array>
 #include <atomic>
@@ -29,6 +30,8 @@ constexpr std::array kObjects = {
     QXProcessWideObject{"first photo-cache lock", [] { (void)ThumbnailFitMutex(); }},
     QXProcessWideObject{"second photo-cache lock", [] { (void)ContentFitMutex(); }},
     QXProcessWideObject{"application object", [] { (void)GetGlimmerboxApp(); }},
+    // Popup hooks may run on any thread until the process ends.
+    QXProcessWideObject{"popup-menu state", [] { (void)HookForMenuToOwnerDrawMenu::Get(); }, false},
     QXProcessWideObject{"linear easing", [] { (void)CQmTweener::Linear(); }},
     QXProcessWideObject{"quadratic easing", [] { (void)CQmTweener::Quadratic(); }},
     QXProcessWideObject{"cubic easing", [] { (void)CQmTweener::Cubic(); }},
@@ -43,7 +46,7 @@ constexpr std::array kObjects = {
     QXProcessWideObject{"sine table", [] { (void)qxsine::SineTable(); }},
     QXProcessWideObject{"service manager", [] { (void)GetServiceManager(); }},
     // Not cleaned up at exit: see EnsureCurlGlobalInit.
-    QXProcessWideObject{"HTTP library state", [] { (void)EnsureCurlGlobalInit(); }},
+    QXProcessWideObject{"HTTP library state", [] { (void)EnsureCurlGlobalInit(); }, false},
 };
 
 std::atomic<std::size_t> g_built = 0;
@@ -58,7 +61,9 @@ template <std::size_t I> void BuildOne() {
     kObjects[I].build();
     TraceLifecycle(std::string("built ") + kObjects[I].name);
     g_built = I + 1;
-    static const ReleaseNote note{kObjects[I].name};
+    if constexpr (kObjects[I].releasedAtExit) {
+        static const ReleaseNote note{kObjects[I].name};
+    }
 }
 
 template <std::size_t... I> void BuildAll(std::index_sequence<I...>) {

@@ -16,33 +16,20 @@
 namespace {
 
 // The objects in the order they are built: the date headings' tables, the
-// photo cache's locks, the application object, the eleven easing equations
-// and their sine table, the service manager and the HTTP library. Each is
-// there once built, and a second build changes nothing.
+// photo cache's locks, the application object and the popup menus' state,
+// the eleven easing equations and their sine table, the service manager and
+// the HTTP library. Each is there once built, and a second build changes
+// nothing.
 TEST(QXProcessWideObjects, AreBuiltOnceInTheirOrder) {
     const std::vector<std::string> order = {
-        "week-day names",
-        "month names",
-        "day heading format",
-        "month heading format",
-        "year heading format",
-        "first photo-cache lock",
-        "second photo-cache lock",
-        "application object",
-        "linear easing",
-        "quadratic easing",
-        "cubic easing",
-        "quartic easing",
-        "quintic easing",
-        "sinusoidal easing",
-        "exponential easing",
-        "circular easing",
-        "bounce easing",
-        "elastic easing",
-        "back easing",
-        "sine table",
-        "service manager",
-        "HTTP library state",
+        "week-day names",          "month names",         "day heading format",
+        "month heading format",    "year heading format", "first photo-cache lock",
+        "second photo-cache lock", "application object",  "popup-menu state",
+        "linear easing",           "quadratic easing",    "cubic easing",
+        "quartic easing",          "quintic easing",      "sinusoidal easing",
+        "exponential easing",      "circular easing",     "bounce easing",
+        "elastic easing",          "back easing",         "sine table",
+        "service manager",         "HTTP library state",
     };
     std::vector<std::string> table;
     for (const QXProcessWideObject& object : ProcessWideObjects())
