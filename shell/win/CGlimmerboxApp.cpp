@@ -1,5 +1,7 @@
 #include "shell/win/CGlimmerboxApp.h"
 
+#include "shell/win/ApplicationIcon.h"
+
 #include "app/accounts/QXAccountSecretStore.h"
 #include "app/pages/QXGlimmerboxApplicationActivity.h"
 #include "app/slideshow/QXCVMainLoopView.h"
@@ -14,6 +16,7 @@
 #include "platform/MainFrameWindow.h"
 #include "platform/UiThread.h"
 #include "platform/WindowActivation.h"
+#include "shell/win/ApplicationIcon.h"
 #include "shell/win/ApplicationSuspension.h"
 #include "shell/win/ArgCommandLineInfo.h"
 #include "shell/win/InstanceHandOver.h"
@@ -58,6 +61,16 @@ bool HasResourceFolder() {
                  "program or set %s to its resources folder\n",
                  folder.GetPath().c_str(), list.empty() ? "all" : list.c_str(), kQXResourcesVariable);
     return false;
+}
+
+// The windows show the program's icon from the resource folder, whether
+// the program is installed or runs from its build tree.
+void SetWindowIconFromResources(const char* applicationId) {
+    LQXPath folder;
+    QXWinMFCDirectoryService directories;
+    if (directories.GetResourceDirectory(folder) != QXResult::Ok ||
+        !SetDefaultWindowIcon(folder, applicationId))
+        std::fprintf(stderr, "glimmerbox: the program's icon is missing from the resource folder\n");
 }
 
 } // namespace
@@ -139,6 +152,7 @@ bool CGlimmerboxApp::InitInstance(int& argc, char**& argv) {
         m_exitCode = 1;
         return false;
     }
+    SetWindowIconFromResources(m_applicationId);
     // On a display without hardware GL the web engine's compositing gains
     // nothing, and its web process crashes as soon as a second page opens
     // beside a hidden one: draw pages without it. Set before the first page,
