@@ -4,22 +4,6 @@
 #include "framework/view/IQXThemeService.h"
 #include "shell/win/OwnerDrawMenuPainting.h"
 
-#include <mutex>
-
-namespace {
-
-std::mutex& ThemeLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-MenuTheme& CurrentTheme() {
-    static MenuTheme theme;
-    return theme;
-}
-
-} // namespace
-
 QXResult LoadMenuTheme() {
     MenuTheme theme;
     theme.itemHeight = GetThemeInteger(L"popupMenu.item.height");
@@ -40,25 +24,7 @@ QXResult LoadMenuTheme() {
     return QXResult::Ok;
 }
 
-MenuTheme GetMenuTheme() {
-    std::lock_guard<std::mutex> hold(ThemeLock());
-    return CurrentTheme();
-}
-
 void SetMenuTheme(const MenuTheme& theme) {
-    {
-        std::lock_guard<std::mutex> hold(ThemeLock());
-        CurrentTheme() = theme;
-    }
+    StoreMenuTheme(theme);
     UpdateOwnerDrawMenuStyle(theme);
-}
-
-bool AreCustomMenusEnabled() {
-    std::lock_guard<std::mutex> hold(ThemeLock());
-    return CurrentTheme().custom;
-}
-
-int GetMenuRowHeight() {
-    std::lock_guard<std::mutex> hold(ThemeLock());
-    return CurrentTheme().itemHeight;
 }

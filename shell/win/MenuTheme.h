@@ -1,49 +1,13 @@
 #pragma once
 
 #include "framework/core/QXResult.h"
-
-#include <cstdint>
-#include <string>
-
-// How the program draws popup menus: the theme's "popupMenu." settings and
-// the menu font. Loaded on the UI thread at start and at every theme change;
-// read from any thread as a copy.
-struct MenuTheme {
-    // "popupMenu.item.custom": menus are drawn by the program at all.
-    bool custom = false;
-    // "popupMenu.item.height", pixels: every item with a label, and the row
-    // height of the column plan.
-    int itemHeight = 0;
-    // "popupMenu.item.padding.width", units of 96 DPI.
-    int paddingWidth = 0;
-    // "popupMenu.item.padding.height", pixels: the hover fill's inset.
-    int paddingHeight = 0;
-    // "popupMenu.item.drawShortcutText": labels keep their shortcut text and
-    // mnemonic.
-    bool drawShortcutText = false;
-    // The desktop's font family with the theme's character height in pixels
-    // ("popupMenu.item.text.font.height") and weight (".bold").
-    std::string fontFamily = "Sans";
-    int fontPixelHeight = 0;
-    bool fontBold = false;
-    // Colours as 0xRRGGBB.
-    std::uint32_t textColor = 0;
-    std::uint32_t backgroundColor = 0;
-    std::uint32_t hoverTextColor = 0;
-    std::uint32_t hoverBackgroundColor = 0;
-    std::uint32_t disabledTextColor = 0;
-    std::uint32_t separatorColor = 0;
-};
+#include "platform/PopupMenuTheme.h"
 
 // Reads the menu theme from the theme service (a missing key reads as false,
-// 0 or black) and the font family from the desktop's settings. Ok.
+// 0 or black) and the font family from the desktop's settings, and sets it.
+// Ok.
 QXResult LoadMenuTheme();
-// The theme last loaded; the defaults above before the first load.
-MenuTheme GetMenuTheme();
 // Installs a theme as LoadMenuTheme would have read it (for code that has no
-// theme service, and for tests).
+// theme service, and for tests): stores it and gives program-drawn menus its
+// style. UI thread.
 void SetMenuTheme(const MenuTheme& theme);
-
-// The two values the popup hooks ask for.
-bool AreCustomMenusEnabled();
-int GetMenuRowHeight();
