@@ -259,10 +259,13 @@ void UpdateOwnerDrawMenuStyle(const MenuTheme& theme) {
     // own around them, so the measured sizes are the sizes shown.
     const std::string item = std::string(".") + kOwnerDrawItemStyleClass;
     const std::string menu = std::string(".") + kOwnerDrawMenuStyleClass;
-    // The menu keeps a one-pixel frame in the separator colour around them.
+    // The toolkit's accelerator text would widen the whole menu: it is drawn
+    // by the program within the measured width. The menu keeps a one-pixel
+    // frame in the separator colour around the items.
     const std::string css =
         item + ", " + item + " * { padding: 0; margin: 0; min-width: 0; min-height: 0;" +
-        " border-width: 0; box-shadow: none; }\n" + menu + " { margin: 0; border-width: 0;" +
+        " border-width: 0; box-shadow: none; }\n" + item + " accelerator { font-size: 1px; }\n" + menu +
+        " { margin: 0; border-width: 0;" +
         " padding: 1px; background-image: none; background-color: " + ColorText(theme.backgroundColor) +
         "; box-shadow: inset 0 0 0 1px " + ColorText(theme.separatorColor) + "; }\n";
     GError* error = nullptr;
