@@ -2,6 +2,7 @@
 
 #include "framework/core/QXSystemQueries.h"
 #include "framework/core/QXUtf.h"
+#include "shell/win/PopupMenuFromTree.h"
 
 #include <pango/pangocairo.h>
 
@@ -322,6 +323,10 @@ std::wstring CutMenuItemLabel(const std::wstring& label) {
 std::wstring GetMenuItemLabel(GtkWidget* item, bool keepShortcut) {
     if (!GTK_IS_MENU_ITEM(item) || GTK_IS_SEPARATOR_MENU_ITEM(item)) {
         return {};
+    }
+    // The program's own menus keep their menu file's label with its shortcut.
+    if (std::wstring own = PopupMenuLabelOf(item); !own.empty()) {
+        return keepShortcut ? own : CutMenuItemLabel(own);
     }
     GtkLabel* label = FindLabel(gtk_bin_get_child(GTK_BIN(item)));
     if (!label) {

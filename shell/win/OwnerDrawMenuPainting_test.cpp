@@ -1,7 +1,9 @@
 #include "shell/win/OwnerDrawMenuPainting.h"
 
+#include "framework/core/QXMenuModel.h"
 #include "framework/core/QXSystemQueries.h"
 #include "platform/testing/WebTesting.h"
+#include "shell/win/PopupMenuFromTree.h"
 #include "shell/win/testing/BarWorld.h"
 #include "shell/win/testing/MenuTesting.h"
 
@@ -111,6 +113,21 @@ TEST_F(OwnerDrawMenuLabels, ReadFromTheItemsLabelAndAccelerator) {
     for (GtkWidget* item : {mnemonic, plain, doubled, shortcut, separator, empty}) {
         g_object_unref(item);
     }
+}
+
+TEST_F(OwnerDrawMenuLabels, TheProgramsOwnMenusKeepTheirMenuFilesLabels) {
+    QXMenuFolder root(L"");
+    ASSERT_EQ(root.AddItem(std::make_shared<QXMenuItem>(L"Sort(date)", L"Sort(&S)\tCtrl+S")), QXResult::Ok);
+    std::vector<std::shared_ptr<IQXMenuItem>> items;
+    GtkWidget* menu = g_object_ref_sink(BuildPopupMenu(root, items));
+    GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+    ASSERT_NE(children, nullptr);
+    GtkWidget* item = GTK_WIDGET(children->data);
+    g_list_free(children);
+    EXPECT_EQ(GetMenuItemLabel(item, true), L"Sort(&S)\tCtrl+S");
+    EXPECT_EQ(GetMenuItemLabel(item, false), L"Sort");
+    gtk_widget_destroy(menu);
+    g_object_unref(menu);
 }
 
 } // namespace
