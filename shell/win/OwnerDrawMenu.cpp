@@ -1,9 +1,13 @@
 #include "shell/win/OwnerDrawMenu.h"
 
+#include "platform/ContextMenuFilter.h"
 #include "platform/UiThread.h"
 #include "shell/win/MenuColumnPlan.h"
 #include "shell/win/MenuTheme.h"
 #include "shell/win/OwnerDrawMenuPainting.h"
+
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -82,6 +86,52 @@ int MonitorHeightForMenu(GtkMenu* menu) {
     return geometry.height;
 }
 
+// A GtkMenu as the context-menu filters see it: an entry's key is its label
+// as the menu shows it; deleting destroys the entry with its submenu.
+class GtkMenuFilterView final : public platform::FilterableMenu {
+public:
+    explicit GtkMenuFilterView(GtkMenu* menu) : m_menu(menu) {}
+
+    int ItemCount() const override { return static_cast<int>(GetMenuItems(m_menu).size()); }
+    std::optional<std::wstring> ItemKey(int position) const override {
+        GtkWidget* item = ItemAt(position);
+        std::wstring label = item ? GetMenuItemLabel(item, true) : std::wstring();
+        if (label.empty()) {
+            return std::nullopt;
+        }
+        return label;
+    }
+    std::optional<bool> IsSeparator(int position) const override {
+        GtkWidget* item = ItemAt(position);
+        if (!item) {
+            return std::nullopt;
+        }
+        return GTK_IS_SEPARATOR_MENU_ITEM(item) != FALSE;
+    }
+    bool IsGrayed(int position) const override {
+        GtkWidget* item = ItemAt(position);
+        return item && !gtk_widget_get_sensitive(item);
+    }
+    bool DeleteItem(int position) override {
+        GtkWidget* item = ItemAt(position);
+        if (!item) {
+            return false;
+        }
+        gtk_widget_destroy(item);
+        return true;
+    }
+
+private:
+    GtkWidget* ItemAt(int position) const {
+        const std::vector<GtkWidget*> items = GetMenuItems(m_menu);
+        return position >= 0 && static_cast<std::size_t>(position) < items.size()
+                   ? items[static_cast<std::size_t>(position)]
+                   : nullptr;
+    }
+
+    GtkMenu* m_menu;
+};
+
 } // namespace
 
 std::vector<GtkWidget*> GetMenuItems(GtkMenu* menu) {
@@ -121,8 +171,10 @@ bool OwnerDrawMenu::SwitchToOwnerDraw(bool recursive) {
     if (!m_menu || m_converted) {
         return false;
     }
-    // The context-menu filters run over the menu here, before its items are
-    // counted, once they exist.
+    // Browser menus lose the entries the program does not offer before the
+    // items are counted.
+    GtkMenuFilterView filterView(m_menu);
+    platform::ApplyContextMenuFilters(platform::BrowserContextMenuLabelFilters(), filterView);
     g_object_ref(m_menu);
     m_converted = true;
     if (!ConvertItems(recursive)) {

@@ -285,4 +285,59 @@ TEST_F(OwnerDrawMenuTest, KeepsTheMenusOwnColumns) {
     Destroy(menu);
 }
 
+// The menu's labels, "-" for a separator, "~" after a grayed entry.
+std::string Describe(GtkMenu* menu) {
+    std::string text;
+    for (GtkWidget* item : GetMenuItems(menu)) {
+        text += text.empty() ? "" : ",";
+        if (GTK_IS_SEPARATOR_MENU_ITEM(item)) {
+            text += "-";
+            continue;
+        }
+        text += gtk_menu_item_get_label(GTK_MENU_ITEM(item));
+        text += gtk_widget_get_sensitive(item) ? "" : "~";
+    }
+    return text;
+}
+
+TEST_F(OwnerDrawMenuTest, BrowserMenusLoseTheEntriesTheProgramDoesNotOfferFirst) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> entries; // "~" at the end: grayed
+        std::string after;
+    } cases[] = {
+        {"a link menu, cut and paste grayed",
+         {"開く(_O)", "新しいタブで開く", "新しいウィンドウで開く", "-", "対象をファイルに保存", "対象を印刷",
+          "-", "切り取り~", "コピー", "ショートカットのコピー", "貼り付け~", "-", "要素の検査",
+          "お気に入りに追加"},
+         "開く(_O),新しいタブで開く,-,コピー,ショートカットのコピー"},
+        {"the same menu in English",
+         {"Open", "Open in new tab", "Open in new window", "-", "Copy"},
+         "Open,Open in new tab,Open in new window,-,Copy"},
+    };
+    for (const Case& c : cases) {
+        GtkMenu* menu = NewMenu();
+        for (std::string entry : c.entries) {
+            if (entry == "-") {
+                Append(menu, gtk_separator_menu_item_new());
+                continue;
+            }
+            const bool grayed = entry.back() == '~';
+            if (grayed) {
+                entry.pop_back();
+            }
+            GtkWidget* item = Append(menu, gtk_menu_item_new_with_mnemonic(entry.c_str()));
+            gtk_widget_set_sensitive(item, !grayed);
+        }
+        OwnerDrawMenu drawn(menu);
+        ASSERT_TRUE(drawn.SwitchToOwnerDraw(true)) << c.what;
+        EXPECT_EQ(Describe(menu), c.after) << c.what;
+        for (GtkWidget* item : GetMenuItems(menu)) {
+            EXPECT_TRUE(OwnerDrawMenu::IsOwnerDrawn(item)) << c.what;
+        }
+        EXPECT_TRUE(drawn.RestoreItems(true)) << c.what;
+        Destroy(menu);
+    }
+}
+
 } // namespace
