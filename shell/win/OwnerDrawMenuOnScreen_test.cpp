@@ -1,6 +1,7 @@
 #include "shell/win/OwnerDrawMenu.h"
 
 #include "framework/core/QXSystemQueries.h"
+#include "platform/testing/PointerTesting.h"
 #include "platform/testing/WebTesting.h"
 #include "shell/win/MenuColumnPlan.h"
 #include "shell/win/OwnerDrawMenuPainting.h"
@@ -107,6 +108,7 @@ protected:
         return item;
     }
 
+    platform::testing::ParkedPointer parked; // before the menu shows, after it goes
     MenuTheme saved;
     MenuTheme theme;
     GtkWidget* window = nullptr;
