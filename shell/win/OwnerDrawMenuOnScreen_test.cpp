@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 namespace {
@@ -40,9 +41,10 @@ protected:
     }
     void TearDown() override {
         if (menu) {
-            gtk_menu_popdown(menu);
+            PopDown();
             gtk_widget_destroy(GTK_WIDGET(menu));
         }
+        screen.reset();
         gtk_widget_destroy(window);
         RunUntilIdle();
         SetMenuTheme(saved);
@@ -84,7 +86,10 @@ protected:
     }
 
     // Shows the menu below the window's top left corner; the popup window.
+    // The screen is the test's from then on: the popup lies over other
+    // windows.
     GtkWidget* PopUp() {
+        screen.emplace();
         const GdkRectangle anchor{10, 10, 1, 1};
         gtk_menu_popup_at_rect(menu, gtk_widget_get_window(window), &anchor, GDK_GRAVITY_NORTH_WEST,
                                GDK_GRAVITY_NORTH_WEST, nullptr);
@@ -109,6 +114,22 @@ protected:
     }
 
     platform::testing::ParkedPointer parked; // before the menu shows, after it goes
+    std::optional<platform::testing::ScreenLock> screen;
+    // Whether the check box of `item` shows a check mark, waiting a while
+    // for the screen to show it.
+    bool ShowsCheckMark(GtkWidget* item) {
+        return RunUntil([&] { return DarkPixelsInCheckBox(item) > 8; }, std::chrono::seconds(20));
+    }
+
+    // Hides the menu and waits until it is off the screen, so no other test
+    // that reads the screen finds it over its window.
+    void PopDown() {
+        gtk_menu_popdown(menu);
+        GtkWidget* popup = gtk_widget_get_toplevel(GTK_WIDGET(menu));
+        EXPECT_TRUE(RunUntil([&] { return !gtk_widget_get_mapped(popup); }));
+        gdk_display_sync(gdk_display_get_default());
+    }
+
     MenuTheme saved;
     MenuTheme theme;
     GtkWidget* window = nullptr;
@@ -137,7 +158,6 @@ TEST_F(OwnerDrawMenuOnScreenTest, ASplitMenuShowsItsHoverFillAndTheSecondColumns
     OwnerDrawMenu drawn(menu);
     ASSERT_TRUE(drawn.SwitchToOwnerDraw(true));
 
-    platform::testing::ScreenLock lock;
     GtkWidget* popup = PopUp();
 
     const std::vector<GtkWidget*> items = GetMenuItems(menu);
@@ -155,7 +175,7 @@ TEST_F(OwnerDrawMenuOnScreenTest, ASplitMenuShowsItsHoverFillAndTheSecondColumns
     // The check mark sits in the checked item's own box, not in the first
     // column's.
     ASSERT_TRUE(Shows(checked, 2, 12, theme.backgroundColor));
-    EXPECT_GT(DarkPixelsInCheckBox(checked), 8);
+    EXPECT_TRUE(ShowsCheckMark(checked));
     EXPECT_EQ(DarkPixelsInCheckBox(first), 0);
 
     // The pointer over the third item fills it, shrunk by the vertical
@@ -169,7 +189,7 @@ TEST_F(OwnerDrawMenuOnScreenTest, ASplitMenuShowsItsHoverFillAndTheSecondColumns
     RunFor(std::chrono::milliseconds(50));
     EXPECT_TRUE(platform::testing::SaveWindowScreenshot(
         GTK_WINDOW(popup), std::string(GLIMMERBOX_SCREENSHOT_DIR) + "/owner-drawn-menu.png"));
-    gtk_menu_popdown(menu);
+    PopDown();
     EXPECT_TRUE(drawn.RestoreItems(true));
 }
 
@@ -202,7 +222,6 @@ TEST_F(OwnerDrawMenuOnScreenTest, TheShippedThemesMenuShowsEveryKindOfItem) {
     OwnerDrawMenu drawn(menu);
     ASSERT_TRUE(drawn.SwitchToOwnerDraw(true));
 
-    platform::testing::ScreenLock lock;
     GtkWidget* popup = PopUp();
     ASSERT_TRUE(Hover(popup, open));
     const int middle = theme.itemHeight / 2;
@@ -211,12 +230,12 @@ TEST_F(OwnerDrawMenuOnScreenTest, TheShippedThemesMenuShowsEveryKindOfItem) {
     const MenuItemLayout layout = LayOutMenuItem(21, theme, GetScreenDPI());
     EXPECT_TRUE(Shows(separator, layout.separatorLeft + 2, 10, theme.separatorColor));
     EXPECT_TRUE(Shows(separator, layout.separatorLeft - 2, 10, theme.backgroundColor));
-    EXPECT_GT(DarkPixelsInCheckBox(captions), 8);
+    EXPECT_TRUE(ShowsCheckMark(captions));
 
     RunFor(std::chrono::milliseconds(50));
     EXPECT_TRUE(platform::testing::SaveWindowScreenshot(
         GTK_WINDOW(popup), std::string(GLIMMERBOX_SCREENSHOT_DIR) + "/owner-drawn-menu-shipped-theme.png"));
-    gtk_menu_popdown(menu);
+    PopDown();
     EXPECT_TRUE(drawn.RestoreItems(true));
     g_object_unref(accelerators);
 }
