@@ -1,6 +1,7 @@
 #include "shell/win/OwnerDrawMenu.h"
 
 #include "framework/core/QXSystemQueries.h"
+#include "platform/WidgetOrigin.h"
 #include "platform/testing/PointerTesting.h"
 #include "platform/testing/WebTesting.h"
 #include "shell/win/MenuColumnPlan.h"
@@ -35,7 +36,8 @@ protected:
         SetMenuTheme(theme);
         window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_window_set_default_size(GTK_WINDOW(window), 120, 60);
-        gtk_window_move(GTK_WINDOW(window), 0, 0);
+        // Clear of the screen's edges, where other tests' bars stay on top.
+        gtk_window_move(GTK_WINDOW(window), 300, 150);
         gtk_widget_show(window);
         ASSERT_TRUE(RunUntil([&] { return gtk_widget_get_mapped(window); }));
     }
@@ -68,20 +70,37 @@ protected:
     }
 
     // How many pixels of the check box of `item` are close to the text
-    // colour.
+    // colour. The menu is raised and repainted first, then the whole box is
+    // read at once, so another test's window has no time to come between.
     int DarkPixelsInCheckBox(GtkWidget* item) {
         const MenuItemLayout layout =
             LayOutMenuItem(gtk_widget_get_allocated_height(item), theme, GetScreenDPI());
+        Rgb ignored;
+        (void)platform::testing::ReadScreenPixel(item, 0, 0, ignored); // only to raise the menu
+        RunUntilIdle();
+        int originX = 0;
+        int originY = 0;
+        if (!platform::WidgetScreenOrigin(item, originX, originY)) {
+            return 0;
+        }
+        GdkPixbuf* box = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), originX + layout.checkX,
+                                                    originY + layout.checkY, 16, 15);
+        if (!box) {
+            return 0;
+        }
+        const int stride = gdk_pixbuf_get_rowstride(box);
+        const int channels = gdk_pixbuf_get_n_channels(box);
+        const guchar* pixels = gdk_pixbuf_get_pixels(box);
         int dark = 0;
-        for (int y = layout.checkY; y < layout.checkY + 15; ++y) {
-            for (int x = layout.checkX; x < layout.checkX + 16; ++x) {
-                Rgb seen;
-                if (platform::testing::ReadScreenPixel(item, x, y, seen) &&
-                    Near(seen, ToRgb(theme.textColor), 60)) {
+        for (int y = 0; y < 15; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                const guchar* pixel = pixels + y * stride + x * channels;
+                if (Near(Rgb{pixel[0], pixel[1], pixel[2]}, ToRgb(theme.textColor), 60)) {
                     ++dark;
                 }
             }
         }
+        g_object_unref(box);
         return dark;
     }
 
