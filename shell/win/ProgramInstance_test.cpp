@@ -218,4 +218,17 @@ TEST_F(ProgramInstance, PinToTaskBarWritesAValidEntryAddsItToTheFavouritesAndEnd
     }
 }
 
+// An entry that cannot be written is a failed pin: the program says why and
+// ends with 1, never reporting it as done.
+TEST_F(ProgramInstance, APinThatCannotWriteItsEntryEndsWithOne) {
+    fs::create_directories(m_root.Path() / "data");
+    std::ofstream(m_root.Path() / "data" / "applications") << "a file where the folder should be";
+    auto environment = Environment();
+    environment.emplace_back("XDG_DATA_DIRS", (m_root.Path() / "system-data").string());
+    ProgramRun pin({"-PinToTaskBar"}, environment, Logs(), "pin-blocked");
+    EXPECT_EQ(pin.Wait(180s), 1) << pin.Err();
+    EXPECT_NE(pin.Err().find("could not be added to your applications"), std::string::npos) << pin.Err();
+    EXPECT_TRUE(Ask("view").empty()) << "the pin left a program running";
+}
+
 } // namespace
