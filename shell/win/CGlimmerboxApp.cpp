@@ -46,9 +46,8 @@ gboolean QuitOnSignal(gpointer app) {
 }
 
 // Without its resource folder the program could only show a blank window:
-// say what is missing and where it looked instead.
-bool HasResourceFolder() {
-    LQXPath folder;
+// say what is missing and where it looked instead. `folder` is where it is.
+bool HasResourceFolder(LQXPath& folder) {
     QXWinMFCDirectoryService directories;
     std::vector<std::wstring> missing;
     if (directories.GetResourceDirectory(folder) == QXResult::Ok && CheckResourceFolder(folder, missing))
@@ -61,16 +60,6 @@ bool HasResourceFolder() {
                  "program or set %s to its resources folder\n",
                  folder.GetPath().c_str(), list.empty() ? "all" : list.c_str(), kQXResourcesVariable);
     return false;
-}
-
-// The windows show the program's icon from the resource folder, whether
-// the program is installed or runs from its build tree.
-void SetWindowIconFromResources(const char* applicationId) {
-    LQXPath folder;
-    QXWinMFCDirectoryService directories;
-    if (directories.GetResourceDirectory(folder) != QXResult::Ok ||
-        !SetDefaultWindowIcon(folder, applicationId))
-        std::fprintf(stderr, "glimmerbox: the program's icon is missing from the resource folder\n");
 }
 
 } // namespace
@@ -148,11 +137,15 @@ bool CGlimmerboxApp::InitInstance(int& argc, char**& argv) {
         return false;
     }
     gdk_set_program_class(m_applicationId);
-    if (!HasResourceFolder()) {
+    LQXPath resources;
+    if (!HasResourceFolder(resources)) {
         m_exitCode = 1;
         return false;
     }
-    SetWindowIconFromResources(m_applicationId);
+    // The windows show the program's icon whether the program is installed
+    // or runs from its build tree.
+    if (!SetDefaultWindowIcon(resources, m_applicationId))
+        std::fprintf(stderr, "glimmerbox: the program's icon is missing from the resource folder\n");
     // On a display without hardware GL the web engine's compositing gains
     // nothing, and its web process crashes as soon as a second page opens
     // beside a hidden one: draw pages without it. Set before the first page,
