@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace platform {
 namespace {
@@ -33,13 +34,17 @@ void* AsPointer(DlsymFunction f) {
 // Points every slot importing `function` at `to`; with `from` set, only the
 // slots holding `from`.
 void Redirect(const std::string& function, void* from, void* to) {
+    // The mappings are read once, when the first slot needs writing.
+    std::optional<MappingProtections> protections;
     ForEachImportSlot(function, [&](void** slot) {
         void* current = __atomic_load_n(slot, __ATOMIC_SEQ_CST);
         if (current == to || (from && current != from))
             return;
+        if (!protections)
+            protections = MappingProtections::Read();
         // A slot we cannot write keeps calling what it called; nothing
         // else is lost.
-        (void)WriteImportSlot(slot, to);
+        (void)WriteImportSlot(slot, to, *protections);
     });
 }
 
@@ -94,7 +99,7 @@ bool ImportHookEngine::HookImport(const std::string& module, const std::string& 
         return false;
     address = Redirected(function, address);
     if (replacement != address) {
-        m_registry.push_back({module, function, address, replacement});
+        m_registry.push_back({function, address, replacement});
         Redirect(function, nullptr, replacement);
     }
     *prior = address;

@@ -39,7 +39,6 @@ public:
 
 private:
     struct Entry {
-        std::string module;
         std::string function;
         void* prior;
         void* replacement;

@@ -100,29 +100,6 @@ int VisitObject(dl_phdr_info* info, size_t, void* data) {
     return 0;
 }
 
-// The protection of the mapping that holds `address`, from /proc/self/maps;
-// -1 when no mapping holds it.
-int PageProtection(const void* address) {
-    FILE* maps = std::fopen("/proc/self/maps", "re");
-    if (!maps)
-        return -1;
-    const auto wanted = reinterpret_cast<uintptr_t>(address);
-    int protection = -1;
-    char line[512];
-    while (protection < 0 && std::fgets(line, sizeof line, maps)) {
-        unsigned long start = 0, end = 0;
-        char perms[5] = {};
-        if (std::sscanf(line, "%lx-%lx %4s", &start, &end, perms) != 3)
-            continue;
-        if (wanted < start || wanted >= end)
-            continue;
-        protection = (perms[0] == 'r' ? PROT_READ : 0) | (perms[1] == 'w' ? PROT_WRITE : 0) |
-                     (perms[2] == 'x' ? PROT_EXEC : 0);
-    }
-    std::fclose(maps);
-    return protection;
-}
-
 } // namespace
 
 void ForEachImportSlot(const std::string& function, const std::function<void(void** slot)>& visit) {
@@ -130,8 +107,40 @@ void ForEachImportSlot(const std::string& function, const std::function<void(voi
     dl_iterate_phdr(VisitObject, &walk);
 }
 
+MappingProtections MappingProtections::Read() {
+    MappingProtections protections;
+    FILE* maps = std::fopen("/proc/self/maps", "re");
+    if (!maps)
+        return protections;
+    char line[512];
+    while (std::fgets(line, sizeof line, maps)) {
+        unsigned long start = 0, end = 0;
+        char perms[5] = {};
+        if (std::sscanf(line, "%lx-%lx %4s", &start, &end, perms) != 3)
+            continue;
+        const int protection = (perms[0] == 'r' ? PROT_READ : 0) | (perms[1] == 'w' ? PROT_WRITE : 0) |
+                               (perms[2] == 'x' ? PROT_EXEC : 0);
+        protections.m_mappings.push_back({start, end, protection});
+    }
+    std::fclose(maps);
+    return protections;
+}
+
+int MappingProtections::Of(const void* address) const {
+    const auto wanted = reinterpret_cast<std::uintptr_t>(address);
+    for (const Mapping& mapping : m_mappings) {
+        if (wanted >= mapping.start && wanted < mapping.end)
+            return mapping.protection;
+    }
+    return -1;
+}
+
 bool WriteImportSlot(void** slot, void* value) {
-    const int protection = PageProtection(slot);
+    return WriteImportSlot(slot, value, MappingProtections::Read());
+}
+
+bool WriteImportSlot(void** slot, void* value, const MappingProtections& protections) {
+    const int protection = protections.Of(slot);
     if (protection < 0)
         return false;
     if (protection & PROT_WRITE) {
