@@ -1,5 +1,8 @@
 #include "platform/PopupMenuTables.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace platform {
 
 void MenuOwnerTable::PushMenu(PopupMenuKey owner, PopupMenuKey menu) {
@@ -14,6 +17,21 @@ bool MenuOwnerTable::PopMenu(PopupMenuKey owner) {
         return false;
     found->second.pop_back();
     if (found->second.empty())
+        m_owners.erase(found);
+    return true;
+}
+
+bool MenuOwnerTable::RemoveMenu(PopupMenuKey owner, PopupMenuKey menu) {
+    std::lock_guard lock(m_lock);
+    const auto found = m_owners.find(owner);
+    if (found == m_owners.end())
+        return false;
+    std::deque<PopupMenuKey>& menus = found->second;
+    const auto newest = std::find(menus.rbegin(), menus.rend(), menu);
+    if (newest == menus.rend())
+        return false;
+    menus.erase(std::next(newest).base());
+    if (menus.empty())
         m_owners.erase(found);
     return true;
 }

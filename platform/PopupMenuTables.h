@@ -26,6 +26,10 @@ public:
     // Removes the owner's newest menu; false when it has none. The entry
     // goes with its last menu.
     bool PopMenu(PopupMenuKey owner);
+    // Removes `menu` from the owner's menus (its newest entry, should it be
+    // there twice), wherever it stands: menus need not close newest first.
+    // False when the owner has no such menu.
+    bool RemoveMenu(PopupMenuKey owner, PopupMenuKey menu);
     // The owner's newest menu; null when it has none.
     PopupMenuKey GetTopMenu(PopupMenuKey owner) const;
     std::size_t MenuCount(PopupMenuKey owner) const;

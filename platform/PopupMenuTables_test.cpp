@@ -36,6 +36,22 @@ TEST(PopupMenuTables, NestedMenusOfOneOwnerPopNewestFirstAndTheEntryGoesWithTheL
     EXPECT_EQ(owners.GetTopMenu(other), first);
 }
 
+// A modal menu may end after a menu opened on top of it: each closing menu
+// takes its own entry, not the newest.
+TEST(PopupMenuTables, AMenuClosingOutOfTurnTakesOnlyItsOwnEntry) {
+    MenuOwnerTable owners;
+    const PopupMenuKey owner = Key(0), first = Key(2), second = Key(3);
+    owners.PushMenu(owner, first);
+    owners.PushMenu(owner, second);
+    EXPECT_TRUE(owners.RemoveMenu(owner, first));
+    EXPECT_EQ(owners.GetTopMenu(owner), second);
+    EXPECT_EQ(owners.MenuCount(owner), 1u);
+    EXPECT_FALSE(owners.RemoveMenu(owner, first));
+    EXPECT_FALSE(owners.RemoveMenu(Key(1), second));
+    EXPECT_TRUE(owners.RemoveMenu(owner, second));
+    EXPECT_EQ(owners.MenuCount(owner), 0u);
+}
+
 TEST(PopupMenuTables, OwnerDrawnMenusAreFoundUntilRemoved) {
     OwnerDrawnMenuTable<int> menus;
     EXPECT_EQ(menus.Find(Key(0)), nullptr);

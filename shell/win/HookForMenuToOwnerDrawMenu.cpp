@@ -148,7 +148,7 @@ void HookForMenuToOwnerDrawMenu::AttachModelessMenu(GtkWidget* owner, GtkMenu* m
 }
 
 void HookForMenuToOwnerDrawMenu::DetachMenu(GtkWidget* owner, GtkMenu* menu) {
-    (void)m_owners.PopMenu(owner); // an owner without menus has nothing to pop
+    (void)m_owners.RemoveMenu(owner, menu); // a menu the owner does not hold has nothing to remove
     // Taken out of the table first, restored outside its lock.
     if (const auto converted = m_ownerDrawn.Remove(menu))
         (void)converted->RestoreItems(true); // a refused step leaves the rest as the conversion made it

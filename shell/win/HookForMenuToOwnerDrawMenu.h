@@ -56,7 +56,7 @@ public:
     // AttachMenu, and on success the menu joins the calling thread's popups
     // that are put back when their last shown menu hides.
     void AttachModelessMenu(GtkWidget* owner, GtkMenu* menu, bool& failed);
-    // Takes the owner's newest menu off its stack and puts `menu` back.
+    // Takes `menu` off its owner's stack and puts it back as it was.
     void DetachMenu(GtkWidget* owner, GtkMenu* menu);
 
     std::shared_ptr<OwnerDrawMenu> FindOwnerDrawMenu(GtkMenu* menu) const;
