@@ -10,7 +10,7 @@ GdkRectangle MonitorOfWindow(GtkWindow* window) {
     GdkDisplay* display = gdk_display_get_default();
     if (!display)
         return {0, 0, 0, 0};
-    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
+    GdkWindow* native = window ? gtk_widget_get_window(GTK_WIDGET(window)) : nullptr;
     GdkMonitor* monitor = native ? gdk_display_get_monitor_at_window(display, native) : nullptr;
     if (!monitor)
         monitor = gdk_display_get_primary_monitor(display);
@@ -116,7 +116,6 @@ void FullScreenMode::HideEdges() {
         (void)RemoveEventListener<EQXWinMFCHookInputMouse>(shared_from_this());
         m_listening = false;
     }
-    m_edges.TouchUp(0);
     m_edges = FullScreenEdges{};
 }
 

@@ -77,5 +77,5 @@ private:
 };
 
 // The geometry of the monitor that shows most of `window` (the primary one,
-// else the first, when it shows none); empty without monitors.
+// else the first, when it shows none or is null); empty without monitors.
 GdkRectangle MonitorOfWindow(GtkWindow* window);

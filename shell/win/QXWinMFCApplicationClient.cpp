@@ -1,9 +1,9 @@
 #include "shell/win/QXWinMFCApplicationClient.h"
 
+#include "app/slideshow/QXDipScale.h"
 #include "framework/core/QXSystemQueries.h"
 #include "platform/UiThread.h"
-
-#include <cmath>
+#include "shell/win/FullScreenMode.h"
 
 #include <new>
 
@@ -90,29 +90,17 @@ QXResult QXWinMFCApplicationClient::GetViewSizeDip(QXSize& size) {
     const QXResult result = GetViewSize(size);
     if (result != QXResult::Ok)
         return result;
-    const float scale = GetScreenDPI() / 96.0f;
-    if (scale > 0) {
-        size.width = static_cast<std::int32_t>(std::lround(size.width / scale));
-        size.height = static_cast<std::int32_t>(std::lround(size.height / scale));
-    }
+    const float dpi = GetScreenDPI();
+    size.width = PixelsToDips(size.width, dpi);
+    size.height = PixelsToDips(size.height, dpi);
     return QXResult::Ok;
 }
 
 QXResult QXWinMFCApplicationClient::GetDisplayOrientation(QXDisplayOrientation& orientation) {
     orientation = QXDisplayOrientation::Landscape;
-    GdkDisplay* display = gdk_display_get_default();
-    if (!display)
+    const GdkRectangle geometry = MonitorOfWindow(m_frame ? m_frame->Native() : nullptr);
+    if (geometry.width <= 0 || geometry.height <= 0)
         return QXResult::False;
-    GdkWindow* window = m_frame ? gtk_widget_get_window(GTK_WIDGET(m_frame->Native())) : nullptr;
-    GdkMonitor* monitor = window ? gdk_display_get_monitor_at_window(display, window) : nullptr;
-    if (!monitor)
-        monitor = gdk_display_get_primary_monitor(display);
-    if (!monitor && gdk_display_get_n_monitors(display) > 0)
-        monitor = gdk_display_get_monitor(display, 0);
-    if (!monitor)
-        return QXResult::False;
-    GdkRectangle geometry;
-    gdk_monitor_get_geometry(monitor, &geometry);
     if (geometry.height > geometry.width)
         orientation = QXDisplayOrientation::Portrait;
     return QXResult::Ok;
