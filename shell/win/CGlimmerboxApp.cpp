@@ -16,7 +16,6 @@
 #include "platform/MainFrameWindow.h"
 #include "platform/UiThread.h"
 #include "platform/WindowActivation.h"
-#include "shell/win/ApplicationIcon.h"
 #include "shell/win/ApplicationSuspension.h"
 #include "shell/win/ArgCommandLineInfo.h"
 #include "shell/win/InstanceHandOver.h"
