@@ -14,6 +14,7 @@ namespace {
 // The mark of a program-drawn item, and what its painting needs to know.
 struct DrawnItemState {
     bool hidden = false; // a separator at a column break
+    MenuItemText label;  // as read when the item was measured
 };
 
 GQuark DrawnItemQuark() {
@@ -27,7 +28,7 @@ DrawnItemState* FindDrawnItemState(GtkWidget* item) {
 
 gboolean OnDrawItem(GtkWidget* item, cairo_t* cr, gpointer) {
     if (const DrawnItemState* state = FindDrawnItemState(item)) {
-        PaintMenuItem(item, cr, state->hidden, GetMenuTheme());
+        PaintMenuItem(item, cr, state->hidden, GetMenuTheme(), state->label);
     }
     return TRUE; // the toolkit paints nothing of its own
 }
@@ -189,10 +190,12 @@ bool OwnerDrawMenu::ConvertItems(bool recursive) {
     const std::vector<GtkWidget*> items = GetMenuItems(m_menu);
     std::vector<bool> isSeparator;
     std::vector<bool> ownBreak;
+    std::vector<Attachment> attachments;
     int previousLeft = -1;
     for (GtkWidget* item : items) {
         isSeparator.push_back(GTK_IS_SEPARATOR_MENU_ITEM(item));
-        const int left = GetAttachment(m_menu, item).left;
+        attachments.push_back(GetAttachment(m_menu, item));
+        const int left = attachments.back().left;
         ownBreak.push_back(!ownBreak.empty() && left >= 0 && left > previousLeft);
         previousLeft = left;
     }
@@ -229,7 +232,7 @@ bool OwnerDrawMenu::ConvertItems(bool recursive) {
 
         ItemRecord record;
         record.item = GTK_WIDGET(g_object_ref(item));
-        record.attachment = GetAttachment(m_menu, item);
+        record.attachment = attachments[i];
         gtk_widget_get_size_request(item, &record.requestedWidth, &record.requestedHeight);
         GtkStyleContext* style = gtk_widget_get_style_context(item);
         record.addedStyleClass = !gtk_style_context_has_class(style, kOwnerDrawItemStyleClass);
@@ -238,6 +241,9 @@ bool OwnerDrawMenu::ConvertItems(bool recursive) {
         }
         auto* state = new DrawnItemState;
         state->hidden = places[i].hidden;
+        if (!isSeparator[i]) {
+            state->label = GetMenuItemText(item, theme);
+        }
         g_object_set_qdata_full(G_OBJECT(item), DrawnItemQuark(), state,
                                 [](gpointer data) { delete static_cast<DrawnItemState*>(data); });
         record.drawHandler = g_signal_connect(item, "draw", G_CALLBACK(OnDrawItem), nullptr);
@@ -245,7 +251,7 @@ bool OwnerDrawMenu::ConvertItems(bool recursive) {
             g_signal_connect(item, "toggle-size-request", G_CALLBACK(OnToggleSizeRequest), nullptr);
         m_records.push_back(record);
 
-        const MenuItemSize size = MeasureMenuItemWidget(item, places[i].hidden, theme);
+        const MenuItemSize size = MeasureMenuItemWidget(item, places[i].hidden, theme, state->label);
         // The toolkit takes a request of 0 as 1; with the toolkit's own sizes
         // taken away, no request is 0.
         gtk_widget_set_size_request(item, size.width > 0 ? size.width : -1,

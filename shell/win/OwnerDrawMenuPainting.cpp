@@ -345,14 +345,26 @@ std::wstring GetMenuItemLabel(GtkWidget* item, bool keepShortcut) {
     return keepShortcut ? wide : CutMenuItemLabel(wide);
 }
 
+MenuItemText GetMenuItemText(GtkWidget* item, const MenuTheme& theme) {
+    MenuItemText label;
+    SplitAtTab(GetMenuItemLabel(item, theme.drawShortcutText), label.text, label.shortcut);
+    return label;
+}
+
 MenuItemSize MeasureMenuItemWidget(GtkWidget* item, bool hidden, const MenuTheme& theme) {
+    return MeasureMenuItemWidget(item, hidden, theme,
+                                 GTK_IS_SEPARATOR_MENU_ITEM(item) ? MenuItemText{}
+                                                                  : GetMenuItemText(item, theme));
+}
+
+MenuItemSize MeasureMenuItemWidget(GtkWidget* item, bool hidden, const MenuTheme& theme,
+                                   const MenuItemText& label) {
     MenuItemContent content;
     content.separator = GTK_IS_SEPARATOR_MENU_ITEM(item);
     content.hidden = hidden;
     if (!content.separator) {
-        std::wstring text;
-        std::wstring shortcut;
-        SplitAtTab(GetMenuItemLabel(item, theme.drawShortcutText), text, shortcut);
+        const std::wstring& text = label.text;
+        const std::wstring& shortcut = label.shortcut;
         content.hasLabel = !text.empty() || !shortcut.empty();
         content.textWidth = TextWidth(item, theme, text);
         content.hasShortcut = !shortcut.empty();
@@ -362,7 +374,8 @@ MenuItemSize MeasureMenuItemWidget(GtkWidget* item, bool hidden, const MenuTheme
     return MeasureMenuItem(content, theme, GetScreenDPI());
 }
 
-void PaintMenuItem(GtkWidget* item, cairo_t* cr, bool hidden, const MenuTheme& theme) {
+void PaintMenuItem(GtkWidget* item, cairo_t* cr, bool hidden, const MenuTheme& theme,
+                   const MenuItemText& label) {
     const int width = gtk_widget_get_allocated_width(item);
     const int height = gtk_widget_get_allocated_height(item);
     const MenuItemLayout layout = LayOutMenuItem(height, theme, GetScreenDPI());
@@ -402,13 +415,10 @@ void PaintMenuItem(GtkWidget* item, cairo_t* cr, bool hidden, const MenuTheme& t
         DrawSubmenuArrow(cr, width - layout.shortcutRight, height);
     }
 
-    std::wstring text;
-    std::wstring shortcut;
-    SplitAtTab(GetMenuItemLabel(item, theme.drawShortcutText), text, shortcut);
-    if (!text.empty()) {
-        DrawText(cr, item, theme, text, layout.textX, height, false);
+    if (!label.text.empty()) {
+        DrawText(cr, item, theme, label.text, layout.textX, height, false);
     }
-    if (!shortcut.empty()) {
-        DrawText(cr, item, theme, shortcut, width - layout.shortcutRight, height, true);
+    if (!label.shortcut.empty()) {
+        DrawText(cr, item, theme, label.shortcut, width - layout.shortcutRight, height, true);
     }
 }

@@ -63,7 +63,20 @@ std::wstring GetMenuItemLabel(GtkWidget* item, bool keepShortcut);
 // The two cuts of GetMenuItemLabel on a text.
 std::wstring CutMenuItemLabel(const std::wstring& label);
 
+// The label of an item split at its tab: the text and the shortcut.
+struct MenuItemText {
+    std::wstring text;
+    std::wstring shortcut;
+};
+// The label of `item` (not a separator) as the theme shows it.
+MenuItemText GetMenuItemText(GtkWidget* item, const MenuTheme& theme);
+
 // Measures `item` (a GtkMenuItem) in the theme's font.
 MenuItemSize MeasureMenuItemWidget(GtkWidget* item, bool hidden, const MenuTheme& theme);
-// Paints the whole item into `cr` over its allocation.
-void PaintMenuItem(GtkWidget* item, cairo_t* cr, bool hidden, const MenuTheme& theme);
+// The same with the item's label already read.
+MenuItemSize MeasureMenuItemWidget(GtkWidget* item, bool hidden, const MenuTheme& theme,
+                                   const MenuItemText& label);
+// Paints the whole item into `cr` over its allocation, with `label` as its
+// text.
+void PaintMenuItem(GtkWidget* item, cairo_t* cr, bool hidden, const MenuTheme& theme,
+                   const MenuItemText& label);
