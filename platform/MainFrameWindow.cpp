@@ -124,6 +124,10 @@ void MainFrameWindow::RecalcLayout() {
     gtk_widget_queue_resize(m_content);
 }
 
+void MainFrameWindow::MoveBars() {
+    gtk_widget_queue_allocate(m_overlay);
+}
+
 void MainFrameWindow::ScheduleRelayout() {
     if (m_relayoutTimer)
         g_source_remove(m_relayoutTimer);

@@ -57,6 +57,9 @@ public:
     GtkWidget* ActivePage() const { return m_activePage; }
     // Lays the pages and the bars out again for the window's current size.
     void RecalcLayout();
+    // Places the bars again where the placement puts them, leaving the
+    // content area as it is.
+    void MoveBars();
     // Lays everything out again and repaints the whole window 100 ms from
     // now, once: asking again before then postpones it.
     void ScheduleRelayout();

@@ -254,7 +254,7 @@ bool QXWinMFCApplicationBarService::StepSlide(Slide& slide) {
         slide.finished = true;
     }
     if (!slide.finished) {
-        Layout();
+        MoveBars();
         return true;
     }
     EndSlide();
@@ -281,6 +281,17 @@ void QXWinMFCApplicationBarService::Layout() {
         m_frame->SetContentInsets(0, 0, 0, 0);
     else
         m_frame->SetContentInsets(0, top, 0, bottom);
+    m_navigation.LayoutChildren();
+    m_toolbar.LayoutChildren();
+    m_frame->RecalcLayout();
+    MoveBars();
+}
+
+void QXWinMFCApplicationBarService::MoveBars() {
+    if (!m_created)
+        return;
+    const int top = m_navigation.GetBarHeight();
+    const int bottom = m_toolbar.GetBarHeight();
     GtkWidget* area = gtk_widget_get_parent(m_frame->ContentArea());
     const int width = gtk_widget_get_allocated_width(area);
     const int height = gtk_widget_get_allocated_height(area);
@@ -292,9 +303,7 @@ void QXWinMFCApplicationBarService::Layout() {
     gtk_widget_set_visible(m_navigation.Widget(), (m_visible ? top - topShift : topShift) > 0);
     gtk_widget_set_visible(m_toolbar.Widget(),
                            !m_replacing && (m_visible ? bottom - bottomShift : bottomShift) > 0);
-    m_navigation.LayoutChildren();
-    m_toolbar.LayoutChildren();
-    m_frame->RecalcLayout();
+    m_frame->MoveBars();
     Redraw();
 }
 

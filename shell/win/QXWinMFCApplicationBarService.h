@@ -105,6 +105,8 @@ private:
 
     // Lays the bars and the view area out for the current state and progress.
     void Layout();
+    // Places the bars for the slide's progress without laying anything else out.
+    void MoveBars();
     GtkAllocation Place(GtkWidget* bar, int width, int height);
     void FreezeBackground(ApplicationBarWnd& bar, const QXRect& resting);
     void Redraw();
