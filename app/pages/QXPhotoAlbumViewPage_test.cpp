@@ -28,6 +28,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
 #include <set>
 
@@ -322,15 +323,23 @@ TEST_F(QXPhotoAlbumPageTest, ASidewaysPhotoShowsUprightOnScreen) {
     auto page = Show(account, L"");
     ASSERT_TRUE(page);
     ASSERT_TRUE(WaitForPictures(*page, 1));
-    RunFor(400ms); // the picture fades in
-    const std::string shot = SaveScreenshot("album-page-turned-photo");
-    ASSERT_FALSE(shot.empty());
-    cv::Mat screen = cv::imread(shot, cv::IMREAD_COLOR);
-    ASSERT_FALSE(screen.empty());
-    cv::Mat red, blue;
-    cv::inRange(screen, cv::Scalar(0, 0, 180), cv::Scalar(80, 80, 255), red);
-    cv::inRange(screen, cv::Scalar(180, 0, 0), cv::Scalar(255, 80, 80), blue);
-    cv::Rect redBox = cv::boundingRect(red), blueBox = cv::boundingRect(blue);
+    // The picture fades in, and a window another test opens meanwhile may
+    // lie above this one for a moment: read the screen again until both
+    // halves show.
+    cv::Rect redBox, blueBox;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+        RunFor(400ms);
+        const std::string shot = SaveScreenshot("album-page-turned-photo");
+        ASSERT_FALSE(shot.empty());
+        cv::Mat screen = cv::imread(shot, cv::IMREAD_COLOR);
+        ASSERT_FALSE(screen.empty());
+        cv::Mat red, blue;
+        cv::inRange(screen, cv::Scalar(0, 0, 180), cv::Scalar(80, 80, 255), red);
+        cv::inRange(screen, cv::Scalar(180, 0, 0), cv::Scalar(255, 80, 80), blue);
+        redBox = cv::boundingRect(red);
+        blueBox = cv::boundingRect(blue);
+    } while ((redBox.area() <= 100 || blueBox.area() <= 100) && std::chrono::steady_clock::now() < giveUp);
     ASSERT_GT(redBox.area(), 100);
     ASSERT_GT(blueBox.area(), 100);
     // Side by side, blue on the left, red on the right, at the same height.
