@@ -218,11 +218,28 @@ FrameHit MainFrameWindow::HitTest(int x, int y) const {
                         gtk_widget_get_allocated_height(m_overlay), x, y);
 }
 
-void MainFrameWindow::WindowPoint(double rootX, double rootY, int& x, int& y) const {
+void MainFrameWindow::WindowPoint(GdkWindow* eventWindow, double eventX, double eventY, double rootX,
+                                  double rootY, int& x, int& y) const {
+    GdkWindow* top = gtk_widget_get_window(GTK_WIDGET(m_window));
+    // Up through the event's window and its parents: GDK knows where each
+    // lies in its parent, so this asks the X server nothing (motion events
+    // come many a second).
+    GdkWindow* window = eventWindow;
+    while (window && window != top) {
+        gdk_window_coords_to_parent(window, eventX, eventY, &eventX, &eventY);
+        window = gdk_window_get_effective_parent(window);
+    }
+    if (window && window == top) {
+        x = static_cast<int>(eventX);
+        y = static_cast<int>(eventY);
+        return;
+    }
+    // An event of a window outside this one (while a grab holds): from the
+    // screen point.
     int originX = 0;
     int originY = 0;
-    if (GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(m_window)))
-        gdk_window_get_origin(window, &originX, &originY);
+    if (top)
+        gdk_window_get_origin(top, &originX, &originY);
     x = static_cast<int>(rootX) - originX;
     y = static_cast<int>(rootY) - originY;
 }
@@ -233,7 +250,7 @@ gboolean MainFrameWindow::OnButtonPress(GtkWidget*, GdkEventButton* event, gpoin
         return FALSE;
     int x = 0;
     int y = 0;
-    frame->WindowPoint(event->x_root, event->y_root, x, y);
+    frame->WindowPoint(event->window, event->x, event->y, event->x_root, event->y_root, x, y);
     const FrameHit hit = frame->HitTest(x, y);
     if (hit == FrameHit::Caption && event->type == GDK_2BUTTON_PRESS) {
         if (frame->m_maximised)
@@ -266,7 +283,7 @@ gboolean MainFrameWindow::OnMotion(GtkWidget*, GdkEventMotion* event, gpointer s
         return FALSE;
     int x = 0;
     int y = 0;
-    frame->WindowPoint(event->x_root, event->y_root, x, y);
+    frame->WindowPoint(event->window, event->x, event->y, event->x_root, event->y_root, x, y);
     FrameHit hit = frame->HitTest(x, y);
     GdkWindowEdge edge;
     if (frame->m_maximised && FrameHitEdge(hit, edge))

@@ -130,8 +130,10 @@ private:
     void ApplyContentMargins();
     void PaintFrame(cairo_t* cr, int width, int height) const;
     void ShowCursorFor(FrameHit hit);
-    // The point of a pointer event in window coordinates.
-    void WindowPoint(double rootX, double rootY, int& x, int& y) const;
+    // The point of a pointer event in window coordinates: `eventX`,
+    // `eventY` are relative to `eventWindow`, `rootX`, `rootY` to the screen.
+    void WindowPoint(GdkWindow* eventWindow, double eventX, double eventY, double rootX, double rootY, int& x,
+                     int& y) const;
 
     GtkWindow* m_window;
     GtkWidget* m_overlay;

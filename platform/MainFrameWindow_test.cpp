@@ -155,4 +155,57 @@ TEST_F(MainFrameWindowTest, ARestoredWindowComesBackOnAMonitorThatIsStillThere) 
     }
 }
 
+// The frame's resize cursor follows the pointer over its edges, also for
+// motion reported by a window inside the frame's own: the point is taken
+// from the event's window, not from the screen point (the screen points
+// given here lie on the other side of the edge).
+TEST_F(MainFrameWindowTest, TheResizeCursorFollowsMotionOverTheFramesEdges) {
+    frame->SetContentInsets(0, 40, 0, 30);
+    Style style{4, 1, false, 1, 0, 0};
+    frame->SetFrameStyleSource([&] { return style; });
+    ASSERT_TRUE(ContentAt({4, 42, 392, 300 - 42 - 35}));
+    GdkWindow* top = gtk_widget_get_window(GTK_WIDGET(frame->Native()));
+    int originX = 0;
+    int originY = 0;
+    gdk_window_get_origin(top, &originX, &originY);
+    // A child window along the left edge, from (0, 100), as a widget with a
+    // window of its own would have.
+    GdkWindowAttr attributes{};
+    attributes.x = 0;
+    attributes.y = 100;
+    attributes.width = 60;
+    attributes.height = 100;
+    attributes.wclass = GDK_INPUT_OUTPUT;
+    attributes.window_type = GDK_WINDOW_CHILD;
+    GdkWindow* child = gdk_window_new(top, &attributes, GDK_WA_X | GDK_WA_Y);
+    gdk_window_set_user_data(child, frame->Native());
+    struct Case {
+        const char* name;
+        GdkWindow* window;
+        double x, y;          // in `window`
+        int screenX, screenY; // in the frame, by the screen point
+        bool resize;
+    };
+    const Case cases[] = {
+        {"left edge, the frame's window", top, 2, 150, 30, 150, true},
+        {"inside, the frame's window", top, 30, 150, 2, 150, false},
+        {"left edge, a child window", child, 2, 50, 30, 150, true},
+        {"inside, a child window", child, 30, 50, 2, 150, false},
+    };
+    for (const Case& c : cases) {
+        GdkEvent* event = gdk_event_new(GDK_MOTION_NOTIFY);
+        event->motion.window = GDK_WINDOW(g_object_ref(c.window));
+        event->motion.x = c.x;
+        event->motion.y = c.y;
+        event->motion.x_root = originX + c.screenX;
+        event->motion.y_root = originY + c.screenY;
+        gboolean handled = FALSE;
+        g_signal_emit_by_name(frame->Native(), "motion-notify-event", event, &handled);
+        gdk_event_free(event);
+        EXPECT_EQ(gdk_window_get_cursor(top) != nullptr, c.resize) << c.name;
+    }
+    gdk_window_set_user_data(child, nullptr);
+    gdk_window_destroy(child);
+}
+
 } // namespace
