@@ -80,7 +80,7 @@
     }
 
     function missingForSite(siteName) {
-        showMissing(format('others.noOwn.title', 'No %1% account', siteName),
+        showMissing(format('others.noOwn.title', 'No %1% account yet', siteName),
                     format('others.noOwn.text', 'To follow someone on %1%, first add your own %1% account.',
                            siteName));
     }
