@@ -6,6 +6,7 @@
 #include "shell/win/HookForMenuToOwnerDrawMenu.h"
 #include "shell/win/MenuTheme.h"
 #include "shell/win/OwnerDrawMenu.h"
+#include "shell/win/testing/MenuTesting.h"
 #include "shell/win/testing/ScreenClicks.h"
 
 #include <gtest/gtest.h>
@@ -54,18 +55,9 @@ protected:
     }
 
     static void UseCustomMenus(bool on) {
-        MenuTheme theme;
+        MenuTheme theme = shelltest::TestMenuTheme();
         theme.custom = on;
-        theme.itemHeight = 24;
-        theme.paddingWidth = 4;
-        theme.paddingHeight = 2;
-        theme.fontPixelHeight = 13;
-        theme.textColor = 0xF0F0F0;
         theme.backgroundColor = kMenuBackground;
-        theme.hoverTextColor = 0x000000;
-        theme.hoverBackgroundColor = 0xE0C040;
-        theme.disabledTextColor = 0x808080;
-        theme.separatorColor = 0xA0A0A0;
         SetMenuTheme(theme);
     }
 
