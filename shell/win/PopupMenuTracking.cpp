@@ -75,13 +75,15 @@ int TrackPopupMenu(GtkMenu* menu, GdkWindow* window, const PopupMenuPlacement& p
     tracking.loop = g_main_loop_new(nullptr, FALSE);
     std::vector<GtkWidget*> items;
     CollectCommandItems(GTK_WIDGET(menu), items);
+    // Each widget with a handler is held until the handler is gone: the
+    // context-menu filters, run as the menu opens, may destroy items.
     std::vector<std::pair<GtkWidget*, gulong>> handlers;
     for (GtkWidget* item : items)
-        handlers.emplace_back(item,
+        handlers.emplace_back(GTK_WIDGET(g_object_ref(item)),
                               g_signal_connect(item, "activate", G_CALLBACK(OnItemActivated), &tracking));
-    handlers.emplace_back(GTK_WIDGET(menu),
+    handlers.emplace_back(GTK_WIDGET(g_object_ref(menu)),
                           g_signal_connect(menu, "deactivate", G_CALLBACK(OnMenuClosed), &tracking));
-    handlers.emplace_back(GTK_WIDGET(menu),
+    handlers.emplace_back(GTK_WIDGET(g_object_ref(menu)),
                           g_signal_connect(menu, "hide", G_CALLBACK(OnMenuClosed), &tracking));
 
     // The rectangle in the window's coordinates.
@@ -103,8 +105,12 @@ int TrackPopupMenu(GtkMenu* menu, GdkWindow* window, const PopupMenuPlacement& p
         g_main_loop_run(tracking.loop);
     if (gtk_widget_get_visible(GTK_WIDGET(menu)))
         gtk_menu_popdown(menu);
-    for (auto& [widget, handler] : handlers)
-        g_signal_handler_disconnect(widget, handler);
+    for (auto& [widget, handler] : handlers) {
+        // A destroyed widget has lost its handlers already.
+        if (g_signal_handler_is_connected(widget, handler))
+            g_signal_handler_disconnect(widget, handler);
+        g_object_unref(widget);
+    }
     if (tracking.quit != 0)
         g_source_remove(tracking.quit);
     g_main_loop_unref(tracking.loop);

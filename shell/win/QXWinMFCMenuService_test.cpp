@@ -171,10 +171,14 @@ TEST_F(MenuServiceTest, ShowMenuWaitsForTheChoiceAndRunsItsAction) {
               R"m(<Item action="Sort(size|desc)" label="Size"/></Root>)m");
     std::vector<std::string> shown;
     std::wstring choose = L"Size";
+    bool takeOut = false;
     platform::testing::ScreenLock screen; // the menu takes the pointer and keyboard
     PopupMenuDriver driver([&](GtkMenu* menu) {
         shown.push_back(DescribePopupMenu(menu));
-        if (GtkWidget* item = shelltest::FindPopupMenuItem(menu, choose))
+        if (GtkWidget* item = takeOut ? shelltest::FindPopupMenuItem(menu, choose) : nullptr) {
+            gtk_widget_destroy(item);
+            shelltest::CancelPopupMenu(menu);
+        } else if (GtkWidget* item = shelltest::FindPopupMenuItem(menu, choose))
             shelltest::ChoosePopupMenuItem(menu, item);
         else
             shelltest::CancelPopupMenu(menu);
@@ -195,6 +199,23 @@ TEST_F(MenuServiceTest, ShowMenuWaitsForTheChoiceAndRunsItsAction) {
                          "[0,0] Date #1000\n[0,1] More\n  [0,0] Title #1001\n[0,2] Size #1002\n",
                          "[0,0] Date, edited #1000\n", ""}))
         << "nothing shown for a missing file";
+
+    // An item taken out while the menu is shown (the context-menu filters
+    // may take items out as a menu opens) leaves the menu to close as usual.
+    WriteMenu("templates/menu.xml", R"m(<Root><Item action="Sort(date)" label="Date"/>)m"
+                                    R"m(<Item action="Sort(title)" label="Title"/></Root>)m");
+    choose = L"Date";
+    takeOut = true;
+    int objectWarnings = 0;
+    const guint watch = g_log_set_handler(
+        "GLib-GObject", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+        [](const gchar*, GLogLevelFlags, const gchar*, gpointer count) { ++*static_cast<int*>(count); },
+        &objectWarnings);
+    EXPECT_EQ(menus->ShowMenu(L"templates/menu.xml", {200, 300}, {}, 1, 1), QXResult::Ok);
+    g_log_remove_handler("GLib-GObject", watch);
+    EXPECT_EQ(objectWarnings, 0) << "a handler of the taken-out item was left to a freed object";
+    EXPECT_EQ(sort->runs.size(), 1u);
+    EXPECT_EQ(driver.Acted(), 4);
 }
 
 // The service listens while it runs, to the application, the main frame's
