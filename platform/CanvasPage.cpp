@@ -6,6 +6,8 @@ namespace platform {
 
 CanvasPage::CanvasPage() : m_area(gtk_drawing_area_new()) {
     g_object_ref_sink(m_area);
+    // As the active view it holds the keyboard.
+    gtk_widget_set_can_focus(m_area, TRUE);
     gtk_widget_add_events(m_area, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_LEAVE_NOTIFY_MASK);
     g_signal_connect(m_area, "draw", G_CALLBACK(OnDrawSignal), this);
     g_signal_connect(m_area, "size-allocate", G_CALLBACK(OnSizeAllocate), this);

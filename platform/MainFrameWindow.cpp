@@ -28,6 +28,9 @@ MainFrameWindow::MainFrameWindow(const std::string& title, int width, int height
     gtk_widget_add_events(GTK_WIDGET(m_window),
                           GDK_BUTTON_PRESS_MASK | GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK);
     g_signal_connect(m_window, "window-state-event", G_CALLBACK(OnWindowState), this);
+    // After the window's own handler, which gives the focus back to the
+    // widget that had it last.
+    g_signal_connect_after(m_window, "focus-in-event", G_CALLBACK(OnFocusIn), this);
     g_signal_connect(m_window, "button-press-event", G_CALLBACK(OnButtonPress), this);
     g_signal_connect(m_window, "motion-notify-event", G_CALLBACK(OnMotion), this);
     g_signal_connect(m_window, "leave-notify-event", G_CALLBACK(OnLeave), this);
@@ -104,6 +107,8 @@ void MainFrameWindow::ShowPage(GtkWidget* page) {
         return;
     gtk_widget_show(page);
     RaiseWidget(page);
+    if (page == m_activePage)
+        FocusActivePage();
 }
 
 void MainFrameWindow::HidePage(GtkWidget* page) {
@@ -115,8 +120,75 @@ void MainFrameWindow::SetActivePage(GtkWidget* page) {
     if (page && !HasPage(page))
         return;
     m_activePage = page;
-    if (page)
+    if (page) {
         RaiseWidget(page);
+        FocusActivePage();
+    }
+}
+
+namespace {
+
+// The first widget in `widget` (itself included) that takes the focus.
+GtkWidget* FirstFocusable(GtkWidget* widget) {
+    if (!gtk_widget_get_visible(widget) || !gtk_widget_get_sensitive(widget))
+        return nullptr;
+    if (gtk_widget_get_can_focus(widget))
+        return widget;
+    if (!GTK_IS_CONTAINER(widget))
+        return nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    GtkWidget* found = nullptr;
+    for (GList* child = children; child && !found; child = child->next)
+        found = FirstFocusable(GTK_WIDGET(child->data));
+    g_list_free(children);
+    return found;
+}
+
+} // namespace
+
+void MainFrameWindow::FocusActivePage() {
+    if (!m_activePage || !HasPage(m_activePage) || !gtk_widget_get_visible(m_activePage))
+        return;
+    if (GtkWidget* target = FirstFocusable(m_activePage))
+        if (!gtk_widget_has_focus(target))
+            gtk_widget_grab_focus(target);
+}
+
+gboolean MainFrameWindow::OnFocusIn(GtkWidget*, GdkEventFocus*, gpointer self) {
+    static_cast<MainFrameWindow*>(self)->FocusActivePage();
+    return FALSE;
+}
+
+namespace {
+constexpr const char* kOpaquePageKey = "glimmerbox-opaque-page";
+}
+
+void MainFrameWindow::SetPageOpaque(GtkWidget* page, bool opaque) {
+    if (page)
+        g_object_set_data(G_OBJECT(page), kOpaquePageKey, opaque ? GINT_TO_POINTER(1) : nullptr);
+}
+
+bool MainFrameWindow::IsPageOpaque(GtkWidget* page) {
+    return page && g_object_get_data(G_OBJECT(page), kOpaquePageKey) != nullptr;
+}
+
+bool MainFrameWindow::OpaqueArea(GdkRectangle& area) const {
+    GtkWidget* page = m_activePage;
+    if (!page || !HasPage(page) || !IsPageOpaque(page) || !gtk_widget_get_mapped(page) ||
+        !gtk_widget_get_mapped(m_content))
+        return false;
+    GtkAllocation content;
+    GtkAllocation own;
+    gtk_widget_get_allocation(m_content, &content);
+    gtk_widget_get_allocation(page, &own);
+    // Pages lie in the content area's own window: at its origin when they
+    // cover all of it.
+    if (own.x != 0 || own.y != 0 || own.width != content.width || own.height != content.height)
+        return false;
+    GtkAllocation overlay;
+    gtk_widget_get_allocation(m_overlay, &overlay);
+    area = GdkRectangle{content.x - overlay.x, content.y - overlay.y, content.width, content.height};
+    return area.width > 0 && area.height > 0;
 }
 
 void MainFrameWindow::RecalcLayout() {
@@ -452,9 +524,31 @@ gboolean MainFrameWindow::OnDrawBackground(GtkWidget* widget, cairo_t* cr, gpoin
     auto* frame = static_cast<MainFrameWindow*>(self);
     const int width = gtk_widget_get_allocated_width(widget);
     const int height = gtk_widget_get_allocated_height(widget);
+    // Beneath an opaque page nothing of the background would show: a redraw
+    // of the page alone (a slideshow's every frame) paints none of it, and
+    // a larger one paints only around the page.
+    GdkRectangle covered;
+    const bool pageCovers = frame->OpaqueArea(covered);
+    if (pageCovers) {
+        GdkRectangle clip;
+        if (!gdk_cairo_get_clip_rectangle(cr, &clip))
+            return FALSE; // nothing to draw at all
+        GdkRectangle outside;
+        gdk_rectangle_union(&clip, &covered, &outside);
+        if (outside.x == covered.x && outside.y == covered.y && outside.width == covered.width &&
+            outside.height == covered.height)
+            return FALSE;
+        cairo_save(cr);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_rectangle(cr, 0, 0, width, height);
+        cairo_rectangle(cr, covered.x, covered.y, covered.width, covered.height);
+        cairo_clip(cr);
+    }
     if (frame->m_backgroundPainter)
         frame->m_backgroundPainter(cr, width, height);
     frame->PaintFrame(cr, width, height);
+    if (pageCovers)
+        cairo_restore(cr);
     return FALSE; // the content and the bars draw over it
 }
 

@@ -52,8 +52,18 @@ public:
     bool HasPage(GtkWidget* page) const;
     void ShowPage(GtkWidget* page);
     void HidePage(GtkWidget* page);
-    // Makes the page the active one and raises it; null clears.
+    // Makes the page the active one and raises it; null clears. A shown
+    // active page takes the keyboard focus.
     void SetActivePage(GtkWidget* page);
+    // Gives the keyboard focus to the active page when it is shown: to the
+    // first widget in it that takes the focus. The window does so itself
+    // whenever it gains the focus, and when its active page is shown.
+    void FocusActivePage();
+    // An opaque page paints every pixel of its area: while it is the active,
+    // shown page and covers the content area, the window paints no
+    // background beneath it (its redraws then cost the frame nothing).
+    static void SetPageOpaque(GtkWidget* page, bool opaque);
+    static bool IsPageOpaque(GtkWidget* page);
     GtkWidget* ActivePage() const { return m_activePage; }
     // Lays the pages and the bars out again for the window's current size.
     void RecalcLayout();
@@ -122,11 +132,15 @@ private:
     static gboolean OnDrawBackground(GtkWidget* widget, cairo_t* cr, gpointer self);
     static gboolean OnRelayoutTimer(gpointer self);
     static gboolean OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer self);
+    static gboolean OnFocusIn(GtkWidget*, GdkEventFocus* event, gpointer self);
     static gboolean OnButtonPress(GtkWidget*, GdkEventButton* event, gpointer self);
     static gboolean OnMotion(GtkWidget*, GdkEventMotion* event, gpointer self);
     static gboolean OnLeave(GtkWidget*, GdkEventCrossing* event, gpointer self);
     static void OnOverlayAllocated(GtkWidget*, GdkRectangle* allocation, gpointer self);
     static void OnMonitorsChanged(GdkScreen*, gpointer self);
+    // Where the active page covers the window with its own paint (overlay
+    // coordinates); false when nothing does.
+    bool OpaqueArea(GdkRectangle& area) const;
     void ApplyContentMargins();
     void PaintFrame(cairo_t* cr, int width, int height) const;
     void ShowCursorFor(FrameHit hit);

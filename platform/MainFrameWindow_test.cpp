@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <tuple>
 
@@ -209,3 +210,152 @@ TEST_F(MainFrameWindowTest, TheResizeCursorFollowsMotionOverTheFramesEdges) {
 }
 
 } // namespace
+
+namespace {
+
+// What the window's background painter was asked for: how often it ran, and
+// whether it could reach a point of the content area and one of the frame.
+struct BackgroundCalls {
+    int paints = 0;
+    bool reachedContent = false;
+    bool reachedFrame = false;
+};
+
+} // namespace
+
+// The window paints its background only where it shows: beneath the active
+// page when that page paints nothing of its own, never beneath an opaque one
+// (a redraw of the page alone paints no background at all, and a redraw of
+// the whole window only around the page).
+TEST_F(MainFrameWindowTest, TheBackgroundIsPaintedOnlyWhereNoOpaquePageCoversIt) {
+    frame->SetContentInsets(0, 40, 0, 30);
+    BackgroundCalls calls;
+    frame->SetBackgroundPainter([&calls](cairo_t* cr, int, int) {
+        ++calls.paints;
+        calls.reachedContent = calls.reachedContent || cairo_in_clip(cr, 200, 150);
+        calls.reachedFrame = calls.reachedFrame || cairo_in_clip(cr, 200, 10);
+    });
+    struct Case {
+        const char* name;
+        bool opaque;
+        bool pageRedrawPaintsBackground;
+        bool windowRedrawReachesContent;
+    };
+    for (const Case& c : {Case{"a page that paints nothing of its own", false, true, true},
+                          Case{"an opaque page", true, false, false}}) {
+        GtkWidget* page = gtk_drawing_area_new();
+        int pageDraws = 0;
+        g_signal_connect(page, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer draws) {
+                             ++*static_cast<int*>(draws);
+                             cairo_set_source_rgb(cr, 0.2, 0.4, 0.6);
+                             cairo_paint(cr);
+                             return TRUE;
+                         }),
+                         &pageDraws);
+        platform::MainFrameWindow::SetPageOpaque(page, c.opaque);
+        ASSERT_TRUE(frame->AddPage(page)) << c.name;
+        frame->ShowPage(page);
+        frame->SetActivePage(page);
+        ASSERT_TRUE(ContentAt({0, 40, 400, 230})) << c.name;
+        ASSERT_TRUE(RunUntil([&] { return pageDraws > 0 && AllocationOf(page).width == 400; })) << c.name;
+        RunUntilIdle();
+
+        // The page alone, as a slideshow's frame redraws it.
+        calls = {};
+        const int before = pageDraws;
+        gtk_widget_queue_draw(page);
+        ASSERT_TRUE(RunUntil([&] { return pageDraws > before; })) << c.name;
+        RunUntilIdle();
+        EXPECT_EQ(calls.paints > 0, c.pageRedrawPaintsBackground) << c.name << ": page redraw";
+
+        // The whole window: the frame around the page always.
+        calls = {};
+        frame->Invalidate();
+        ASSERT_TRUE(RunUntil([&] { return calls.paints > 0; })) << c.name;
+        EXPECT_TRUE(calls.reachedFrame) << c.name;
+        EXPECT_EQ(calls.reachedContent, c.windowRedrawReachesContent) << c.name << ": window redraw";
+
+        frame->RemovePage(page);
+        RunUntilIdle();
+    }
+}
+
+namespace {
+
+// A page holding one widget that takes the keyboard focus.
+GtkWidget* NewFocusablePage(GtkWidget*& focusable) {
+    GtkWidget* page = gtk_event_box_new();
+    focusable = gtk_drawing_area_new();
+    gtk_widget_set_can_focus(focusable, TRUE);
+    gtk_container_add(GTK_CONTAINER(page), focusable);
+    gtk_widget_show(focusable);
+    return page;
+}
+
+// Tells the window that it gained the keyboard, as the window system does
+// when the window is activated.
+void SendFocusIn(GtkWindow* window) {
+    GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
+    event->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window))));
+    event->focus_change.send_event = TRUE;
+    event->focus_change.in = TRUE;
+    gtk_widget_send_focus_change(GTK_WIDGET(window), event);
+    gdk_event_free(event);
+}
+
+} // namespace
+
+// The keyboard goes to the active view: when a page becomes the active, shown
+// one, and whenever the window gains the focus, whatever held it before.
+TEST_F(MainFrameWindowTest, TheActivePageTakesTheKeyboardWhenShownAndWhenTheWindowIsActivated) {
+    GtkWidget* firstFocus = nullptr;
+    GtkWidget* secondFocus = nullptr;
+    GtkWidget* first = NewFocusablePage(firstFocus);
+    GtkWidget* second = NewFocusablePage(secondFocus);
+    GtkWidget* bar = gtk_button_new_with_label("bar");
+    ASSERT_TRUE(frame->AddPage(first));
+    ASSERT_TRUE(frame->AddPage(second));
+    ASSERT_TRUE(frame->AddBar(bar));
+    gtk_widget_show(bar);
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        GtkWidget* expectedFocus;
+    };
+    const Step steps[] = {
+        {"the first page shown",
+         [&] {
+             frame->SetActivePage(first);
+             frame->ShowPage(first);
+         },
+         firstFocus},
+        {"the second page shown over it",
+         [&] {
+             frame->SetActivePage(second);
+             frame->ShowPage(second);
+             frame->HidePage(first);
+         },
+         secondFocus},
+        {"the window activated after a bar held the keyboard",
+         [&] {
+             gtk_widget_grab_focus(bar);
+             ASSERT_TRUE(gtk_widget_is_focus(bar));
+             SendFocusIn(frame->Native());
+         },
+         secondFocus},
+        {"the first page back, shown before it is made active",
+         [&] {
+             frame->ShowPage(first);
+             frame->SetActivePage(first);
+             frame->HidePage(second);
+         },
+         firstFocus},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        RunUntilIdle();
+        EXPECT_TRUE(gtk_widget_is_focus(step.expectedFocus)) << step.name;
+    }
+    frame->RemoveBar(bar);
+}

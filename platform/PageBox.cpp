@@ -12,6 +12,7 @@ PageBox::PageBox() : m_box(NewFillContainer(true)) {
 PageBox::~PageBox() {
     StopTimer();
     SetFillLayout(m_box, nullptr);
+    g_signal_handlers_disconnect_by_data(m_box, this);
     if (m_cover)
         g_signal_handlers_disconnect_by_data(m_cover, this);
     if (m_content)
@@ -56,6 +57,25 @@ void PageBox::CreateCover(std::uint8_t red, std::uint8_t green, std::uint8_t blu
     g_signal_connect_after(m_cover, "map", G_CALLBACK(RaiseCover), nullptr);
     gtk_widget_set_no_show_all(m_cover, TRUE);
     gtk_container_add(GTK_CONTAINER(m_box), m_cover);
+}
+
+void PageBox::SetBackground(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    m_backgroundRgb[0] = red / 255.0;
+    m_backgroundRgb[1] = green / 255.0;
+    m_backgroundRgb[2] = blue / 255.0;
+    if (!m_hasBackground)
+        g_signal_connect(m_box, "draw", G_CALLBACK(DrawBackground), this);
+    m_hasBackground = true;
+    gtk_widget_queue_draw(m_box);
+}
+
+gboolean PageBox::DrawBackground(GtkWidget*, cairo_t* cr, gpointer self) {
+    auto* box = static_cast<PageBox*>(self);
+    cairo_save(cr);
+    cairo_set_source_rgb(cr, box->m_backgroundRgb[0], box->m_backgroundRgb[1], box->m_backgroundRgb[2]);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    return FALSE; // the content and the cover draw over it
 }
 
 void PageBox::ShowCover() {
@@ -125,7 +145,10 @@ gboolean PageBox::OnTimer(gpointer self) {
     auto* box = static_cast<PageBox*>(self);
     box->m_timer = 0;
     box->Apply(box->m_requested);
-    gtk_widget_queue_allocate(box->m_box);
+    // A new layout from the window down: a mere new allocation of the box
+    // can be lost on the way up (a box that took a resize of its content
+    // while it was hidden keeps marking itself as already queued).
+    gtk_widget_queue_resize(box->m_box);
     return G_SOURCE_REMOVE;
 }
 

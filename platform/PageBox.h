@@ -39,6 +39,11 @@ public:
     void DestroyCover();
     GtkWidget* Cover() const { return m_cover; }
 
+    // Paints the box in one colour beneath its content, where the content
+    // does not reach (while a new size waits for it); none until set.
+    void SetBackground(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+    bool HasBackground() const { return m_hasBackground; }
+
     // How long sizes wait before they reach the content; zero applies each
     // at once.
     void SetResizeDelay(std::chrono::milliseconds delay) { m_delay = delay; }
@@ -58,12 +63,15 @@ private:
     void StopTimer();
     static gboolean OnTimer(gpointer self);
     static gboolean DrawCover(GtkWidget* widget, cairo_t* cr, gpointer self);
+    static gboolean DrawBackground(GtkWidget* widget, cairo_t* cr, gpointer self);
     static void RaiseCover(GtkWidget* cover, gpointer);
 
     GtkWidget* m_box;
     GtkWidget* m_content = nullptr;
     GtkWidget* m_cover = nullptr;
     double m_coverRgb[3] = {0, 0, 0};
+    bool m_hasBackground = false;
+    double m_backgroundRgb[3] = {0, 0, 0};
 
     std::chrono::milliseconds m_delay{10};
     bool m_atOnce = false;

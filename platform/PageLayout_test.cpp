@@ -1,11 +1,14 @@
 #include "platform/FillContainer.h"
 #include "platform/MainFrameWindow.h"
 #include "platform/PageBox.h"
+#include "platform/WebView.h"
 
 #include "platform/testing/WebTesting.h"
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -97,6 +100,43 @@ TEST_F(PageLayoutTest, ABurstOfSizesReachesTheContentOnceAfterTheQuietTime) {
     EXPECT_EQ(page->AppliedSizeCount(), applied + 1);
     EXPECT_EQ(AllocationOf(content).width, 350);
     EXPECT_EQ(AllocationOf(content).height, 450);
+}
+
+// The window itself resized, as the window manager or the user does it: once
+// each size has settled, the page's content has it too, without any other
+// layout coming after it; a web page's document takes it as its own
+// innerWidth and innerHeight.
+TEST_F(PageLayoutTest, TheContentFollowsEveryResizeOfTheWindowOnceItSettles) {
+    // As a page of the program: made and loaded while hidden, then shown.
+    frame->HidePage(page->Widget());
+    platform::WebView web;
+    page->SetContent(web.Widget());
+    web.LoadUri("about:blank");
+    ASSERT_TRUE(RunUntil([&] { return web.IsDocumentComplete(); }, 60s));
+    frame->ShowPage(page->Widget());
+    page->SetResizeDelay(10ms);
+    const auto innerSize = [&] {
+        return web.RunScript("String(window.innerWidth) + 'x' + String(window.innerHeight)").text;
+    };
+    const std::pair<int, int> sizes[] = {{900, 650}, {700, 520}, {720, 530}, {1100, 800}};
+    for (const auto& [width, height] : sizes) {
+        gtk_window_resize(frame->Native(), width, height);
+        ASSERT_TRUE(RunUntil([&] { return AllocationOf(frame->ContentArea()).width == width; }, 30s))
+            << width << "x" << height << ": the window kept its size";
+        const GtkAllocation area = AllocationOf(frame->ContentArea());
+        const std::string expected = std::to_string(area.width) + "x" + std::to_string(area.height);
+        std::string inner;
+        EXPECT_TRUE(RunUntil(
+            [&] {
+                const GtkAllocation allocated = AllocationOf(web.Widget());
+                inner = innerSize();
+                return allocated.width == area.width && allocated.height == area.height && inner == expected;
+            },
+            20s))
+            << width << "x" << height << ": the web view is " << AllocationOf(web.Widget()).width << "x"
+            << AllocationOf(web.Widget()).height << ", its document " << inner << ", the area " << expected;
+    }
+    page->SetContent(content);
 }
 
 TEST_F(PageLayoutTest, ActivePageIsTrackedAndClearedWithItsPage) {

@@ -3,7 +3,7 @@
 #include "framework/core/IQXApplicationService.h"
 #include "framework/view/QXTextTemplate.h"
 
-QXAboutView::QXAboutView() : QXTemplatePageView({kFolder, false, 0x111417}) {}
+QXAboutView::QXAboutView() : QXTemplatePageView({kFolder, false}) {}
 
 QXResult QXAboutView::OnViewShown(const std::shared_ptr<IQXView>& view) {
     if (view && view.get() == static_cast<IQXView*>(this))

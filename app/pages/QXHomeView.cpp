@@ -1,6 +1,7 @@
 #include "app/pages/QXHomeView.h"
 
 #include "app/pages/QXHomeScripts.h"
+#include "app/pages/QXPageStyle.h"
 #include "app/photosite/IQXPhotoService.h"
 #include "framework/core/IQXApplicationService.h"
 #include "framework/core/IQXDirectoryService.h"
@@ -11,8 +12,6 @@
 #include "framework/view/QXToolbar.h"
 
 namespace {
-
-constexpr std::uint8_t kBackgroundGrey = 249;
 
 std::shared_ptr<IQXPhotoService> PhotoService() {
     std::shared_ptr<IQXPhotoService> service;
@@ -48,7 +47,7 @@ bool QXHomeView::IsThisView(const std::shared_ptr<IQXView>& view) const {
 
 QXResult QXHomeView::Create(const std::wstring& viewName, QXViewCompletion completion) {
     DebugAssertUiThread("QXHomeView::Create");
-    (void)SetBackgroundColor(kBackgroundGrey, kBackgroundGrey, kBackgroundGrey); // always Ok
+    (void)SetThemePageBackground(*this); // always Ok
     // Kept by the browser until Destroy lets it go.
     (void)SetBrowserHandler(Self());         // refused only without a platform view, which Create reports
     (void)AddEventListener<EQXView>(Self()); // always Ok

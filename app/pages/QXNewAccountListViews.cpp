@@ -82,8 +82,7 @@ QXResult RunSubscribeListScripts(const LQXPath& script, IQXBrowser& browser) {
 }
 
 QXNewAccountListView::QXNewAccountListView(List list)
-    : QXTemplatePageView(
-          {kFolder, true, 0x111417, list == List::Sites ? L"index.html" : L"subscribe-index.html"}),
+    : QXTemplatePageView({kFolder, true, list == List::Sites ? L"index.html" : L"subscribe-index.html"}),
       m_list(list) {}
 
 QXResult QXNewAccountListView::GetViewString(std::wstring& viewString) {

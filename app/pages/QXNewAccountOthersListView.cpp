@@ -73,7 +73,7 @@ bool IsOthersListAction(const std::wstring& actionText) {
 }
 
 QXNewAccountOthersListView::QXNewAccountOthersListView()
-    : QXTemplatePageView({kFolder, true, 0x111417, L"subscribe-index.html"}) {}
+    : QXTemplatePageView({kFolder, true, L"subscribe-index.html"}) {}
 
 QXResult QXNewAccountOthersListView::GetViewString(std::wstring& viewString) {
     std::wstring name;

@@ -135,12 +135,12 @@ QXResult FillWithAccountUidScript(IQXPhotoSiteOthersAccountDetail& others, const
 }
 
 QXNewAccountOthersView::QXNewAccountOthersView(std::wstring site, std::wstring siteDisplayName)
-    : QXTemplatePageView({kFolder, true, 0x111417}), m_site(std::move(site)),
+    : QXTemplatePageView({kFolder, true}), m_site(std::move(site)),
       m_siteDisplayName(std::move(siteDisplayName)), m_step(0) {}
 
 QXNewAccountOthersView::QXNewAccountOthersView(std::wstring site, std::wstring siteDisplayName,
                                                std::wstring userId, std::wstring userName)
-    : QXTemplatePageView({kFolder, true, 0x111417}), m_site(std::move(site)),
+    : QXTemplatePageView({kFolder, true}), m_site(std::move(site)),
       m_siteDisplayName(std::move(siteDisplayName)), m_userId(std::move(userId)),
       m_userName(std::move(userName)), m_step(3) {}
 

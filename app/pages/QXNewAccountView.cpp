@@ -9,7 +9,7 @@
 #include "framework/view/QXTextTemplate.h"
 
 QXNewAccountView::QXNewAccountView(std::wstring siteName)
-    : QXTemplatePageView({kFolder, true, 0x111417, kPage}), m_site(std::move(siteName)) {}
+    : QXTemplatePageView({kFolder, true, kPage}), m_site(std::move(siteName)) {}
 
 QXResult QXNewAccountView::GetViewString(std::wstring& viewString) {
     std::wstring name;

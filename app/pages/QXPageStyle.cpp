@@ -1,6 +1,7 @@
 #include "app/pages/QXPageStyle.h"
 
 #include "framework/core/QXTextHelpers.h"
+#include "framework/view/IQXBrowser.h"
 #include "framework/view/IQXThemeService.h"
 
 namespace {
@@ -56,6 +57,13 @@ QXPageStyle GetCurrentPageStyle() {
     if (theme->IsTouchUIEnabled(touch) == QXResult::Ok)
         style.touch = touch;
     return style;
+}
+
+QXResult SetThemePageBackground(IQXBrowser& browser) {
+    const std::uint32_t colour = GetCurrentPageStyle().background;
+    return browser.SetBackgroundColor(static_cast<std::uint8_t>(colour >> 16),
+                                      static_cast<std::uint8_t>(colour >> 8),
+                                      static_cast<std::uint8_t>(colour));
 }
 
 std::wstring FormatPageStyle(const QXPageStyle& style) {

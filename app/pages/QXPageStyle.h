@@ -1,7 +1,11 @@
 #pragma once
 
+#include "framework/core/QXResult.h"
+
 #include <cstdint>
 #include <string>
+
+class IQXBrowser;
 
 // The theme's part of the pages' shared style sheet: colours as "#rrggbb"
 // and the touch mode, which the background snippet hands to the page as
@@ -19,6 +23,11 @@ struct QXPageStyle {
 // theme's "frame.border.color", and the touch mode. The defaults above
 // without a theme service.
 QXPageStyle GetCurrentPageStyle();
+
+// Gives the browser the current style's background colour, which it shows
+// from its first frame until the page paints (and wherever it paints
+// nothing); the browser's result.
+QXResult SetThemePageBackground(IQXBrowser& browser);
 
 // The style as a script object literal, all text the program's own:
 // {"background":"#111417","surface":"#...","text":"#...","textMuted":"#...",

@@ -2,6 +2,7 @@
 
 #include "app/album/PhotoAlbumLoaderThreadManager.h"
 #include "app/pages/QXBrowserViewCommonStyleHelper.h"
+#include "app/pages/QXPageStyle.h"
 #include "app/photosite/IQXPhotoAccount.h"
 #include "app/photosite/IQXPhotoService.h"
 #include "framework/core/IQXActionService.h"
@@ -85,8 +86,8 @@ QXResult QXPhotoAlbumView::Create(const std::wstring& viewName, QXViewCompletion
     std::wstring start;
     if (!TemplateFile(L"index.html").GetBrowserURL(start))
         return QXResult::False;
-    (void)SetStartURL(start.c_str());        // held until the window exists
-    (void)SetBackgroundColor(234, 234, 234); // the same
+    (void)SetStartURL(start.c_str());    // held until the window exists
+    (void)SetThemePageBackground(*this); // the same
     auto self = Self();
     (void)SetBrowserHandler(std::shared_ptr<QXBrowserHandlerExecuteAction>(self, this)); // the same
     (void)Listen<EQXView>(true, self);                                                   // always Ok

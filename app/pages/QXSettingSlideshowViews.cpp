@@ -3,7 +3,7 @@
 #include "app/slideshow/QXPhotoSlideshowPreferences.h"
 #include "framework/view/QXTextTemplate.h"
 
-QXSettingSlideshowView::QXSettingSlideshowView() : QXTemplatePageView({kFolder, true, 0x111417}) {}
+QXSettingSlideshowView::QXSettingSlideshowView() : QXTemplatePageView({kFolder, true}) {}
 
 QXResult QXSettingSlideshowView::Refresh(const std::wstring&) {
     return Reload();
@@ -39,8 +39,7 @@ QXResult FillSlideshowSettingScript(const LQXPath& script, IQXBrowser& browser) 
 }
 
 QXSettingSlideshowChoiceView::QXSettingSlideshowChoiceView(Kind kind)
-    : QXTemplatePageView({kind == Kind::Filter ? kFilterFolder : kTransitionFolder, true, 0x111417}),
-      m_kind(kind) {}
+    : QXTemplatePageView({kind == Kind::Filter ? kFilterFolder : kTransitionFolder, true}), m_kind(kind) {}
 
 QXResult QXSettingSlideshowChoiceView::Refresh(const std::wstring&) {
     return Reload();

@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
-QXSettingView::QXSettingView() : QXTemplatePageView({kFolder, true, 0x111417}) {}
+QXSettingView::QXSettingView() : QXTemplatePageView({kFolder, true}) {}
 
-QXSettingThemeView::QXSettingThemeView() : QXTemplatePageView({kFolder, true, 0x111417}) {}
+QXSettingThemeView::QXSettingThemeView() : QXTemplatePageView({kFolder, true}) {}
 
 QXResult QXSettingThemeView::FillPage(const std::shared_ptr<IQXBrowser>& browser, bool&) {
     LQXPath script;

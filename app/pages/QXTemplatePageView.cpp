@@ -1,5 +1,7 @@
 #include "app/pages/QXTemplatePageView.h"
 
+#include "app/pages/QXPageStyle.h"
+
 #include "framework/core/IQXDirectoryService.h"
 #include "framework/core/QXEventService.h"
 #include "framework/view/QXTextTemplate.h"
@@ -17,10 +19,8 @@ QXResult QXTemplatePageView::ListenToViews(bool listen) {
 }
 
 QXResult QXTemplatePageView::Create(const std::wstring& viewName, QXViewCompletion completion) {
-    const std::uint32_t colour = m_options.browserBackground;
     // Without a platform view every call here fails and Create below says so.
-    (void)SetBackgroundColor(static_cast<std::uint8_t>(colour >> 16), static_cast<std::uint8_t>(colour >> 8),
-                             static_cast<std::uint8_t>(colour));
+    (void)SetThemePageBackground(*this);
     (void)SetBrowserHandler(std::dynamic_pointer_cast<IQXBrowserHandler>(shared_from_this()));
     (void)ListenToViews(true); // the event service is part of every start-up
     m_style = std::make_shared<QXBrowserViewCommonStyleHelper>(true, m_options.styleBackground);

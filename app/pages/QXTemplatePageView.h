@@ -25,7 +25,6 @@ public:
     struct Options {
         const wchar_t* folder;               // below the templates folder, "Glimmerbox/views/Setting"
         bool styleBackground = true;         // the style helper's background part
-        std::uint32_t browserBackground;     // 0xRRGGBB until the page has painted
         const wchar_t* page = L"index.html"; // the page's file in its folder
     };
     explicit QXTemplatePageView(const Options& options);

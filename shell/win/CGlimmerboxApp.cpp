@@ -159,8 +159,10 @@ bool CGlimmerboxApp::InitInstance(int& argc, char**& argv) {
             TakeInstanceHandOver(window->Native(), handOver);
     });
     // Only the end-to-end test asks for these (see QXWinMFCActionRequests.h).
-    if (ActionRequestsWanted())
+    if (ActionRequestsWanted()) {
+        SetActionRequestFrame(m_frame);
         SetInstanceRequestHandler(AnswerActionRequest);
+    }
     // The secret of the account tokens may live in the desktop's keyring.
     SetAccountSecretStore(MakeSessionSecretStore());
 

@@ -35,13 +35,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -304,6 +307,315 @@ TEST_F(ProgramEndToEnd, ANewUserOpensTheAlbumSliderAndADissolveSlideshowThatKeep
         << "SIGTERM did not end the program";
     ASSERT_TRUE(g_subprocess_get_if_exited(m_program)) << "ended by a signal";
     EXPECT_EQ(g_subprocess_get_exit_status(m_program), 0);
+}
+
+// Where the program says its window's parts lie ("layout" request), in
+// screen pixels.
+struct Box {
+    int x = 0, y = 0, width = 0, height = 0;
+    int Right() const { return x + width; }
+    int Bottom() const { return y + height; }
+    bool operator==(const Box&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Box& box) {
+    return out << box.width << "x" << box.height << "+" << box.x << "+" << box.y;
+}
+
+struct Layout {
+    bool valid = false;
+    Box window, content, view;
+    int innerWidth = 0, innerHeight = 0;
+    bool maximised = false;
+};
+
+Layout ParseLayout(const std::string& answer) {
+    Layout layout;
+    int maximised = 0;
+    layout.valid =
+        std::sscanf(answer.c_str(),
+                    "layout window %d %d %d %d content %d %d %d %d view %d %d %d %d inner %d %d maximised %d",
+                    &layout.window.x, &layout.window.y, &layout.window.width, &layout.window.height,
+                    &layout.content.x, &layout.content.y, &layout.content.width, &layout.content.height,
+                    &layout.view.x, &layout.view.y, &layout.view.width, &layout.view.height,
+                    &layout.innerWidth, &layout.innerHeight, &maximised) == 15;
+    layout.maximised = maximised == 1;
+    return layout;
+}
+
+// The content area's distance from the window's edges: left, top, right,
+// bottom.
+std::array<int, 4> Margins(const Layout& layout) {
+    return {layout.content.x - layout.window.x, layout.content.y - layout.window.y,
+            layout.window.Right() - layout.content.Right(), layout.window.Bottom() - layout.content.Bottom()};
+}
+
+// The smallest box around the pixels of `screen` that `match`, and how
+// many pixels inside `inside` do not match.
+Box Around(const cv::Mat& screen, const std::function<bool(const cv::Vec3b&)>& match, const Box& inside,
+           int& strayInside) {
+    int left = screen.cols, top = screen.rows, right = -1, bottom = -1;
+    strayInside = 0;
+    for (int y = 0; y < screen.rows; ++y)
+        for (int x = 0; x < screen.cols; ++x) {
+            const bool in = x >= inside.x && x < inside.Right() && y >= inside.y && y < inside.Bottom();
+            if (match(screen.at<cv::Vec3b>(y, x))) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            } else if (in) {
+                ++strayInside;
+            }
+        }
+    return right < 0 ? Box{} : Box{left, top, right - left + 1, bottom - top + 1};
+}
+
+// The program on a desktop with a window manager: every size change of its
+// window, maximise and restore included, lays the active view over the
+// whole content area again.
+class ProgramWindowSizes : public ProgramEndToEnd {
+protected:
+    // The program on a desktop: an X server of its own with a window
+    // manager, up to its home page.
+    void StartOnADesktop() {
+        m_x = std::make_unique<PrivateXServer>(PrivateXServer::Options{1600, 1000, true});
+        ASSERT_TRUE(m_x->Connection());
+        m_bus = std::make_unique<platform::testing::PrivateDBus>();
+        Start(*m_x, *m_bus);
+        ASSERT_TRUE(WaitForView("Home")) << m_view;
+        ASSERT_TRUE(WaitFor([&] { return m_x->ClientWindow() != 0; }, 120s))
+            << "the window manager has no window";
+    }
+
+    Layout CurrentLayout() { return ParseLayout(Ask("layout")); }
+
+    // Waits until the window is as asked and the active view covers the
+    // content area; the layout then.
+    Layout Settled(const std::function<bool(const Layout&)>& windowIsAsAsked, bool webPage) {
+        Layout layout;
+        (void)WaitFor(
+            [&] {
+                layout = CurrentLayout();
+                return layout.valid && windowIsAsAsked(layout) && layout.view == layout.content &&
+                       (!webPage ||
+                        (layout.innerWidth == layout.view.width && layout.innerHeight == layout.view.height));
+            },
+            60s);
+        return layout;
+    }
+
+    // What the screen shows inside the content area is the view's, edge to
+    // edge: a web page's document marked in magenta covers exactly the
+    // content area; the slideshow's canvas leaves no pixel of the frame's
+    // background colour there.
+    void ExpectTheScreenShowsTheViewOver(const Layout& layout, bool webPage, const std::string& what) {
+        const PrivateXServer& x = *m_x;
+        const Window root = DefaultRootWindow(x.Connection());
+        if (webPage) {
+            ASSERT_EQ(Ask("mark on"), "mark 1") << what;
+            const cv::Mat screen = x.Grab(root);
+            EXPECT_EQ(Ask("mark off"), "mark 1") << what;
+            int stray = 0;
+            const Box marked = Around(
+                screen, [](const cv::Vec3b& p) { return p[0] >= 250 && p[1] <= 5 && p[2] >= 250; },
+                layout.content, stray);
+            EXPECT_EQ(marked, layout.content) << what << ": the document on screen";
+            EXPECT_EQ(stray, 0) << what << ": pixels of the content area that the document leaves";
+            return;
+        }
+        const cv::Mat screen = x.Grab(root);
+        int frameColoured = 0;
+        for (int y = layout.content.y; y < layout.content.Bottom(); ++y)
+            for (int x0 = layout.content.x; x0 < layout.content.Right(); ++x0) {
+                const cv::Vec3b p = screen.at<cv::Vec3b>(y, x0);
+                frameColoured += Near(Rgb{p[0], p[1], p[2]}, Rgb{38, 50, 56}, 3);
+            }
+        EXPECT_EQ(frameColoured, 0) << what << ": frame background inside the content area";
+    }
+
+    // Maximise, restore and two resizes, each checked.
+    void FollowTheWindowOn(const std::string& what, bool webPage) {
+        const PrivateXServer& x = *m_x;
+        const Window client = x.ClientWindow();
+        ASSERT_NE(client, 0u);
+        const int screenWidth = DisplayWidth(x.Connection(), DefaultScreen(x.Connection()));
+        const int screenHeight = DisplayHeight(x.Connection(), DefaultScreen(x.Connection()));
+        const Layout first = Settled([](const Layout& l) { return !l.maximised; }, webPage);
+        ASSERT_TRUE(first.valid) << what;
+        const std::array<int, 4> restoredMargins = Margins(first);
+
+        struct Step {
+            const char* name;
+            std::function<void()> act;
+            std::function<bool(const Layout&)> asked;
+        };
+        const int restoredWidth = first.window.width;
+        const int restoredHeight = first.window.height;
+        const std::vector<Step> steps = {
+            {"maximised", [&] { x.SetMaximised(client, true); },
+             [&](const Layout& l) {
+                 return l.maximised && l.window.width == screenWidth && l.window.height == screenHeight;
+             }},
+            {"restored", [&] { x.SetMaximised(client, false); },
+             [&](const Layout& l) {
+                 return !l.maximised && l.window.width == restoredWidth && l.window.height == restoredHeight;
+             }},
+            {"resized to 1100x740", [&] { x.Resize(client, 1100, 740); },
+             [](const Layout& l) {
+                 return !l.maximised && l.window.width == 1100 && l.window.height == 740;
+             }},
+            {"resized to 1390x860", [&] { x.Resize(client, 1390, 860); },
+             [](const Layout& l) {
+                 return !l.maximised && l.window.width == 1390 && l.window.height == 860;
+             }},
+        };
+        for (const Step& step : steps) {
+            const std::string name = what + " " + step.name;
+            step.act();
+            const Layout layout = Settled(step.asked, webPage);
+            ASSERT_TRUE(layout.valid && step.asked(layout)) << name << ": the window never became so";
+            EXPECT_EQ(layout.view, layout.content) << name << ": the view beside the content area";
+            if (webPage) {
+                EXPECT_EQ(layout.innerWidth, layout.content.width) << name << ": the document's innerWidth";
+                EXPECT_EQ(layout.innerHeight, layout.content.height)
+                    << name << ": the document's innerHeight";
+            }
+            const std::array<int, 4> margins = Margins(layout);
+            if (layout.maximised) {
+                EXPECT_EQ(margins[0], 0) << name;
+                EXPECT_EQ(margins[2], 0) << name;
+            } else {
+                EXPECT_EQ(margins, restoredMargins) << name << ": the frame around the content area";
+            }
+            ExpectTheScreenShowsTheViewOver(layout, webPage, name);
+            std::string file = name;
+            std::replace(file.begin(), file.end(), ' ', '-');
+            SaveScreen("window-size-" + file);
+        }
+    }
+
+    std::unique_ptr<platform::testing::PrivateDBus> m_bus;
+};
+
+TEST_F(ProgramWindowSizes, TheHomePageTheAlbumAndTheSlideshowFillTheWindowAfterEveryChangeOfItsSize) {
+    ASSERT_NO_FATAL_FAILURE(StartOnADesktop());
+    const PrivateXServer& x = *m_x;
+    FollowTheWindowOn("home page", true);
+
+    ASSERT_TRUE(PressUntilView(x, {XK_Return, XK_Tab}, "PhotoAlbum")) << m_view;
+    FollowTheWindowOn("album page", true);
+
+    const std::string album = "Folder|" + m_account + "|";
+    EXPECT_EQ(Ask("run SetPhotoSlideshowTransition(Dissolve)"), "ok 1");
+    EXPECT_EQ(Ask("run StartPhotoSlideshow(" + album + ")"), "ok 1");
+    ASSERT_TRUE(WaitForView("PhotoSlideshow(Folder)")) << m_view;
+    FollowTheWindowOn("slideshow", false);
+}
+
+// From the window's first frame on, the page area shows the theme's page
+// background (the default theme's is dark), never a white or light grey
+// one while the home page loads.
+TEST_F(ProgramEndToEnd, TheHomePageAreaIsTheThemesBackgroundFromTheFirstFrame) {
+    m_x = std::make_unique<PrivateXServer>();
+    const PrivateXServer& x = *m_x;
+    ASSERT_TRUE(x.Connection());
+    platform::testing::PrivateDBus bus;
+    Start(x, bus);
+    const auto light = [](const Rgb& p) { return p.red >= 200 && p.green >= 200 && p.blue >= 200; };
+    int samples = 0;
+    int lightSamples = 0;
+    Rgb first{};
+    std::optional<std::chrono::steady_clock::time_point> homeSince;
+    const auto limit = std::chrono::steady_clock::now() + 180s;
+    // Until the home page has stood for three seconds.
+    while (std::chrono::steady_clock::now() < limit &&
+           (!homeSince || std::chrono::steady_clock::now() - *homeSince < 3s)) {
+        if (const Window window = x.MainWindow()) {
+            XWindowAttributes size;
+            if (XGetWindowAttributes(x.Connection(), window, &size) && size.width > 100 &&
+                size.height > 100) {
+                // The right-hand middle of the page area: background, left
+                // free by the home page's tiles.
+                const Rgb pixel = x.Pixel(window, size.width - 40, size.height / 2);
+                if (samples == 0)
+                    first = pixel;
+                ++samples;
+                if (light(pixel)) {
+                    if (lightSamples == 0)
+                        SaveScreen("first-paint-light");
+                    ++lightSamples;
+                }
+            }
+        }
+        if (!homeSince && Ask("view").rfind("view Home", 0) == 0)
+            homeSince = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(homeSince) << "the home page never came";
+    EXPECT_GT(samples, 0);
+    EXPECT_EQ(lightSamples, 0) << "of " << samples << " samples; the first was " << first.red << ","
+                               << first.green << "," << first.blue;
+}
+
+// Keys reach the active view without a click first: the photo slider
+// straight after it opens, after leaving full screen and after the window
+// was activated again from another window.
+TEST_F(ProgramWindowSizes, TheSlidersArrowKeysWorkWithoutAClickAfterOpeningFullScreenAndActivation) {
+    ASSERT_NO_FATAL_FAILURE(StartOnADesktop());
+    const PrivateXServer& x = *m_x;
+    const Window client = x.ClientWindow();
+    ASSERT_TRUE(PressUntilView(x, {XK_Return, XK_Tab}, "PhotoAlbum")) << m_view;
+    ASSERT_TRUE(PressUntilView(x, {XK_Right, XK_Return}, "PhotoSlider")) << m_view;
+    ASSERT_TRUE(WaitFor([&] { return WaitForView("PhotoSlider", 1s) && Showing() >= 0; }, 180s)) << m_view;
+    const int count = int(kPhotoColours.size());
+    int expected = Showing();
+
+    // One press of `key` moves the slider to the next (Right) or previous
+    // (Left) photo.
+    const auto press = [&](KeySym key, const std::string& when) {
+        expected = (expected + (key == XK_Right ? 1 : count - 1)) % count;
+        x.TypeKey(key);
+        EXPECT_TRUE(WaitFor([&] { return WaitForView("PhotoSlider", 1s) && Showing() == expected; }, 30s))
+            << when << ": " << m_view << ", expected photo " << expected;
+    };
+    press(XK_Right, "straight after the slider opened");
+    press(XK_Left, "straight after the slider opened");
+
+    EXPECT_EQ(Ask("run SetFullScreen"), "ok 1");
+    ASSERT_TRUE(WaitFor([&] { return CurrentLayout().window.width == 1600; }, 60s)) << "full screen";
+    EXPECT_EQ(Ask("run SetFullScreen"), "ok 1");
+    ASSERT_TRUE(WaitFor([&] { return CurrentLayout().window.width < 1600; }, 60s)) << "back from full screen";
+    press(XK_Right, "after leaving full screen");
+
+    // Another window takes the keyboard, then the program's is activated.
+    Display* display = x.Connection();
+    const Window other = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 300, 200, 0, 0, 0);
+    XMapWindow(display, other);
+    XSync(display, False);
+    x.Activate(other);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(display, &focus, &revert);
+            return focus == other;
+        },
+        60s))
+        << "the other window never took the keyboard";
+    x.Activate(client);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(display, &focus, &revert);
+            return focus != other && focus != None && focus != PointerRoot;
+        },
+        60s))
+        << "the program's window never took the keyboard back";
+    press(XK_Left, "after the window was activated");
+    XDestroyWindow(display, other);
+    XSync(display, False);
 }
 
 } // namespace

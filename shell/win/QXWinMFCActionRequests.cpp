@@ -6,6 +6,7 @@
 #include "framework/view/IQXView.h"
 #include "framework/view/IQXViewService.h"
 #include "shell/win/InstanceHandOver.h"
+#include "shell/win/WindowLayoutRequests.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +16,11 @@
 namespace {
 
 constexpr const char* kRun = "run ";
+
+std::weak_ptr<platform::MainFrameWindow>& RequestFrame() {
+    static std::weak_ptr<platform::MainFrameWindow> frame;
+    return frame;
+}
 
 std::string ActiveViewAnswer() {
     std::string answer = "view";
@@ -37,6 +43,10 @@ std::string ActiveViewAnswer() {
 
 } // namespace
 
+void SetActionRequestFrame(std::weak_ptr<platform::MainFrameWindow> frame) {
+    RequestFrame() = std::move(frame);
+}
+
 bool ActionRequestsWanted() {
     const char* value = std::getenv(kQXActionRequestsVariable);
     return value && std::strcmp(value, "1") == 0;
@@ -50,6 +60,11 @@ std::string AnswerActionRequest(const std::string& request) {
     if (request.rfind(kRun, 0) == 0) {
         const std::wstring text = ToWide(request.substr(std::strlen(kRun)));
         return "ok " + std::to_string(static_cast<int>(ExecuteAction(text.c_str())));
+    }
+    if (auto frame = RequestFrame().lock()) {
+        std::string answer = AnswerWindowLayoutRequest(*frame, request);
+        if (!answer.empty())
+            return answer;
     }
     return "unknown";
 }

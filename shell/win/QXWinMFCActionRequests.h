@@ -1,6 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <string>
+
+namespace platform {
+class MainFrameWindow;
+}
 
 // Driving the running program from its end-to-end test. Only when the
 // environment variable GLIMMERBOX_ACTION_REQUESTS is "1" at start does the
@@ -16,12 +21,19 @@
 //                        photo it shows; "view" alone without a view.
 //   "handover"           answers "handover " and DescribeInstanceHandOvers
 //                        (InstanceHandOver.h): what later starts handed over.
+//   "layout", "mark on", "mark off"
+//                        where the main window's parts lie on the screen
+//                        (WindowLayoutRequests.h), once the main window is
+//                        known (SetActionRequestFrame).
 //
 // Anything else answers "unknown".
 inline constexpr const char* kQXActionRequestsVariable = "GLIMMERBOX_ACTION_REQUESTS";
 
 // Whether the variable asks for the requests.
 bool ActionRequestsWanted();
+
+// The main window the layout requests look at.
+void SetActionRequestFrame(std::weak_ptr<platform::MainFrameWindow> frame);
 
 // The answer to one request (UTF-8 text, without its line feed).
 std::string AnswerActionRequest(const std::string& request);

@@ -30,8 +30,13 @@ void LQXWinMFCCanvasView::Resize(int width, int height) {
 void LQXWinMFCCanvasView::Draw(cairo_t* cr, int width, int height) {
     if (!m_graphics || m_graphics->Size() != QXPixelSize{width, height})
         Resize(width, height);
-    if (!m_graphics)
+    if (!m_graphics) {
+        // No drawing context (yet): black, as the canvas shows before its
+        // first frame, rather than whatever lay there.
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_paint(cr);
         return;
+    }
     if (auto canvas = m_canvas.lock())
         (void)canvas->OnDraw(m_graphics); // a canvas that draws nothing leaves the last frame
     m_graphics->Paint(cr);

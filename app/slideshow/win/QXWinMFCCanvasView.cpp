@@ -40,6 +40,8 @@ QXResult QXWinMFCCanvasView::Create(const std::wstring&, QXViewCompletion comple
             result = QXResult::Failed;
         } else {
             window->SetCanvas(std::static_pointer_cast<IQXCanvas>(owner));
+            // The canvas paints all of its area, every frame.
+            platform::MainFrameWindow::SetPageOpaque(window->Widget(), true);
             // The window's own size is the view area the frame thread draws for.
             std::weak_ptr<QXCVMainLoopView> loop = std::dynamic_pointer_cast<QXCVMainLoopView>(owner);
             window->SetSizeHandler([loop](int width, int height) {

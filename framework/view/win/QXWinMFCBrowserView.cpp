@@ -61,10 +61,19 @@ QXResult QXWinMFCBrowserView::CreateWindow(const std::shared_ptr<QXBrowserView>&
     if (m_scriptTimeout.count() > 0)
         window->Browser().SetScriptTimeout(m_scriptTimeout);
     m_window = window;
-    // The cover hides the page from now until its first real document.
+    // The cover hides the page from now until its first real document; the
+    // web view paints the same colour wherever its documents paint nothing,
+    // so no frame of the page area is ever white.
     if (m_hasBackgroundColor) {
         window->CreateColorCover(m_backgroundColor);
         window->ShowColorCover();
+        const auto red = static_cast<std::uint8_t>(m_backgroundColor & 0xFF);
+        const auto green = static_cast<std::uint8_t>((m_backgroundColor >> 8) & 0xFF);
+        const auto blue = static_cast<std::uint8_t>((m_backgroundColor >> 16) & 0xFF);
+        window->Browser().SetBackgroundColor(red, green, blue);
+        // So painted edge to edge, the page needs no frame background beneath.
+        window->Box().SetBackground(red, green, blue);
+        platform::MainFrameWindow::SetPageOpaque(window->Widget(), true);
     }
     std::string start;
     if (GetStartURL().empty() || !WideStringToUTF8(GetStartURL(), start) || start.empty())

@@ -6,12 +6,12 @@
 #include "framework/core/LQXPath.h"
 #include "framework/core/QXEventService.h"
 #include "framework/core/QXServiceManager.h"
+#include "framework/core/testing/TemporaryFolder.h"
 #include "framework/core/win/QXWinMFCMessageCallbackService.h"
 #include "framework/view/QXBrowserJavaScriptFunctionResult.h"
 #include "framework/view/QXPlatformBrowserView.h"
 #include "framework/view/win/testing/BrowserHostTesting.h"
 #include "platform/MainFrameWindow.h"
-#include "framework/core/testing/TemporaryFolder.h"
 
 #include <algorithm>
 #include <atomic>
@@ -371,6 +371,41 @@ TEST_F(BrowserHostTest, TheCoverHidesThePageUntilItsDocumentCompletesThenThePage
         << int(seen.red) << "," << int(seen.green) << "," << int(seen.blue);
 }
 
+// A document that paints no background of its own, before and after the
+// cover has gone: the page's background colour shows, never the engine's
+// white. Each row is a page as the program opens it.
+TEST_F(BrowserHostTest, ThePagesBackgroundColourShowsWhereverTheDocumentPaintsNothing) {
+    platform::testing::ScreenLock screen;
+    struct Row {
+        const char* name;
+        const char* body; // of a document without a background of its own
+    };
+    const platform::testing::Rgb colour{17, 20, 23};
+    for (const Row& row : std::vector<Row>{
+             {"empty", ""},
+             {"text only", "<p style=\"color:rgb(200,200,200)\">words</p>"},
+         }) {
+        std::string uri = Uri(WritePage(std::string("bare-") + (row.body[0] ? "text" : "empty") + ".html",
+                                        Html(row.name, row.body)));
+        auto page = NewPage();
+        ASSERT_EQ(page->Open(true, colour.red, colour.green, colour.blue), QXResult::Ok);
+        ASSERT_EQ(page->Navigate(W(uri).c_str()), QXResult::Ok);
+        // The first document is the start page, about:blank.
+        ASSERT_TRUE(RunUntil([&] { return page->documents == 2; }, kLoadTimeout)) << row.name;
+        GtkWidget* area = frame->ContentArea();
+        platform::testing::Rgb seen;
+        EXPECT_TRUE(RunUntil(
+            [&] {
+                return platform::testing::ReadScreenPixel(area, 300, 250, seen) &&
+                       platform::testing::Near(seen, colour, 3);
+            },
+            30s))
+            << row.name << ": " << int(seen.red) << "," << int(seen.green) << "," << int(seen.blue);
+        ASSERT_EQ(page->Destroy([](const std::shared_ptr<IQXView>&, QXResult r) { return r; }), QXResult::Ok);
+        RunUntilIdle();
+    }
+}
+
 // Activate, Show and Hide move the page's window in the main frame; the first
 // size after Activate reaches the web view at once, later ones after a
 // quiet time.
@@ -412,14 +447,14 @@ TEST_F(BrowserHostTest, ThePageLivesInTheFrameAndTakesItsFirstSizeAtOnce) {
     ASSERT_TRUE(RunUntil([&] { return !sizes.box.empty() && sizes.box.back() > 1; }));
     EXPECT_EQ(sizes.web.back(), sizes.box.back());
 
-    // A later size waits: at the box's allocation the web view still has the
-    // old one, a moment later the new one. (A smaller size is cut to the box
-    // at once; this one is larger.)
+    // A later size of the window waits: at the box's first allocation of it
+    // the web view still has the old one, a moment later the new one. (A
+    // smaller size is cut to the box at once; this one is larger.)
     int before = sizes.box.back();
-    GtkAllocation area{0, 0, before + 100, 350};
-    gtk_widget_size_allocate(frame->ContentArea(), &area);
-    ASSERT_EQ(sizes.box.back(), before + 100);
-    EXPECT_EQ(sizes.web.back(), before);
+    gtk_window_resize(frame->Native(), before + 100, 350);
+    ASSERT_TRUE(RunUntil([&] { return sizes.box.back() == before + 100; }));
+    const auto first = std::find(sizes.box.begin(), sizes.box.end(), before + 100) - sizes.box.begin();
+    EXPECT_EQ(sizes.web[static_cast<std::size_t>(first)], before);
     EXPECT_TRUE(RunUntil([&] { return gtk_widget_get_allocated_width(web) == before + 100; }));
     g_signal_handler_disconnect(box, handler);
 

@@ -8,9 +8,12 @@
 #include <fstream>
 #include <thread>
 
+#include <csignal>
+
 #include <unistd.h>
 
 // Last: Xlib's macros would clash with the names of the headers above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -27,10 +30,11 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
     return true;
 }
 
-PrivateXServer::PrivateXServer() {
+PrivateXServer::PrivateXServer(const Options& options) {
     GError* error = nullptr;
+    const std::string screen = std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
     m_server = g_subprocess_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE, &error, "Xvfb", "-displayfd", "1", "-screen",
-                                "0", "1280x800x24", "-nolisten", "tcp", "-noreset", nullptr);
+                                "0", screen.c_str(), "-nolisten", "tcp", "-noreset", nullptr);
     if (!m_server) {
         ADD_FAILURE() << "Xvfb: " << (error ? error->message : "?");
         g_clear_error(&error);
@@ -44,9 +48,48 @@ PrivateXServer::PrivateXServer() {
     g_object_unref(lines);
     m_display = m_name.size() > 1 ? XOpenDisplay(m_name.c_str()) : nullptr;
     EXPECT_NE(m_display, nullptr) << "no display " << m_name;
+    if (options.windowManager && m_display)
+        StartWindowManager();
+}
+
+void PrivateXServer::StartWindowManager() {
+    GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE);
+    g_subprocess_launcher_setenv(launcher, "DISPLAY", m_name.c_str(), TRUE);
+    g_subprocess_launcher_unsetenv(launcher, "WAYLAND_DISPLAY");
+    GError* error = nullptr;
+    m_windowManager = g_subprocess_launcher_spawn(launcher, &error, "openbox", "--sm-disable", nullptr);
+    g_object_unref(launcher);
+    if (!m_windowManager) {
+        ADD_FAILURE() << "openbox: " << (error ? error->message : "?");
+        g_clear_error(&error);
+        return;
+    }
+    // It is ready once it names its check window on the root window.
+    const Atom check = XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            const bool found =
+                XGetWindowProperty(m_display, DefaultRootWindow(m_display), check, 0, 1, False, XA_WINDOW,
+                                   &type, &format, &count, &after, &data) == Success &&
+                count == 1;
+            if (data)
+                XFree(data);
+            return found;
+        },
+        std::chrono::seconds(60)))
+        << "the window manager did not start";
 }
 
 PrivateXServer::~PrivateXServer() {
+    if (m_windowManager) {
+        g_subprocess_send_signal(m_windowManager, SIGTERM);
+        (void)g_subprocess_wait(m_windowManager, nullptr, nullptr); // it ends on the signal
+        g_object_unref(m_windowManager);
+    }
     if (m_display)
         XCloseDisplay(m_display);
     if (m_server) {
@@ -129,6 +172,73 @@ void PrivateXServer::Close(XWindowId window) const {
     event.xclient.data.l[0] = long(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(m_display, window, False, NoEventMask, &event);
+    XSync(m_display, False);
+}
+
+namespace {
+
+// Sends a client message about `window` to the root window, as pagers and
+// task bars ask the window manager for things.
+void AskWindowManager(Display* display, XWindowId window, const char* message, long a, long b, long c) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, message, False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = a;
+    event.xclient.data.l[1] = b;
+    event.xclient.data.l[2] = c;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+    XSync(display, False);
+}
+
+} // namespace
+
+XWindowId PrivateXServer::ClientWindow() const {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XWindowId best = 0;
+    if (XGetWindowProperty(m_display, DefaultRootWindow(m_display),
+                           XInternAtom(m_display, "_NET_CLIENT_LIST", False), 0, 1024, False, XA_WINDOW,
+                           &type, &format, &count, &after, &data) != Success)
+        return 0;
+    long bestArea = 0;
+    for (unsigned long i = 0; data && i < count; ++i) {
+        const Window window = reinterpret_cast<Window*>(data)[i];
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(m_display, window, &attributes) &&
+            long(attributes.width) * attributes.height > bestArea) {
+            bestArea = long(attributes.width) * attributes.height;
+            best = window;
+        }
+    }
+    if (data)
+        XFree(data);
+    return best;
+}
+
+void PrivateXServer::SetMaximised(XWindowId client, bool maximised) const {
+    AskWindowManager(m_display, client, "_NET_WM_STATE", maximised ? 1 : 0,
+                     long(XInternAtom(m_display, "_NET_WM_STATE_MAXIMIZED_VERT", False)),
+                     long(XInternAtom(m_display, "_NET_WM_STATE_MAXIMIZED_HORZ", False)));
+}
+
+void PrivateXServer::Resize(XWindowId client, int width, int height) const {
+    XResizeWindow(m_display, client, unsigned(width), unsigned(height));
+    XSync(m_display, False);
+}
+
+void PrivateXServer::Activate(XWindowId client) const {
+    AskWindowManager(m_display, client, "_NET_ACTIVE_WINDOW", 2, CurrentTime, 0);
+}
+
+void PrivateXServer::TypeKey(XKeySym key) const {
+    const KeyCode code = XKeysymToKeycode(m_display, key);
+    XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+    XTestFakeKeyEvent(m_display, code, False, CurrentTime);
     XSync(m_display, False);
 }
 

@@ -22,11 +22,19 @@ namespace shelltest {
 // Waits for `done`, checking every 100 ms; false after `limit`.
 bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit);
 
-// An X server of the test's own (Xvfb, no window manager), and a
-// connection to it.
+// An X server of the test's own (Xvfb, no window manager unless asked
+// for), and a connection to it.
 class PrivateXServer {
 public:
-    PrivateXServer();
+    struct Options {
+        int width = 1280;
+        int height = 800;
+        // Runs a window manager (openbox) on the server, as a desktop has
+        // one: it frames, maximises, resizes and activates windows.
+        bool windowManager = false;
+    };
+    PrivateXServer() : PrivateXServer(Options{}) {}
+    explicit PrivateXServer(const Options& options);
     ~PrivateXServer();
     PrivateXServer(const PrivateXServer&) = delete;
     PrivateXServer& operator=(const PrivateXServer&) = delete;
@@ -49,6 +57,20 @@ public:
     // Asks `window` to close, as a window manager does when the user clicks
     // its close button (WM_DELETE_WINDOW).
     void Close(XWindowId window) const;
+
+    // With a window manager: the largest client window it manages (the
+    // program's main window inside the manager's frame), or 0.
+    XWindowId ClientWindow() const;
+    // Asks the window manager to maximise the client window or restore it,
+    // as its maximise button does.
+    void SetMaximised(XWindowId client, bool maximised) const;
+    // Asks for a new size of the client window, as dragging its edge does.
+    void Resize(XWindowId client, int width, int height) const;
+    // Asks the window manager to activate the client window, as a click on
+    // its task bar entry does.
+    void Activate(XWindowId client) const;
+    // Sends a key press and release to whatever holds the keyboard now.
+    void TypeKey(XKeySym key) const;
     // What the screen shows of `window`, as an RGB picture.
     cv::Mat Grab(XWindowId window) const;
     struct Rgb {
@@ -60,7 +82,10 @@ public:
     Rgb Pixel(XWindowId window, int x, int y) const;
 
 private:
+    void StartWindowManager();
+
     GSubprocess* m_server = nullptr;
+    GSubprocess* m_windowManager = nullptr;
     std::string m_name;
     Display* m_display = nullptr;
 };
