@@ -48,6 +48,9 @@ PrivateXServer::PrivateXServer(const Options& options) {
     g_object_unref(lines);
     m_display = m_name.size() > 1 ? XOpenDisplay(m_name.c_str()) : nullptr;
     EXPECT_NE(m_display, nullptr) << "no display " << m_name;
+    // A window that goes or moves off the screen while the test reads it
+    // makes that read fail (an empty picture), not the test process end.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     if (options.windowManager && m_display)
         StartWindowManager();
 }
