@@ -13,3 +13,11 @@ inline void BenchRequire(QXResult result, const char* step) {
     std::fprintf(stderr, "benchmark set-up failed: %s gave %d\n", step, ToInt(result));
     std::abort();
 }
+
+// The same for a step that tells only whether it worked.
+inline void BenchRequire(bool done, const char* step) {
+    if (done)
+        return;
+    std::fprintf(stderr, "benchmark set-up failed: %s\n", step);
+    std::abort();
+}

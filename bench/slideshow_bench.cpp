@@ -6,11 +6,24 @@
 // draw handler takes per frame, and the program's processor use while a still
 // photo stands.
 //
+// The Dissolve runs twice in one run: on the bare canvas in a plain window
+// (WindowDissolve, the anchor) and in the real program (ProgramDissolve: the
+// glimmerbox program built beside this benchmark, with its frame, bars and
+// frame background, full screen on an X server of its own of the same size,
+// a folder of photos linked as a new user would). Both count their frames
+// on the X server (damage events of the window: `x_*` counters) and in the
+// program's own paints (`paint_*`); only intervals shorter than a second,
+// those of a running transition, count.
+//
 // Per-frame times are kept for every run and reported as the median and the
 // 99th percentile in milliseconds. By default every benchmark runs five
 // times in random order, so ours and the copy share the machine's load.
 
+#include "app/accounts/QXPhotoService.h"
+#include "app/accounts/QXPhotoSites.h"
 #include "app/album/LQXCVImage.h"
+#include "app/photosite/IQXPhotoAccount.h"
+#include "app/photosite/IQXPhotoSite.h"
 #include "app/slideshow/QXFrameClock.h"
 #include "app/slideshow/QXPhotoSlideshowTransitions.h"
 #include "app/slideshow/QXPlatformCanvasView.h"
@@ -22,22 +35,43 @@
 #include "bench/BenchRequire.h"
 #include "framework/core/QXEventService.h"
 #include "framework/core/QXServiceManager.h"
+#include "framework/core/QXUtf.h"
+#include "framework/core/QXXMLPreferenceService.h"
+#include "framework/core/testing/QXTestApplicationService.h"
+#include "framework/core/win/QXWinMFCDirectoryService.h"
 #include "framework/core/win/QXWinMFCMessageCallbackService.h"
+#include "platform/ActivationChannel.h"
 #include "platform/MainFrameWindow.h"
 #include "platform/UiThread.h"
 
 #include <benchmark/benchmark.h>
+#include <gio/gio.h>
 #include <gtk/gtk.h>
 #include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
+#include <thread>
 #include <vector>
+
+#include <poll.h>
+
+// Last: Xlib's macros would clash with the names of the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
+#include <gdk/gdkx.h>
 
 namespace {
 
@@ -140,6 +174,91 @@ BENCHMARK_CAPTURE(ComposeFrame, memcpy_anchor, Compose::Copy)->Apply(Sizes);
 BENCHMARK_CAPTURE(ConvertFrame, copy_with_conversion, true)->Apply(Sizes);
 BENCHMARK_CAPTURE(ConvertFrame, memcpy_anchor, false)->Apply(Sizes);
 
+// Damage events of one X window, counted on a connection and a thread of
+// their own while the window's program runs: each event is one update of
+// the window on the server (the damage is taken away after each, so the
+// next update reports again).
+class DamageCounter {
+public:
+    DamageCounter(const std::string& displayName, unsigned long window) {
+        m_display = XOpenDisplay(displayName.c_str());
+        int error = 0;
+        if (!m_display || !XDamageQueryExtension(m_display, &m_event, &error))
+            return;
+        m_damage = XDamageCreate(m_display, window, XDamageReportNonEmpty);
+        XSync(m_display, False);
+        m_thread = std::thread([this] { Collect(); });
+    }
+    ~DamageCounter() {
+        Stop();
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    DamageCounter(const DamageCounter&) = delete;
+    DamageCounter& operator=(const DamageCounter&) = delete;
+
+    // Ends the counting; the times of the updates seen.
+    const std::vector<Clock::time_point>& Stop() {
+        if (m_thread.joinable()) {
+            m_stop = true;
+            m_thread.join();
+            XDamageDestroy(m_display, m_damage);
+            XSync(m_display, False);
+        }
+        return m_updates;
+    }
+
+private:
+    void Collect() {
+        pollfd wait{ConnectionNumber(m_display), POLLIN, 0};
+        while (!m_stop) {
+            while (XPending(m_display) > 0) {
+                XEvent event;
+                XNextEvent(m_display, &event);
+                if (event.type == m_event + XDamageNotify) {
+                    m_updates.push_back(Clock::now());
+                    XDamageSubtract(m_display, m_damage, 0, 0);
+                }
+            }
+            XFlush(m_display);
+            (void)poll(&wait, 1, 20);
+        }
+    }
+
+    Display* m_display = nullptr;
+    int m_event = 0;
+    Damage m_damage = 0;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::vector<Clock::time_point> m_updates;
+};
+
+// Intervals between the times, in milliseconds, shorter than a second
+// (within a running transition).
+std::vector<double> TransitionIntervals(const std::vector<Clock::time_point>& times) {
+    std::vector<double> intervals;
+    for (std::size_t i = 1; i < times.size(); ++i) {
+        const double ms = std::chrono::duration<double, std::milli>(times[i] - times[i - 1]).count();
+        if (ms < 1000.0)
+            intervals.push_back(ms);
+    }
+    return intervals;
+}
+
+// The X-side counters: updates a second over the transitions, the share of
+// intervals within 25 ms, and the median and 99th percentile interval.
+void ReportDamage(benchmark::State& state, const std::vector<double>& intervals) {
+    double total = 0;
+    for (double ms : intervals)
+        total += ms;
+    const double within = static_cast<double>(
+        std::count_if(intervals.begin(), intervals.end(), [](double ms) { return ms <= 25.0; }));
+    state.counters["x_frames_per_s"] = total > 0 ? 1000.0 * double(intervals.size()) / total : 0.0;
+    state.counters["x_within_25ms_share"] = intervals.empty() ? 0.0 : within / double(intervals.size());
+    state.counters["x_median_ms"] = Percentile(intervals, 0.5);
+    state.counters["x_p99_ms"] = Percentile(intervals, 0.99);
+}
+
 // The services a main-loop view uses, and a main frame with canvas windows.
 struct CanvasWorld {
     std::shared_ptr<platform::MainFrameWindow> frame;
@@ -213,7 +332,11 @@ void WindowDissolve(benchmark::State& state) {
             std::make_shared<QXPhotoSlideshowTransitionDissolve>(), Photo(width, height, 0),
             Photo(width, height, 60), true);
         std::vector<double> drawMs;
+        GdkWindow* top = gtk_widget_get_window(GTK_WIDGET(world.frame->Native()));
+        BenchRequire(top != nullptr, "bench window");
+        DamageCounter damage(gdk_display_get_name(gdk_display_get_default()), gdk_x11_window_get_xid(top));
         Play(view, seconds, drawMs);
+        ReportDamage(state, TransitionIntervals(damage.Stop()));
         const std::vector<std::int64_t> times = view->FrameTimes();
         // Each frame's grid point counted from the first; a frame is on time
         // when it is on the point right after the one before (none dropped).
@@ -244,6 +367,231 @@ void WindowDissolve(benchmark::State& state) {
     }
 }
 BENCHMARK(WindowDissolve)
+    ->Args({1920, 1080, 10})
+    ->Args({3840, 2160, 5})
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->Unit(benchmark::kMillisecond);
+
+namespace fs = std::filesystem;
+
+// A folder of `count` photos of the canvas's size, smooth with some grain.
+void WritePhotos(const fs::path& folder, int width, int height, int count) {
+    fs::create_directories(folder);
+    for (int i = 0; i < count; ++i) {
+        cv::Mat small(9, 16, CV_8UC3);
+        cv::randu(small, cv::Scalar::all(20 * i), cv::Scalar::all(255));
+        cv::Mat photo;
+        cv::resize(small, photo, cv::Size(width, height), 0, 0, cv::INTER_CUBIC);
+        BenchRequire(cv::imwrite((folder / ("photo" + std::to_string(i) + ".jpg")).string(), photo,
+                                 {cv::IMWRITE_JPEG_QUALITY, 90}),
+                     "photo");
+    }
+}
+
+// What a new user did before: picked the folder in the folder site (the
+// account file written by the program's own code, in `data`), a Dissolve
+// every three seconds where the settings can be saved. The account's name.
+std::string LinkFolder(const fs::path& data, const fs::path& pictures) {
+    const char* previous = std::getenv("XDG_DATA_HOME");
+    const std::string kept = previous ? previous : "";
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    auto& manager = GetServiceManager();
+    auto preferences = std::make_shared<QXXMLPreferenceService>();
+    auto photos = std::make_shared<QXPhotoService>();
+    BenchRequire(manager.RegisterService<IQXApplicationService>(
+                     std::make_shared<QXTestApplicationService>(L"Glimmerbox")),
+                 "application service");
+    BenchRequire(manager.RegisterService<IQXDirectoryService>(std::make_shared<QXWinMFCDirectoryService>()),
+                 "directories");
+    BenchRequire(manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>()), "events");
+    BenchRequire(manager.RegisterService<IQXPreferenceService>(preferences), "preferences");
+    BenchRequire(manager.RegisterService<IQXPhotoService>(photos), "photos");
+    BenchRequire(manager.InitializeAll(), "services");
+    BenchRequire(photos->OnApplicationStarted(), "sites");
+    const std::wstring folder = ToWide(pictures.string());
+    QXPhotoSiteFolder::SetChooser([folder](const LQXPath&, LQXPath& chosen) {
+        chosen = LQXPath(folder);
+        return true;
+    });
+    std::shared_ptr<IQXPhotoSite> site;
+    BenchRequire(photos->FindSite(L"Folder", site), "folder site");
+    BenchRequire(site->StartAddAccount(nullptr), "folder account");
+    QXPhotoSiteFolder::SetChooser({});
+    std::shared_ptr<IQXPhotoAccount> account;
+    BenchRequire(photos->GetAccount(0, account), "account");
+    std::wstring name;
+    BenchRequire(account->GetUniqueName(name), "account name");
+    // Best effort: without it the slides change at the default pace, the
+    // transitions are the same.
+    if (SetPreferenceInteger(L"glimmerBox.qxPhotoSlideshow.interval", 3) == QXResult::Ok)
+        (void)preferences->Save();
+    account.reset();
+    site.reset();
+    (void)manager.TerminateAll(); // always Ok
+    if (previous)
+        setenv("XDG_DATA_HOME", kept.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+    return ToUTF8(name);
+}
+
+// An X server of this benchmark's own (Xvfb, no window manager).
+class PrivateDisplay {
+public:
+    PrivateDisplay(int width, int height) {
+        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        m_server = g_subprocess_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE, nullptr, "Xvfb", "-displayfd", "1",
+                                    "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset", nullptr);
+        BenchRequire(m_server != nullptr, "Xvfb");
+        GDataInputStream* lines = g_data_input_stream_new(g_subprocess_get_stdout_pipe(m_server));
+        char* line = g_data_input_stream_read_line(lines, nullptr, nullptr, nullptr);
+        m_name = line ? std::string(":") + line : std::string();
+        g_free(line);
+        g_object_unref(lines);
+        m_display = XOpenDisplay(m_name.c_str());
+        BenchRequire(m_display != nullptr, "private display");
+    }
+    ~PrivateDisplay() {
+        XCloseDisplay(m_display);
+        g_subprocess_send_signal(m_server, SIGTERM);
+        (void)g_subprocess_wait(m_server, nullptr, nullptr); // it ends on the signal
+        g_object_unref(m_server);
+    }
+    PrivateDisplay(const PrivateDisplay&) = delete;
+    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+    const std::string& Name() const { return m_name; }
+
+    // The largest mapped top-level window, or 0.
+    unsigned long MainWindow() const {
+        Window root = DefaultRootWindow(m_display), parent = 0, *children = nullptr;
+        unsigned count = 0;
+        unsigned long best = 0;
+        long bestArea = 0;
+        if (!XQueryTree(m_display, root, &root, &parent, &children, &count))
+            return 0;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(m_display, children[i], &attributes) &&
+                attributes.map_state == IsViewable && long(attributes.width) * attributes.height > bestArea) {
+                bestArea = long(attributes.width) * attributes.height;
+                best = children[i];
+            }
+        }
+        if (children)
+            XFree(children);
+        return best;
+    }
+    // The window's size.
+    std::pair<int, int> SizeOf(unsigned long window) const {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(m_display, window, &attributes))
+            return {0, 0};
+        return {attributes.width, attributes.height};
+    }
+
+private:
+    GSubprocess* m_server = nullptr;
+    std::string m_name;
+    Display* m_display = nullptr;
+};
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
+    const auto end = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+// The real program playing a Dissolve full screen: its frame timing on the
+// X server and in its own paints (through its test request channel).
+void ProgramDissolve(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
+    const auto seconds = std::chrono::seconds(state.range(2));
+    for (auto _ : state) {
+        gchar* made = g_dir_make_tmp("glimmerbox-slideshow-bench-XXXXXX", nullptr);
+        BenchRequire(made != nullptr, "temporary folder");
+        const fs::path root = made;
+        g_free(made);
+        for (const char* name : {"home", "data", "config", "cache", "runtime"})
+            fs::create_directories(root / name);
+        fs::permissions(root / "runtime", fs::perms::owner_all);
+        WritePhotos(root / "pictures", width, height, 5);
+        const std::string account = LinkFolder(root / "data", root / "pictures");
+
+        PrivateDisplay display(width, height);
+        GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE);
+        const std::pair<const char*, std::string> environment[] = {
+            {"DISPLAY", display.Name()},
+            {"HOME", (root / "home").string()},
+            {"XDG_DATA_HOME", (root / "data").string()},
+            {"XDG_CONFIG_HOME", (root / "config").string()},
+            {"XDG_CACHE_HOME", (root / "cache").string()},
+            {"XDG_RUNTIME_DIR", (root / "runtime").string()},
+            {"GLIMMERBOX_ACTION_REQUESTS", "1"},
+            {"NO_AT_BRIDGE", "1"},
+        };
+        for (const auto& [name, value] : environment)
+            g_subprocess_launcher_setenv(launcher, name, value.c_str(), TRUE);
+        g_subprocess_launcher_unsetenv(launcher, "WAYLAND_DISPLAY");
+        g_subprocess_launcher_set_stdout_file_path(launcher, (root / "program.log").c_str());
+        g_subprocess_launcher_set_stderr_file_path(launcher, (root / "program.log").c_str());
+        GSubprocess* program = g_subprocess_launcher_spawn(launcher, nullptr, GLIMMERBOX_PROGRAM, nullptr);
+        g_object_unref(launcher);
+        BenchRequire(program != nullptr, "program");
+
+        const std::string socket = (root / "runtime" / "___glimmerboxWindowClass___").string();
+        const auto ask = [&](const std::string& request) {
+            std::string answer;
+            return platform::SendListenerRequest(socket, request, std::chrono::seconds(60), answer)
+                       ? answer
+                       : std::string();
+        };
+        const auto view = [&](const std::string& prefix) {
+            return WaitUntil([&] { return ask("view").rfind("view " + prefix, 0) == 0; },
+                             std::chrono::seconds(180));
+        };
+        BenchRequire(view("Home"), "home page");
+        const std::string album = "Folder|" + account + "|";
+        BenchRequire(ask("run SetPhotoSlideshowTransition(Dissolve)") == "ok 1", "Dissolve");
+        BenchRequire(ask("run StartPhotoSlideshow(" + album + ")") == "ok 1", "slideshow");
+        BenchRequire(view("PhotoSlideshow"), "slideshow running");
+        BenchRequire(ask("run SetFullScreen") == "ok 1", "full screen");
+        BenchRequire(
+            WaitUntil([&] { return display.SizeOf(display.MainWindow()) == std::make_pair(width, height); },
+                      std::chrono::seconds(60)),
+            "full-screen window");
+        std::this_thread::sleep_for(std::chrono::seconds(2)); // the first slides are prepared
+
+        DamageCounter damage(display.Name(), display.MainWindow());
+        BenchRequire(ask("frames start") == "frames 1", "paint timing");
+        std::this_thread::sleep_for(seconds);
+        const std::string paints = ask("frames stop");
+        ReportDamage(state, TransitionIntervals(damage.Stop()));
+        unsigned long count = 0;
+        double median = 0, p99 = 0, share = 0;
+        if (std::sscanf(paints.c_str(), "frames %lu %lf %lf %lf", &count, &median, &p99, &share) == 4) {
+            state.counters["paint_intervals"] = double(count);
+            state.counters["paint_median_ms"] = median;
+            state.counters["paint_p99_ms"] = p99;
+            state.counters["paint_within_25ms_share"] = share;
+        }
+
+        g_subprocess_send_signal(program, SIGTERM);
+        if (!WaitUntil([&] { return g_subprocess_get_identifier(program) == nullptr; },
+                       std::chrono::seconds(60)))
+            g_subprocess_force_exit(program);
+        (void)g_subprocess_wait(program, nullptr, nullptr); // ended either way
+        g_object_unref(program);
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+}
+BENCHMARK(ProgramDissolve)
     ->Args({1920, 1080, 10})
     ->Args({3840, 2160, 5})
     ->Iterations(1)

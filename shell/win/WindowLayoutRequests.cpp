@@ -116,10 +116,11 @@ void LetThePagePaint(WebKitWebView* view) {
                          "requestAnimationFrame(function () { done('ok'); }); }); });");
 }
 
-// The paints of one page being timed.
+// The paints of one page being timed. The page's own draw handler ends the
+// signal's emission, so the paints are seen by an emission hook.
 struct PaintTiming {
     GtkWidget* page = nullptr;
-    gulong handler = 0;
+    gulong hook = 0;
     std::vector<std::chrono::steady_clock::time_point> paints;
 };
 
@@ -128,14 +129,21 @@ PaintTiming& Timing() {
     return timing;
 }
 
+gboolean OnAnyDraw(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
+    PaintTiming& timing = Timing();
+    if (count > 0 && timing.page && g_value_get_object(&values[0]) == timing.page)
+        timing.paints.push_back(std::chrono::steady_clock::now());
+    return TRUE; // stay
+}
+
 void StopTiming() {
     PaintTiming& timing = Timing();
-    if (timing.page) {
-        g_signal_handler_disconnect(timing.page, timing.handler);
+    if (timing.hook)
+        g_signal_remove_emission_hook(g_signal_lookup("draw", GTK_TYPE_WIDGET), timing.hook);
+    if (timing.page)
         g_object_unref(timing.page);
-    }
     timing.page = nullptr;
-    timing.handler = 0;
+    timing.hook = 0;
 }
 
 std::string AnswerFrames(GtkWidget* page, bool start) {
@@ -146,12 +154,8 @@ std::string AnswerFrames(GtkWidget* page, bool start) {
         if (!page)
             return "frames 0";
         timing.page = GTK_WIDGET(g_object_ref(page));
-        timing.handler =
-            g_signal_connect_after(page, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer) {
-                                       Timing().paints.push_back(std::chrono::steady_clock::now());
-                                       return FALSE;
-                                   }),
-                                   nullptr);
+        timing.hook = g_signal_add_emission_hook(g_signal_lookup("draw", GTK_TYPE_WIDGET), 0, OnAnyDraw,
+                                                 nullptr, nullptr);
         return "frames 1";
     }
     StopTiming();
