@@ -7,11 +7,12 @@ namespace platform {
 class MainFrameWindow;
 }
 
-// Driving the running program from its end-to-end test. Only when the
-// environment variable GLIMMERBOX_ACTION_REQUESTS is "1" at start does the
-// program's single-instance socket (in the user's runtime folder, mode 0600,
-// peers of the same user only) answer these requests; otherwise they are
-// refused like any unknown request. Runs on the UI thread.
+// Driving the running program from its end-to-end tests and the slideshow
+// benchmark. Only when the environment variable GLIMMERBOX_ACTION_REQUESTS
+// is "1" at start does the program's single-instance socket (in the user's
+// runtime folder, mode 0600, peers of the same user only) answer these
+// requests; otherwise they are refused like any unknown request. Runs on the
+// UI thread.
 //
 //   "run <action text>"  runs the action text as a toolbar button or a page
 //                        link would (ExecuteAction); answers "ok <result>",
@@ -21,7 +22,7 @@ class MainFrameWindow;
 //                        photo it shows; "view" alone without a view.
 //   "handover"           answers "handover " and DescribeInstanceHandOvers
 //                        (InstanceHandOver.h): what later starts handed over.
-//   "layout", "mark on", "mark off"
+//   "layout", "mark on", "mark off", "frames start", "frames stop"
 //                        where the main window's parts lie on the screen
 //                        (WindowLayoutRequests.h), once the main window is
 //                        known (SetActionRequestFrame).
