@@ -150,10 +150,16 @@ void ImportHookEngine::PatchNewObjects() {
     // A slot that has not been bound yet holds the loader's stub, so every
     // slot of a redirected function is pointed at its newest replacement.
     std::optional<MappingProtections> protections;
-    m_newObjects.Walk(m_walkedFunctions, [&](void** slot, std::size_t function) {
+    m_newObjects.Walk(m_walkedFunctions, [&](void** slot, std::size_t function, bool writable) {
         void* to = m_walkTargets[function];
         if (__atomic_load_n(slot, __ATOMIC_SEQ_CST) == to)
             return;
+        if (writable) {
+            // The process's mappings are read only for a slot on a page
+            // that may be read-only.
+            __atomic_store_n(slot, to, __ATOMIC_SEQ_CST);
+            return;
+        }
         if (!protections)
             protections = MappingProtections::Read();
         (void)WriteImportSlot(slot, to, *protections); // one we cannot write calls what it called

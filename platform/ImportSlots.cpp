@@ -24,10 +24,12 @@ constexpr uint32_t kGlobalData = R_AARCH64_GLOB_DAT;
 
 std::atomic<std::uint64_t> g_tablesRead{0};
 
+using Visit = std::function<void(void** slot, std::size_t function, bool writable)>;
+
 // The functions looked for, and what to call with each slot found.
 struct Wanted {
     const std::vector<std::string_view>& functions;
-    const std::function<void(void** slot, std::size_t function)>& visit;
+    const Visit& visit;
 
     // Which of the functions the symbol name at `offset` of the string table
     // is, or functions.size() for none. The name is compared over the
@@ -53,6 +55,26 @@ ElfW(Addr) Absolute(const dl_phdr_info* info, ElfW(Addr) address) {
     return address < info->dlpi_addr ? info->dlpi_addr + address : address;
 }
 
+// Whether the object's headers say `address` is on a page that stays
+// writable: inside a writable segment, and on no page that the loader made
+// read-only after relocating (RELRO).
+bool StaysWritable(const dl_phdr_info* info, std::uintptr_t address) {
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    bool inWritableSegment = false;
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& header = info->dlpi_phdr[i];
+        const std::uintptr_t start = info->dlpi_addr + header.p_vaddr;
+        const std::uintptr_t end = start + header.p_memsz;
+        if (header.p_type == PT_LOAD && (header.p_flags & PF_W) && address >= start && address < end)
+            inWritableSegment = true;
+        // Any page the read-only range touches counts as read-only.
+        if (header.p_type == PT_GNU_RELRO && address >= (start & ~(page - 1)) &&
+            address < ((end + page - 1) & ~(page - 1)))
+            return false;
+    }
+    return inWritableSegment;
+}
+
 void VisitTable(const dl_phdr_info* info, const ElfW(Rela) * table, size_t bytes, const ElfW(Sym) * symbols,
                 const char* strings, size_t stringsSize, const Wanted& wanted) {
     for (size_t i = 0; i < bytes / sizeof(ElfW(Rela)); ++i) {
@@ -62,8 +84,10 @@ void VisitTable(const dl_phdr_info* info, const ElfW(Rela) * table, size_t bytes
             continue;
         const ElfW(Sym)& symbol = symbols[ELF64_R_SYM(rela.r_info)];
         const std::size_t found = wanted.Find(strings, stringsSize, symbol.st_name);
-        if (found < wanted.functions.size())
-            wanted.visit(reinterpret_cast<void**>(info->dlpi_addr + rela.r_offset), found);
+        if (found < wanted.functions.size()) {
+            const std::uintptr_t slot = info->dlpi_addr + rela.r_offset;
+            wanted.visit(reinterpret_cast<void**>(slot), found, StaysWritable(info, slot));
+        }
     }
 }
 
@@ -179,13 +203,12 @@ std::uint64_t ImportTablesRead() {
 
 void ForEachImportSlot(const std::string& function, const std::function<void(void** slot)>& visit) {
     const std::vector<std::string_view> functions{function};
-    const std::function<void(void**, std::size_t)> visitOne = [&](void** slot, std::size_t) { visit(slot); };
+    const Visit visitOne = [&](void** slot, std::size_t, bool) { visit(slot); };
     Wanted wanted{functions, visitOne};
     dl_iterate_phdr(VisitEveryObject, &wanted);
 }
 
-void NewObjectWalker::Walk(const std::vector<std::string_view>& functions,
-                           const std::function<void(void** slot, std::size_t function)>& visit) {
+void NewObjectWalker::Walk(const std::vector<std::string_view>& functions, const Visit& visit) {
     const Wanted wanted{functions, visit};
     for (;;) {
         Census last{m_adds, m_subs, 0, nullptr};

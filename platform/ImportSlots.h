@@ -21,12 +21,14 @@ void ForEachImportSlot(const std::string& function, const std::function<void(voi
 // loaded object. Not thread-safe: its owner serialises the walks.
 class NewObjectWalker {
 public:
-    // Calls `visit(slot, i)` for every relocation slot through which an
-    // object loaded since the last walk imports `functions[i]`, in one pass
-    // over each such object. When nothing was loaded or unloaded since, it
-    // reads no object at all.
+    // Calls `visit(slot, i, writable)` for every relocation slot through
+    // which an object loaded since the last walk imports `functions[i]`, in
+    // one pass over each such object. `writable`: the object's own headers
+    // say the slot's page is writable (a writable segment, no page of it
+    // made read-only after relocation); false when they do not say so. When
+    // nothing was loaded or unloaded since, it reads no object at all.
     void Walk(const std::vector<std::string_view>& functions,
-              const std::function<void(void** slot, std::size_t function)>& visit);
+              const std::function<void(void** slot, std::size_t function, bool writable)>& visit);
 
 private:
     using Key = std::pair<std::uintptr_t, const void*>; // load address, program headers
