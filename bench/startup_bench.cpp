@@ -12,6 +12,10 @@
 //   platform/DocumentCompleteReport.h, which only this benchmark sets. The
 //   anchor is a bare GTK window with a WebKit view loading one local page
 //   (this executable started again with --bare-web-view), same two times.
+// - StartUpWithAndWithoutImportHooks: the program beside the same program
+//   built with its import hooks left out (glimmerbox_without_import_hooks,
+//   from the program's own main), the same two times: what
+//   the hooks cost the start-up.
 // - StartUpBesideMinimalWindow: the time to the window and the memory of the
 //   program and every process it started 5 s later, beside a GTK window of
 //   the same size and nothing else (--minimal-window).
@@ -321,6 +325,41 @@ void BM_StartUpToHomePage(benchmark::State& state) {
     XCloseDisplay(display);
 }
 BENCHMARK(BM_StartUpToHomePage)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Starts the program with and without its import hooks in turns, kRounds
+// times each, and gives the medians of both.
+void BM_StartUpWithAndWithoutImportHooks(benchmark::State& state) {
+    constexpr int kRounds = 7;
+    Display* display = OpenWatchedDisplay(state);
+    if (!display)
+        return;
+    const std::vector<std::string> hooked = {GLIMMERBOX_PROGRAM};
+    const std::vector<std::string> unhooked = {GLIMMERBOX_PROGRAM_WITHOUT_IMPORT_HOOKS};
+    const Measurement home{[](const std::string& uri) { return uri.find(kHomePage) != std::string::npos; }};
+    (void)Measure(display, unhooked, home); // as above: the first start is not counted
+    for (auto _ : state) {
+        std::vector<double> window[2], page[2];
+        for (int round = 0; round < kRounds; ++round) {
+            for (int hooks : {round % 2, 1 - round % 2}) {
+                Start start = Measure(display, hooks ? hooked : unhooked, home);
+                if (!start.mappedSeconds || !start.documentSeconds) {
+                    state.SkipWithError(!start.mappedSeconds ? "no window was mapped"
+                                                             : "the home page did not complete");
+                    XCloseDisplay(display);
+                    return;
+                }
+                window[hooks].push_back(*start.mappedSeconds * 1000);
+                page[hooks].push_back(*start.documentSeconds * 1000);
+            }
+        }
+        state.counters["hooked_window_mapped_ms"] = Median(window[1]);
+        state.counters["hooked_home_page_complete_ms"] = Median(page[1]);
+        state.counters["without_hooks_window_mapped_ms"] = Median(window[0]);
+        state.counters["without_hooks_home_page_complete_ms"] = Median(page[0]);
+    }
+    XCloseDisplay(display);
+}
+BENCHMARK(BM_StartUpWithAndWithoutImportHooks)->Iterations(1)->Unit(benchmark::kSecond);
 
 // Starts the program and the minimal window in turns, kRounds times each,
 // and gives the medians of both.

@@ -23,6 +23,9 @@ constexpr std::size_t kMaxAnswer = 64;
 constexpr std::string_view kRequestPrefix = "request ";
 constexpr std::size_t kMaxServedRequest = 4096;
 constexpr std::size_t kReadChunk = 1024;
+// How long the listener stops accepting when the process has no descriptor
+// left and no connection of its own to close.
+constexpr guint kOutOfDescriptorsPauseMs = 250;
 
 bool MakeAddress(const std::string& path, sockaddr_un& address) {
     std::memset(&address, 0, sizeof address);
@@ -44,12 +47,19 @@ bool PeerIsThisUser(int fd) {
 struct ActivationListener::Connection {
     ActivationListener* owner;
     int fd;
+    std::uint64_t serial; // accept order
     guint source = 0;
+    guint idle = 0;
     std::string received;
 };
 
 std::unique_ptr<ActivationListener> ActivationListener::Start(const std::string& socketPath,
                                                               Handler handler) {
+    return Start(socketPath, std::move(handler), Limits{});
+}
+
+std::unique_ptr<ActivationListener> ActivationListener::Start(const std::string& socketPath, Handler handler,
+                                                              Limits limits) {
     sockaddr_un address;
     if (!MakeAddress(socketPath, address))
         return nullptr;
@@ -64,7 +74,9 @@ std::unique_ptr<ActivationListener> ActivationListener::Start(const std::string&
         return nullptr;
     }
     chmod(socketPath.c_str(), 0600);
-    std::unique_ptr<ActivationListener> listener(new ActivationListener(socketPath, fd, std::move(handler)));
+    limits.connections = std::max<std::size_t>(limits.connections, 1);
+    std::unique_ptr<ActivationListener> listener(
+        new ActivationListener(socketPath, fd, std::move(handler), limits));
     struct stat bound;
     if (lstat(socketPath.c_str(), &bound) == 0) {
         listener->m_device = bound.st_dev;
@@ -73,8 +85,8 @@ std::unique_ptr<ActivationListener> ActivationListener::Start(const std::string&
     return listener;
 }
 
-ActivationListener::ActivationListener(std::string path, int fd, Handler handler)
-    : m_path(std::move(path)), m_fd(fd), m_handler(std::move(handler)) {
+ActivationListener::ActivationListener(std::string path, int fd, Handler handler, Limits limits)
+    : m_path(std::move(path)), m_fd(fd), m_limits(limits), m_handler(std::move(handler)) {
     m_source = g_unix_fd_add(m_fd, G_IO_IN, OnListenReady, this);
 }
 
@@ -84,6 +96,8 @@ ActivationListener::~ActivationListener() {
         CloseConnection(m_connections.begin()->first);
     if (m_source)
         g_source_remove(m_source);
+    if (m_resume)
+        g_source_remove(m_resume);
     close(m_fd);
     // Only our own socket: a later instance may have bound the path since.
     struct stat current;
@@ -97,22 +111,57 @@ gboolean ActivationListener::OnListenReady(gint, GIOCondition, gpointer self) {
 }
 
 void ActivationListener::Accept() {
+    std::weak_ptr<bool> alive = m_alive;
     for (;;) {
         int fd = accept4(m_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR || errno == ECONNABORTED)
                 continue;
-            return; // EAGAIN: all taken; anything else: try at the next wake-up
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // The waiting connection stays ready, so the loop would wake
+                // us at once again: make room, or look again a moment later.
+                if (CloseOldestConnection())
+                    continue;
+                g_source_remove(m_source);
+                m_source = 0;
+                m_resume = g_timeout_add(kOutOfDescriptorsPauseMs, OnResumeListening, this);
+            }
+            return; // EAGAIN: all taken
         }
         if (!PeerIsThisUser(fd)) {
             close(fd);
             continue;
         }
-        auto connection = std::make_unique<Connection>(Connection{this, fd, 0, {}});
-        connection->source = g_unix_fd_add(fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
-                                           OnClientReady, connection.get());
+        if (m_connections.size() >= m_limits.connections)
+            (void)CloseOldestConnection(); // always one to close here
+        auto connection = std::make_unique<Connection>(Connection{this, fd, ++m_accepted, 0, 0, {}});
+        Connection* added = connection.get();
         m_connections[fd] = std::move(connection);
+        // A start sends its line as soon as it has connected: it is often
+        // here already.
+        if (Serve(added)) {
+            if (alive.expired())
+                return; // a handler ended the listener
+            continue;
+        }
+        added->source =
+            g_unix_fd_add(fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), OnClientReady, added);
+        added->idle = g_timeout_add(static_cast<guint>(m_limits.idle.count()), OnIdle, added);
     }
+}
+
+gboolean ActivationListener::OnResumeListening(gpointer self) {
+    auto* listener = static_cast<ActivationListener*>(self);
+    listener->m_resume = 0;
+    listener->m_source = g_unix_fd_add(listener->m_fd, G_IO_IN, OnListenReady, listener);
+    return G_SOURCE_REMOVE;
+}
+
+gboolean ActivationListener::OnIdle(gpointer data) {
+    auto* connection = static_cast<Connection*>(data);
+    connection->idle = 0; // removed by returning G_SOURCE_REMOVE
+    connection->owner->CloseConnection(connection->fd);
+    return G_SOURCE_REMOVE;
 }
 
 void ActivationListener::CloseConnection(int fd) {
@@ -121,23 +170,44 @@ void ActivationListener::CloseConnection(int fd) {
         return;
     if (found->second->source)
         g_source_remove(found->second->source);
+    if (found->second->idle)
+        g_source_remove(found->second->idle);
     close(fd);
     m_connections.erase(found);
 }
 
-gboolean ActivationListener::OnClientReady(gint fd, GIOCondition, gpointer data) {
+bool ActivationListener::CloseOldestConnection() {
+    auto oldest =
+        std::min_element(m_connections.begin(), m_connections.end(),
+                         [](const auto& a, const auto& b) { return a.second->serial < b.second->serial; });
+    if (oldest == m_connections.end())
+        return false;
+    CloseConnection(oldest->first);
+    return true;
+}
+
+gboolean ActivationListener::OnClientReady(gint, GIOCondition, gpointer data) {
     auto* connection = static_cast<Connection*>(data);
+    if (!Serve(connection))
+        return G_SOURCE_CONTINUE;
+    // Closed, and its source with it: a source removed while it dispatches
+    // ends after this return.
+    return G_SOURCE_REMOVE;
+}
+
+bool ActivationListener::Serve(Connection* connection) {
     ActivationListener* owner = connection->owner;
+    const int fd = connection->fd;
     const std::size_t limit = std::max(kMaxActivationLine, owner->m_requests ? kMaxServedRequest : 0);
     char buffer[kReadChunk];
     ssize_t got = recv(fd, buffer, std::min(sizeof buffer, limit - connection->received.size()), 0);
     if (got < 0 && (errno == EAGAIN || errno == EINTR))
-        return G_SOURCE_CONTINUE;
+        return false;
     if (got > 0) {
         connection->received.append(buffer, static_cast<std::size_t>(got));
         std::size_t end = connection->received.find('\n');
         if (end == std::string::npos && connection->received.size() < limit)
-            return G_SOURCE_CONTINUE;
+            return false;
         std::weak_ptr<bool> alive = owner->m_alive;
         std::string answer;
         ActivationRequest activation;
@@ -154,14 +224,13 @@ gboolean ActivationListener::OnClientReady(gint fd, GIOCondition, gpointer data)
             answer.push_back('\n');
         }
         if (alive.expired())
-            return G_SOURCE_REMOVE; // a handler ended the listener and its connections
+            return true; // a handler ended the listener and its connections
         if (!answer.empty())
             send(fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     }
     // Answered, refused, closed by the client or failed: this connection ends.
-    connection->source = 0; // removed by returning G_SOURCE_REMOVE
     owner->CloseConnection(fd);
-    return G_SOURCE_REMOVE;
+    return true;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <glib.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,6 +25,13 @@ namespace platform {
 // included, closes the connection. Connections from other users are
 // refused.
 //
+// A connection that sends no complete line within the idle time is closed,
+// and at most a bounded number are open at once: past it the oldest goes
+// for the newest, so a crowd of idle connections never keeps a later start
+// out. A connection whose line has come already is served on the spot. When
+// the process runs out of descriptors, the listener closes its oldest
+// connection, or else pauses a moment, rather than be woken over and over.
+//
 // For tests of the whole program the listener can also take requests of
 // another kind: a line "request <text>\n" (at most 4 KiB in all) gets the
 // request handler's answer and a line feed. Only a listener that was given a
@@ -38,10 +46,17 @@ public:
     // as spaces.
     using RequestHandler = std::function<std::string(const std::string& request)>;
 
+    struct Limits {
+        std::size_t connections = 16;
+        std::chrono::milliseconds idle = std::chrono::seconds(5);
+    };
+
     // Binds `socketPath`, replacing a socket an earlier run left there (the
     // caller holds the single-instance lock, so no live process owns it).
     // Null when the socket cannot be made.
     static std::unique_ptr<ActivationListener> Start(const std::string& socketPath, Handler handler);
+    static std::unique_ptr<ActivationListener> Start(const std::string& socketPath, Handler handler,
+                                                     Limits limits);
     ~ActivationListener();
     ActivationListener(const ActivationListener&) = delete;
     ActivationListener& operator=(const ActivationListener&) = delete;
@@ -49,21 +64,33 @@ public:
     const std::string& SocketPath() const { return m_path; }
     // Serves "request" lines from now on; an empty handler stops serving them.
     void SetRequestHandler(RequestHandler handler) { m_requests = std::move(handler); }
+    // The connections open now.
+    std::size_t ConnectionCount() const { return m_connections.size(); }
 
 private:
     struct Connection;
 
-    ActivationListener(std::string path, int fd, Handler handler);
+    ActivationListener(std::string path, int fd, Handler handler, Limits limits);
     static gboolean OnListenReady(gint fd, GIOCondition condition, gpointer self);
     static gboolean OnClientReady(gint fd, GIOCondition condition, gpointer connection);
+    static gboolean OnIdle(gpointer connection);
+    static gboolean OnResumeListening(gpointer self);
     void Accept();
+    // Reads what the connection sent; true when it is done with (answered,
+    // refused, closed or failed) and has been closed.
+    static bool Serve(Connection* connection);
     void CloseConnection(int fd);
+    // Closes the connection that was accepted first; false when none is open.
+    bool CloseOldestConnection();
 
     std::string m_path;
     int m_fd;
     dev_t m_device = 0;
     ino_t m_inode = 0;
     guint m_source = 0;
+    guint m_resume = 0;
+    Limits m_limits;
+    std::uint64_t m_accepted = 0;
     Handler m_handler;
     RequestHandler m_requests;
     std::map<int, std::unique_ptr<Connection>> m_connections;

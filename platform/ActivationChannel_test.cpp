@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <future>
 #include <string>
 #include <vector>
 
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace platform {
@@ -151,6 +156,155 @@ TEST_F(ActivationChannelTest, ListenerEndedByItsHandlerStopsCleanly) {
     ASSERT_NE(listener, nullptr);
     EXPECT_FALSE(Serve([&] { return RequestActivation(m_path, {}, std::chrono::seconds(5)); }));
     EXPECT_EQ(listener, nullptr);
+}
+
+// The CPU time the calling thread has used so far.
+std::chrono::nanoseconds ThreadCpuTime() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// How many descriptors the process has open.
+int OpenDescriptors() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+// A crowd of idle clients in a process of their own
+// (testing/activation/idle_clients.py): connected, they send nothing.
+class IdleClients {
+public:
+    IdleClients(const std::string& path, int count) {
+        const std::string script = IDLE_CLIENTS_SCRIPT;
+        const std::string number = std::to_string(count);
+        char* argv[] = {const_cast<char*>("python3"), const_cast<char*>(script.c_str()),
+                        const_cast<char*>(path.c_str()), const_cast<char*>(number.c_str()), nullptr};
+        GError* error = nullptr;
+        m_started = g_spawn_async_with_pipes(
+            nullptr, argv, nullptr, static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
+            nullptr, nullptr, &m_pid, &m_input, &m_output, nullptr, &error);
+        if (error)
+            g_error_free(error);
+    }
+    ~IdleClients() {
+        if (!m_started)
+            return;
+        close(m_input); // the clients let go and end
+        close(m_output);
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        g_spawn_close_pid(m_pid);
+    }
+    IdleClients(const IdleClients&) = delete;
+    IdleClients& operator=(const IdleClients&) = delete;
+
+    // The clients' report line once it is complete ("connected N" or
+    // "skip: ..."); empty until then.
+    std::string Report() {
+        char buffer[256];
+        pollfd ready{m_output, POLLIN, 0};
+        while (m_started && m_report.find('\n') == std::string::npos && poll(&ready, 1, 0) > 0) {
+            ssize_t got = read(m_output, buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            m_report.append(buffer, static_cast<std::size_t>(got));
+        }
+        const std::size_t end = m_report.find('\n');
+        return end == std::string::npos ? "" : m_report.substr(0, end);
+    }
+    bool Started() const { return m_started; }
+
+private:
+    bool m_started = false;
+    GPid m_pid = 0;
+    int m_input = -1;
+    int m_output = -1;
+    std::string m_report;
+};
+
+// 5,000 clients connect and send nothing, with the process's descriptors
+// nearly all in use or plenty left: the listener keeps only a few of them,
+// a later start still hands over within a second, and the UI thread stays
+// idle meanwhile (its CPU time, not the wall clock, is what counts).
+TEST_F(ActivationChannelTest, ACrowdOfIdleConnectionsNeitherKeepsOutALaterStartNorBusiesTheUiThread) {
+    constexpr int kIdleClients = 5000;
+    const struct {
+        const char* name;
+        int spareDescriptors; // 0: the limit is left as it is
+    } cases[] = {{"descriptors nearly all in use", 40}, {"plenty of descriptors", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int taken = 0;
+        auto listener = ActivationListener::Start(m_path, [&](const ActivationRequest&) {
+            ++taken;
+            return true;
+        });
+        ASSERT_NE(listener, nullptr);
+        IdleClients clients(m_path, kIdleClients);
+        ASSERT_TRUE(clients.Started());
+        rlimit before{};
+        ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+        if (c.spareDescriptors) {
+            rlimit tight = before;
+            tight.rlim_cur = static_cast<rlim_t>(OpenDescriptors() + c.spareDescriptors);
+            ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+        }
+        EXPECT_TRUE(RunUntil([&] { return !clients.Report().empty(); }, std::chrono::seconds(60)));
+        if (clients.Report().rfind("skip", 0) == 0) {
+            setrlimit(RLIMIT_NOFILE, &before);
+            GTEST_SKIP() << clients.Report();
+        }
+        EXPECT_EQ(clients.Report(), "connected " + std::to_string(kIdleClients));
+        EXPECT_LE(listener->ConnectionCount(), 16u);
+
+        const auto cpuBefore = ThreadCpuTime();
+        const auto wallBefore = std::chrono::steady_clock::now();
+        EXPECT_TRUE(Serve([&] { return RequestActivation(m_path, {}, std::chrono::seconds(1)); }));
+        EXPECT_LT(std::chrono::steady_clock::now() - wallBefore, std::chrono::seconds(1));
+        EXPECT_EQ(taken, 1);
+        RunFor(std::chrono::seconds(1));
+        const auto busy = ThreadCpuTime() - cpuBefore;
+        const auto wall = std::chrono::steady_clock::now() - wallBefore;
+        EXPECT_LT(busy, wall / 5) << std::chrono::duration_cast<std::chrono::milliseconds>(busy).count()
+                                  << " ms of CPU in "
+                                  << std::chrono::duration_cast<std::chrono::milliseconds>(wall).count()
+                                  << " ms";
+        setrlimit(RLIMIT_NOFILE, &before);
+    }
+}
+
+// A connection that sends no complete line is closed after the idle time;
+// one that sends nothing at all likewise.
+TEST_F(ActivationChannelTest, IdleConnectionsAreClosedAfterTheIdleTime) {
+    constexpr auto kIdle = std::chrono::milliseconds(300);
+    auto listener =
+        ActivationListener::Start(m_path, [](const ActivationRequest&) { return true; }, {16, kIdle});
+    ASSERT_NE(listener, nullptr);
+    for (const std::string sent : {"", "activ"}) {
+        SCOPED_TRACE("sent '" + sent + "'");
+        const auto started = std::chrono::steady_clock::now();
+        const bool closed = Serve([&] {
+            int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::snprintf(address.sun_path, sizeof address.sun_path, "%s", m_path.c_str());
+            bool ended = false;
+            if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+                send(fd, sent.data(), sent.size(), MSG_NOSIGNAL);
+                pollfd ready{fd, POLLIN, 0};
+                char byte;
+                ended = poll(&ready, 1, 30000) == 1 && recv(fd, &byte, 1, 0) == 0;
+            }
+            close(fd);
+            return ended;
+        });
+        EXPECT_TRUE(closed);
+        EXPECT_GE(std::chrono::steady_clock::now() - started, kIdle - std::chrono::milliseconds(50));
+        EXPECT_EQ(listener->ConnectionCount(), 0u);
+    }
 }
 
 TEST_F(ActivationChannelTest, PathsThatCannotBeSocketsAreRefused) {

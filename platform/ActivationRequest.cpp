@@ -61,10 +61,14 @@ bool Decode(std::string_view field, std::string& out) {
 std::string EncodeActivationRequest(const ActivationRequest& request, std::size_t limit) {
     std::string line(kWord);
     // The line feed must fit as well.
-    const std::string id = " " + Encode(request.startupId);
+    // Each field is appended to its space: a string put after a literal
+    // with operator+ moves it along, which GCC 12 warns of.
+    std::string id(" ");
+    id += Encode(request.startupId);
     line += line.size() + id.size() + 1 <= limit ? id : std::string(" ");
     for (const std::string& argument : request.arguments) {
-        const std::string field = " " + Encode(argument);
+        std::string field(" ");
+        field += Encode(argument);
         if (line.size() + field.size() + 1 > limit)
             break;
         line += field;

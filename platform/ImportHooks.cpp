@@ -23,6 +23,9 @@ std::unique_ptr<ImportHookEngine> g_engine;
 // the redirections on any thread without the lock.
 std::atomic<DlopenFunction> g_realDlopen = nullptr;
 std::atomic<DlsymFunction> g_realDlsym = nullptr;
+// Set for a benchmark's program that measures the program without the
+// redirections.
+std::atomic<bool> g_unhooked = false;
 
 void* AsPointer(DlopenFunction f) {
     return reinterpret_cast<void*>(f);
@@ -67,17 +70,25 @@ void ImportHookEngine::Destroy() {
     }
 }
 
-ImportHookEngine::ImportHookEngine() {
+void ImportHookEngine::LeaveEverythingUnhooked() {
+    g_unhooked = true;
+}
+
+ImportHookEngine::ImportHookEngine() : m_active(!g_unhooked) {
+    if (!m_active)
+        return;
     // Made under g_lock. Nothing is redirected yet, so these are the loader's.
     g_realDlsym = &dlsym;
     g_realDlopen = reinterpret_cast<DlopenFunction>(g_realDlsym(RTLD_DEFAULT, "dlopen"));
     if (!g_realDlopen)
         g_realDlopen = &dlopen;
-    Redirect("dlopen", nullptr, reinterpret_cast<void*>(&HookedDlopen));
-    Redirect("dlsym", nullptr, reinterpret_cast<void*>(&HookedDlsym));
+    ListWalkedFunctions();
+    PatchNewObjects(); // the first walk covers every loaded object
 }
 
 ImportHookEngine::~ImportHookEngine() {
+    if (!m_active)
+        return;
     Redirect("dlopen", reinterpret_cast<void*>(&HookedDlopen), AsPointer(g_realDlopen.load()));
     Redirect("dlsym", reinterpret_cast<void*>(&HookedDlsym), AsPointer(g_realDlsym.load()));
     // Newest first, so that a function redirected twice ends at its original.
@@ -87,6 +98,8 @@ ImportHookEngine::~ImportHookEngine() {
 
 bool ImportHookEngine::HookImport(const std::string& module, const std::string& function, void* replacement,
                                   void** prior) {
+    if (!m_active)
+        return false;
     // Opened outside the lock: the library's constructors may load more. The
     // reference is kept for the life of the process, as the redirection
     // refers into the library.
@@ -100,17 +113,31 @@ bool ImportHookEngine::HookImport(const std::string& module, const std::string& 
     address = Redirected(function, address);
     if (replacement != address) {
         m_registry.push_back({function, address, replacement});
+        ListWalkedFunctions();
         Redirect(function, nullptr, replacement);
     }
     *prior = address;
     return true;
 }
 
-void* ImportHookEngine::Redirected(const std::string& function, void* address) const {
+void* ImportHookEngine::Redirected(std::string_view function, void* address) const {
     for (const Entry& entry : m_registry)
-        if (entry.function == function && entry.prior == address)
+        if (entry.prior == address && entry.function == function)
             address = entry.replacement;
     return address;
+}
+
+void ImportHookEngine::ListWalkedFunctions() {
+    m_walkedFunctions = {"dlopen", "dlsym"};
+    m_walkTargets = {reinterpret_cast<void*>(&HookedDlopen), reinterpret_cast<void*>(&HookedDlsym)};
+    // Newest first: a function redirected twice takes its newest replacement.
+    for (auto entry = m_registry.rbegin(); entry != m_registry.rend(); ++entry) {
+        if (std::find(m_walkedFunctions.begin(), m_walkedFunctions.end(), entry->function) !=
+            m_walkedFunctions.end())
+            continue;
+        m_walkedFunctions.push_back(entry->function);
+        m_walkTargets.push_back(entry->replacement);
+    }
 }
 
 std::vector<void**> ImportHookEngine::ImportSlots(const std::string& function) {
@@ -120,17 +147,23 @@ std::vector<void**> ImportHookEngine::ImportSlots(const std::string& function) {
 }
 
 void ImportHookEngine::PatchNewObjects() {
-    Redirect("dlopen", nullptr, reinterpret_cast<void*>(&HookedDlopen));
-    Redirect("dlsym", nullptr, reinterpret_cast<void*>(&HookedDlsym));
     // A slot that has not been bound yet holds the loader's stub, so every
     // slot of a redirected function is pointed at its newest replacement.
-    for (auto entry = m_registry.begin(); entry != m_registry.end(); ++entry) {
-        const bool newest = std::none_of(entry + 1, m_registry.end(), [&](const Entry& later) {
-            return later.function == entry->function;
-        });
-        if (newest)
-            Redirect(entry->function, nullptr, entry->replacement);
-    }
+    std::optional<MappingProtections> protections;
+    m_newObjects.Walk(m_walkedFunctions, [&](void** slot, std::size_t function, bool writable) {
+        void* to = m_walkTargets[function];
+        if (__atomic_load_n(slot, __ATOMIC_SEQ_CST) == to)
+            return;
+        if (writable) {
+            // The process's mappings are read only for a slot on a page
+            // that may be read-only.
+            __atomic_store_n(slot, to, __ATOMIC_SEQ_CST);
+            return;
+        }
+        if (!protections)
+            protections = MappingProtections::Read();
+        (void)WriteImportSlot(slot, to, *protections); // one we cannot write calls what it called
+    });
 }
 
 void* ImportHookEngine::HookedDlopen(const char* file, int mode) {

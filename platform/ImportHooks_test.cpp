@@ -1,5 +1,7 @@
 #include "platform/ImportHooks.h"
 
+#include "platform/ImportSlots.h"
+
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <thread>
+#include <vector>
 
 extern "C" int CallFixtureAnswer();
 
@@ -100,6 +103,52 @@ TEST_F(ImportHooksTest, LaterLoadedObjectsAndLookUpsGetTheReplacement) {
     EXPECT_EQ(dlsym(target, "FixtureAnswer"), reinterpret_cast<void*>(g_prior));
     dlclose(target);
     dlclose(late);
+}
+
+// A load pays only for what it brings: each new object's tables are read
+// once for every redirection together, an object loaded already costs no
+// walk at all, and an object unloaded and loaded again (often at the same
+// address) is new again.
+TEST_F(ImportHooksTest, ALoadWalksOnlyTheObjectsItBringsOnceForAllRedirections) {
+    Hook(&ReplacedAnswer);
+    const struct {
+        const char* what;
+        const char* library;
+        std::uint64_t tablesRead; // the late caller's own; its target is loaded
+        int answer;
+    } loads[] = {
+        {"a new library", IMPORTHOOK_LATE_CALLER, 1, 11},
+        {"a library loaded already", IMPORTHOOK_LATE_CALLER, 0, 11},
+        {"the program's own", nullptr, 0, 0},
+        {"the target, loaded already", IMPORTHOOK_TARGET, 0, 0},
+    };
+    std::vector<void*> handles;
+    for (const auto& load : loads) {
+        SCOPED_TRACE(load.what);
+        const std::uint64_t before = ImportTablesRead();
+        void* handle = dlopen(load.library, RTLD_NOW);
+        ASSERT_NE(handle, nullptr) << dlerror();
+        EXPECT_EQ(ImportTablesRead() - before, load.tablesRead);
+        handles.push_back(handle);
+        if (load.answer) {
+            auto call = reinterpret_cast<Answer>(dlsym(handle, "LateCallFixtureAnswer"));
+            ASSERT_NE(call, nullptr);
+            EXPECT_EQ(call(), load.answer);
+        }
+    }
+    for (void* handle : handles)
+        dlclose(handle);
+
+    // Gone and loaded again: its slots are the loader's once more, and patched.
+    ASSERT_EQ(dlopen(IMPORTHOOK_LATE_CALLER, RTLD_NOW | RTLD_NOLOAD), nullptr);
+    const std::uint64_t before = ImportTablesRead();
+    void* again = dlopen(IMPORTHOOK_LATE_CALLER, RTLD_NOW);
+    ASSERT_NE(again, nullptr) << dlerror();
+    EXPECT_EQ(ImportTablesRead() - before, 1u);
+    auto call = reinterpret_cast<Answer>(dlsym(again, "LateCallFixtureAnswer"));
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(call(), 11);
+    dlclose(again);
 }
 
 TEST_F(ImportHooksTest, HookingAgainChainsAndUnhookEndsAtTheOriginal) {

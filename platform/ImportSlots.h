@@ -2,7 +2,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -10,6 +13,34 @@ namespace platform {
 // Calls `visit` with every relocation slot (jump slot or GOT entry) of every
 // loaded object that imports a function called `function`.
 void ForEachImportSlot(const std::string& function, const std::function<void(void** slot)>& visit);
+
+// Walks the relocation slots of the objects loaded since its last walk,
+// and only of those: the loader counts the objects it loads and unloads and
+// keeps them in load order, so the new ones are the last of its list (and
+// any that the list held at no earlier walk). The first walk covers every
+// loaded object. Not thread-safe: its owner serialises the walks.
+class NewObjectWalker {
+public:
+    // Calls `visit(slot, i, writable)` for every relocation slot through
+    // which an object loaded since the last walk imports `functions[i]`, in
+    // one pass over each such object. `writable`: the object's own headers
+    // say the slot's page is writable (a writable segment, no page of it
+    // made read-only after relocation); false when they do not say so. When
+    // nothing was loaded or unloaded since, it reads no object at all.
+    void Walk(const std::vector<std::string_view>& functions,
+              const std::function<void(void** slot, std::size_t function, bool writable)>& visit);
+
+private:
+    using Key = std::pair<std::uintptr_t, const void*>; // load address, program headers
+    bool m_walked = false;
+    unsigned long long m_adds = 0;
+    unsigned long long m_subs = 0;
+    std::set<Key> m_seen;
+};
+
+// How many times a walk has read an object's relocation tables in this
+// process: what the walks cost, for tests and benchmarks.
+std::uint64_t ImportTablesRead();
 
 // Stores `value` in `slot`. A slot on a page that is not writable (full
 // RELRO) is written with the page made writable just for the write; the

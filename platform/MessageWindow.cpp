@@ -59,10 +59,12 @@ bool MessageWindow::Enqueue(Item item) {
         std::lock_guard lock(m_mutex);
         if (m_closed.load(std::memory_order_relaxed))
             return false;
-        // The loop already knows about a queue that holds work: it either
-        // runs it or was woken for it.
-        wake = m_queue.empty();
+        // A loop that was told of the queue runs it or looks at it again
+        // before it sleeps.
+        wake = !m_told;
+        m_told = true;
         m_queue.push_back(std::move(item));
+        m_hasWork.store(true);
     }
     if (wake)
         g_main_context_wakeup(m_context);
@@ -115,20 +117,47 @@ void MessageWindow::ReleaseAll(std::vector<Item>& items) {
 }
 
 bool MessageWindow::Ready() const {
-    if (ScopedDispatchHold::Active())
+    return !ScopedDispatchHold::Active() && m_hasWork.load();
+}
+
+bool MessageWindow::TakeQueue(std::vector<Item>& batch) {
+    if (m_queue.empty()) {
+        // Seen empty: the next post wakes the loop.
+        m_told = false;
         return false;
-    std::lock_guard lock(m_mutex);
-    return !m_queue.empty();
+    }
+    batch.swap(m_queue);
+    m_queue.swap(m_spare);
+    m_hasWork.store(false);
+    return true;
 }
 
 bool MessageWindow::DispatchBatch() {
-    std::weak_ptr<bool> alive = m_alive;
-    std::vector<Item> batch;
-    {
-        std::lock_guard lock(m_mutex);
-        batch.swap(m_queue);
-        m_queue.swap(m_spare);
+    // Work posted while a batch runs is taken by the next round without a
+    // wake-up; after a few rounds the loop's other sources get their turn,
+    // and the queue's check brings it back here.
+    constexpr int kRounds = 4;
+    for (int round = 0;; ++round) {
+        std::vector<Item> batch;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_queue.empty() || round == kRounds || ScopedDispatchHold::Active() || m_closed.load()) {
+                // Left for the next turn (the queue's check sees it) or for
+                // the end of the hold (which wakes the loop); an empty queue
+                // is looked at here for the last time, so the next post
+                // wakes the loop.
+                m_told = !m_queue.empty();
+                return true;
+            }
+            (void)TakeQueue(batch); // holds work
+        }
+        if (!RunBatch(batch))
+            return false;
     }
+}
+
+bool MessageWindow::RunBatch(std::vector<Item>& batch) {
+    std::weak_ptr<bool> alive = m_alive;
     for (size_t next = 0; next < batch.size();) {
         Run(batch[next++]);
         if (alive.expired()) {
@@ -147,6 +176,7 @@ bool MessageWindow::DispatchBatch() {
             batch.clear();
             if (m_closed)
                 ReleaseAll(m_queue);
+            m_hasWork.store(!m_queue.empty());
         }
     }
     batch.clear();
@@ -160,12 +190,13 @@ void MessageWindow::DispatchPending() {
     // Work queued by the tasks themselves runs as well, like a message pump
     // that empties the queue.
     while (!IsClosed()) {
+        std::vector<Item> batch;
         {
             std::lock_guard lock(m_mutex);
-            if (m_queue.empty())
+            if (!TakeQueue(batch))
                 return;
         }
-        if (!DispatchBatch())
+        if (!RunBatch(batch))
             return;
     }
 }
@@ -236,6 +267,7 @@ void MessageWindow::Close() {
         std::lock_guard lock(m_mutex);
         m_closed = true;
         dropped.swap(m_queue);
+        m_hasWork.store(false);
     }
     ReleaseAll(dropped);
     KillAllTimers();

@@ -28,8 +28,10 @@ namespace platform {
 // sender is released), timers are cancelled, and later requests are refused.
 //
 // A post takes one lock, allocates nothing beyond a task too big to live
-// inline, and wakes the main loop only when the queue turns non-empty; the
-// owner thread takes the whole queue in one step and runs it.
+// inline, and wakes the main loop only when the queue has work the owner
+// thread has not yet been told of: once it is told, the owner takes the
+// whole queue in one step, runs it, and looks again before it goes back to
+// sleep, so posts that come while it runs wake nobody.
 class MessageWindow {
 public:
     using Task = platform::Task;
@@ -76,8 +78,13 @@ private:
     // Queues the item; false when the window is closed.
     bool Enqueue(Item item);
     bool Ready() const;
+    // Takes the queued work; false (and the loop no longer counted on to
+    // look) when there is none. Under m_mutex.
+    bool TakeQueue(std::vector<Item>& batch);
     // False when one of the tasks destroyed the window.
     bool DispatchBatch();
+    // Runs the batch; false when one of its tasks destroyed the window.
+    bool RunBatch(std::vector<Item>& batch);
     static void Run(Item& item);
     static void Release(Item& item);
     static void ReleaseAll(std::vector<Item>& items);
@@ -98,6 +105,12 @@ private:
     std::vector<Item> m_spare;
     // Written under m_mutex; read without it by the dispatch between tasks.
     std::atomic<bool> m_closed{false};
+    // The queue holds work; written under m_mutex, read without it by the
+    // loop's checks.
+    std::atomic<bool> m_hasWork{false};
+    // The loop has been woken for the queue (or is running it) and looks
+    // again before it sleeps: a post then needs no wake-up. Under m_mutex.
+    bool m_told = false;
 
     std::mutex m_timerMutex;
     TimerId m_nextTimer = 1;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <thread>
@@ -142,6 +143,80 @@ TEST_F(MessageWindowTest, WorkFromManyWorkersRunsOnceInEachWorkersOrder) {
         expected[i] = i;
     for (int w = 0; w < kWorkers; ++w)
         EXPECT_EQ(seen[w], expected) << "worker " << w;
+}
+
+// Posts that come while the owner runs the queue wake nobody: the owner
+// looks again before it sleeps. So whatever emptied the queue last, a post
+// that comes once the loop sleeps must still wake it.
+TEST_F(MessageWindowTest, APostToASleepingLoopWakesItWhateverEmptiedTheQueue) {
+    platform::MessageWindow window;
+    const struct {
+        const char* name;
+        std::function<void()> empty;
+    } cases[] = {
+        {"its own dispatch",
+         [&] {
+             bool ran = false;
+             window.Post([&] { ran = true; });
+             RunUntil([&] { return ran; });
+         }},
+        {"DispatchPending after a worker's post",
+         [&] {
+             std::thread([&] { window.Post([] {}); }).join();
+             window.DispatchPending();
+         }},
+        {"a dispatch of many rounds, each task posting the next",
+         [&] {
+             int left = 50;
+             std::function<void()> next = [&] {
+                 if (--left > 0)
+                     window.Post([&] { next(); });
+             };
+             window.Post([&] { next(); });
+             RunUntil([&] { return left == 0; });
+         }},
+        {"a batch run while workers post",
+         [&] {
+             std::atomic<int> ran{0};
+             std::vector<std::thread> workers;
+             for (int w = 0; w < 3; ++w)
+                 workers.emplace_back([&] {
+                     for (int i = 0; i < 2000; ++i)
+                         window.Post([&] { ++ran; });
+                 });
+             RunUntil([&] { return ran == 6000; });
+             for (auto& worker : workers)
+                 worker.join();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.empty();
+        RunUntilIdle();
+        ASSERT_EQ(window.QueuedCount(), 0u);
+        // Only the post can end the sleep; a watchdog ends it after 20 s.
+        std::atomic<bool> ran{false}, timedOut{false}, done{false};
+        std::thread poster([&] {
+            std::this_thread::sleep_for(50ms);
+            window.Post([&] { ran = true; });
+        });
+        std::thread watchdog([&] {
+            const auto end = std::chrono::steady_clock::now() + 20s;
+            while (!done && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(10ms);
+            if (!done) {
+                timedOut = true;
+                g_main_context_wakeup(nullptr);
+            }
+        });
+        while (!ran && !timedOut)
+            g_main_context_iteration(nullptr, TRUE);
+        done = true;
+        poster.join();
+        watchdog.join();
+        EXPECT_FALSE(timedOut) << "the post did not wake the loop";
+        RunUntilIdle();
+    }
 }
 
 TEST_F(MessageWindowTest, ATaskMayDestroyTheWindow) {

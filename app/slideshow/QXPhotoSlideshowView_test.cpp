@@ -345,29 +345,53 @@ TEST_F(PhotoSlideshowViewTest, TheHalftoneStampsAreLearntOnAWorkerWhenTheFilterM
     }
 }
 
-class PhotoSlideshowViewKeepAwakeTest : public PhotoSlideshowViewTest {
+// With the preference "keep awake" on or off.
+class PhotoSlideshowViewSleepTest : public PhotoSlideshowViewTest {
 protected:
-    PhotoSlideshowViewKeepAwakeTest() : PhotoSlideshowViewTest(true) {}
+    explicit PhotoSlideshowViewSleepTest(bool noSleep) : PhotoSlideshowViewTest(noSleep) {}
+
+    // Shows the slideshow, covers it with another view, shows it again and
+    // closes it: while it is shown, `keepers` keep the display awake (one
+    // with keep-awake on, none with it off), and none after each step away.
+    void ExpectKeptAwakeWhileShown(int keepers) {
+        auto alive = std::make_shared<std::atomic<int>>(0);
+        struct Keeper final : IQXObject {
+            explicit Keeper(std::shared_ptr<std::atomic<int>> count) : m_count(std::move(count)) {
+                ++*m_count;
+            }
+            ~Keeper() override { --*m_count; }
+            std::shared_ptr<std::atomic<int>> m_count;
+        };
+        SetSleepPreventerMaker([alive] { return std::make_shared<Keeper>(alive); });
+        Open(0);
+        EXPECT_EQ(alive->load(), keepers);
+        ASSERT_EQ(views->ShowView(L"Plain", L""), QXResult::Ok);
+        EXPECT_EQ(alive->load(), 0);
+        ASSERT_EQ(views->PreviousView(), QXResult::Ok);
+        EXPECT_EQ(alive->load(), keepers);
+        ASSERT_EQ(views->ReturnRootView(), QXResult::Ok);
+        EXPECT_EQ(alive->load(), 0);
+        destroyed = true;
+        EXPECT_TRUE(world.messages->PumpUntil([&] { return canvas.made->destroyed.load(); }));
+    }
+};
+
+class PhotoSlideshowViewKeepAwakeTest : public PhotoSlideshowViewSleepTest {
+protected:
+    PhotoSlideshowViewKeepAwakeTest() : PhotoSlideshowViewSleepTest(true) {}
 };
 
 TEST_F(PhotoSlideshowViewKeepAwakeTest, TheDisplayIsKeptAwakeWhileTheSlideshowIsShown) {
-    auto alive = std::make_shared<std::atomic<int>>(0);
-    struct Keeper final : IQXObject {
-        explicit Keeper(std::shared_ptr<std::atomic<int>> count) : m_count(std::move(count)) { ++*m_count; }
-        ~Keeper() override { --*m_count; }
-        std::shared_ptr<std::atomic<int>> m_count;
-    };
-    SetSleepPreventerMaker([alive] { return std::make_shared<Keeper>(alive); });
-    Open(0);
-    EXPECT_EQ(alive->load(), 1);
-    ASSERT_EQ(views->ShowView(L"Plain", L""), QXResult::Ok);
-    EXPECT_EQ(alive->load(), 0);
-    ASSERT_EQ(views->PreviousView(), QXResult::Ok);
-    EXPECT_EQ(alive->load(), 1);
-    ASSERT_EQ(views->ReturnRootView(), QXResult::Ok);
-    EXPECT_EQ(alive->load(), 0);
-    destroyed = true;
-    EXPECT_TRUE(world.messages->PumpUntil([&] { return canvas.made->destroyed.load(); }));
+    ExpectKeptAwakeWhileShown(1);
+}
+
+class PhotoSlideshowViewAllowSleepTest : public PhotoSlideshowViewSleepTest {
+protected:
+    PhotoSlideshowViewAllowSleepTest() : PhotoSlideshowViewSleepTest(false) {}
+};
+
+TEST_F(PhotoSlideshowViewAllowSleepTest, WithKeepAwakeOffTheDisplayIsLeftToSleep) {
+    ExpectKeptAwakeWhileShown(0);
 }
 
 } // namespace

@@ -33,10 +33,15 @@ std::string DescribeInstanceHandOvers() {
     const HandOvers& taken = Taken();
     std::string text = std::to_string(taken.count);
     for (const CommandLineFlag& flag : taken.latest.GetFlags()) {
-        text += " " + ToUTF8(flag.name) + "(";
-        for (std::size_t i = 0; i < flag.parameters.size(); ++i)
-            text += (i ? "|" : "") + ToUTF8(flag.parameters[i]);
-        text += ")";
+        text += ' ';
+        text += ToUTF8(flag.name);
+        text += '(';
+        for (std::size_t i = 0; i < flag.parameters.size(); ++i) {
+            if (i)
+                text += '|';
+            text += ToUTF8(flag.parameters[i]);
+        }
+        text += ')';
     }
     return text;
 }

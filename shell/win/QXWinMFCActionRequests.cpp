@@ -31,13 +31,13 @@ std::string ActiveViewAnswer() {
         return answer;
     std::wstring name;
     if (view->GetViewString(name) == QXResult::Ok)
-        answer += " " + ToUTF8(name);
+        (answer += ' ') += ToUTF8(name);
     bool showing = false;
     std::uint32_t index = 0;
     if (auto photo = std::dynamic_pointer_cast<IQXShowingPhotoItem>(view);
         photo && photo->HasShowingPhotoItem(showing) == QXResult::Ok && showing &&
         photo->GetShowingPhotoItemIndex(index) == QXResult::Ok)
-        answer += " showing " + std::to_string(index);
+        (answer += " showing ") += std::to_string(index);
     return answer;
 }
 

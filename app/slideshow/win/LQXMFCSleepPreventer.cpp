@@ -7,111 +7,231 @@
 
 #include <X11/extensions/scrnsaver.h>
 
-#include <memory>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
 
 namespace {
 
-constexpr int kCallTimeoutMs = 3000;
 constexpr guint32 kPortalIdleFlag = 8;
 constexpr const char* kApplication = "Glimmerbox";
 constexpr const char* kReason = "Slideshow";
-
-// One method call; the reply (or null with the error dropped).
-GVariant* Call(GDBusConnection* bus, const char* name, const char* path, const char* interface,
-               const char* method, GVariant* arguments, const GVariantType* replyType) {
-    GError* error = nullptr;
-    GVariant* reply =
-        g_dbus_connection_call_sync(bus, name, path, interface, method, arguments, replyType,
-                                    G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, &error);
-    if (error)
-        g_error_free(error); // no such service, or it refused: the next means is tried
-    return reply;
-}
+constexpr const char* kScreenSaver = "org.freedesktop.ScreenSaver";
+constexpr const char* kScreenSaverPath = "/org/freedesktop/ScreenSaver";
+constexpr const char* kPortal = "org.freedesktop.portal.Desktop";
 
 } // namespace
 
-LQXMFCSleepPreventer::LQXMFCSleepPreventer(GDBusConnection* bus, bool allowX) {
-    if (bus) {
-        m_bus = G_DBUS_CONNECTION(g_object_ref(bus));
-    } else {
-        GError* error = nullptr;
-        m_bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-        if (error)
-            g_error_free(error); // no session bus: only the X extension is left
+struct LQXMFCSleepPreventer::Request {
+    explicit Request(bool x) : allowX(x) {}
+    ~Request() {
+        if (bus)
+            g_object_unref(bus);
     }
-    if (m_bus && InhibitScreenSaver())
-        m_means = Means::ScreenSaver;
-    else if (m_bus && InhibitThroughPortal())
-        m_means = Means::Portal;
-    else if (allowX && SuspendXScreenSaver())
-        m_means = Means::XScreenSaver;
+    Request(const Request&) = delete;
+    Request& operator=(const Request&) = delete;
+
+    GDBusConnection* bus = nullptr;
+    const bool allowX;
+    Means means = Means::Nothing;
+    bool asking = false;
+    // The owner has gone: whatever an answer still grants is handed back.
+    bool released = false;
+    std::uint32_t cookie = 0;
+    std::string portalRequest;
+    Display* xDisplay = nullptr;
+};
+
+namespace {
+
+using Request = LQXMFCSleepPreventer::Request;
+using Means = LQXMFCSleepPreventer::Means;
+
+// An answer's hold on the request: made for one call, taken back by its
+// answer.
+gpointer Hold(const std::shared_ptr<Request>& request) {
+    return new std::shared_ptr<Request>(request);
+}
+std::shared_ptr<Request> Take(gpointer held) {
+    auto* holder = static_cast<std::shared_ptr<Request>*>(held);
+    std::shared_ptr<Request> request = std::move(*holder);
+    delete holder;
+    return request;
 }
 
-LQXMFCSleepPreventer::~LQXMFCSleepPreventer() {
-    switch (m_means) {
+// The reply of a call that `result` finished, or null (the error dropped:
+// no such service, or it refused, and the next means is tried).
+GVariant* Finish(GObject* bus, GAsyncResult* result) {
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
+    if (error)
+        g_error_free(error);
+    return reply;
+}
+
+void Call(const std::shared_ptr<Request>& request, const char* name, const char* path, const char* interface,
+          const char* method, GVariant* arguments, const GVariantType* replyType,
+          GAsyncReadyCallback answered) {
+    // The bus's own timeout: an answer that comes late still comes to us,
+    // so that what it grants is handed back.
+    g_dbus_connection_call(request->bus, name, path, interface, method, arguments, replyType,
+                           G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, answered, Hold(request));
+}
+
+// The answer to a hand-back: nothing to do but let the request go.
+void OnHandedBack(GObject* bus, GAsyncResult* result, gpointer held) {
+    if (GVariant* reply = Finish(bus, result))
+        g_variant_unref(reply);
+    (void)Take(held);
+}
+
+// Hands back what the request holds, once its owner has gone.
+void HandBack(const std::shared_ptr<Request>& request) {
+    switch (request->means) {
     case Means::ScreenSaver:
-        if (GVariant* reply =
-                Call(m_bus, "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
-                     "org.freedesktop.ScreenSaver", "UnInhibit", g_variant_new("(u)", m_cookie), nullptr))
-            g_variant_unref(reply);
+        Call(request, kScreenSaver, kScreenSaverPath, kScreenSaver, "UnInhibit",
+             g_variant_new("(u)", request->cookie), nullptr, OnHandedBack);
         break;
     case Means::Portal:
-        if (GVariant* reply = Call(m_bus, "org.freedesktop.portal.Desktop", m_portalRequest.c_str(),
-                                   "org.freedesktop.portal.Request", "Close", nullptr, nullptr))
-            g_variant_unref(reply);
+        Call(request, kPortal, request->portalRequest.c_str(), "org.freedesktop.portal.Request", "Close",
+             nullptr, nullptr, OnHandedBack);
         break;
     case Means::XScreenSaver:
-        XScreenSaverSuspend(static_cast<Display*>(m_xDisplay), False);
-        XFlush(static_cast<Display*>(m_xDisplay));
+        XScreenSaverSuspend(request->xDisplay, False);
+        XFlush(request->xDisplay);
         break;
     case Means::Nothing:
         break;
     }
-    // The services also drop what a closed connection held.
-    if (m_bus)
-        g_object_unref(m_bus);
+    request->means = Means::Nothing;
 }
 
-bool LQXMFCSleepPreventer::InhibitScreenSaver() {
-    GVariant* reply = Call(m_bus, "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
-                           "org.freedesktop.ScreenSaver", "Inhibit",
-                           g_variant_new("(ss)", kApplication, kReason), G_VARIANT_TYPE("(u)"));
-    if (!reply)
-        return false;
-    g_variant_get(reply, "(u)", &m_cookie);
-    g_variant_unref(reply);
-    return true;
+// Took effect: kept until the owner goes, or handed back now when it has.
+void Granted(const std::shared_ptr<Request>& request, Means means) {
+    request->asking = false;
+    request->means = means;
+    if (request->released)
+        HandBack(request);
 }
 
-bool LQXMFCSleepPreventer::InhibitThroughPortal() {
-    GVariantBuilder options;
-    g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
-    g_variant_builder_add(&options, "{sv}", "reason", g_variant_new_string(kReason));
-    GVariant* reply = Call(m_bus, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
-                           "org.freedesktop.portal.Inhibit", "Inhibit",
-                           g_variant_new("(sua{sv})", "", kPortalIdleFlag, &options), G_VARIANT_TYPE("(o)"));
-    if (!reply)
-        return false;
-    const char* handle = nullptr;
-    g_variant_get(reply, "(&o)", &handle);
-    m_portalRequest = handle ? handle : "";
-    g_variant_unref(reply);
-    return !m_portalRequest.empty();
-}
-
-bool LQXMFCSleepPreventer::SuspendXScreenSaver() {
+void SuspendXScreenSaver(const std::shared_ptr<Request>& request) {
+    request->asking = false;
+    if (!request->allowX || request->released)
+        return;
     GdkDisplay* display = gdk_display_get_default();
     if (!display || !GDK_IS_X11_DISPLAY(display))
-        return false;
+        return;
     Display* x = gdk_x11_display_get_xdisplay(display);
     int event = 0;
     int error = 0;
     if (!x || !XScreenSaverQueryExtension(x, &event, &error))
-        return false;
+        return;
     XScreenSaverSuspend(x, True);
     XFlush(x);
-    m_xDisplay = x;
-    return true;
+    request->xDisplay = x;
+    Granted(request, Means::XScreenSaver);
+}
+
+void OnPortalInhibit(GObject* bus, GAsyncResult* result, gpointer held) {
+    std::shared_ptr<Request> request = Take(held);
+    GVariant* reply = Finish(bus, result);
+    if (reply) {
+        const char* handle = nullptr;
+        g_variant_get(reply, "(&o)", &handle);
+        request->portalRequest = handle ? handle : "";
+        g_variant_unref(reply);
+    }
+    if (!request->portalRequest.empty())
+        Granted(request, Means::Portal);
+    else
+        SuspendXScreenSaver(request);
+}
+
+void InhibitThroughPortal(const std::shared_ptr<Request>& request) {
+    if (request->released) {
+        request->asking = false;
+        return;
+    }
+    GVariantBuilder options;
+    g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&options, "{sv}", "reason", g_variant_new_string(kReason));
+    Call(request, kPortal, "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Inhibit", "Inhibit",
+         g_variant_new("(sua{sv})", "", kPortalIdleFlag, &options), G_VARIANT_TYPE("(o)"), OnPortalInhibit);
+}
+
+void OnScreenSaverInhibit(GObject* bus, GAsyncResult* result, gpointer held) {
+    std::shared_ptr<Request> request = Take(held);
+    if (GVariant* reply = Finish(bus, result)) {
+        g_variant_get(reply, "(u)", &request->cookie);
+        g_variant_unref(reply);
+        Granted(request, Means::ScreenSaver);
+    } else {
+        InhibitThroughPortal(request);
+    }
+}
+
+void InhibitScreenSaver(const std::shared_ptr<Request>& request) {
+    if (request->released) {
+        request->asking = false;
+        return;
+    }
+    Call(request, kScreenSaver, kScreenSaverPath, kScreenSaver, "Inhibit",
+         g_variant_new("(ss)", kApplication, kReason), G_VARIANT_TYPE("(u)"), OnScreenSaverInhibit);
+}
+
+void OnSessionBus(GObject*, GAsyncResult* result, gpointer held) {
+    std::shared_ptr<Request> request = Take(held);
+    GError* error = nullptr;
+    request->bus = g_bus_get_finish(result, &error);
+    if (error)
+        g_error_free(error); // the bus went away: only the X extension is left
+    if (request->bus)
+        InhibitScreenSaver(request);
+    else
+        SuspendXScreenSaver(request);
+}
+
+} // namespace
+
+bool HasRunningSessionBus() {
+    // An address that says to start a bus is not one that runs.
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address && *address)
+        return std::strstr(address, "autolaunch:") == nullptr;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat socket;
+    return runtime && *runtime && stat((std::string(runtime) + "/bus").c_str(), &socket) == 0 &&
+           S_ISSOCK(socket.st_mode);
+}
+
+LQXMFCSleepPreventer::LQXMFCSleepPreventer(GDBusConnection* bus, bool allowX)
+    : m_request(std::make_shared<Request>(allowX)) {
+    m_request->asking = true;
+    if (bus) {
+        m_request->bus = G_DBUS_CONNECTION(g_object_ref(bus));
+        InhibitScreenSaver(m_request);
+    } else if (HasRunningSessionBus()) {
+        g_bus_get(G_BUS_TYPE_SESSION, nullptr, OnSessionBus, Hold(m_request));
+    } else {
+        SuspendXScreenSaver(m_request);
+    }
+}
+
+LQXMFCSleepPreventer::~LQXMFCSleepPreventer() {
+    // An answer still to come hands back what it grants when it comes; the
+    // services also drop what a closed connection held.
+    m_request->released = true;
+    HandBack(m_request);
+}
+
+LQXMFCSleepPreventer::Means LQXMFCSleepPreventer::GetMeans() const {
+    return m_request->means;
+}
+
+bool LQXMFCSleepPreventer::IsAsking() const {
+    return m_request->asking;
 }
 
 void InstallSleepPreventer() {

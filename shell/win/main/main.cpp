@@ -4,6 +4,7 @@
 // or the process is asked to terminate.
 
 #include "framework/core/QXLifecycleTrace.h"
+#include "platform/ImportHooks.h"
 #include "shell/win/CGlimmerboxApp.h"
 #include "shell/win/QXProcessWideObjects.h"
 
@@ -19,6 +20,11 @@ __attribute__((init_priority(101))) ProcessWideObjectsAtStart g_processWideObjec
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef GLIMMERBOX_WITHOUT_IMPORT_HOOKS
+    // Only in the copy that startup_bench starts beside the program, to
+    // measure what the hooks cost the start-up.
+    platform::ImportHookEngine::LeaveEverythingUnhooked();
+#endif
     TraceLifecycle("main");
     const int status = GetGlimmerboxApp().Run(argc, argv);
     TraceLifecycle("main ends");

@@ -2,6 +2,7 @@
 
 // Fake desktop services on a private bus: org.freedesktop.ScreenSaver and
 // the portal's Inhibit, each optional, writing down the calls they answer.
+// The screen saver's Inhibit can be answered late, as a busy desktop does.
 
 #include "platform/testing/PrivateDBus.h"
 
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -23,8 +25,13 @@ using platform::testing::PrivateDBus;
 // so a caller on the test's thread can wait for their answers.
 class FakeDesktopServices {
 public:
-    FakeDesktopServices(const PrivateDBus& bus, bool screenSaver, bool portal)
-        : m_thread([this, &bus, screenSaver, portal] { Run(bus, screenSaver, portal); }) {
+    // `inhibitDelay`: how long the screen saver takes to answer Inhibit
+    // (its call is written down when it comes). A test waits for the
+    // answer before the fake goes.
+    FakeDesktopServices(const PrivateDBus& bus, bool screenSaver, bool portal,
+                        std::chrono::milliseconds inhibitDelay = {})
+        : m_inhibitDelay(inhibitDelay),
+          m_thread([this, &bus, screenSaver, portal] { Run(bus, screenSaver, portal); }) {
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [this] { return m_ready; });
     }
@@ -114,7 +121,29 @@ private:
             const char* reason = nullptr;
             g_variant_get(parameters, "(&s&s)", &application, &reason);
             self->m_calls.push_back("Inhibit " + std::string(application) + " " + reason);
-            g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", ++self->m_cookie));
+            GVariant* answer = g_variant_new("(u)", ++self->m_cookie);
+            if (self->m_inhibitDelay.count() <= 0) {
+                g_dbus_method_invocation_return_value(invocation, answer);
+                return;
+            }
+            // Answered later on this thread's loop.
+            struct Late {
+                GDBusMethodInvocation* invocation;
+                GVariant* answer;
+            };
+            GSource* later = g_timeout_source_new(static_cast<guint>(self->m_inhibitDelay.count()));
+            g_source_set_callback(
+                later,
+                [](gpointer data) -> gboolean {
+                    auto* late = static_cast<Late*>(data);
+                    g_dbus_method_invocation_return_value(late->invocation, late->answer);
+                    g_variant_unref(late->answer);
+                    delete late;
+                    return G_SOURCE_REMOVE;
+                },
+                new Late{invocation, g_variant_ref_sink(answer)}, nullptr);
+            g_source_attach(later, self->m_context);
+            g_source_unref(later);
         } else if (call == "org.freedesktop.ScreenSaver.UnInhibit") {
             guint32 cookie = 0;
             g_variant_get(parameters, "(u)", &cookie);
@@ -133,6 +162,7 @@ private:
         }
     }
 
+    const std::chrono::milliseconds m_inhibitDelay;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_ready = false;
