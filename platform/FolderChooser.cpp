@@ -25,7 +25,7 @@ GtkWindow* GetActiveWindow() {
     return active;
 }
 
-bool ChooseExistingFolder(const std::string& startFolder, std::string& chosen) {
+bool ChooseFolderPath(const std::string& startFolder, std::string& chosen) {
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
         nullptr, GetActiveWindow(), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
@@ -36,7 +36,7 @@ bool ChooseExistingFolder(const std::string& startFolder, std::string& chosen) {
     bool ok = false;
     if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
         char* path = gtk_file_chooser_get_filename(chooser);
-        if (IsFolder(path)) {
+        if (path) {
             chosen = path;
             ok = true;
         }

@@ -4,10 +4,10 @@
 
 // The desktop's folder picker (GtkFileChooserNative in folder mode, modal,
 // opened over the active main window when there is one), starting in
-// `startFolder` when that exists. True with the chosen folder's path (the
-// file system's own bytes) when the user confirms an existing folder; false
-// when the user cancels or the choice is no existing folder. UI thread only.
-bool ChooseExistingFolder(const std::string& startFolder, std::string& chosen);
+// `startFolder` when that exists. True with the path the user confirmed (the
+// file system's own bytes), which may be a typed name of no existing folder:
+// the caller checks it; false when the user cancels. UI thread only.
+bool ChooseFolderPath(const std::string& startFolder, std::string& chosen);
 
 // The user's pictures folder (XDG_PICTURES_DIR), else the home folder.
 std::string GetPicturesFolder();

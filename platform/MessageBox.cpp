@@ -2,9 +2,11 @@
 
 #include "platform/ActiveWindow.h"
 
-void ShowErrorMessage(const std::string& text) {
+void ShowErrorMessage(const std::string& text, const std::string& title) {
     GtkWidget* dialog = gtk_message_dialog_new(GetActiveWindow(), GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
                                                GTK_BUTTONS_OK, "%s", text.c_str());
+    if (!title.empty())
+        gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
     gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
 }

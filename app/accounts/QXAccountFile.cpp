@@ -11,6 +11,8 @@
 #include "framework/core/QXXml.h"
 
 #include <array>
+#include <cstdio>
+#include <filesystem>
 
 namespace {
 
@@ -32,7 +34,15 @@ void AddProperty(xmlNode* root, const wchar_t* element, const std::wstring& key,
     }
 }
 
+// Writes the file, unless it would be larger than an account file that is
+// read back: the file as it was then stays.
 QXResult Save(QXXMLDocumentPtr& document, const LQXPath& file) {
+    xmlChar* text = nullptr;
+    int size = 0;
+    xmlDocDumpFormatMemoryEnc(document.get(), &text, &size, "UTF-8", 1);
+    xmlFree(text);
+    if (size <= 0 || static_cast<std::uintmax_t>(size) > kQXMaxAccountFileBytes)
+        return QXResult::Failed;
     return SaveXMLDocument(document.get(), file) ? QXResult::Ok : QXResult::False;
 }
 
@@ -93,6 +103,7 @@ QXResult ReadOwnAccount(xmlNode* element, const std::wstring& siteName,
         return result;
     if (!account)
         return QXResult::Failed;
+    auto own = std::dynamic_pointer_cast<QXPhotoAccount>(account);
     std::wstring secret;
     bool haveSecret = false, secretAsked = false;
     ForEachChildElement(element, [&](xmlNode* child, const std::wstring& text) {
@@ -118,9 +129,12 @@ QXResult ReadOwnAccount(xmlNode* element, const std::wstring& siteName,
                 }
                 std::wstring plain;
                 // Without the secret, or under another user's, the token is
-                // missing: the account asks for a sign-in again.
+                // missing: the account asks for a sign-in again, and the
+                // stored text stays for the saves of this run.
                 if (haveSecret && DecryptString(secret, text, plain))
                     set = account->SetCData(key, plain);
+                else if (own)
+                    own->KeepSealed(key, text);
             }
         }
         (void)set; // the account's setters store whatever they are given
@@ -183,16 +197,21 @@ QXResult WriteAccountFile(const QXAccountFields& fields, const LQXPath& file) {
         return QXResult::False;
     for (const auto& [key, value] : fields.data)
         AddProperty(root, L"Data", key, value);
+    QXAccountProperties stored = fields.sealed;
     if (!fields.cdata.empty()) {
         std::wstring secret;
         if (GetAccountSecret(true, secret) != QXResult::Ok)
             return QXResult::Failed;
         for (const auto& [key, value] : fields.cdata) {
-            std::wstring stored;
-            if (EncryptString(secret, value, stored))
-                AddProperty(root, L"CData", key, stored);
+            std::wstring text;
+            if (EncryptString(secret, value, text))
+                stored.insert_or_assign(key, text);
+            else
+                stored.erase(key);
         }
     }
+    for (const auto& [key, text] : stored)
+        AddProperty(root, L"CData", key, text);
     return Save(document, file);
 }
 
@@ -213,7 +232,16 @@ QXResult WriteOthersAccountFile(const QXAccountFields& person, const std::wstrin
 QXResult LoadAccountFile(const LQXPath& file, std::shared_ptr<IQXPhotoAccount>& account) {
     QXXMLDocumentPtr document;
     std::vector<xmlNode*> nodes;
-    if (!file.Exists() || !ReadXMLFile(file, document) ||
+    if (!file.Exists())
+        return QXResult::False;
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file.GetPath(), error);
+    if (error || size > kQXMaxAccountFileBytes) {
+        std::fprintf(stderr, "glimmerbox: the account file %s is %s; it was not read\n",
+                     file.GetPath().c_str(), error ? "unreadable" : "larger than an account file can be");
+        return QXResult::False;
+    }
+    if (!ReadXMLFile(file, document) ||
         !SelectXMLNodes(document.get(), L"/Account/PhotoSiteUniqueName", nodes) || nodes.size() != 1 ||
         !IsXMLNameEqual(nodes[0], L"PhotoSiteUniqueName"))
         return QXResult::False;
@@ -238,4 +266,9 @@ QXResult LoadAccountFile(const LQXPath& file, std::shared_ptr<IQXPhotoAccount>& 
         return ReadOwnAccount(node, siteName, account);
     }
     return QXResult::False;
+}
+
+bool OpenSealedProperty(const std::wstring& stored, std::wstring& plain) {
+    std::wstring secret;
+    return GetAccountSecret(false, secret) == QXResult::Ok && DecryptString(secret, stored, plain);
 }

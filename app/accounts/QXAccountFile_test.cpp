@@ -257,4 +257,50 @@ TEST_F(QXAccountFileTest, AKillDuringSaveLeavesAWholeFile) {
     EXPECT_EQ(Property(&IQXPhotoAccount::GetData, *loaded, L"Filler").size(), 200000u);
 }
 
+// An account file is bounded like every outside input: a larger file is not
+// read (and stays as it is) while the others load; a save that would make a
+// file too large to read back keeps the file as it was.
+TEST_F(QXAccountFileTest, AccountFilesAreBounded) {
+    const std::string head = "<?xml version=\"1.0\"?><Account><UniqueName>big</UniqueName>"
+                             "<PhotoSiteUniqueName>Dropbox</PhotoSiteUniqueName><Data key=\"Filler\">";
+    const std::string tail = "</Data></Account>";
+    const struct {
+        const char* name;
+        std::size_t size;
+        bool loads;
+    } cases[] = {
+        {"at the bound", kQXMaxAccountFileBytes, true},
+        {"one byte more", kQXMaxAccountFileBytes + 1, false},
+        {"300 MB", 300u << 20, false},
+    };
+    auto small = NewAccount(L"Dropbox", L"small");
+    ASSERT_EQ(small->Save(), QXResult::Ok);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = Accounts() / "Dropbox" / "big" / "account.xml";
+        if (c.size <= kQXMaxAccountFileBytes + 1) {
+            WriteBytes(file, head + std::string(c.size - head.size() - tail.size(), 'x') + tail);
+        } else {
+            WriteBytes(file, head);
+            std::filesystem::resize_file(file, c.size); // sparse: no 300 MB written
+        }
+        ASSERT_EQ(std::filesystem::file_size(file), c.size);
+        StartPhotoService();
+        std::shared_ptr<IQXPhotoAccount> big, found;
+        EXPECT_EQ(service->FindAccount(L"Dropbox", L"big", big) == QXResult::Ok, c.loads);
+        EXPECT_EQ(service->FindAccount(L"Dropbox", L"small", found), QXResult::Ok);
+        EXPECT_EQ(std::filesystem::file_size(file), c.size);
+        std::filesystem::remove_all(file.parent_path());
+    }
+
+    StartPhotoService();
+    auto account = Find(L"Dropbox", L"small");
+    ASSERT_TRUE(account);
+    const auto file = Accounts() / "Dropbox" / "small" / "account.xml";
+    const std::string before = ReadBytes(file);
+    ASSERT_EQ(account->SetData(L"Filler", std::wstring(kQXMaxAccountFileBytes, L'x')), QXResult::Ok);
+    EXPECT_NE(account->Save(), QXResult::Ok);
+    EXPECT_EQ(ReadBytes(file), before);
+}
+
 } // namespace

@@ -2,8 +2,11 @@
 
 #include "app/album/QXLocalPaths.h"
 #include "app/album/QXPhotoCachePaths.h"
+#include "app/photosite/IQXPhotoAccount.h"
 #include "framework/core/IQXDirectoryService.h"
 #include "framework/core/IQXHttpClient.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -42,6 +45,10 @@ bool IsInside(const LQXPath& path, const LQXPath& root) {
     return ComponentsAfter(path, root, rest) && AllNamed(rest);
 }
 
+bool IsOnlyDots(const std::wstring& name) {
+    return name.find_first_not_of(L'.') == std::wstring::npos;
+}
+
 bool NamedFolder(const wchar_t* token, LQXPath& folder) {
     std::shared_ptr<IQXDirectoryService> directories;
     return GetDirectoryService(directories) == QXResult::Ok && directories &&
@@ -58,6 +65,16 @@ std::wstring AccountFolderName(const std::wstring& name) {
     return CacheSafeName(name);
 }
 
+bool AppendAccountFolders(LQXPath& path, const std::wstring& siteName, const std::wstring& accountName) {
+    if (IsOnlyDots(siteName) || IsOnlyDots(accountName))
+        return false;
+    LQXPath appended = path;
+    if (!appended.Append(AccountFolderName(siteName)) || !appended.Append(AccountFolderName(accountName)))
+        return false;
+    path = appended;
+    return true;
+}
+
 bool GetAccountsFolder(LQXPath& folder) {
     std::shared_ptr<IQXDirectoryService> directories;
     return GetDirectoryService(directories) == QXResult::Ok && directories &&
@@ -69,10 +86,29 @@ bool RemoveFolderInside(const LQXPath& folder, const LQXPath& root) {
     return IsInside(folder, root) && folder.RemoveDirectory();
 }
 
+bool RemoveAccountFolderInside(const LQXPath& folder, const LQXPath& root) {
+    std::wstring rest;
+    return ComponentsAfter(folder, root, rest) && AllNamed(rest) &&
+           std::count(rest.begin(), rest.end(), L'/') == 1 && folder.RemoveDirectory();
+}
+
 bool RemovePhotoCacheFolder(IQXPhotoAccount& account) {
     LQXPath folder, photos;
-    return GetAccountCacheFolder(account, folder) == QXResult::Ok &&
-           GetPhotosFolder(photos) == QXResult::Ok && RemoveFolderInside(folder, photos);
+    const bool removed = GetAccountCacheFolder(account, folder) == QXResult::Ok &&
+                         GetPhotosFolder(photos) == QXResult::Ok && RemoveAccountFolderInside(folder, photos);
+    // The previews of a folder account's photos are a cache of the account
+    // as well, kept beside the site folders.
+    LQXPath previewRoot, previews, relative;
+    std::wstring relativeText;
+    if (GetPhotosFolder(previewRoot) == QXResult::Ok && previewRoot.Append(kQXLocalPreviewFolder) &&
+        account.AppendRelativeFolder(relative) == QXResult::Ok && relative.GetString(relativeText) &&
+        !relativeText.empty() && relativeText.front() != L'/') {
+        previews = previewRoot;
+        if (previews.Append(relativeText) && previews.IsDirectory())
+            (void)RemoveAccountFolderInside(previews,
+                                            previewRoot); // what stays is found again at the next removal
+    }
+    return removed;
 }
 
 bool FetchAccountThumbnail(IQXHttpClient& client, const std::wstring& url, const LQXPath& target) {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/date_time/posix_time/posix_time.hpp>
+
 #include <atomic>
 #include <latch>
 #include <thread>
@@ -86,6 +88,58 @@ TEST_F(AccountRefreshTest, ThreadsMeetingAnExpiredTokenTogetherRefreshOnce) {
               QXOAuth20RequestResult::Done);
     EXPECT_EQ(RefreshRequests(), 2);
     EXPECT_EQ(account->saves.load(), 2);
+}
+
+// Facebook's stored token is exchanged for a long-lived one at most once in
+// 24 hours, counted from "LastRefreshTime" in either of its written forms;
+// a refused exchange keeps the token and the time, so it is tried again.
+TEST_F(AccountRefreshTest, FacebookExchangesItsTokenOnceIn24Hours) {
+    using boost::posix_time::time_from_string;
+    const struct {
+        const char* name;
+        std::wstring last; // "LastRefreshTime", or none
+        const char* now;
+        const wchar_t* stored; // the provider answers by the token it is sent
+        QXResult result;
+        std::wstring token; // handed out
+        std::wstring lastAfter;
+    } cases[] = {
+        {"a second short of 24 hours", L"2016-Mar-07 21:05:09", "2016-03-08 21:05:08", L"json", QXResult::Ok,
+         L"json", L"2016-Mar-07 21:05:09"},
+        {"12 hours on", L"2016-Mar-07 21:05:09", "2016-03-08 09:05:09", L"json", QXResult::Ok, L"json",
+         L"2016-Mar-07 21:05:09"},
+        {"24 hours on", L"2016-Mar-07 21:05:09", "2016-03-08 21:05:09", L"json", QXResult::Ok, L"long-json",
+         L"2016-Mar-08 21:05:09"},
+        {"the numeric form, short of 24 hours", L"2016-03-07 21:05:09.250", "2016-03-08 21:05:09", L"json",
+         QXResult::Ok, L"json", L"2016-03-07 21:05:09.250"},
+        {"the numeric form, 24 hours on", L"2016-03-07 21:05:09", "2016-03-08 21:05:09", L"text",
+         QXResult::Ok, L"long-text", L"2016-Mar-08 21:05:09"},
+        {"never exchanged", L"", "2016-03-08 21:05:09", L"json", QXResult::Ok, L"long-json",
+         L"2016-Mar-08 21:05:09"},
+        {"an unreadable time", L"yesterday", "2016-03-08 21:05:09", L"json", QXResult::Ok, L"long-json",
+         L"2016-Mar-08 21:05:09"},
+        {"refused (-8) keeps the token and the time", L"2016-Mar-01 00:00:00", "2016-03-08 21:05:09",
+         L"refused", QXResult::TokenExchangeRefused, L"<none>", L"2016-Mar-01 00:00:00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto account = std::make_shared<QXPhotoAccountFacebook>();
+        ASSERT_EQ(account->SetPhotoSiteUniqueName(L"Facebook"), QXResult::Ok);
+        ASSERT_EQ(account->SetUniqueName(L"100004"), QXResult::Ok);
+        ASSERT_EQ(account->SetAccessToken(c.stored), QXResult::Ok);
+        if (!c.last.empty()) {
+            ASSERT_EQ(account->SetData(L"LastRefreshTime", c.last), QXResult::Ok);
+        }
+        const QXDateTime now = time_from_string(c.now);
+        account->SetClock([now] { return now; });
+        std::wstring token = L"<none>", stored, last;
+        EXPECT_EQ(account->GetAccessToken(token), c.result);
+        EXPECT_EQ(token, c.token);
+        ASSERT_EQ(account->GetCData(L"AccessToken", stored), QXResult::Ok);
+        EXPECT_EQ(stored, c.result == QXResult::Ok ? c.token : std::wstring(c.stored));
+        (void)account->GetData(L"LastRefreshTime", last); // stays empty when never set
+        EXPECT_EQ(last, c.lastAfter);
+    }
 }
 
 } // namespace

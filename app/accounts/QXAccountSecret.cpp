@@ -47,7 +47,10 @@ QXResult ReadKeyFile(const LQXPath& path, std::string& text) {
     struct stat info {};
     std::array<char, kSecretDigits + 1> buffer{};
     ssize_t got = -1;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == static_cast<off_t>(kSecretDigits)) {
+    // Only the user's own file, and only the user may read it: a key file
+    // that others can read is made private before it is used.
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == static_cast<off_t>(kSecretDigits) &&
+        info.st_uid == geteuid() && ((info.st_mode & 077) == 0 || fchmod(fd, 0600) == 0)) {
         do {
             got = read(fd, buffer.data(), buffer.size());
         } while (got < 0 && errno == EINTR);

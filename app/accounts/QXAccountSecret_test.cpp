@@ -2,44 +2,18 @@
 #include "app/accounts/QXAccountSecretStore.h"
 #include "app/accounts/QXPhotoAccountOAuth.h"
 #include "app/accounts/testing/QXAccountTestEnvironment.h"
+#include "app/accounts/testing/QXStandInKeyring.h"
 #include "framework/core/QXAtRestCipher.h"
 #include "platform/testing/PrivateKeyring.h"
 
 #include <csignal>
-#include <map>
 #include <optional>
 #include <regex>
+#include <sys/stat.h>
 
 using namespace accounttesting;
 
 namespace {
-
-// A keyring of the test: what it holds per place, how it answers, and what
-// it was asked.
-class StandInKeyring final : public IQXAccountSecretStore {
-public:
-    platform::SecretAnswer LookUp(const std::string& place, std::string& secret) override {
-        ++lookUps;
-        if (!answering)
-            return platform::SecretAnswer::Unavailable;
-        auto held = secrets.find(place);
-        if (held == secrets.end())
-            return platform::SecretAnswer::Absent;
-        secret = held->second;
-        return platform::SecretAnswer::Found;
-    }
-    bool Store(const std::string& place, const std::string& secret) override {
-        if (!answering || !taking)
-            return false;
-        secrets[place] = secret;
-        return true;
-    }
-
-    std::map<std::string, std::string> secrets;
-    bool answering = true;
-    bool taking = true;
-    int lookUps = 0;
-};
 
 class QXAccountSecretTest : public QXAccountsTest {
 protected:
@@ -217,6 +191,20 @@ TEST_F(QXAccountSecretTest, TheSecretServiceKeepsTheSecret) {
     EXPECT_EQ(TokenAfterRestart(L"kept"), L"<none>");
     EXPECT_EQ(SaveWithToken(L"later"), QXResult::Failed);
     EXPECT_FALSE(std::filesystem::exists(KeyFile()));
+}
+
+// A key file that others may read (made by hand, or copied with a loose
+// mask) is made private before its secret is used.
+TEST_F(QXAccountSecretTest, AKeyFileOthersCanReadIsMadePrivate) {
+    ASSERT_EQ(SaveWithToken(L"a"), QXResult::Ok);
+    for (const auto mode : {0644, 0640, 0604, 0666}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(chmod(KeyFile().c_str(), static_cast<mode_t>(mode)), 0);
+        EXPECT_EQ(TokenAfterRestart(L"a"), L"token of a");
+        struct stat info {};
+        ASSERT_EQ(stat(KeyFile().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
 }
 
 } // namespace

@@ -63,10 +63,30 @@ QXResult QXPhotoAccount::SetData(const std::wstring& key, const std::wstring& va
     return Store(m_lock, m_data, key, value);
 }
 QXResult QXPhotoAccount::GetCData(const std::wstring& key, std::wstring& value) {
-    return Find(m_lock, m_cdata, key, value);
+    const QXResult found = Find(m_lock, m_cdata, key, value);
+    if (found != QXResult::NotFound)
+        return found;
+    std::wstring stored, plain;
+    if (Find(m_lock, m_sealed, key, stored) != QXResult::Ok || !OpenSealedProperty(stored, plain))
+        return found;
+    std::lock_guard guard(m_lock);
+    // A value set meanwhile wins over the one just deciphered.
+    auto [entry, added] = m_cdata.try_emplace(key, plain);
+    m_sealed.erase(key);
+    value = entry->second;
+    return QXResult::Ok;
 }
 QXResult QXPhotoAccount::SetCData(const std::wstring& key, const std::wstring& value) {
-    return Store(m_lock, m_cdata, key, value);
+    std::lock_guard guard(m_lock);
+    m_sealed.erase(key);
+    m_cdata.insert_or_assign(key, value);
+    return QXResult::Ok;
+}
+
+void QXPhotoAccount::KeepSealed(const std::wstring& key, const std::wstring& stored) {
+    std::lock_guard guard(m_lock);
+    if (!m_cdata.contains(key))
+        m_sealed.insert_or_assign(key, stored);
 }
 
 void QXPhotoAccount::SetThumbnailURL(const std::wstring& url) {
@@ -95,10 +115,7 @@ QXResult QXPhotoAccount::AppendRelativeFolder(LQXPath& path) {
         site = m_siteName;
         name = m_uniqueName;
     }
-    if (site.empty() || name.empty())
-        return QXResult::False;
-    return path.Append(AccountFolderName(site)) && path.Append(AccountFolderName(name)) ? QXResult::Ok
-                                                                                        : QXResult::False;
+    return AppendAccountFolders(path, site, name) ? QXResult::Ok : QXResult::False;
 }
 
 QXResult QXPhotoAccount::GetAccountFolder(LQXPath& folder) {
@@ -142,7 +159,7 @@ void QXPhotoAccount::FetchThumbnail(const LQXPath& folder) {
 
 QXAccountFields QXPhotoAccount::CopyFields() const {
     std::lock_guard guard(m_lock);
-    return QXAccountFields{m_uniqueName, m_displayName, m_linkURL, m_siteName, m_data, m_cdata};
+    return QXAccountFields{m_uniqueName, m_displayName, m_linkURL, m_siteName, m_data, m_cdata, m_sealed};
 }
 
 QXResult QXPhotoAccount::WriteFile(const LQXPath& file) {
@@ -151,6 +168,12 @@ QXResult QXPhotoAccount::WriteFile(const LQXPath& file) {
 
 QXResult QXPhotoAccount::Save() {
     std::lock_guard save(m_saveLock);
+    const auto removed = [this] {
+        std::lock_guard guard(m_lock);
+        return m_removed;
+    };
+    if (removed())
+        return QXResult::False;
     LQXPath folder;
     const QXResult result = GetAccountFolder(folder);
     if (result != QXResult::Ok)
@@ -159,7 +182,15 @@ QXResult QXPhotoAccount::Save() {
     LQXPath file = folder;
     if (!file.Append(GetFileName()))
         return QXResult::False;
-    return WriteFile(file);
+    const QXResult written = WriteFile(file);
+    if (removed()) {
+        // Removed while this save ran: what it wrote goes as well.
+        LQXPath accounts;
+        if (GetAccountsFolder(accounts))
+            (void)RemoveAccountFolderInside(folder, accounts); // already gone when the removal came later
+        return QXResult::False;
+    }
+    return written;
 }
 
 QXResult QXPhotoAccount::ReleaseAlbumLoaders() {
@@ -183,6 +214,10 @@ QXResult QXPhotoAccount::RemoveCache() {
 }
 
 QXResult QXPhotoAccount::RemoveFiles(bool removeCache) {
+    {
+        std::lock_guard guard(m_lock);
+        m_removed = true;
+    }
     if (removeCache)
         (void)RemoveCache(); // the account folder goes whether or not there was a cache
     LQXPath folder;
@@ -192,7 +227,7 @@ QXResult QXPhotoAccount::RemoveFiles(bool removeCache) {
     LQXPath accounts;
     if (!GetAccountsFolder(accounts))
         return QXResult::NotAvailable;
-    return RemoveFolderInside(folder, accounts) ? QXResult::Ok : QXResult::NotAvailable;
+    return RemoveAccountFolderInside(folder, accounts) ? QXResult::Ok : QXResult::NotAvailable;
 }
 
 QXResult QXPhotoAccount::GetAlbumLoader(const std::wstring& albumId,

@@ -20,6 +20,9 @@ struct QXAccountFields {
     std::wstring siteName;
     QXAccountProperties data;
     QXAccountProperties cdata;
+    // Secure properties as they were stored, kept because this run could
+    // not decipher them; written back unchanged.
+    QXAccountProperties sealed;
 };
 
 // A linked account: identity, plain and secure properties, the album loaders
@@ -65,6 +68,12 @@ public:
     // it cannot be made.
     QXResult GetAccountFolder(LQXPath& folder);
 
+    // Keeps a secure property in its stored (enciphered) form when this run
+    // cannot decipher it: every later save writes it back unchanged, so a
+    // token is never lost while the user's secret is out of reach. Setting
+    // the property replaces it; reading it tries to decipher it again.
+    void KeepSealed(const std::wstring& key, const std::wstring& stored);
+
 protected:
     // The name of the account file in the account folder.
     virtual const wchar_t* GetFileName() const { return L"account.xml"; }
@@ -86,8 +95,12 @@ private:
     std::wstring m_siteName;
     QXAccountProperties m_data;
     QXAccountProperties m_cdata;
+    QXAccountProperties m_sealed;
     std::map<std::wstring, std::shared_ptr<QXPhotoAlbumLoader>> m_albumLoaders;
     std::wstring m_thumbnailURL;
+    // Set by RemoveFiles: a save still on its way (a profile refresh or a
+    // token renewal on another thread) writes no file for a removed account.
+    bool m_removed = false;
     // One Save at a time.
     std::mutex m_saveLock;
 };

@@ -37,9 +37,7 @@ QXResult QXPhotoAccountOAuth20Others::GetPhotoSite(std::shared_ptr<IQXPhotoSite>
 QXResult QXPhotoAccountOAuth20Others::AppendRelativeFolder(LQXPath& path) {
     std::wstring name;
     (void)GetUniqueName(name); // always Ok
-    return path.Append(AccountFolderName(m_ownerSite)) && path.Append(AccountFolderName(name))
-               ? QXResult::Ok
-               : QXResult::False;
+    return AppendAccountFolders(path, m_ownerSite, name) ? QXResult::Ok : QXResult::False;
 }
 
 QXResult QXPhotoAccountOAuth20Others::GetOthersAccounts(std::vector<std::shared_ptr<IQXPhotoAccount>>&) {

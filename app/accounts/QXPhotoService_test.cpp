@@ -4,12 +4,45 @@
 #include "app/album/QXPhotoAlbumDataLoaderFacebook.h"
 #include "app/album/QXPhotoAlbumDataLoaderMixi.h"
 #include "app/album/QXPhotoAlbumDataLoaderOneDrive.h"
+#include "framework/core/IQXLocaleService.h"
+
+#include <map>
 
 #include <sys/stat.h>
 
 using namespace accounttesting;
 
 namespace {
+
+// Gives every key's text as "text of <key>".
+class KeyEchoingLocale final : public IQXLocaleService {
+public:
+    QXResult Initialize() override { return QXResult::Ok; }
+    QXResult Stop() override { return QXResult::Ok; }
+    QXResult Terminate() override { return QXResult::Ok; }
+    QXResult GetName(std::wstring& name) override {
+        name = L"KeyEchoingLocale";
+        return QXResult::Ok;
+    }
+    QXResult GetLanguage(int& language) override {
+        language = 0;
+        return QXResult::Ok;
+    }
+    QXResult GetLanguageCode(std::wstring& code) override {
+        code = L"en";
+        return QXResult::Ok;
+    }
+    QXResult CreateXMLLoader(std::shared_ptr<IQXLocaleXMLLoader>&) override {
+        return QXResult::NotImplemented;
+    }
+    QXResult GetString(const std::wstring& key, const wchar_t*& text) override {
+        text = m_texts.emplace(key, L"text of " + key).first->second.c_str();
+        return QXResult::Ok;
+    }
+
+private:
+    std::map<std::wstring, std::wstring> m_texts;
+};
 
 class QXPhotoServiceTest : public QXAccountsTest {
 protected:
@@ -213,6 +246,47 @@ TEST_F(QXPhotoServiceTest, FoldersAreDeletedOnlyStrictlyInsideTheirRoot) {
     EXPECT_TRUE(std::filesystem::exists(User() / "x"));
 }
 
+// An account name that names no folder of its own (empty, or only dots)
+// gets no folder: neither saving nor removing it reaches the site folder,
+// where the owner's own account lives.
+TEST_F(QXPhotoServiceTest, ANameWithoutAFolderOfItsOwnReachesNoSiteFolder) {
+    auto owner = SavedWithCache(L"Picasa", L"owner");
+    const auto before = Tree(User());
+    for (const wchar_t* name : {L"", L".", L"..", L"..."}) {
+        SCOPED_TRACE(ToUTF8(name));
+        auto person = std::make_shared<QXPhotoAccountOAuth20Others>(name, L"P", L"", owner);
+        LQXPath folder;
+        EXPECT_EQ(person->GetAccountFolder(folder), QXResult::False);
+        EXPECT_NE(person->Save(), QXResult::Ok);
+        EXPECT_NE(person->RemoveCache(), QXResult::Ok);
+        EXPECT_NE(person->RemoveFiles(true), QXResult::Ok);
+        auto own = NewAccount<QXPhotoAccount>(L"Dropbox", name);
+        EXPECT_EQ(own->GetAccountFolder(folder), QXResult::False);
+        EXPECT_NE(own->RemoveFiles(true), QXResult::Ok);
+        EXPECT_EQ(Tree(User()), before);
+    }
+}
+
+// The account's own folders are exactly two names below their root: the
+// site folder, or anything deeper, is never deleted as an account's.
+TEST_F(QXPhotoServiceTest, OnlyAnAccountsOwnFolderIsDeletedAsOne) {
+    const auto root = User() / "root";
+    const std::pair<std::string, bool> cases[] = {
+        {"root/site/account", true},    {"root/site", false},
+        {"root/site/account/x", false}, {"root", false},
+        {"root/site/..", false},        {"root/site/.", false},
+        {"root//account", false},       {"rootx/site/account", false},
+    };
+    for (const auto& [relative, removed] : cases) {
+        std::filesystem::create_directories(root / "site" / "account" / "x");
+        std::filesystem::create_directories(User() / "rootx" / "site" / "account");
+        LQXPath folder(ToWide(User().string() + "/" + relative));
+        EXPECT_EQ(RemoveAccountFolderInside(folder, LQXPath(ToWide(root.string()))), removed) << relative;
+        EXPECT_TRUE(std::filesystem::exists(root / "site")) << relative;
+    }
+    EXPECT_TRUE(std::filesystem::exists(User() / "rootx" / "site" / "account"));
+}
+
 // Picking a folder makes an account that is there again after a restart,
 // with the folder picture as its thumbnail; cancelling adds nothing. Both
 // return to the root view.
@@ -263,6 +337,47 @@ TEST_F(QXPhotoServiceTest, TheFolderSiteAddsAPickedFolder) {
         std::shared_ptr<IQXPhotoAlbumDataLoader> loader;
         ASSERT_EQ(site->CreateAlbumDataLoader(loader), QXResult::Ok);
         EXPECT_TRUE(loader);
+    }
+}
+
+// A confirmed path that is no folder (a typed name that does not exist, a
+// file) is told with the picker's own message, and the picker opens again
+// where the user was; the folder picked then is added.
+TEST_F(QXPhotoServiceTest, APathThatIsNoFolderIsToldAndThePickerStaysOpen) {
+    const auto pictures = User() / "Pictures";
+    const auto picked = pictures / "Trip 2026";
+    std::filesystem::create_directories(picked);
+    WriteBytes(pictures / "notes.txt", "x");
+    const std::pair<const char*, std::filesystem::path> cases[] = {
+        {"a name that does not exist", picked / "typo" / "deeper"},
+        {"a file", pictures / "notes.txt"},
+    };
+    ASSERT_EQ(GetServiceManager().RegisterService<IQXLocaleService>(std::make_shared<KeyEchoingLocale>()),
+              QXResult::Ok);
+    const std::wstring expected = L"text of string.QXWinMFCPhotoSiteFolder.000000";
+    std::shared_ptr<IQXPhotoSite> site;
+    ASSERT_EQ(service->FindSite(L"Folder", site), QXResult::Ok);
+    for (const auto& [what, typed] : cases) {
+        SCOPED_TRACE(what);
+        std::vector<std::string> starts;
+        std::vector<std::wstring> notices;
+        QXPhotoSiteFolder::SetChooser([&](const LQXPath& start, LQXPath& chosen) {
+            starts.push_back(start.GetPath().native());
+            chosen = LQXPath(ToWide((starts.size() == 1 ? typed : picked).string()));
+            return true;
+        });
+        QXPhotoSiteFolder::SetNotice([&](const std::wstring& text) { notices.push_back(text); });
+        std::int32_t before = 0, after = 0;
+        ASSERT_EQ(service->GetAccountCount(before), QXResult::Ok);
+        EXPECT_EQ(site->StartAddAccount(nullptr), QXResult::Ok);
+        QXPhotoSiteFolder::SetChooser({});
+        QXPhotoSiteFolder::SetNotice({});
+        EXPECT_EQ(notices, std::vector<std::wstring>{expected});
+        ASSERT_EQ(starts.size(), 2u);
+        // Opened again at the nearest folder of what was typed.
+        EXPECT_EQ(starts[1], (typed.filename() == "deeper" ? picked : pictures).string());
+        ASSERT_EQ(service->GetAccountCount(after), QXResult::Ok);
+        EXPECT_EQ(after, before + 1);
     }
 }
 

@@ -25,6 +25,9 @@
 #include "framework/core/QXIdentifiers.h"
 #include "framework/core/QXUtf.h"
 #include "platform/FolderChooser.h"
+#include "platform/MessageBox.h"
+
+#include <filesystem>
 
 #include <mutex>
 
@@ -53,10 +56,35 @@ QXPhotoSiteFolder::Chooser& ChooserSlot() {
 bool DesktopChooser(const LQXPath& start, LQXPath& chosen) {
     std::string path;
     std::wstring text;
-    if (!ChooseExistingFolder(start.GetPath().native(), path) || !UTF8ToWideString(path, text))
+    if (!ChooseFolderPath(start.GetPath().native(), path) || !UTF8ToWideString(path, text))
         return false;
     chosen = LQXPath(text);
     return true;
+}
+
+QXPhotoSiteFolder::Notice& NoticeSlot() {
+    static QXPhotoSiteFolder::Notice notice;
+    return notice;
+}
+
+void DesktopNotice(const std::wstring& text) {
+    std::string utf8, title;
+    if (WideStringToUTF8(text, utf8) &&
+        WideStringToUTF8(GetLocalizedString(L"string.QXPhotoSiteFolder.000000"), title))
+        ShowErrorMessage(utf8, title);
+}
+
+// The nearest folder that exists at or above `path`; `fallback` when none.
+LQXPath NearestFolder(const LQXPath& path, const LQXPath& fallback) {
+    std::filesystem::path at = path.GetPath();
+    std::error_code error;
+    while (!at.empty() && at != at.root_path()) {
+        std::wstring text;
+        if (std::filesystem::is_directory(at, error) && UTF8ToWideString(at.native(), text))
+            return LQXPath(text);
+        at = at.parent_path();
+    }
+    return fallback;
 }
 
 } // namespace
@@ -350,11 +378,29 @@ QXResult QXPhotoSiteFolder::ChooseFolder(LQXPath& folder) {
     LQXPath start;
     if (UTF8ToWideString(GetPicturesFolder(), startText))
         start = LQXPath(startText);
-    LQXPath chosen;
-    if (!chooser(start, chosen) || !chosen.IsDirectory())
-        return QXResult::False;
-    folder = chosen;
-    return QXResult::Ok;
+    // A confirmed path that is no folder is told and the picker asks again,
+    // near where the user was, until a folder is picked or the user cancels.
+    for (;;) {
+        LQXPath chosen;
+        if (!chooser(start, chosen))
+            return QXResult::False;
+        if (chosen.IsDirectory()) {
+            folder = chosen;
+            return QXResult::Ok;
+        }
+        Notice notice;
+        {
+            std::lock_guard guard(ChooserLock());
+            notice = NoticeSlot();
+        }
+        (notice ? notice : DesktopNotice)(GetLocalizedString(L"string.QXWinMFCPhotoSiteFolder.000000"));
+        start = NearestFolder(chosen, start);
+    }
+}
+
+void QXPhotoSiteFolder::SetNotice(Notice notice) {
+    std::lock_guard guard(ChooserLock());
+    NoticeSlot() = std::move(notice);
 }
 
 QXResult QXPhotoSiteFolder::GetAccountUniqueName(const std::wstring&, std::wstring& name) {

@@ -161,12 +161,17 @@ public:
 // UUID and shown under the folder's path.
 class QXPhotoSiteFolder final : public QXPhotoSiteFolderBase {
 public:
-    // Asks the user for a folder, starting in `start`; true with an
-    // existing folder.
+    // Asks the user for a folder, starting in `start`; true with the path
+    // the user confirmed (a typed one may name no folder), false when the
+    // user cancels.
     using Chooser = std::function<bool(const LQXPath& start, LQXPath& chosen)>;
     // The desktop's folder picker unless a test puts its own; an empty
     // chooser puts the picker back.
     static void SetChooser(Chooser chooser);
+    // Tells the user that a confirmed path is no folder: a message box
+    // unless a test puts its own notice; an empty notice puts the box back.
+    using Notice = std::function<void(const std::wstring& text)>;
+    static void SetNotice(Notice notice);
 
     QXResult GetUniqueName(std::wstring& name) override;
     QXResult GetDisplayName(std::wstring& name) override;

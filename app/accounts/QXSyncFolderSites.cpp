@@ -85,9 +85,10 @@ QXResult QXSyncFolderSiteBase::ChooseFolder(LQXPath& folder) {
     if (notice) {
         notice(text);
     } else {
-        std::string utf8;
-        if (WideStringToUTF8(text, utf8))
-            ShowErrorMessage(utf8);
+        std::string utf8, title;
+        // Titled with the site's name, so the box says whose folder is missing.
+        if (WideStringToUTF8(text, utf8) && WideStringToUTF8(Localised(GetDisplayNameKey()), title))
+            ShowErrorMessage(utf8, title);
     }
     return QXResult::NotFound;
 }
@@ -130,11 +131,20 @@ bool QXWinMFCPhotoSiteiCloudPhotos::FindFolder(LQXPath& folder) {
         databaseText.empty() ||
         !QueryOneText(LQXPath(databaseText), L"select uploadpath from 'Library'", upload))
         return false;
-    // The first "Uploads" after a separator must end the text.
+    // The first path component "Uploads" must be the last one; "OldUploads"
+    // or "Uploads2" are other names.
     static const std::wstring kUploads = L"Uploads";
-    const std::size_t at = upload.find(kUploads);
-    if (at == std::wstring::npos || at == 0 || at + kUploads.size() != upload.size() ||
-        (upload[at - 1] != L'\\' && upload[at - 1] != L'/'))
-        return false;
-    return UsableFolder(upload.substr(0, at - 1), folder);
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = upload.find_first_of(L"\\/", start);
+        const std::size_t length = (end == std::wstring::npos ? upload.size() : end) - start;
+        if (upload.compare(start, length, kUploads) == 0) {
+            if (end != std::wstring::npos || start == 0)
+                return false;
+            return UsableFolder(upload.substr(0, start - 1), folder);
+        }
+        if (end == std::wstring::npos)
+            return false;
+        start = end + 1;
+    }
 }

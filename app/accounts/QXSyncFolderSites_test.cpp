@@ -97,7 +97,17 @@ TEST_F(QXSyncFolderSiteTest, ICloudPhotosTakesTheFolderAboveUploads) {
         {root.string() + "\\Uploads\\Uploads", ""}, // the first "Uploads" must end the text
         {root.string(), ""},
         {root.string() + "\\Uploads2", ""},
+        {root.string() + "Uploads", ""},
+        // "Uploads" is a whole path component: a name that only contains it
+        // is another folder.
+        {(User() / "OldUploads").string() + "/iCloud Photos/Uploads",
+         (User() / "OldUploads" / "iCloud Photos").string()},
+        {root.string() + "/OldUploads\\Uploads", (root / "OldUploads").string()},
+        {root.string() + "/Uploads2\\Uploads", (root / "Uploads2").string()},
     };
+    std::filesystem::create_directories(User() / "OldUploads" / "iCloud Photos");
+    std::filesystem::create_directories(root / "OldUploads");
+    std::filesystem::create_directories(root / "Uploads2");
     SetSetting(L"glimmerBox.syncFolder.iCloudPhotos.database", database.string());
     for (const auto& [stored, folder] : cases) {
         SCOPED_TRACE(stored);

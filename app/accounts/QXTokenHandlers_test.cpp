@@ -4,6 +4,7 @@
 // sign-in fails.
 #include "app/accounts/QXTokenHandlers.h"
 #include "app/accounts/testing/QXProfileServerTest.h"
+#include "app/photosite/IQXPhotoSiteOthersAccountDetail.h"
 
 #include <functional>
 
@@ -36,6 +37,8 @@ struct SignInCase {
     // "@web" stands for https://<provider host>, "@profiles" for the stand-in's.
     std::wstring link;
     enum { Picture, FolderPicture, Pending } thumbnail;
+    // The address of a picture still to fetch ("@web" and "@profiles" as above).
+    std::wstring pending = L"";
 };
 
 TEST_F(TokenHandlerTest, EachSiteSignInAddsTheAccountFromItsProfile) {
@@ -44,13 +47,13 @@ TEST_F(TokenHandlerTest, EachSiteSignInAddsTheAccountFromItsProfile) {
         {"500px", With<QXGetOAuthTokenHandler500px>(), "4242", "4242", L"snapper", L"@web/snapper",
          SignInCase::Picture},
         {"Flickr", With<QXGetOAuthTokenHandlerFlickr>(), "12345@N01", "12345@N01", L"flick",
-         L"https://flickr.test/p/", SignInCase::Pending},
+         L"https://flickr.test/p/", SignInCase::Pending, L"@web/images/buddyicon.gif"},
         {"Tumblr", With<QXGetOAuthTokenHandlerTumblr>(), "tblog", "tblog", L"tblog",
          L"https://tblog.blogs.test/", SignInCase::Picture},
         {"Dropbox", With<QXGetOAuthTokenHandlerDropbox>(), "dbid:AAH4f99", "dbid!AAH4f99", L"Drop Person",
          L"https://db.tt/ref", SignInCase::FolderPicture},
         {"Facebook", With<QXGetOAuthTokenHandlerFacebook>(), "100004", "100004", L"Face Person",
-         L"https://www.facebook.com/100004", SignInCase::Pending},
+         L"https://www.facebook.com/100004", SignInCase::Pending, L"@profiles/100004/picture?type=large"},
         {"Mixi", With<QXGetOAuthTokenHandlerMixi>(), "mx1", "mx1", L"Mixi Person",
          L"https://mixi.test/show_friend?id=mx1", SignInCase::Picture},
         {"OneDrive", With<QXGetOAuthTokenHandlerOneDrive>(), "od1", "od1", L"One Person",
@@ -70,17 +73,20 @@ TEST_F(TokenHandlerTest, EachSiteSignInAddsTheAccountFromItsProfile) {
         EXPECT_EQ(account->GetDisplayName(display), QXResult::Ok);
         EXPECT_EQ(display, c.displayName);
         EXPECT_EQ(account->GetLinkURL(link), QXResult::Ok);
-        std::wstring expectedLink = c.link;
-        if (expectedLink.rfind(L"@web", 0) == 0)
-            expectedLink = L"https://" + provider.Host() + expectedLink.substr(4);
-        if (expectedLink.rfind(L"@profiles", 0) == 0)
-            expectedLink = L"https://" + ProfileHost() + expectedLink.substr(9);
-        EXPECT_EQ(link, expectedLink);
+        const auto address = [this](std::wstring text) {
+            if (text.rfind(L"@web", 0) == 0)
+                text = L"https://" + provider.Host() + text.substr(4);
+            if (text.rfind(L"@profiles", 0) == 0)
+                text = L"https://" + ProfileHost() + text.substr(9);
+            return text;
+        };
+        EXPECT_EQ(link, address(c.link));
         const auto folder = AccountFolder(c.site, c.folderName);
         EXPECT_TRUE(std::filesystem::exists(folder / "account.xml"));
         const auto thumbnail = folder / "account_thumbnail";
         if (c.thumbnail == SignInCase::Pending) {
-            EXPECT_FALSE(std::dynamic_pointer_cast<QXPhotoAccount>(account)->GetThumbnailURL().empty());
+            EXPECT_EQ(std::dynamic_pointer_cast<QXPhotoAccount>(account)->GetThumbnailURL(),
+                      address(c.pending));
         } else {
             const std::string picture = ReadBytes(thumbnail);
             EXPECT_EQ(picture.substr(1, 3), "PNG");
@@ -157,6 +163,64 @@ TEST_F(TokenHandlerTest, UpdateAccountProfileReadsAgainAndSaves) {
     EXPECT_EQ(account->GetDisplayName(display), QXResult::Ok);
     EXPECT_EQ(display, L"One Person");
     EXPECT_EQ(flickr->UpdateAccountProfile(account), QXResult::False);
+}
+
+// Refreshing the profile of someone else's account reads that person
+// through the owner's sign-in and saves it; Facebook's own account is saved
+// even when its profile could not be read (another site's is not).
+TEST_F(TokenHandlerTest, ProfileRefreshesOfOthersAccountsAndFacebooksSave) {
+    ASSERT_EQ(With<QXGetOAuthTokenHandlerFacebook>()(L"at-1", L"", true), QXResult::Ok);
+    std::shared_ptr<IQXPhotoAccount> owner, person;
+    std::shared_ptr<IQXPhotoSite> facebook;
+    std::shared_ptr<IQXPhotoSiteOthersAccountDetail> others;
+    ASSERT_EQ(service->FindAccount(L"Facebook", L"100004", owner), QXResult::Ok);
+    ASSERT_EQ(service->FindSite(L"Facebook", facebook), QXResult::Ok);
+    ASSERT_EQ(facebook->CreateOthersSite(others), QXResult::Ok);
+    ASSERT_EQ(others->CreateAccount(L"100009", L"Stale Name", L"", owner, person), QXResult::Ok);
+    ASSERT_EQ(service->AddAccount(person), QXResult::Ok);
+    ASSERT_EQ(person->Save(), QXResult::Ok);
+    const auto othersFile = AccountFolder("Facebook", "100009") / "account_others.xml";
+    ASSERT_NE(ReadBytes(othersFile).find("Stale Name"), std::string::npos);
+
+    ASSERT_EQ(service->RemoveCache(L"Facebook", L"100009"), QXResult::Ok);
+    std::wstring display;
+    EXPECT_EQ(person->GetDisplayName(display), QXResult::Ok);
+    EXPECT_EQ(display, L"Other Person");
+    EXPECT_NE(ReadBytes(othersFile).find("Other Person"), std::string::npos);
+    EXPECT_EQ(RequestsTo("/v2.4/100009"), 1);
+
+    // Profiles that cannot be read: Facebook's with a token the read does
+    // not take, Dropbox's without a token.
+    std::shared_ptr<IQXPhotoSite> dropbox;
+    std::shared_ptr<IQXPhotoAccount> signedOut;
+    ASSERT_EQ(service->FindSite(L"Dropbox", dropbox), QXResult::Ok);
+    ASSERT_EQ(dropbox->CreateAccount(signedOut), QXResult::Ok);
+    ASSERT_EQ(signedOut->SetPhotoSiteUniqueName(L"Dropbox"), QXResult::Ok);
+    ASSERT_EQ(signedOut->SetUniqueName(L"dbid:AAH4f99"), QXResult::Ok);
+    ASSERT_EQ(service->AddAccount(signedOut), QXResult::Ok);
+    ASSERT_EQ(signedOut->Save(), QXResult::Ok);
+    ASSERT_EQ(owner->SetCData(L"AccessToken", L"not-taken"), QXResult::Ok);
+    ASSERT_EQ(owner->SetData(L"LastRefreshTime", L"2999-Jan-01 00:00:00"), QXResult::Ok);
+    const struct {
+        const wchar_t* site;
+        const wchar_t* name;
+        const char* folder;
+        bool saved;
+    } cases[] = {
+        {L"Facebook", L"100004", "100004", true},
+        {L"Dropbox", L"dbid:AAH4f99", "dbid!AAH4f99", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToUTF8(c.site));
+        std::shared_ptr<IQXPhotoAccount> account;
+        ASSERT_EQ(service->FindAccount(c.site, c.name, account), QXResult::Ok);
+        ASSERT_EQ(account->SetData(L"Marker", L"set before the refresh"), QXResult::Ok);
+        std::shared_ptr<IQXPhotoSite> site;
+        ASSERT_EQ(account->GetPhotoSite(site), QXResult::Ok);
+        EXPECT_EQ(site->UpdateAccountProfile(account), c.saved ? QXResult::Ok : QXResult::False);
+        const std::string file = ReadBytes(AccountFolder(ToUTF8(c.site), c.folder) / "account.xml");
+        EXPECT_EQ(file.find("set before the refresh") != std::string::npos, c.saved);
+    }
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "app/album/QXPhotoCacheFiles.h"
 #include "app/photosite/IQXPhotoAccount.h"
 
+#include <filesystem>
+
 namespace {
 
 // The extension of the file name, lower-cased in A to Z only, with its dot.
@@ -26,6 +28,23 @@ std::wstring LowerExtension(const LQXPath& path) {
 bool IsJpegName(const LQXPath& path) {
     std::wstring extension = LowerExtension(path);
     return extension == L".jpg" || extension == L".jpeg";
+}
+
+// A preview carries the last-write time of its photo: a preview whose
+// photo was changed since it was made is out of date.
+bool IsPreviewOf(const LQXPath& photo, const LQXPath& preview) {
+    std::error_code photoError, previewError;
+    const auto photoTime = std::filesystem::last_write_time(photo.GetPath(), photoError);
+    const auto previewTime = std::filesystem::last_write_time(preview.GetPath(), previewError);
+    return !photoError && !previewError && photoTime == previewTime;
+}
+
+bool StampAsPreviewOf(const LQXPath& photo, const LQXPath& preview) {
+    std::error_code error;
+    const auto photoTime = std::filesystem::last_write_time(photo.GetPath(), error);
+    if (!error)
+        std::filesystem::last_write_time(preview.GetPath(), photoTime, error);
+    return !error;
 }
 
 // The path less its last component.
@@ -191,7 +210,7 @@ QXResult QXPhotoItemFile::SetPreviewSize(int width, int height) {
 
 QXResult QXPhotoItemFile::IsPreviewCached(bool& cached) {
     LQXPath path;
-    cached = GetPreviewPath(path) == QXResult::Ok && path.Exists();
+    cached = GetPreviewPath(path) == QXResult::Ok && path.Exists() && IsPreviewOf(m_path, path);
     return QXResult::Ok;
 }
 
@@ -199,11 +218,19 @@ QXResult QXPhotoItemFile::CreatePreview() {
     std::shared_ptr<LQXExif> exif;
     (void)GetExif(exif); // always Ok
     LQXPath path;
-    if (!exif || GetPreviewPath(path) != QXResult::Ok || path.Exists())
+    if (GetPreviewPath(path) != QXResult::Ok)
+        return QXResult::Ok;
+    if (path.Exists()) {
+        if (IsPreviewOf(m_path, path))
+            return QXResult::Ok;
+        (void)path.RemoveFile(); // the photo changed: its old preview goes
+    }
+    if (!exif)
         return QXResult::Ok;
     // Written beside its place and renamed, so a page never shows half of it.
     LQXPath temporary = MakeUniqueSiblingPath(path, L"___tmp___");
-    if (!exif->SaveThumbnail(temporary) || !PublishFileNoReplace(temporary, path))
+    if (!exif->SaveThumbnail(temporary) || !StampAsPreviewOf(m_path, temporary) ||
+        !PublishFileNoReplace(temporary, path))
         (void)temporary.RemoveFile(); // gone already when the write failed
     return QXResult::Ok;
 }

@@ -56,9 +56,10 @@ public:
                                         std::shared_ptr<IQXGetOAuth20TokeHandler> handler) = 0;
     // One refresh. Ok with the new access token (and, when the answer brings
     // one, a new refresh token in `refreshToken`); Ok with needsSignIn when
-    // the service refused the refresh token (HTTP 400/401); False for any
-    // other failure, also an answer with an empty access token: the caller's
-    // tokens then stay as they are.
+    // the service refused the refresh token (HTTP 400, the answer OAuth 2.0
+    // gives for a grant that is no longer valid); False for any other
+    // failure, HTTP 401 included, and for an answer with an empty access
+    // token: the caller's tokens then stay as they are.
     virtual QXResult RefreshAccessToken(const std::wstring& siteName, std::wstring& refreshToken,
                                         std::wstring& accessToken, bool& needsSignIn) = 0;
 };

@@ -1,6 +1,7 @@
 #include "app/photosite/QXOAuth20Sites.h"
 
 #include "app/photosite/QXOAuth10Sites.h"
+#include "app/photosite/QXOAuthExchanges.h"
 #include "app/photosite/QXOAuthSettings.h"
 #include "framework/core/IQXHttpClientFactoryService.h"
 #include "framework/core/QXJson.h"
@@ -216,6 +217,7 @@ QXResult QXOAuth20SiteFacebook::ExchangeForLongLivedToken(const std::wstring& to
     std::shared_ptr<IQXHttpClient> client;
     if (CreateHttpClient(client) != QXResult::Ok || !client)
         return QXResult::Failed;
+    (void)client->SetMaxBodySize(kQXMaxTokenAnswerBytes); // Ok for every client
     std::wstring url = OAuthHttpsURL(L"facebookGraph", L"/oauth/access_token") +
                        L"?grant_type=fb_exchange_token&client_id=" + id + L"&client_secret=" + secret +
                        L"&fb_exchange_token=" + Enc(token);
@@ -242,6 +244,8 @@ QXResult QXOAuth20SiteFacebook::ExchangeForLongLivedToken(const std::wstring& to
     } else {
         return QXResult::False;
     }
+    if (!IsTokenWithinBound(found))
+        return QXResult::False;
     longLived = std::move(found);
     return QXResult::Ok;
 }

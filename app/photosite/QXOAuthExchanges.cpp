@@ -55,6 +55,7 @@ QXResult SignedTokenRequest(IQXOAuth10Site& site, const std::wstring& url, bool 
     std::shared_ptr<IQXHttpClient> client;
     if (CreateHttpClient(client) != QXResult::Ok || !client)
         return QXResult::Failed;
+    (void)client->SetMaxBodySize(kQXMaxTokenAnswerBytes); // Ok for every client
     if (shouldAbort)
         (void)client->SetAbortPredicate(shouldAbort); // Ok for every client
     std::string body;
@@ -91,6 +92,10 @@ std::wstring Encoded(const std::wstring& text) {
 
 } // namespace
 
+bool IsTokenWithinBound(const std::wstring& token) {
+    return token.size() <= kQXMaxTokenLength;
+}
+
 QXResult RequestOAuth10RequestToken(IQXOAuth10Site& site, const std::function<bool()>& shouldAbort,
                                     std::wstring& token, std::wstring& secret) {
     std::wstring key, url, callback, parameters;
@@ -110,7 +115,8 @@ QXResult RequestOAuth10RequestToken(IQXOAuth10Site& site, const std::function<bo
     std::wstring readToken, readSecret;
     if (confirmed == answer.end() || confirmed->second != "true" ||
         !FormValue(answer, "oauth_token", readToken) ||
-        !FormValue(answer, "oauth_token_secret", readSecret) || readToken.empty())
+        !FormValue(answer, "oauth_token_secret", readSecret) || readToken.empty() ||
+        !IsTokenWithinBound(readToken) || !IsTokenWithinBound(readSecret))
         return QXResult::False;
     token = std::move(readToken);
     secret = std::move(readSecret);
@@ -140,7 +146,7 @@ QXResult RequestOAuth10AccessToken(IQXOAuth10Site& site, const std::wstring& req
         return sent;
     std::wstring token, secret;
     if (!FormValue(answer, "oauth_token", token) || !FormValue(answer, "oauth_token_secret", secret) ||
-        token.empty())
+        token.empty() || !IsTokenWithinBound(token) || !IsTokenWithinBound(secret))
         return QXResult::False;
     accessToken = std::move(token);
     accessTokenSecret = std::move(secret);
@@ -156,6 +162,7 @@ QXResult TokenRequest(const std::wstring& url, const std::string& body,
     std::shared_ptr<IQXHttpClient> client;
     if (CreateHttpClient(client) != QXResult::Ok || !client)
         return QXResult::Failed;
+    (void)client->SetMaxBodySize(kQXMaxTokenAnswerBytes); // Ok for every client
     if (!body.empty())
         (void)client->AddRequestHeader(L"Content-Type", L"application/x-www-form-urlencoded"); // fixed text
     if (!Send(*client, url, body, false)) {
@@ -190,11 +197,12 @@ QXResult ExchangeOAuth20AuthorizationCode(IQXOAuth20Site& site, const std::wstri
     if (sent != QXResult::Ok)
         return sent;
     std::wstring access, refresh;
-    if (!GetJSONString(*document, L"access_token", access))
+    if (!GetJSONString(*document, L"access_token", access) || !IsTokenWithinBound(access))
         return QXResult::False;
     if (access.empty())
         return QXResult::NotAvailable;
-    GetJSONString(*document, L"refresh_token", refresh); // optional
+    if (GetJSONString(*document, L"refresh_token", refresh) && !IsTokenWithinBound(refresh))
+        return QXResult::False; // the refresh token is optional, but not beyond the bound
     accessToken = std::move(access);
     refreshToken = std::move(refresh);
     return QXResult::Ok;
@@ -220,11 +228,14 @@ QXResult RefreshOAuth20AccessToken(IQXOAuth20Site& site, std::wstring& refreshTo
         return sent;
     std::wstring access, refresh;
     // An answer without a usable token keeps the old one.
-    if (!GetJSONString(*document, L"access_token", access) || access.empty())
+    if (!GetJSONString(*document, L"access_token", access) || access.empty() || !IsTokenWithinBound(access))
+        return QXResult::False;
+    const bool newRefresh = GetJSONString(*document, L"refresh_token", refresh) && !refresh.empty();
+    if (newRefresh && !IsTokenWithinBound(refresh))
         return QXResult::False;
     accessToken = std::move(access);
     // A new refresh token replaces the old one (RFC 6749, section 6).
-    if (GetJSONString(*document, L"refresh_token", refresh) && !refresh.empty())
+    if (newRefresh)
         refreshToken = std::move(refresh);
     return QXResult::Ok;
 }

@@ -2,11 +2,23 @@
 
 #include "app/photosite/IQXOAuthSites.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
 // The token requests of the sign-ins. Each makes its own HTTP client; they
 // run on the thread that calls them.
+
+// Bounds on what a service's token answer may bring: the whole answer, and
+// each token in it. Real tokens are a few hundred to a few thousand
+// characters; an answer past the first bound fails as a transfer, a token
+// past the second is refused like a malformed answer (False).
+inline constexpr std::uint64_t kQXMaxTokenAnswerBytes = 64 * 1024;
+inline constexpr std::size_t kQXMaxTokenLength = 16 * 1024;
+
+// True when `token` is within kQXMaxTokenLength.
+bool IsTokenWithinBound(const std::wstring& token);
 
 // The OAuth 1.0a request token. `shouldAbort` ends the transfer early (the
 // worker's stop request). Ok with the token and its secret; False for a

@@ -67,11 +67,50 @@ TEST_F(ExchangeTest, ARefreshKeepsTheNewRefreshTokenAndAFailedOneKeepsTheOld) {
     EXPECT_EQ(empty, L"rt-empty");
     EXPECT_EQ(kept, L"at-2");
 
+    // Only a 400 means the refresh token is no longer good: a 401 (here for
+    // the client's own credentials) is a failure that keeps both tokens.
+    SetPreference(L"glimmerBox.oauth.OneDrive.clientSecret", L"wrong");
+    std::wstring current = refresh;
+    ASSERT_EQ(oauth20->RefreshAccessToken(L"OneDrive", current, kept, signIn), QXResult::False);
+    EXPECT_FALSE(signIn);
+    EXPECT_EQ(current, refresh);
+    EXPECT_EQ(kept, L"at-2");
+    SetPreference(L"glimmerBox.oauth.OneDrive.clientSecret", L"csecret");
+
     std::wstring none;
     EXPECT_EQ(oauth20->RefreshAccessToken(L"OneDrive", none, kept, signIn), QXResult::NullArgument);
     EXPECT_EQ(oauth20->RefreshAccessToken(L"Dropbox", refresh, kept, signIn), QXResult::NotImplemented);
     EXPECT_EQ(oauth20->RefreshAccessToken(L"Nowhere", refresh, kept, signIn), QXResult::NotFound);
-    EXPECT_EQ(RequestsTo("/oauth20_token.srf"), 3u);
+    EXPECT_EQ(RequestsTo("/oauth20_token.srf"), 4u);
+}
+
+// A token answer is bounded: one beyond the bounds is refused like a
+// malformed answer and the caller's tokens stay; one at the bound is taken.
+TEST_F(ExchangeTest, TokenAnswersBeyondTheirBoundsAreRefused) {
+    const struct {
+        const wchar_t* refreshToken;
+        QXResult result;
+        std::size_t accessLength;
+    } cases[] = {
+        {L"rt-huge", QXResult::False, 0},
+        {L"rt-long", QXResult::False, 0},
+        {L"rt-longrefresh", QXResult::False, 0},
+        {L"rt-bound", QXResult::Ok, kQXMaxTokenLength},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToUTF8(c.refreshToken));
+        std::wstring refresh = c.refreshToken, access = L"kept";
+        bool signIn = true;
+        EXPECT_EQ(oauth20->RefreshAccessToken(L"OneDrive", refresh, access, signIn), c.result);
+        EXPECT_FALSE(signIn);
+        if (c.result == QXResult::Ok) {
+            EXPECT_EQ(access.size(), c.accessLength);
+            EXPECT_EQ(refresh, std::wstring(kQXMaxTokenLength, L'y'));
+        } else {
+            EXPECT_EQ(access, L"kept");
+            EXPECT_EQ(refresh, c.refreshToken);
+        }
+    }
 }
 
 TEST_F(ExchangeTest, FacebookLongLivedTokenFromJsonOrTextAnswers) {
@@ -90,6 +129,9 @@ TEST_F(ExchangeTest, FacebookLongLivedTokenFromJsonOrTextAnswers) {
         {L"html", QXResult::False, L"kept"},
         {L"refused", QXResult::TokenExchangeRefused, L"kept"},
         {L"broken", QXResult::NotAvailable, L"kept"},
+        // Beyond the bounds: a 40 MiB answer, a token one character too long.
+        {L"huge", QXResult::NotAvailable, L"kept"}, // the transfer itself fails
+        {L"long", QXResult::False, L"kept"},
     };
     for (const Case& c : cases) {
         std::wstring out = L"kept";

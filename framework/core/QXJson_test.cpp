@@ -78,9 +78,11 @@ TEST(QXJsonTest, MemberLookUpsCheckTheType) {
     std::wstring text = L"unchanged";
     EXPECT_FALSE(GetJSONString(root, L"n", text));
     EXPECT_FALSE(GetJSONString(root, L"o", text));
+    // A text with U+0000 inside is refused rather than read as its first part.
+    EXPECT_FALSE(GetJSONString(root, L"z", text));
     EXPECT_EQ(text, L"unchanged");
-    EXPECT_TRUE(GetJSONString(root, L"z", text));
-    EXPECT_EQ(text, L"ab"); // up to the first U+0000
+    EXPECT_TRUE(GetJSONString(root, L"s", text));
+    EXPECT_EQ(text, L"42");
 
     const QXJSONValue* value = nullptr;
     EXPECT_FALSE(GetJSONObject(root, L"a", value));

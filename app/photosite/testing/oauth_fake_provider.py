@@ -6,9 +6,10 @@ host). Prints its port on the first line, then serves until killed. Every
 request is written to --log as one JSON line (method, path, query, headers,
 body), so tests can see what reached which address.
 
-OAuth 1.0a (500px paths; the request token also at Flickr's and Tumblr's):
-request token, authorise page, access token; each
-signature is checked with python3-oauthlib. OAuth 2.0 (OneDrive paths):
+OAuth 1.0a (500px paths for the authorise page; the request and access
+tokens at each site's paths): request token, authorise page, access token;
+each signature is checked with python3-oauthlib. OAuth 2.0 (OneDrive paths
+for the pages; the code exchange and refresh at every site's token path):
 sign-out page, authorise page that sends the browser on to the redirect
 address, code exchange, refresh with a new refresh token each time. The
 authorise pages answer as /control?decision=allow|deny|wrongstate last set;
@@ -27,7 +28,7 @@ from urllib.parse import parse_qs, parse_qsl, urlencode, urlsplit
 
 from oauthlib.oauth1.rfc5849 import signature
 
-state = {"decision": "allow", "callback": None, "access_token": "at-1", "refresh_token": "rt-1",
+state = {"decision": "allow", "redirect": "script", "callback": None, "access_token": "at-1", "refresh_token": "rt-1",
          "codes": {}, "server_states": 0}
 
 
@@ -55,14 +56,21 @@ class Handler(BaseHTTPRequestHandler):
         for name, value in headers:
             self.send_header(name, value)
         self.end_headers()
-        self.wfile.write(data)
+        try:
+            self.wfile.write(data)
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
+            pass  # a client that stops reading at its bound
 
     def page(self, title, script=""):
         self.reply(200, "<!DOCTYPE html><html><head><title>%s</title></head><body>%s<script>%s</script>"
                         "</body></html>" % (html.escape(title), html.escape(title), script), "text/html")
 
     def go(self, title, target):
-        # The page sends the browser on by script, as sign-in pages do.
+        # The page sends the browser on by script, as sign-in pages do, or
+        # with an HTTP 302 as the services' authorise steps do
+        # (/control?redirect=302).
+        if state["redirect"] == "302":
+            return self.reply(302, "", headers=[("Location", target)])
         self.page(title, "setTimeout(function(){location.href=%s;}, 10);" % json.dumps(target))
 
     def record(self, body):
@@ -89,6 +97,8 @@ class Handler(BaseHTTPRequestHandler):
         if path == "/control":
             if "decision" in query:
                 state["decision"] = one("decision")
+            if "redirect" in query:
+                state["redirect"] = one("redirect")
             if "code" in query:
                 state["codes"][one("code")] = True
             return self.reply(200, "ok")
@@ -108,7 +118,8 @@ class Handler(BaseHTTPRequestHandler):
                 return self.go("Authorize", state["callback"] + "?denied=" + one("oauth_token"))
             return self.go("Authorize", state["callback"] + "?" +
                            urlencode({"oauth_token": one("oauth_token"), "oauth_verifier": "ver/1"}))
-        if path == "/v1/oauth/access_token":
+        if path in ("/v1/oauth/access_token", "/services/oauth/access_token") or \
+                (path == "/oauth/access_token" and self.command == "POST"):
             ok, params = check_signature(self, args.consumer_secret, "rts-1", body)
             if not ok or params.get("oauth_token") != "rt@one" or params.get("oauth_verifier") != "ver/1":
                 return self.reply(401, "bad signature")
@@ -128,7 +139,10 @@ class Handler(BaseHTTPRequestHandler):
             state["codes"][code] = True
             sent_state = "forged" if decision == "wrongstate" else one("state")
             return self.go("Authorize", target + urlencode({"code": code, "state": sent_state}))
-        if path == "/oauth20_token.srf":
+        # The token endpoints of every OAuth 2.0 site answer alike (mixi's
+        # also gives server states, below).
+        if path in ("/oauth20_token.srf", "/oauth2/token", "/o/oauth2/token", "/oauth2/v3/token") or \
+                (path == "/2/token" and form.get("grant_type") != "server_state"):
             if form.get("client_id") != args.client_id or form.get("client_secret") != args.client_secret:
                 return self.reply(401, json.dumps({"error": "invalid_client"}), "application/json")
             if form.get("grant_type") == "authorization_code" and state["codes"].pop(form.get("code"), None):
@@ -139,6 +153,13 @@ class Handler(BaseHTTPRequestHandler):
                 state["access_token"], state["refresh_token"] = "at-%d" % n, "rt-%d" % n
                 return self.reply(200, json.dumps({"access_token": state["access_token"],
                                                    "refresh_token": state["refresh_token"]}), "application/json")
+            # Answers past the bounds: a 40 MiB token, and tokens one character too long.
+            oversized = {"rt-huge": ("x" * (40 << 20), "rt-new"), "rt-long": ("x" * 16385, "rt-new"),
+                         "rt-longrefresh": ("at-new", "x" * 16385), "rt-bound": ("x" * 16384, "y" * 16384)}
+            if form.get("grant_type") == "refresh_token" and form.get("refresh_token") in oversized:
+                access, refresh = oversized[form.get("refresh_token")]
+                return self.reply(200, json.dumps({"access_token": access, "refresh_token": refresh}),
+                                  "application/json")
             if form.get("grant_type") == "refresh_token" and form.get("refresh_token") == "rt-empty":
                 return self.reply(200, json.dumps({"access_token": "", "refresh_token": "rt-new"}),
                                   "application/json")
@@ -156,7 +177,9 @@ class Handler(BaseHTTPRequestHandler):
                 return self.reply(400, json.dumps({"error": {"code": 190}}), "application/json")
             answers = {"json": json.dumps({"access_token": "long-json", "token_type": "bearer",
                                            "expires_in": 5183944}),
-                       "text": "access_token=long-text&expires=5183944", "none": "{}", "html": "<html></html>"}
+                       "text": "access_token=long-text&expires=5183944", "none": "{}", "html": "<html></html>",
+                       "huge": json.dumps({"access_token": "x" * (40 << 20)}),
+                       "long": json.dumps({"access_token": "x" * 16385})}
             if kind not in answers:
                 return self.reply(500, "{}", "application/json")
             return self.reply(200, answers[kind], "application/json" if kind != "text" else "text/plain")

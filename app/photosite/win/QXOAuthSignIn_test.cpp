@@ -65,6 +65,13 @@ protected:
         RunFor(500ms);
         return recorder->reports;
     }
+    // One sign-in of `site` through `service` (either OAuth service); its
+    // reports.
+    template <typename Service> std::vector<Report> SignIn(Service& service, const wchar_t* site) {
+        auto recorder = std::make_shared<TokenRecorder>();
+        EXPECT_EQ(service.StartAuthorization(site, page, recorder), QXResult::Ok);
+        return AwaitReports(recorder);
+    }
     std::size_t RequestsTo(const std::string& path) {
         std::size_t count = 0;
         for (auto& request : registry.provider.Requests())
@@ -127,6 +134,22 @@ TEST_F(SignInTest, OAuth20WrongStateAndDenialAreRefusals) {
     }
     // A refused sign-in asks for no token.
     EXPECT_EQ(RequestsTo("/oauth20_token.srf"), 0u);
+    ExpectNothingAtTheRedirectHost();
+}
+
+// The services answer the authorise step with an HTTP 302 to the redirect
+// address: the sign-ins end the same way, and the redirect host still never
+// hears of the verifier or the code.
+TEST_F(SignInTest, AnAuthoriseStepAnsweredWithHttp302EndsTheSameWay) {
+    ASSERT_TRUE(registry.provider.Control("/control?redirect=302"));
+    EXPECT_EQ(SignIn(*registry.oauth10, L"500px"), std::vector<Report>{Report(L"at+1", L"ats-1", true)});
+    EXPECT_EQ(SignIn(*registry.oauth20, L"OneDrive"), std::vector<Report>{Report(L"at-1", L"rt-1", true)});
+    EXPECT_EQ(RequestsTo("/v1/oauth/access_token"), 1u);
+    EXPECT_EQ(RequestsTo("/oauth20_token.srf"), 1u);
+    // Refused by a 302 as well: no token is asked for.
+    ASSERT_TRUE(registry.provider.Control("/control?decision=deny"));
+    EXPECT_EQ(SignIn(*registry.oauth20, L"OneDrive"), std::vector<Report>{Report(L"", L"", false)});
+    EXPECT_EQ(RequestsTo("/oauth20_token.srf"), 1u);
     ExpectNothingAtTheRedirectHost();
 }
 
