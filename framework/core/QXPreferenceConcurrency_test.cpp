@@ -1,12 +1,15 @@
 // Worker threads read preferences while the UI thread changes them (the
 // album loaders read the sort preferences on their own threads). Built with
 // -fsanitize=thread this test also shows that no read races a write.
+#include "framework/core/QXWriterFirstSharedMutex.h"
 #include "framework/core/QXXMLPreferenceService.h"
 #include "framework/core/testing/QXPreferenceTestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,7 +30,12 @@ TEST_F(QXPreferenceConcurrencyTest, WorkersReadWhileTheUiThreadWrites) {
     std::atomic<bool> stop{false};
     std::atomic<long> reads{0};
     std::atomic<int> bad{0};
+    // Each worker reads once per round of writes, while the next round is
+    // under way: the reads meet the writes, and workers reading flat out do
+    // not keep a busy two-core machine from the writes they should meet.
+    std::atomic<unsigned> round{0};
     auto reader = [&] {
+        unsigned seen = round.load();
         while (!stop) {
             std::int32_t kind = -1;
             if (GetPreferenceInteger(L"glimmerBox.qxPhotoAlbum.sort.kind", kind) != QXResult::Ok ||
@@ -50,6 +58,8 @@ TEST_F(QXPreferenceConcurrencyTest, WorkersReadWhileTheUiThreadWrites) {
             if (service->IsDefault(L"glimmerBox.qxPhotoAlbum.sort.order", isDefault) != QXResult::Ok)
                 ++bad;
             ++reads;
+            round.wait(seen);
+            seen = round.load();
         }
     };
     std::vector<std::thread> workers;
@@ -67,12 +77,49 @@ TEST_F(QXPreferenceConcurrencyTest, WorkersReadWhileTheUiThreadWrites) {
         if (i % 500 == 0) {
             EXPECT_EQ(service->Save(), QXResult::Ok);
         }
+        ++round;
+        round.notify_all();
     }
     stop = true;
+    ++round;
+    round.notify_all();
     for (auto& worker : workers)
         worker.join();
     EXPECT_EQ(bad, 0);
     EXPECT_GT(reads, 0);
+}
+
+// The lock of the items: once a write waits, a new read waits behind it, so
+// workers that read in a loop cannot keep the UI thread's write out.
+TEST(QXPreferenceConcurrencyLock, AWaitingWriteKeepsNewReadsOut) {
+    QXWriterFirstSharedMutex mutex;
+    mutex.lock_shared(); // a read under way
+    std::atomic<bool> written{false};
+    std::thread writer([&] {
+        std::unique_lock lock(mutex);
+        written = true;
+    });
+    // Readers come and go until the write waits; then the next one is refused.
+    bool refused = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!refused && std::chrono::steady_clock::now() < deadline) {
+        if (mutex.try_lock_shared()) {
+            mutex.unlock_shared();
+            std::this_thread::yield();
+        } else {
+            refused = true;
+        }
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_FALSE(written); // the read under way still holds it
+    mutex.unlock_shared();
+    writer.join();
+    EXPECT_TRUE(written);
+    // And shared it is: two reads at once.
+    std::shared_lock first(mutex);
+    EXPECT_TRUE(mutex.try_lock_shared());
+    mutex.unlock_shared();
+    EXPECT_FALSE(mutex.try_lock());
 }
 
 } // namespace

@@ -5,13 +5,14 @@
 #include "framework/core/QXListeners.h"
 #include "framework/core/QXPreferenceFile.h"
 #include "framework/core/QXPreferenceItem.h"
+#include "framework/core/QXWriterFirstSharedMutex.h"
 
 #include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <shared_mutex>
+#include <shared_mutex> // std::shared_lock
 #include <string>
 #include <vector>
 
@@ -43,7 +44,9 @@ struct QXUtf16KeyLess {
 // text that would make the file larger than kQXMaxPreferenceFileBytes.
 //
 // Reads may come from any thread: the items are guarded by a reader-writer
-// lock, so a worker never sees an item while the UI thread changes it.
+// lock, so a worker never sees an item while the UI thread changes it. A
+// write waits only for the reads under way, never for workers that keep
+// reading.
 //
 // Make it with std::make_shared: it registers itself as a view listener
 // through its own shared pointer.
@@ -147,7 +150,7 @@ private:
     // the exclusive lock.
     void ItemsChanged() { m_orderValid = false; }
 
-    mutable std::shared_mutex m_mutex; // guards m_items and the items in it
+    mutable QXWriterFirstSharedMutex m_mutex; // guards m_items and the items in it
     ItemMap m_items;
     size_t m_fileBytes = kQXPreferenceFileFrame; // the file of all items, as FitsInFile counts it
     // The items in key order, for GetItemAt: made again on the first look-up
