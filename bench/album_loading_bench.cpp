@@ -38,10 +38,14 @@
 #include "app/album/testing/QXAlbumLoaderFakes.h"
 #include "app/album/testing/QXPumpedMessageCallbackService.h"
 #include "app/album/testing/QXTestPhotoAccount.h"
+#include "framework/core/IQXPreferenceService.h"
 #include "framework/core/QXDirectoryService.h"
+#include "framework/core/QXEventService.h"
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/QXThreadService.h"
 #include "framework/core/QXUtf.h"
+#include "framework/core/QXXMLPreferenceService.h"
+#include "framework/core/testing/QXTestApplicationService.h"
 #include "framework/core/win/QXWinMFCHttpClientFactoryService.h"
 #include "framework/core/win/testing/QXTestHttpServer.h"
 
@@ -104,7 +108,15 @@ std::shared_ptr<QXPumpedMessageCallbackService> Services() {
             manager.RegisterService<IQXThreadService>(std::make_shared<QXThreadService>()) == QXResult::Ok &&
             manager.RegisterService<IQXHttpClientFactoryService>(
                 std::make_shared<QXWinMFCHttpClientFactoryService>()) == QXResult::Ok &&
+            manager.RegisterService<IQXApplicationService>(
+                std::make_shared<QXTestApplicationService>(L"Glimmerbox")) == QXResult::Ok &&
+            manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>()) == QXResult::Ok &&
+            manager.RegisterService<IQXPreferenceService>(std::make_shared<QXXMLPreferenceService>()) ==
+                QXResult::Ok &&
             manager.InitializeAll() == QXResult::Ok &&
+            // The pictures' server runs here, and so does the service of
+            // the web account that shows them.
+            SetPreferenceString(L"glimmerBox.oauth.host.flickrApi", L"127.0.0.1") == QXResult::Ok &&
             directories->AddDirectory(std::make_shared<PhotosDirectory>()) == QXResult::Ok;
         return ok ? pumped : nullptr;
     }();
@@ -350,6 +362,7 @@ void BM_ContentPassPeakMemory(benchmark::State& state) {
     SetLargestMonitorDimension(1920);
     auto& server = PictureServer();
     auto account = std::make_shared<QXTestPhotoAccount>(L"Web", L"bench");
+    account->SetPhotoSite(std::make_shared<QXTestPhotoSite>(L"Flickr", nullptr));
     auto loader = std::make_shared<QXPhotoAlbumLoader>(account, L"", nullptr);
     std::uint64_t peak = 0;
     for (auto _ : state) {

@@ -4,6 +4,7 @@
 #include "app/album/QXPhotoItemFile.h"
 #include "app/album/testing/QXAlbumLoaderFakes.h"
 #include "framework/core/IQXHttpClientFactoryService.h"
+#include "framework/core/IQXPreferenceService.h"
 #include "framework/core/QXThreadService.h"
 #include "framework/core/win/testing/QXTestHttpServer.h"
 
@@ -25,6 +26,9 @@ protected:
         ASSERT_EQ(GetServiceManager().RegisterService<IQXThreadService>(threads), QXResult::Ok);
         ASSERT_EQ(threads->Initialize(), QXResult::Ok);
         ASSERT_TRUE(server.Start(nullptr, std::string(GLIMMERBOX_TESTDATA_DIR) + "/exif/camera"));
+        // The service runs on this machine, as the server does: its pictures
+        // may come from there.
+        ASSERT_EQ(SetPreferenceString(L"glimmerBox.oauth.host.dropboxApi", L"127.0.0.1"), QXResult::Ok);
     }
     void TearDown() override {
         (void)Fetch("/release"); // a held answer must not outlive the test

@@ -12,7 +12,7 @@ bool GetAlbumCacheFolder(IQXPhotoAccount& account, const std::wstring& albumId, 
     LQXPath built;
     if (GetAccountCacheFolder(account, built) != QXResult::Ok)
         return false;
-    if (!albumId.empty() && (!built.Append(CacheSafeName(albumId)) || !MakeFolder(built)))
+    if (!albumId.empty() && (!built.Append(CacheFileName(albumId)) || !MakeFolder(built)))
         return false;
     folder = built;
     return true;

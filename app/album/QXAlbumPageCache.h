@@ -9,8 +9,8 @@ class IQXPhotoAccount;
 
 // The page cache: the raw answers of the photo sites, one file per page, in
 //   photos folder / site / account / album folder / photos_NNNNN.dat
-// where the album folder (only for a non-empty album id) is the id made safe
-// for a file name. Page files stay until the loader clears its cache or the
+// where the album folder (only for a non-empty album id) is CacheFileName of
+// the id, one folder per id. Page files stay until the loader clears its cache or the
 // account's cache is removed.
 
 // The album's cache folder, made when missing; false when it cannot be had.

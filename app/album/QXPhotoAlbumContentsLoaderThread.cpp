@@ -5,6 +5,8 @@
 #include "framework/core/IQXThreadService.h"
 
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 QXPhotoAlbumContentsLoaderThread::QXPhotoAlbumContentsLoaderThread(
@@ -36,6 +38,15 @@ QXResult QXPhotoAlbumContentsLoaderThread::AddItemContentRequest(unsigned index,
 }
 
 namespace {
+
+// Deletes the files, then each one's folder when nothing else is left in it.
+void RemovePreviewFiles(const std::vector<LQXPath>& files) {
+    std::error_code error;
+    for (const LQXPath& file : files)
+        std::filesystem::remove(file.GetPath(), error); // one already gone is fine
+    for (const LQXPath& file : files)
+        std::filesystem::remove(file.GetPath().parent_path(), error); // stays unless empty
+}
 
 template <class T> std::vector<unsigned> IndexesOf(const std::vector<T>& requests) {
     std::vector<unsigned> indexes;
@@ -107,7 +118,11 @@ void QXPhotoAlbumContentsLoaderThread::Report(HandlerReport report, unsigned ind
 
 void QXPhotoAlbumContentsLoaderThread::Sleep() {
     if (m_delayMs > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(m_delayMs));
+        PauseAfterReport(std::chrono::milliseconds(m_delayMs));
+}
+
+void QXPhotoAlbumContentsLoaderThread::PauseAfterReport(std::chrono::milliseconds delay) {
+    std::this_thread::sleep_for(delay);
 }
 
 template <class T>
@@ -148,19 +163,12 @@ void QXPhotoAlbumContentsLoaderThread::LoadAlbumThumbnails() {
         false);
 }
 
-void QXPhotoAlbumContentsLoaderThread::RecordPreviewFolder(IQXPhotoItem& item) {
-    std::lock_guard lock(m_previewLock);
-    if (m_previewFolderRecorded)
-        return;
+void QXPhotoAlbumContentsLoaderThread::RecordMadePreview(IQXPhotoItem& item) {
     LQXPath preview;
-    std::wstring text;
-    if (item.GetPreviewPath(preview) != QXResult::Ok || !preview.GetString(text))
+    if (item.GetPreviewPath(preview) != QXResult::Ok || preview.GetPath().empty())
         return;
-    std::size_t slash = text.rfind(L'/');
-    if (slash == std::wstring::npos || slash == 0)
-        return;
-    m_previewFolder = LQXPath(text.substr(0, slash));
-    m_previewFolderRecorded = true;
+    std::lock_guard lock(m_previewLock);
+    m_madePreviews.push_back(preview);
 }
 
 void QXPhotoAlbumContentsLoaderThread::LoadItemPreviews() {
@@ -175,6 +183,8 @@ void QXPhotoAlbumContentsLoaderThread::LoadItemPreviews() {
                 if (!preview) {
                     (void)item.CreatePreview(); // checked below
                     (void)item.IsPreviewCached(preview);
+                    if (preview)
+                        RecordMadePreview(item);
                 }
                 if (!preview) {
                     (void)item.DownloadThumbnail(); // checked below
@@ -183,8 +193,6 @@ void QXPhotoAlbumContentsLoaderThread::LoadItemPreviews() {
                         return nullptr;
                 }
             }
-            if (preview)
-                RecordPreviewFolder(item);
             return &IQXPhotoAlbumLoaderHandler::OnItemPreviewLoaded;
         },
         true);
@@ -232,23 +240,26 @@ void QXPhotoAlbumContentsLoaderThread::LoadAll() {
     LoadItemContents();
     if (IsCancelled())
         return;
-    LQXPath folder;
+    std::vector<LQXPath> made;
     {
         std::lock_guard lock(m_previewLock);
-        if (!m_previewFolderRecorded)
-            return;
-        folder = m_previewFolder;
+        made.swap(m_madePreviews);
     }
+    if (made.empty())
+        return;
     std::shared_ptr<IQXMessageCallbackService> callbacks;
     if (GetMessageCallbackService(callbacks) != QXResult::Ok || !callbacks)
         return;
-    // The previews served until the thumbnails were made; they go a while
-    // after the batch. The service answers Ok always.
-    (void)callbacks->PostFunction(false, [folder]() {
+    // The previews served until the thumbnails were made; those this batch
+    // made go a while after it (no others: pages open at the same time may
+    // still show theirs). The service answers Ok always.
+    (void)callbacks->PostFunction(false, [made]() {
         std::shared_ptr<IQXMessageCallbackService> service;
         if (GetMessageCallbackService(service) == QXResult::Ok && service)
-            (void)service->PostFunctionAfter(kPreviewFolderLifetimeMs,
-                                             [folder]() { return folder.RemoveDirectory() ? 1 : 0; });
+            (void)service->PostFunctionAfter(kPreviewFolderLifetimeMs, [made]() {
+                RemovePreviewFiles(made);
+                return 1;
+            });
         return 1;
     });
 }

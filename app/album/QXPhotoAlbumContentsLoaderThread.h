@@ -5,6 +5,7 @@
 #include "framework/core/LQXPath.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -24,8 +25,8 @@ class QXPhotoAlbumContentsLoaderThread
       public std::enable_shared_from_this<QXPhotoAlbumContentsLoaderThread> {
 public:
     static constexpr unsigned kLoopThreads = 5;
-    // The previews of local files are removed this long after a batch that
-    // ran to its end.
+    // The previews of local files that a batch made are removed this long
+    // after it ran to its end (a stopped batch leaves them).
     static constexpr int kPreviewFolderLifetimeMs = 30000;
 
     QXPhotoAlbumContentsLoaderThread(std::shared_ptr<IQXPhotoAlbumLoader> loader,
@@ -57,6 +58,11 @@ public:
     // The worker's body, also for running a batch where it stands.
     void LoadAll();
 
+protected:
+    // Sleeps the delay after a report of the preview and thumbnail passes
+    // (a test may watch the pauses instead).
+    virtual void PauseAfterReport(std::chrono::milliseconds delay);
+
 private:
     template <class T> struct Request {
         unsigned index;
@@ -71,7 +77,7 @@ private:
     void LoadItemPreviews();
     void LoadItemThumbnails();
     void LoadItemContents();
-    void RecordPreviewFolder(IQXPhotoItem& item);
+    void RecordMadePreview(IQXPhotoItem& item);
     // One pass: the step runs for every request that is not cancelled, in a
     // work scope, and gives the report to make (none: nullptr), which is
     // made outside it; `pause` sleeps the delay after each report.
@@ -87,6 +93,5 @@ private:
     int m_delayMs = 0;
     bool m_flag = false;
     std::mutex m_previewLock;
-    bool m_previewFolderRecorded = false;
-    LQXPath m_previewFolder;
+    std::vector<LQXPath> m_madePreviews; // by this batch
 };

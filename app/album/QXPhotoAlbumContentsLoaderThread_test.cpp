@@ -1,3 +1,4 @@
+#include "app/album/QXImageFile.h"
 #include "app/album/QXParallelLoop.h"
 #include "app/album/QXPhotoAlbumCache.h"
 #include "app/album/QXPhotoAlbumContentsLoaderThread.h"
@@ -10,9 +11,12 @@
 #include "app/album/testing/QXTestPhotoAccount.h"
 #include "framework/core/QXThreadService.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -79,13 +83,17 @@ class QXScriptedAlbum : public QXPhotoAlbumCache {
 public:
     explicit QXScriptedAlbum(bool cached) : m_cached(cached) {}
     QXResult IsThumbnailCached(bool& cached) override {
+        ++m_asked;
         cached = m_cached;
         return QXResult::Ok;
     }
     QXResult DownloadThumbnail() override { return QXResult::False; }
+    // How often the batch looked at this album.
+    int Asked() const { return m_asked; }
 
 private:
     bool m_cached;
+    std::atomic<int> m_asked{0};
 };
 
 class QXContentsLoaderTest : public QXAlbumServicesTest {
@@ -104,6 +112,27 @@ protected:
     }
     bool RunToEnd() {
         return m_callbacks->PumpUntil([this] { return m_threads->GetThreadCount() == 0; });
+    }
+    // The local picture file, a photo of the account.
+    std::shared_ptr<QXPhotoItemFile> LocalFile(const std::string& path) {
+        auto item = std::make_shared<QXPhotoItemFile>(LQXPath(ToWide(path)));
+        (void)item->SetAccount(m_account); // always Ok
+        return item;
+    }
+    // Runs one batch over the files (below `root`, the account's root folder)
+    // in that order, to its end; their photos.
+    std::vector<std::shared_ptr<QXPhotoItemFile>> RunLocalBatch(const std::string& root,
+                                                                const std::vector<std::string>& paths) {
+        (void)m_account->SetData(L"RootFolder", ToWide(root)); // always Ok
+        auto thread = MakeThread();
+        std::vector<std::shared_ptr<QXPhotoItemFile>> files;
+        for (const std::string& path : paths) {
+            files.push_back(LocalFile(root + "/" + path));
+            (void)thread->AddItemThumbnailRequest(static_cast<unsigned>(files.size() - 1), files.back());
+        }
+        EXPECT_EQ(thread->Start(), QXResult::Ok);
+        EXPECT_TRUE(RunToEnd());
+        return files;
     }
     // The kind of each report ("Album", "Preview", ...), to check the passes
     // follow each other.
@@ -185,8 +214,6 @@ TEST_F(QXContentsLoaderTest, StopPauseAndADepartedHandlerEndTheBatchWithoutWork)
         c.after(*thread);
         ASSERT_TRUE(RunToEnd());
         EXPECT_EQ(m_handler->Take(), c.told);
-        if (c.told.size() == 2)
-            EXPECT_TRUE(m_callbacks->GetDelays().empty()) << "a stopped batch keeps its previews";
         (void)m_callbacks->RunDelayed();
     }
 
@@ -204,23 +231,40 @@ TEST_F(QXContentsLoaderTest, AHandlerThatLeavesMidwayCancelsTheRest) {
     class Leaving : public QXRecordingHandler {
     public:
         std::shared_ptr<Leaving>* self = nullptr;
-        std::atomic<int> reports{0};
+        std::atomic<int>* reportsSeen = nullptr;
         QXResult OnAlbumThumbnailLoaded(int, std::shared_ptr<IQXPhotoAlbumLoader>) override {
-            ++reports;
+            ++*reportsSeen;
             self->reset();
             return QXResult::Ok;
         }
     };
     auto handler = std::make_shared<Leaving>();
     handler->self = &handler;
+    Leaving* told = handler.get();
     std::weak_ptr<Leaving> watch = handler;
     auto thread = std::make_shared<QXPhotoAlbumContentsLoaderThread>(m_loader, handler);
-    for (unsigned i = 0; i < 40; ++i)
-        (void)thread->AddAlbumRequest(i, std::make_shared<QXScriptedAlbum>(true)); // always Ok
+    std::vector<std::shared_ptr<QXScriptedAlbum>> albums;
+    for (unsigned i = 0; i < 40; ++i) {
+        albums.push_back(std::make_shared<QXScriptedAlbum>(true));
+        (void)thread->AddAlbumRequest(i, albums.back()); // always Ok
+    }
+    // The handler stays alive through the first report only, so nothing
+    // but that report is counted: watch it through the albums instead.
+    std::atomic<int> reportsSeen{0};
+    told->reportsSeen = &reportsSeen;
     ASSERT_EQ(thread->Start(), QXResult::Ok);
     ASSERT_TRUE(RunToEnd());
     EXPECT_TRUE(watch.expired());
     EXPECT_EQ(handler, nullptr);
+    EXPECT_EQ(reportsSeen.load(), 1) << "only the report before the handler left reached it";
+    int asked = 0;
+    for (const auto& album : albums)
+        asked += album->Asked();
+    // Besides the first request, at most the four the other loop threads had
+    // begun when the handler left.
+    EXPECT_GE(asked, 1);
+    EXPECT_LE(asked, static_cast<int>(QXPhotoAlbumContentsLoaderThread::kLoopThreads))
+        << "the rest is cancelled, not worked through";
 }
 
 // Local pictures through the real objects: a JPEG with an EXIF thumbnail is
@@ -232,16 +276,7 @@ TEST_F(QXContentsLoaderTest, LocalPicturesGetPreviewsAndThumbnails) {
     fs::copy_file(albumtesting::ExifSamples("camera") / "Canon_40D.jpg", root + "/trip/a.jpg");
     fs::copy_file(albumtesting::ExifSamples("camera") / "Fujifilm_FinePix_E500.jpg", root + "/trip/b.jpg");
     ASSERT_TRUE(albumtesting::WritePicture(root + "/trip/c.png", 640, 400));
-    (void)m_account->SetData(L"RootFolder", ToWide(root)); // always Ok
-    auto thread = MakeThread();
-    std::vector<std::shared_ptr<QXPhotoItemFile>> files;
-    for (const char* name : {"a.jpg", "b.jpg", "c.png"}) {
-        files.push_back(std::make_shared<QXPhotoItemFile>(LQXPath(ToWide(root + "/trip/" + name))));
-        (void)files.back()->SetAccount(m_account); // always Ok
-        (void)thread->AddItemThumbnailRequest(static_cast<unsigned>(files.size() - 1), files.back());
-    }
-    ASSERT_EQ(thread->Start(), QXResult::Ok);
-    ASSERT_TRUE(RunToEnd());
+    (void)RunLocalBatch(root, {"trip/a.jpg", "trip/b.jpg", "trip/c.png"});
     Calls calls = m_handler->Take();
     EXPECT_EQ(std::set<std::wstring>(calls.begin(), calls.end()),
               (std::set<std::wstring>{L"Started", L"Preview 0", L"Preview 1", L"Preview 2", L"Thumbnail 0",
@@ -255,6 +290,183 @@ TEST_F(QXContentsLoaderTest, LocalPicturesGetPreviewsAndThumbnails) {
     EXPECT_TRUE(fs::exists(PhotosFolder() + "/site/me/trip/a.jpg"));
 }
 
+// A batch stopped after it made a preview keeps it: nothing is scheduled
+// for removal, and the file stays; the same batch run to its end removes it.
+TEST_F(QXContentsLoaderTest, OnlyABatchThatRanToItsEndRemovesItsPreviews) {
+    class Stopping : public QXRecordingHandler {
+    public:
+        std::shared_ptr<QXPhotoAlbumContentsLoaderThread> thread;
+        QXResult OnItemPreviewLoaded(int index, std::shared_ptr<IQXPhotoAlbumLoader> loader) override {
+            if (thread)
+                (void)thread->Stop(); // always Ok
+            return QXRecordingHandler::OnItemPreviewLoaded(index, loader);
+        }
+    };
+    const std::string preview = m_folder.Root() + "/previews/a/preview.jpg";
+    for (bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "stopped at the first preview" : "run to its end");
+        fs::remove_all(m_folder.Root() + "/previews");
+        auto handler = std::make_shared<Stopping>();
+        auto thread = std::make_shared<QXPhotoAlbumContentsLoaderThread>(m_loader, handler);
+        if (stop)
+            handler->thread = thread;
+        (void)thread->AddItemThumbnailRequest(0, Item({false, true, true})); // always Ok
+        ASSERT_EQ(thread->Start(), QXResult::Ok);
+        ASSERT_TRUE(RunToEnd());
+        handler->thread.reset();
+        EXPECT_EQ(handler->Take(), stop ? (Calls{L"Started", L"Preview 0", L"Finished"})
+                                        : (Calls{L"Started", L"Preview 0", L"Thumbnail 0", L"Finished"}));
+        ASSERT_TRUE(fs::exists(preview));
+        EXPECT_EQ(m_callbacks->GetDelays(), stop ? std::vector<int>{} : std::vector<int>{30000});
+        (void)m_callbacks->RunDelayed();
+        EXPECT_EQ(fs::exists(preview), stop);
+    }
+}
+
+// A batch removes the previews it made and no others: not those of the
+// album's sub-albums, nor those another page made for its own photos.
+TEST_F(QXContentsLoaderTest, ABatchRemovesOnlyThePreviewsItMade) {
+    const std::string root = m_folder.Root() + "/root";
+    fs::create_directories(root + "/trip");
+    for (const char* name : {"a.jpg", "c.jpg", "trip/b.jpg"})
+        fs::copy_file(albumtesting::ExifSamples("camera") / "Canon_40D.jpg", root + "/" + name);
+    (void)m_account->SetData(L"RootFolder", ToWide(root)); // always Ok
+    // Another page shows the sub-album and the top-level photo c.jpg: their
+    // previews are there before the batch.
+    for (const char* name : {"c.jpg", "trip/b.jpg"})
+        ASSERT_EQ(LocalFile(root + "/" + name)->CreatePreview(), QXResult::Ok);
+    const std::string previews = PhotosFolder() + "/LocalPreviews/site/me";
+    ASSERT_TRUE(fs::exists(previews + "/c.jpg"));
+    ASSERT_TRUE(fs::exists(previews + "/trip/b.jpg"));
+
+    (void)RunLocalBatch(root, {"a.jpg", "c.jpg"});
+    ASSERT_TRUE(fs::exists(previews + "/a.jpg"));
+    EXPECT_EQ(m_callbacks->GetDelays(), (std::vector<int>{30000}));
+    EXPECT_EQ(m_callbacks->RunDelayed(), 1);
+    EXPECT_FALSE(fs::exists(previews + "/a.jpg")) << "made by the batch";
+    EXPECT_TRUE(fs::exists(previews + "/c.jpg")) << "made before it";
+    EXPECT_TRUE(fs::exists(previews + "/trip/b.jpg")) << "a sub-album's";
+}
+
+// A batch that paces its reports (the slider's and the slideshow's) pauses
+// after each report of the preview and thumbnail passes, and nowhere else.
+TEST_F(QXContentsLoaderTest, ThePauseFollowsEachPreviewAndThumbnailReport) {
+    class Watched : public QXPhotoAlbumContentsLoaderThread {
+    public:
+        using QXPhotoAlbumContentsLoaderThread::QXPhotoAlbumContentsLoaderThread;
+        std::mutex lock;
+        std::vector<int> pauses;
+
+    protected:
+        void PauseAfterReport(std::chrono::milliseconds delay) override {
+            std::lock_guard guard(lock);
+            pauses.push_back(static_cast<int>(delay.count()));
+        }
+    };
+    for (int delay : {1000, 0}) {
+        SCOPED_TRACE(delay);
+        auto thread = std::make_shared<Watched>(m_loader, m_handler);
+        thread->SetDelay(delay);
+        std::set<unsigned> requested;
+        (void)thread->AddAlbumRequest(0, std::make_shared<QXScriptedAlbum>(true)); // always Ok
+        // A thumbnail made in the preview pass; a preview, then a thumbnail;
+        // one that cannot be made (no report, no pause).
+        (void)thread->AddItemThumbnailRequest(0, Item({false, false, true}));
+        (void)thread->AddItemThumbnailRequest(1, Item({false, true, true}));
+        (void)thread->AddItemThumbnailRequest(2, Item({}));
+        (void)thread->AddItemContentRequest(0, Item({false, false, false, false, true}), true, requested);
+        ASSERT_EQ(thread->Start(), QXResult::Ok);
+        ASSERT_TRUE(RunToEnd());
+        Calls calls = m_handler->Take();
+        EXPECT_EQ(std::set<std::wstring>(calls.begin(), calls.end()),
+                  (std::set<std::wstring>{L"Started", L"Album 0", L"Preview 0", L"Preview 1", L"Thumbnail 1",
+                                          L"Content 0", L"Finished"}));
+        EXPECT_EQ(thread->pauses, delay ? std::vector<int>(3, delay) : std::vector<int>{});
+        (void)m_callbacks->RunDelayed();
+    }
+}
+
+// Every pass is spread over five threads: five requests are worked on at
+// the same time.
+TEST_F(QXContentsLoaderTest, APassWorksOnFiveRequestsAtOnce) {
+    class Meeting : public QXScriptedItem {
+    public:
+        Meeting(std::atomic<int>& inside, std::atomic<int>& most,
+                std::chrono::steady_clock::time_point deadline)
+            : QXScriptedItem({}, "unused"), m_inside(inside), m_most(most), m_deadline(deadline) {}
+        QXResult DownloadContent() override {
+            const int now = ++m_inside;
+            int seen = m_most.load();
+            while (now > seen && !m_most.compare_exchange_weak(seen, now)) {
+            }
+            // Waits, within a generous limit shared by all, until five are
+            // at work.
+            while (m_most.load() < 5 && std::chrono::steady_clock::now() < m_deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            --m_inside;
+            return QXResult::Ok;
+        }
+
+    private:
+        std::atomic<int>& m_inside;
+        std::atomic<int>& m_most;
+        std::chrono::steady_clock::time_point m_deadline;
+    };
+    std::atomic<int> inside{0}, most{0};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto thread = MakeThread();
+    std::set<unsigned> requested;
+    for (unsigned i = 0; i < 12; ++i)
+        (void)thread->AddItemContentRequest(i, std::make_shared<Meeting>(inside, most, deadline), true,
+                                            requested); // always Ok
+    ASSERT_EQ(thread->Start(), QXResult::Ok);
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(most.load(), 5);
+    EXPECT_EQ(m_handler->Take().size(), 14u) << "started, twelve pictures, finished";
+}
+
+// A file name may be 255 bytes long: pictures with names that long (in
+// ASCII and in three-byte characters) get their preview and thumbnail like
+// any other, and their pictures open where they lie.
+TEST_F(QXContentsLoaderTest, PicturesWithTheLongestFileNamesGetPreviewsAndThumbnails) {
+    std::string wide;
+    for (int i = 0; i < 83; ++i)
+        wide += "写"; // three bytes each
+    const std::string names[] = {std::string(251, 'a') + ".jpg", wide + "xx.jpg",
+                                 std::string(251, 'b') + ".png"};
+    const std::string root = m_folder.Root() + "/root";
+    fs::create_directories(root + "/trip");
+    for (const std::string& name : names) {
+        ASSERT_EQ(name.size(), 255u);
+        if (name.ends_with(".png"))
+            ASSERT_TRUE(albumtesting::WritePicture(root + "/trip/" + name, 640, 400));
+        else
+            fs::copy_file(albumtesting::ExifSamples("camera") / "Canon_40D.jpg", root + "/trip/" + name);
+    }
+    std::vector<std::string> paths;
+    for (const std::string& name : names)
+        paths.push_back("trip/" + name);
+    const auto files = RunLocalBatch(root, paths);
+    Calls calls = m_handler->Take();
+    EXPECT_EQ(std::set<std::wstring>(calls.begin(), calls.end()),
+              (std::set<std::wstring>{L"Started", L"Preview 0", L"Preview 1", L"Preview 2", L"Thumbnail 0",
+                                      L"Thumbnail 1", L"Finished"}));
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        SCOPED_TRACE(i);
+        bool cached = false;
+        EXPECT_EQ(files[i]->IsThumbnailCached(cached), QXResult::Ok);
+        EXPECT_TRUE(cached);
+        EXPECT_TRUE(fs::exists(PhotosFolder() + "/site/me/trip/" + names[i]));
+        LQXPath content;
+        ASSERT_EQ(files[i]->GetContentPath(content), QXResult::Ok);
+        std::shared_ptr<LQXCVImage> picture;
+        EXPECT_TRUE(LoadImageFile(content, picture, true));
+    }
+    // Nothing is left of the temporary files.
+    for (const auto& entry : fs::recursive_directory_iterator(PhotosFolder()))
+        EXPECT_EQ(entry.path().filename().string().find("___"), std::string::npos) << entry.path();
+}
+
 TEST(QXParallelLoop, EveryIterationRunsOnceOnAtMostFiveThreadsAndThrowsStayInside) {
     struct Case {
         std::size_t count;
@@ -265,10 +477,19 @@ TEST(QXParallelLoop, EveryIterationRunsOnceOnAtMostFiveThreadsAndThrowsStayInsid
         std::vector<std::atomic<int>> runs(c.count);
         std::mutex lock;
         std::set<std::thread::id> workers;
+        // The first iterations wait (within a generous limit) until as many
+        // threads as the loop may use are at work.
+        const std::size_t together = std::min<std::size_t>(c.count, c.threads);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         std::size_t failures = RunParallelLoop(c.count, c.threads, [&](std::size_t i) {
-            {
-                std::lock_guard guard(lock);
-                workers.insert(std::this_thread::get_id());
+            for (;;) {
+                {
+                    std::lock_guard guard(lock);
+                    workers.insert(std::this_thread::get_id());
+                    if (workers.size() >= together || std::chrono::steady_clock::now() > deadline)
+                        break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
             ++runs[i];
             if (i % 7 == 3)
@@ -277,7 +498,7 @@ TEST(QXParallelLoop, EveryIterationRunsOnceOnAtMostFiveThreadsAndThrowsStayInsid
         for (std::size_t i = 0; i < c.count; ++i)
             EXPECT_EQ(runs[i].load(), 1) << i;
         EXPECT_EQ(failures, (c.count + 3) / 7);
-        EXPECT_LE(workers.size(), c.threads);
+        EXPECT_EQ(workers.size(), together);
     }
 }
 

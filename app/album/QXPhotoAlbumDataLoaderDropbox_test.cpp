@@ -1,5 +1,7 @@
 // The Dropbox loader against a loopback stand-in of the listing API.
 #include "app/album/QXPhotoAlbumDataLoaderDropbox.h"
+#include "app/album/QXPhotoAlbumDataLoaderThread.h"
+#include "app/album/QXPhotoAlbumLoader.h"
 #include "app/album/QXPhotoItemDropbox.h"
 #include "app/album/QXWebLoaderSupport.h"
 #include "app/album/testing/QXWebLoaderTest.h"
@@ -205,6 +207,42 @@ TEST_F(QXDropboxLoaderTest, TheAccountDecidesWhetherAndWithWhichTokenToAsk) {
               QXResult::False);
     EXPECT_EQ(Requests().size(), 1u);
     EXPECT_FALSE(page.Exists());
+}
+
+// Folders whose paths differ only in characters a file name cannot hold
+// each keep a listing of their own: each is loaded as the album loader's
+// thread loads it (a page file that is there is read, not fetched again),
+// one after the other, and each shows the photo its own answer names.
+TEST_F(QXDropboxLoaderTest, FoldersWhosePathsLookAlikeKeepTheirOwnListings) {
+    const std::wstring folders[] = {L"/photos/a.b", L"/photos/a/b", L"/photos/a!b", L"/photos/a:b",
+                                    L"/photos/a?b"};
+    auto account = Account(L"Dropbox");
+    for (std::size_t i = 0; i < std::size(folders); ++i) {
+        SCOPED_TRACE(ToUTF8(folders[i]));
+        const std::string name = "photo-" + std::to_string(i) + ".jpg";
+        Answer(Write(
+            "listing.json",
+            R"({"entries": [{".tag": "file", "id": "id:)" + std::to_string(i) + R"(", "name": ")" + name +
+                R"(", "server_modified": "2016-01-02T03:04:05Z", "client_modified": "2016-01-02T03:04:05Z",)"
+                R"( "size": 10, "media_info": {".tag": "metadata", "metadata": {".tag": "photo",)"
+                R"( "dimensions": {"width": 4, "height": 3}}}}]})"));
+        auto loader = std::make_shared<QXPhotoAlbumLoader>(account, folders[i], nullptr);
+        auto thread = std::make_shared<QXPhotoAlbumDataLoaderThread>(
+            loader, std::weak_ptr<IQXPhotoAlbumLoaderHandler>());
+        ASSERT_EQ(thread->Setup(loader, std::make_shared<QXPhotoAlbumDataLoaderDropbox>(), account,
+                                folders[i], L"", 0),
+                  QXResult::Ok);
+        thread->LoadPage();
+        ASSERT_EQ(thread->OnRunEnd(1), QXResult::Ok);
+        EXPECT_EQ(Requests().size(), 1u) << "each folder is asked for";
+        int count = 0;
+        ASSERT_EQ(loader->GetItemCount(count), QXResult::Ok);
+        ASSERT_EQ(count, 1);
+        std::shared_ptr<IQXPhotoItem> item;
+        ASSERT_EQ(loader->GetItem(0, item), QXResult::Ok);
+        EXPECT_EQ(Text(*item, &IQXPhotoBase::GetTitle), ToWide(name));
+        EXPECT_EQ(Text(*item, &IQXPhotoBase::GetAlbumId), folders[i]);
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The Facebook loader against a loopback stand-in of the Graph API.
 #include "app/album/QXFacebookAnswer.h"
 #include "app/album/QXPhotoAlbumDataLoaderFacebook.h"
+#include "app/album/QXPhotoCachePaths.h"
 #include "app/album/testing/QXWebLoaderTest.h"
 
 namespace {
@@ -88,6 +89,26 @@ TEST_F(QXFacebookLoaderTest, TheAlbumListWithItsCovers) {
     EXPECT_EQ(stored.find("at-1"), std::string::npos) << stored;
     EXPECT_EQ(stored.find("access_token"), std::string::npos) << stored;
     EXPECT_NE(stored.find("after=ZZ"), std::string::npos) << "the rest of the link stays";
+
+    // Once the covers are in the cache, the stored list is read again
+    // without a single request, and A5, whose cover is cached now, is listed.
+    for (const char* id : {"A1", "A5"}) {
+        std::wstring bucket;
+        ASSERT_TRUE(CacheBucketName(ToWide(id), bucket));
+        const fs::path folder = CacheFolder(L"Facebook") / "Thumbnail" / ToUTF8(bucket);
+        fs::create_directories(folder);
+        std::ofstream(folder / (ToUTF8(CacheFileName(ToWide(id))) + ".jpg")) << "cover";
+    }
+    SetRoutes({});
+    Loaded again;
+    ASSERT_EQ(loader.ParsePage(PagePath(*account, L""), L"", account, again.albums, again.items, again.next,
+                               again.done),
+              QXResult::Ok);
+    EXPECT_TRUE(Requests().empty()) << "no cover is asked for twice";
+    std::vector<std::wstring> ids;
+    for (const auto& album : again.albums)
+        ids.push_back(Text(*album, &IQXPhotoBase::GetId));
+    EXPECT_EQ(ids, (std::vector<std::wstring>{L"A1", L"A2", L"A5", L"A6"}));
 }
 
 TEST_F(QXFacebookLoaderTest, PhotosPageToTheEndAndTheTokenTravelsOnlyInRequests) {

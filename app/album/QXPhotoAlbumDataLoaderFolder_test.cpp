@@ -5,12 +5,18 @@
 #include "app/album/testing/QXAlbumLoaderFakes.h"
 #include "app/album/testing/QXAlbumTestFiles.h"
 #include "app/album/testing/QXAlbumTestServices.h"
+#include "app/album/testing/QXExifFileBuilder.h"
 #include "app/album/testing/QXTestPhotoAccount.h"
+#include "framework/core/QXDateTime.h"
+#include "framework/core/QXEventService.h"
+#include "framework/core/QXXMLPreferenceService.h"
+#include "framework/core/testing/QXTestApplicationService.h"
 
 #include <filesystem>
 #include <fstream>
 #include <set>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +24,19 @@ namespace {
 
 namespace fs = std::filesystem;
 using Names = std::set<std::wstring>;
+
+QXDateTime At(const char* text) {
+    QXDateTime time;
+    EXPECT_TRUE(ParseDateTime(ToWide(text), time)) << text;
+    return time;
+}
+
+// Sets the file's last-write time to `time` (UTC).
+void SetWritten(const std::string& path, const QXDateTime& time) {
+    const auto seconds = (time - QXDateTime(QXDate(1970, 1, 1))).total_seconds();
+    const timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
 
 // A folder account over a tree the test makes:
 //   a.JPG b.png c.txt d.jpeg.bak    pictures and other files
@@ -258,7 +277,7 @@ TEST_F(QXFolderLoaderTest, FileObjectsTakeWhatTheyKnowFromTheirPath) {
 
     QXDateTime taken;
     EXPECT_EQ(item->GetTakenTime(taken), QXResult::Ok);
-    EXPECT_FALSE(taken.is_not_a_date_time());
+    EXPECT_EQ(taken, At("2008-05-30 15:56:01")) << "its DateTimeOriginal";
     int orientation = -1;
     EXPECT_EQ(item->GetOrientation(orientation), QXResult::Ok);
     EXPECT_EQ(orientation, 1);
@@ -267,7 +286,9 @@ TEST_F(QXFolderLoaderTest, FileObjectsTakeWhatTheyKnowFromTheirPath) {
     EXPECT_EQ(png->CreatePreview(), QXResult::Ok);
     EXPECT_EQ(png->IsPreviewCached(cached), QXResult::Ok);
     EXPECT_FALSE(cached) << "only JPEG files carry previews";
-    EXPECT_EQ(png->GetTakenTime(taken), QXResult::Ok) << "the file's last-write time";
+    SetWritten(m_root + "/b.png", At("2010-01-01 00:00:00"));
+    EXPECT_EQ(png->GetTakenTime(taken), QXResult::Ok);
+    EXPECT_EQ(taken, At("2010-01-01 00:00:00")) << "the file's last-write time";
 
     std::uint64_t size = 0;
     EXPECT_EQ(item->GetFileSize(size), QXResult::Ok);
@@ -279,6 +300,110 @@ TEST_F(QXFolderLoaderTest, FileObjectsTakeWhatTheyKnowFromTheirPath) {
     EXPECT_EQ(item->IsContentCached(cached), QXResult::Ok);
     EXPECT_FALSE(cached);
     EXPECT_EQ(item->DownloadThumbnail(), QXResult::False);
+}
+
+// The photos of a folder follow the album sort preferences, and a photo's
+// date is its EXIF date taken: the files' last-write times run the other
+// way, so a sort by them (or none) gives another order.
+TEST_F(QXFolderLoaderTest, PhotosFollowTheAlbumSortByTheirExifDates) {
+    auto& manager = GetServiceManager();
+    ASSERT_EQ(manager.RegisterService<IQXApplicationService>(
+                  std::make_shared<QXTestApplicationService>(L"Glimmerbox")),
+              QXResult::Ok);
+    ASSERT_EQ(manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>()), QXResult::Ok);
+    auto preferences = std::make_shared<QXXMLPreferenceService>();
+    ASSERT_EQ(preferences->Initialize(), QXResult::Ok);
+    ASSERT_EQ(manager.RegisterService<IQXPreferenceService>(preferences), QXResult::Ok);
+
+    struct Picture {
+        const char* name;
+        const char* exifDate; // none for the PNG
+        int writtenYear;
+        const char* taken;
+    };
+    const Picture pictures[] = {
+        {"p.jpg", "2016:05:03 10:20:30", 2001, "2016-05-03 10:20:30"},
+        {"q.jpg", "2010:01:01 00:00:00", 2003, "2010-01-01 00:00:00"},
+        {"r.jpg", "2020:01:01 00:00:00", 2002, "2020-01-01 00:00:00"},
+        {"s.png", nullptr, 2015, "2015-01-01 00:00:00"},
+    };
+    const std::string folder = m_root + "/dated";
+    fs::create_directories(folder);
+    for (const Picture& picture : pictures) {
+        const std::string path = folder + "/" + picture.name;
+        if (picture.exifDate) {
+            QXExifFileBuilder builder(false);
+            builder.exif = {QXExifFileBuilder::Ascii(0x9003, picture.exifDate)};
+            albumtesting::WriteBytes(path, builder.File());
+        } else {
+            ASSERT_TRUE(albumtesting::WritePicture(path, 8, 6));
+        }
+        SetWritten(path, At((std::to_string(picture.writtenYear) + "-01-01 00:00:00").c_str()));
+    }
+
+    struct Case {
+        int kind, order;
+        std::vector<std::wstring> names;
+    };
+    const Case cases[] = {
+        {0, 0, {L"p.jpg", L"q.jpg", L"r.jpg", L"s.png"}}, // the listing's order
+        {1, 1, {L"s.png", L"r.jpg", L"q.jpg", L"p.jpg"}}, // title, descending
+        {2, 0, {L"q.jpg", L"s.png", L"p.jpg", L"r.jpg"}}, // date taken, ascending
+        {2, 1, {L"r.jpg", L"p.jpg", L"s.png", L"q.jpg"}}, // date taken, descending
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", order " << c.order);
+        ASSERT_EQ(preferences->SetInteger(L"glimmerBox.qxPhotoAlbum.sort.kind", c.kind), QXResult::Ok);
+        ASSERT_EQ(preferences->SetInteger(L"glimmerBox.qxPhotoAlbum.sort.order", c.order), QXResult::Ok);
+        QXPhotoAlbumDataLoaderFolder loader;
+        QXPhotoAlbumList albums;
+        QXPhotoItemList items;
+        std::wstring token;
+        bool done = false;
+        ASSERT_EQ(loader.ParsePage(LQXPath(), L"/dated", m_account, albums, items, token, done),
+                  QXResult::Ok);
+        std::vector<std::wstring> names;
+        for (const auto& item : items) {
+            EXPECT_EQ(item->GetTitle(names.emplace_back()), QXResult::Ok);
+            QXDateTime taken;
+            EXPECT_EQ(item->GetTakenTime(taken), QXResult::Ok);
+            for (const Picture& picture : pictures)
+                if (ToWide(picture.name) == names.back())
+                    EXPECT_EQ(taken, At(picture.taken)) << picture.name;
+        }
+        EXPECT_EQ(names, c.names);
+    }
+}
+
+// Local JPEG thumbnails come from the fast writer: libjpeg scales them
+// while it decodes and writes them at its own default quality (75: the
+// first luminance quantiser is 8), leaving the picture as it is stored
+// (pages turn it upright by its orientation). A whole decode would write
+// at the image library's quality (95: 2).
+TEST_F(QXFolderLoaderTest, LocalJpegThumbnailsComeFromTheFastWriter) {
+    const fs::path sideways = albumtesting::ExifSamples("orientation") / "portrait_6.jpg";
+    for (const char* name : {"sideways.jpg", "SIDEWAYS.JPEG"}) {
+        SCOPED_TRACE(name);
+        const std::string path = m_root + "/" + name;
+        fs::copy_file(sideways, path);
+        auto item = std::make_shared<QXPhotoItemFile>(LQXPath(ToWide(path)));
+        (void)item->SetAccount(m_account); // always Ok
+        ASSERT_EQ(item->DownloadThumbnail(), QXResult::Ok);
+        LQXPath thumbnail;
+        ASSERT_EQ(item->GetThumbnailPath(thumbnail), QXResult::Ok);
+        const std::string bytes = albumtesting::ReadBytes(thumbnail.GetPath());
+        const std::size_t table = bytes.find("\xFF\xDB");
+        ASSERT_NE(table, std::string::npos) << "a JPEG file";
+        ASSERT_GT(bytes.size(), table + 5);
+        EXPECT_EQ(static_cast<unsigned char>(bytes[table + 5]), 8u) << "written at libjpeg's default quality";
+        const cv::Mat made =
+            cv::imread(thumbnail.GetPath().string(), cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
+        EXPECT_EQ(made.cols, 300);
+        EXPECT_EQ(made.rows, 225) << "as stored, lying on its side";
+        int orientation = 0;
+        EXPECT_EQ(item->GetOrientation(orientation), QXResult::Ok);
+        EXPECT_EQ(orientation, 6) << "the page turns it";
+    }
 }
 
 } // namespace

@@ -59,7 +59,7 @@ bool QXPhotoAlbumDataLoaderMixi::GetAlbumDetailPath(IQXPhotoAccount& account, co
                                                     LQXPath& path) {
     LQXPath folder;
     if (albumId.empty() || GetAccountCacheFolder(account, folder) != QXResult::Ok ||
-        !folder.Append(L"photos_dt_" + CacheSafeName(albumId) + L".dat"))
+        !folder.Append(L"photos_dt_" + CacheFileName(albumId) + L".dat"))
         return false;
     path = folder;
     return true;

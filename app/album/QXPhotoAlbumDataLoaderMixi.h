@@ -22,8 +22,8 @@ public:
                        std::shared_ptr<IQXPhotoAccount> account, QXPhotoAlbumList& albums,
                        QXPhotoItemList& items, std::wstring& nextPageToken, bool& done) override;
 
-    // The album detail file of the album: "photos_dt_", the album id with
-    // every character a file name cannot hold replaced by '!', and ".dat",
+    // The album detail file of the album: "photos_dt_", CacheFileName of the
+    // album id (one file per id) and ".dat",
     // in the account's cache folder. False when there is no such folder.
     static bool GetAlbumDetailPath(IQXPhotoAccount& account, const std::wstring& albumId, LQXPath& path);
 };

@@ -90,8 +90,9 @@ TEST_F(QXMixiLoaderTest, TheAlbumListIsTheDefaultAlbumThenEveryAlbumFromItsDetai
 
     // One detail file per album, each under its own name in the account's
     // cache folder, and nothing anywhere else.
-    EXPECT_EQ(DetailFiles(), (std::vector<std::string>{"photos_dt_!!!!!!escape.dat", "photos_dt_@default.dat",
-                                                       "photos_dt_a!b.dat", "photos_dt_a!c.dat"}));
+    EXPECT_EQ(DetailFiles(),
+              (std::vector<std::string>{"photos_dt_%2E%2E%2F%2E%2E%2Fescape.dat", "photos_dt_@default.dat",
+                                        "photos_dt_a%2Eb.dat", "photos_dt_a%2Ec.dat"}));
     EXPECT_EQ(WrittenOutside(before, CacheFolder(L"Mixi")), std::vector<fs::path>());
     auto requests = Requests();
     ASSERT_EQ(requests.size(), 5u);
@@ -113,16 +114,17 @@ TEST_F(QXMixiLoaderTest, TheAlbumListIsTheDefaultAlbumThenEveryAlbumFromItsDetai
     EXPECT_TRUE(Requests().empty());
 }
 
-// "a.b" and "a.c" once shared one file; ids with '/' or ".." reached
-// the file system.
+// "a.b" and "a.c" once shared one file, and so did "a.b" and "a!b"; ids
+// with '/' or ".." reached the file system.
 TEST_F(QXMixiLoaderTest, AlbumDetailFilesAreNamedByTheCacheRule) {
     auto account = Account(L"Mixi");
     const std::pair<std::wstring, std::string> names[] = {
-        {L"a.b", "photos_dt_a!b.dat"},
-        {L"a.c", "photos_dt_a!c.dat"},
+        {L"a.b", "photos_dt_a%2Eb.dat"},
+        {L"a!b", "photos_dt_a!b.dat"},
+        {L"a.c", "photos_dt_a%2Ec.dat"},
         {L"@default", "photos_dt_@default.dat"},
-        {L"../x", "photos_dt_!!!x.dat"},
-        {L"x:y*z?\"<>|\t", "photos_dt_x!y!z!!!!!!.dat"},
+        {L"../x", "photos_dt_%2E%2E%2Fx.dat"},
+        {L"x:y*z?\"<>|\t", "photos_dt_x%3Ay%2Az%3F%22%3C%3E%7C%09.dat"},
     };
     for (const auto& [id, name] : names) {
         LQXPath path;

@@ -78,9 +78,14 @@ bool QXPhotoAlbumDataLoaderThread::ParseAll(const LQXPath& pagePath,
     for (;;) {
         bool done = true;
         std::wstring token;
-        if (m_dataLoader->ParsePage(pagePath, m_albumId, account, m_page.albums, m_page.items, token, done) !=
-            QXResult::Ok)
-            return false;
+        {
+            // A parse works on the cache too (detail files, cover look-ups,
+            // cache probes that make folders): once halted, it does not run.
+            WorkScope work(*this);
+            if (!work || m_dataLoader->ParsePage(pagePath, m_albumId, account, m_page.albums, m_page.items,
+                                                 token, done) != QXResult::Ok)
+                return false;
+        }
         if (done) {
             m_page.nextPageToken = token;
             return true;
@@ -93,8 +98,8 @@ void QXPhotoAlbumDataLoaderThread::LoadPage() {
     auto account = m_account.lock();
     if (!account || !m_dataLoader)
         return;
-    // The cache is touched only inside work scopes; parsing hands parts over
-    // to the UI thread and runs outside them.
+    // The cache is touched only inside work scopes; the hand-over of parts
+    // to the UI thread runs outside them.
     LQXPath pagePath, staging, staged;
     QXResult downloaded = QXResult::False;
     {

@@ -61,8 +61,9 @@ public:
     void LoadPage();
 
 private:
-    // Parses the page file; hands over on the UI thread each part a loader
-    // asks to hand over early. True when the whole page parsed.
+    // Parses the page file, each part in a work scope; hands over on the UI
+    // thread, outside the scope, each part a loader asks to hand over early.
+    // True when the whole page parsed; false as well once halted.
     bool ParseAll(const LQXPath& pagePath, const std::shared_ptr<IQXPhotoAccount>& account);
     void HandOverPart();
 

@@ -34,6 +34,7 @@ QXResult QXPhotoAlbumLoader::Reset() {
 }
 
 void QXPhotoAlbumLoader::Stop() {
+    m_stopped = true;
     m_handler.reset();
     if (m_runningThread)
         m_workers.push_back(m_runningThread);
@@ -133,7 +134,7 @@ QXResult QXPhotoAlbumLoader::GetItem(unsigned index, std::shared_ptr<IQXPhotoIte
 }
 
 QXResult QXPhotoAlbumLoader::StartDataLoaderThread() {
-    if (m_runningThread)
+    if (m_runningThread || m_stopped)
         return QXResult::NotAvailable;
     auto account = m_account.lock();
     if (!account)
@@ -205,6 +206,8 @@ void QXPhotoAlbumLoader::TakePage(const QXPhotoAlbumPage& page,
 
 QXResult
 QXPhotoAlbumLoader::StartContentsThread(const std::shared_ptr<QXPhotoAlbumContentsLoaderThread>& thread) {
+    if (m_stopped)
+        return QXResult::NotAvailable;
     if (m_contentsObserver)
         m_contentsObserver(thread);
     AddWorker(thread);

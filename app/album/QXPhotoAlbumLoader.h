@@ -57,7 +57,8 @@ public:
     // took over from) started: the account is letting go of this loader,
     // and its cache may go next. Waits, on the UI thread, only for the cache
     // work those threads are doing at that moment (their downloads end at
-    // once); afterwards none of them writes into the cache.
+    // once); afterwards none of them writes into the cache, and the loader
+    // starts no thread any more (NotAvailable).
     void Stop();
 
     // The hand-over of a data loader thread, on the UI thread: the whole
@@ -101,6 +102,7 @@ private:
     // The threads started here or by the loaders before this one.
     std::vector<std::weak_ptr<QXCacheWorkerThread>> m_workers;
     ContentsThreadObserver m_contentsObserver;
+    bool m_stopped = false;
 };
 
 // Runs Load of its loader on the UI thread (the re-post while a page loads).

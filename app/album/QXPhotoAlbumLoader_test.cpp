@@ -293,10 +293,10 @@ TEST_F(QXPhotoAlbumLoaderTest, ClearCacheRemovesOnlyThePageFilesSoTheNextLoadDow
     auto loader = MakeLoader(L"a/b:c");
     LQXPath page12;
     ASSERT_TRUE(GetAlbumPageFilePath(*m_account, L"a/b:c", 12, page12));
-    EXPECT_EQ(page12.GetPath().native(), AlbumFolder("a!b!c") + "/photos_00012.dat");
+    EXPECT_EQ(page12.GetPath().native(), AlbumFolder("a%2Fb%3Ac") + "/photos_00012.dat");
     ASSERT_EQ(loader->Load(), QXResult::Ok);
     ASSERT_TRUE(m_threads->RunNext());
-    const std::string folder = AlbumFolder("a!b!c");
+    const std::string folder = AlbumFolder("a%2Fb%3Ac");
     ASSERT_TRUE(std::filesystem::exists(folder + "/photos_00000.dat"));
     for (const char* name :
          {"/photos_00012.dat", "/photos_x.DAT", "/Photos_1.dat", "/photos_dt_a.txt", "/other.dat"})

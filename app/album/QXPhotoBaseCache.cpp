@@ -1,6 +1,7 @@
 #include "app/album/QXPhotoBaseCache.h"
 
 #include "app/album/QXLocalPaths.h"
+#include "app/album/QXPhotoAddressPolicy.h"
 #include "app/album/QXPhotoCacheFiles.h"
 #include "app/album/QXPhotosFolder.h"
 #include "app/photosite/IQXPhotoAccount.h"
@@ -21,7 +22,7 @@ QXResult QXPhotoBaseCache::GetCacheFolder(LQXPath& folder) {
         return QXResult::False;
     std::wstring albumId;
     (void)GetAlbumId(albumId); // always Ok
-    if (!albumId.empty() && !built.Append(CacheSafeName(albumId)))
+    if (!albumId.empty() && !built.Append(CacheFileName(albumId)))
         return QXResult::False;
     folder = built;
     return MakeFolder(folder) ? QXResult::Ok : QXResult::False;
@@ -36,7 +37,7 @@ QXResult QXPhotoBaseCache::GetCacheFilePath(QXCacheKind kind, LQXPath& path) {
     if (GetCacheFolder(built) != QXResult::Ok)
         return QXResult::False;
     if (!built.Append(CacheKindFolderName(kind)) || !built.Append(bucket) || !MakeFolder(built) ||
-        !built.Append(CacheSafeName(id)))
+        !built.Append(CacheFileName(id)))
         return QXResult::False;
     path = built;
     return QXResult::Ok;
@@ -100,8 +101,11 @@ QXResult QXPhotoBaseCache::DownloadThumbnail() {
     LQXPath target;
     if (GetCacheFilePath(QXCacheKind::Thumbnail, target) != QXResult::Ok)
         return QXResult::False;
+    std::shared_ptr<IQXPhotoAccount> account;
+    (void)GetAccount(account); // always Ok; there is one, or there would be no target
     std::wstring extension;
-    if (!DownloadPictureToCache(url, target, extension, kThumbnailBound, ThumbnailFitMutex()))
+    if (!account || !DownloadPictureToCache(url, target, extension, kThumbnailBound, ThumbnailFitMutex(),
+                                            PhotoDownloadsKeepToPublicAddresses(*account)))
         return QXResult::False;
     SetThumbnailExtension(extension);
     return QXResult::Ok;

@@ -75,6 +75,10 @@ LQXPath MakeUniqueSiblingPath(const LQXPath& base, const wchar_t* tag) {
     static std::atomic<std::uint64_t> counter{0};
     std::wstring text;
     (void)base.GetString(text); // a path without text gives a relative name that fails later
+    // The name does not grow with the base's: beside a file whose name is as
+    // long as a name may be there is still room for it.
+    const std::size_t slash = text.rfind(L'/');
+    text.erase(slash == std::wstring::npos ? 0 : slash + 1);
     text += tag;
     text += std::to_wstring(getpid()) + L"_" + std::to_wstring(counter.fetch_add(1));
     return LQXPath(text);
@@ -120,7 +124,7 @@ bool StoreDownloadedPicture(const LQXPath& downloaded, LQXPath& target, std::wst
 }
 
 bool DownloadPictureToCache(const std::wstring& url, LQXPath& target, std::wstring& extension, int bound,
-                            std::mutex& fitMutex) {
+                            std::mutex& fitMutex, bool publicAddressesOnly) {
     extension.clear();
     std::wstring key;
     if (!target.GetString(key))
@@ -128,7 +132,7 @@ bool DownloadPictureToCache(const std::wstring& url, LQXPath& target, std::wstri
     QXCacheFileClaim claim(key);
     LQXPath downloaded = MakeUniqueSiblingPath(target, L"___tmp___");
     std::wstring kind;
-    if (!DownloadImageFile(url, downloaded, kind)) {
+    if (!DownloadImageFile(url, downloaded, kind, {}, publicAddressesOnly)) {
         (void)downloaded.RemoveFile(); // nothing should be there; make sure
         return false;
     }

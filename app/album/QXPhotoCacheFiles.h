@@ -30,8 +30,9 @@ private:
     std::wstring m_key;
 };
 
-// A name beside `base` (a path without extension) that no other download
-// of this process uses: base + tag + a per-process counter, with no dot.
+// A name in the folder of `base` that no other download of this process
+// uses: the tag, the process id and a per-process counter, with no dot.
+// Its length does not depend on the base's name.
 LQXPath MakeUniqueSiblingPath(const LQXPath& base, const wchar_t* tag);
 
 // Renames `from` to `to` unless something is at `to` already (then false
@@ -56,6 +57,7 @@ bool StorePictureFileToCache(const LQXPath& file, LQXPath& target, std::wstring&
 
 // Downloads `url` into the cache file `target` (a path without extension)
 // through StoreDownloadedPicture. True when the file was made; `target` and
-// `extension` then name it.
+// `extension` then name it. With `publicAddressesOnly` the download reaches
+// no loopback or local-network address (DownloadImageFile).
 bool DownloadPictureToCache(const std::wstring& url, LQXPath& target, std::wstring& extension, int bound,
-                            std::mutex& fitMutex);
+                            std::mutex& fitMutex, bool publicAddressesOnly);

@@ -3,10 +3,14 @@
 #include "app/album/QXPhotoItemCache.h"
 #include "app/album/QXPhotosFolder.h"
 #include "app/album/QXWebLoaderSupport.h"
+#include "app/album/testing/QXAlbumLoaderFakes.h"
 #include "app/album/testing/QXAlbumTestFiles.h"
 #include "app/album/testing/QXTestPhotoAccount.h"
+#include "framework/core/QXEventService.h"
 #include "framework/core/QXImageSize.h"
 #include "framework/core/QXServiceManager.h"
+#include "framework/core/QXXMLPreferenceService.h"
+#include "framework/core/testing/QXTestApplicationService.h"
 #include "framework/core/testing/QXTestDirectoryService.h"
 #include "framework/core/testing/QXTestFolder.h"
 #include "framework/core/win/QXWinMFCHttpClientFactoryService.h"
@@ -14,6 +18,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -115,10 +120,59 @@ TEST(QXPhotoCachePaths, BucketsEqualPythonsCrc32OfTheUtf16Bytes) {
     EXPECT_EQ(bucket, L"09");
 }
 
-TEST(QXPhotoCachePaths, ThirteenCharactersBecomeExclamationMarks) {
+TEST(QXPhotoCachePaths, SiteAndAccountFoldersReplaceThirteenCharacters) {
     EXPECT_EQ(CacheSafeName(L"a.b\\c/d:e*f?g\"h<i>j|k\tl\rm\nn"), L"a!b!c!d!e!f!g!h!i!j!k!l!m!n");
     EXPECT_EQ(CacheSafeName(L"../.."), L"!!!!!");
     EXPECT_EQ(CacheSafeName(L"写真 #1 ü"), L"写真 #1 ü");
+}
+
+// Ids name their cache files one to one: escaped where a character cannot
+// stand in a file name, by digest where the name would be too long.
+TEST(QXPhotoCachePaths, CacheFileNamesEscapeAndNeverCollide) {
+    const std::wstring longest(kMaxEscapedCacheNameBytes, L'x');
+    const std::wstring tooLong(kMaxEscapedCacheNameBytes + 1, L'x');
+    const struct {
+        std::wstring id, name;
+    } cases[] = {
+        {L"a.b\\c/d:e*f?g\"h<i>j|k\tl\rm\nn", L"a%2Eb%5Cc%2Fd%3Ae%2Af%3Fg%22h%3Ci%3Ej%7Ck%09l%0Dm%0An"},
+        {L"../..", L"%2E%2E%2F%2E%2E"},
+        {L"100%!", L"100%25!"},
+        {L"a\x01\x1F\x7F", L"a%01%1F%7F"},
+        {L"写真 #1 ü", L"写真 #1 ü"},
+        {L"a/b:c.jpg", L"a%2Fb%3Ac%2Ejpg"},
+        {longest, longest},
+        // "%%" and the SHA-1 of 161 times 'x' (hashlib).
+        {tooLong, L"%%48A726D3138677455E2A78801AEBE5E354D4D7B7"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CacheFileName(c.id), c.name) << ToUTF8(c.id);
+
+    std::vector<std::wstring> ids = {L"/photos/a.b",
+                                     L"/photos/a/b",
+                                     L"/photos/a!b",
+                                     L"/photos/a:b",
+                                     L"/photos/a?b",
+                                     L"/photos/a%2Eb",
+                                     L"/photos/a%b",
+                                     L"a.b",
+                                     L"a!b",
+                                     longest,
+                                     tooLong,
+                                     tooLong + L"x",
+                                     L"%%",
+                                     L"",
+                                     std::wstring(1, L'\xD800'),
+                                     std::wstring(1, L'\xDC00')};
+    std::set<std::wstring> names;
+    for (const std::wstring& id : ids) {
+        const std::wstring name = CacheFileName(id);
+        names.insert(name);
+        std::string utf8;
+        EXPECT_TRUE(WideStringToUTF8(name, utf8)) << "every name is text";
+        EXPECT_LE(utf8.size(), kMaxEscapedCacheNameBytes);
+        EXPECT_EQ(name.find_first_of(L"/\\.:*?\"<>|\t\r\n"), std::wstring::npos) << utf8;
+    }
+    EXPECT_EQ(names.size(), ids.size()) << "no two ids share a name";
 }
 
 TEST_F(QXPhotoCacheTest, FilesLieInSiteAccountAlbumKindAndBucketFolders) {
@@ -127,18 +181,18 @@ TEST_F(QXPhotoCacheTest, FilesLieInSiteAccountAlbumKindAndBucketFolders) {
     ASSERT_EQ(item->GetThumbnailPath(path), QXResult::Ok); // nothing probed yet
     EXPECT_TRUE(Text(path).empty());
     ASSERT_EQ(item->GetCacheFolder(path), QXResult::Ok);
-    EXPECT_EQ(Text(path), Photos() + "/Flickr/12345/album!1!2");
+    EXPECT_EQ(Text(path), Photos() + "/Flickr/12345/album%2F1%2E2");
 
     // An album of the album list keeps its thumbnail in the account's folder.
     auto album = Make<QXPhotoAlbumCache>(L"", L"a/b:c.jpg");
     std::string thumbnailFolder = Photos() + "/Flickr/12345/Thumbnail/09";
     std::filesystem::create_directories(thumbnailFolder);
-    albumtesting::WriteBytes(thumbnailFolder + "/a!b!c!jpg.png", "png");
+    albumtesting::WriteBytes(thumbnailFolder + "/a%2Fb%3Ac%2Ejpg.png", "png");
     bool cached = false;
     ASSERT_EQ(album->IsThumbnailCached(cached), QXResult::Ok);
     EXPECT_TRUE(cached);
     ASSERT_EQ(album->GetThumbnailPath(path), QXResult::Ok);
-    EXPECT_EQ(Text(path), thumbnailFolder + "/a!b!c!jpg.png");
+    EXPECT_EQ(Text(path), thumbnailFolder + "/a%2Fb%3Ac%2Ejpg.png");
 }
 
 TEST_F(QXPhotoCacheTest, ProbeTriesJpgGifPngBmpInThatOrder) {
@@ -285,7 +339,34 @@ protected:
                   QXResult::Ok);
         std::filesystem::create_directories(Served(""));
         ASSERT_TRUE(m_server.Start(nullptr, Served("")));
+        // The account's service is run on this machine, as the server is:
+        // its pictures may come from there.
+        auto& manager = GetServiceManager();
+        ASSERT_EQ(manager.RegisterService<IQXApplicationService>(
+                      std::make_shared<QXTestApplicationService>(L"Glimmerbox")),
+                  QXResult::Ok);
+        ASSERT_EQ(manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>()), QXResult::Ok);
+        ASSERT_EQ(m_preferences->Initialize(), QXResult::Ok);
+        ASSERT_EQ(manager.RegisterService<IQXPreferenceService>(m_preferences), QXResult::Ok);
+        SetApiHost(L"127.0.0.1");
+        m_account->SetPhotoSite(std::make_shared<QXTestPhotoSite>(L"Flickr", nullptr));
     }
+
+    // How many requests the server had before this question.
+    int ServedCount() {
+        std::shared_ptr<IQXHttpClient> client;
+        std::vector<std::uint8_t> body;
+        if (CreateHttpClient(client) != QXResult::Ok || !client->Get(m_server.WideUrl("/count")) ||
+            !client->ReadResponseBody(body))
+            return -1;
+        return std::stoi(std::string(body.begin(), body.end()));
+    }
+
+    void SetApiHost(const wchar_t* host) {
+        ASSERT_EQ(m_preferences->SetString(L"glimmerBox.oauth.host.flickrApi", host), QXResult::Ok);
+    }
+
+    std::shared_ptr<QXXMLPreferenceService> m_preferences = std::make_shared<QXXMLPreferenceService>();
 
     std::string Served(const std::string& name) const { return m_folder.Root() + "/served/" + name; }
     std::wstring Url(const std::string& name) const { return m_server.WideUrl("/files/" + name); }
@@ -378,6 +459,43 @@ TEST_F(QXPhotoDownloadTest, PicturesAreFittedToTheLargestMonitorAndTurnedUpright
     auto [w, h] = SizeOf(path);
     EXPECT_EQ(h, 300u);
     EXPECT_LT(w, h);
+}
+
+// The addresses of pictures come from the services' answers. A picture on
+// this machine is fetched only for an account whose service is itself run
+// on this machine or its network; otherwise nothing is asked of it.
+TEST_F(QXPhotoDownloadTest, PicturesOnThisMachineOnlyForAServiceThatIsHereToo) {
+    const struct {
+        const char* what;
+        const wchar_t* apiHost; // of the account's service; none for an account without a known site
+        bool fetched;
+    } cases[] = {
+        {"the service's own host is loopback", L"127.0.0.1", true},
+        {"named loopback", L"localhost:8443", true},
+        {"on the local network", L"192.168.1.20", true},
+        {"a public service", L"api.flickr.com", false},
+        {"a public address", L"93.184.216.34", false},
+        {"an account without a known site", nullptr, false},
+    };
+    const std::wstring url = ServePicture("here.png", 40, 30);
+    int id = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.apiHost)
+            SetApiHost(c.apiHost);
+        else
+            m_account->SetPhotoSite(nullptr);
+        const int before = ServedCount();
+        auto item = Make<QXPhotoItemCache>(L"", L"photo" + std::to_wstring(++id));
+        ASSERT_EQ(item->SetThumbnailUrl(url), QXResult::Ok);
+        ASSERT_EQ(item->SetContentUrl(url), QXResult::Ok);
+        EXPECT_EQ(item->DownloadThumbnail(), c.fetched ? QXResult::Ok : QXResult::False);
+        EXPECT_EQ(item->DownloadContent(), c.fetched ? QXResult::Ok : QXResult::False);
+        auto album = Make<QXPhotoAlbumCache>(L"", L"album" + std::to_wstring(id));
+        ASSERT_EQ(album->SetThumbnailUrl(url), QXResult::Ok);
+        EXPECT_EQ(album->DownloadThumbnail(), c.fetched ? QXResult::Ok : QXResult::False);
+        EXPECT_EQ(ServedCount(), before + 1 + (c.fetched ? 3 : 0)) << "the count itself, and the pictures";
+    }
 }
 
 TEST_F(QXPhotoDownloadTest, FailedDownloadsLeaveNothingBehind) {

@@ -1,6 +1,7 @@
 #include "app/album/QXPhotoItemCache.h"
 
 #include "app/album/QXFitSize.h"
+#include "app/album/QXPhotoAddressPolicy.h"
 #include "app/album/QXPhotoCacheFiles.h"
 #include "app/album/QXPhotoContentBound.h"
 
@@ -77,8 +78,11 @@ QXResult QXPhotoItemCache::DownloadContent() {
     LQXPath target;
     if (m_base.GetCacheFilePath(QXCacheKind::Content, target) != QXResult::Ok)
         return QXResult::False;
+    std::shared_ptr<IQXPhotoAccount> account;
+    (void)GetAccount(account); // always Ok; there is one, or there would be no target
     std::wstring extension;
-    if (!DownloadPictureToCache(url, target, extension, GetPhotoContentBound(), ContentFitMutex()))
+    if (!account || !DownloadPictureToCache(url, target, extension, GetPhotoContentBound(), ContentFitMutex(),
+                                            PhotoDownloadsKeepToPublicAddresses(*account)))
         return QXResult::False;
     SetContentExtension(extension);
     return QXResult::Ok;

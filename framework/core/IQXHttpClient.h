@@ -82,6 +82,13 @@ public:
     // the transfer as failed. Called on the requesting thread. Empty: never.
     // A QXAbortScope of the requesting thread is asked as well.
     virtual QXResult SetAbortPredicate(std::function<bool()> shouldAbort) = 0;
+    // Refuses every connection to a non-public address (loopback, local
+    // networks, link-local: IsNonPublicAddress), judged on the address each
+    // connection is made to after the name is resolved, redirects included;
+    // such a request fails as if nothing answered. For addresses that come
+    // from outside, so they cannot reach services of this machine or its
+    // network. Off until set; set before the request.
+    virtual QXResult SetPublicAddressesOnly(bool only) = 0;
     // Certificates to trust instead of the system's bundle (PEM file).
     virtual QXResult SetCAFile(const LQXPath& file) = 0;
     // Lets Get take a "file:///" URL as a local file. Only for URLs the

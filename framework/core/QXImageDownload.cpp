@@ -26,7 +26,7 @@ const wchar_t* ExtensionOf(QXImageType type) {
 } // namespace
 
 bool DownloadImageFile(const std::wstring& url, LQXPath& target, std::wstring& extension,
-                       std::function<bool()> shouldAbort) {
+                       std::function<bool()> shouldAbort, bool publicAddressesOnly) {
     extension.clear();
     if (url.empty())
         return false;
@@ -34,6 +34,8 @@ bool DownloadImageFile(const std::wstring& url, LQXPath& target, std::wstring& e
     if (CreateHttpClient(client) != QXResult::Ok || !client)
         return false;
     if (shouldAbort && client->SetAbortPredicate(std::move(shouldAbort)) != QXResult::Ok)
+        return false;
+    if (publicAddressesOnly && client->SetPublicAddressesOnly(true) != QXResult::Ok)
         return false;
     if (!client->Get(url))
         return false;

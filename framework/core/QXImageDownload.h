@@ -12,6 +12,8 @@
 // a body of another kind) gives false, an empty extension and no file.
 // The client has the limits of every request (see the HTTP client factory);
 // `shouldAbort`, when given, is asked while the transfer waits and true ends
-// it (a worker passes its stop request).
+// it (a worker passes its stop request). With `publicAddressesOnly` the
+// request reaches no loopback, local-network or link-local address, neither
+// directly nor through a redirect (IQXHttpClient::SetPublicAddressesOnly).
 bool DownloadImageFile(const std::wstring& url, LQXPath& target, std::wstring& extension,
-                       std::function<bool()> shouldAbort = {});
+                       std::function<bool()> shouldAbort = {}, bool publicAddressesOnly = false);

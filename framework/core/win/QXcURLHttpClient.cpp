@@ -2,9 +2,11 @@
 
 #include "framework/core/IQXDirectoryService.h"
 #include "framework/core/QXAbortScope.h"
+#include "framework/core/QXNetworkAddress.h"
 #include "framework/core/QXUtf.h"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <filesystem>
 #include <mutex>
@@ -34,6 +36,15 @@ size_t WriteToSink(char* data, size_t size, size_t count, void* user) {
         return 0;
     sink->written += bytes;
     return bytes;
+}
+
+// Opens the socket of a connection only to a public address: the check
+// sees the address after resolution, for every connection of the request
+// and its redirects.
+curl_socket_t OpenPublicSocket(void*, curlsocktype purpose, curl_sockaddr* address) {
+    if (purpose != CURLSOCKTYPE_IPCXN || IsNonPublicAddress(&address->addr, address->addrlen))
+        return CURL_SOCKET_BAD;
+    return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
 bool HasLineBreakOrNul(const std::wstring& text) {
@@ -133,6 +144,8 @@ bool QXcURLHttpClient::PrepareRequest(const std::wstring& url) {
                                 static_cast<long>(m_timeouts.lowSpeedTime.count())) == CURLE_OK;
     ok = ok &&
          curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(m_timeouts.total.count())) == CURLE_OK;
+    if (m_publicAddressesOnly)
+        ok = ok && curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, OpenPublicSocket) == CURLE_OK;
     // An announced length past the limit ends the request before its body.
     ok = ok && curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_maxBodyBytes)) ==
                    CURLE_OK;
@@ -378,6 +391,11 @@ QXResult QXcURLHttpClient::SetAbortPredicate(std::function<bool()> shouldAbort) 
 
 QXResult QXcURLHttpClient::SetLocalFileURLAllowed(bool allowed) {
     m_localFileURLAllowed = allowed;
+    return QXResult::Ok;
+}
+
+QXResult QXcURLHttpClient::SetPublicAddressesOnly(bool only) {
+    m_publicAddressesOnly = only;
     return QXResult::Ok;
 }
 

@@ -42,6 +42,7 @@ public:
     QXResult SetTimeouts(const QXHttpTimeouts& timeouts) override;
     QXResult SetMaxBodySize(std::uint64_t bytes) override;
     QXResult SetAbortPredicate(std::function<bool()> shouldAbort) override;
+    QXResult SetPublicAddressesOnly(bool only) override;
     QXResult SetCAFile(const LQXPath& file) override;
     QXResult SetLocalFileURLAllowed(bool allowed) override;
     bool GetLocalFile(const LQXPath& file) override;
@@ -96,5 +97,6 @@ private:
     LQXPath m_caFile;
     LQXPath m_temporaryFolder;
     bool m_localFileURLAllowed = false;
+    bool m_publicAddressesOnly = false;
     bool m_used = false;
 };

@@ -105,6 +105,15 @@ protected:
         return client;
     }
 
+    // How many requests the plain server had before this question.
+    int RequestCount() {
+        auto client = NewClient();
+        std::vector<std::uint8_t> body;
+        if (!client->Get(s_http->WideUrl("/count")) || !client->ReadResponseBody(body))
+            return -1;
+        return std::stoi(std::string(body.begin(), body.end()));
+    }
+
     std::size_t BodyFileCount() const {
         std::error_code ec;
         auto it = std::filesystem::directory_iterator(m_folder.Path() / "Stream", ec);
@@ -594,3 +603,33 @@ TEST_F(HttpClientTest, SaveResponseBodyReplacesTheFileOnlyWithACompleteCopy) {
 }
 
 } // namespace
+
+// A client kept to public addresses reaches no service of this machine:
+// not by its address, nor by a name that resolves to it. The check is made
+// on the address each connection goes to, so the redirects of a request
+// meet it as well.
+TEST_F(HttpClientTest, PublicAddressesOnlyReachNoLoopbackService) {
+    const std::string port = s_http->Url("").substr(s_http->Url("").rfind(':') + 1);
+    const std::wstring urls[] = {
+        s_http->WideUrl("/status/200"),
+        ToWide("http://localhost:" + port + "/status/200"),
+        ToWide("http://127.1:" + port + "/status/200"),
+        ToWide("http://[::ffff:127.0.0.1]:" + port + "/status/200"),
+        s_http->WideUrl("/redirect?to=/status/200"),
+    };
+    for (const std::wstring& url : urls) {
+        SCOPED_TRACE(ToUTF8(url));
+        const int before = RequestCount();
+        ASSERT_GE(before, 0);
+        auto refused = NewClient();
+        ASSERT_EQ(refused->SetPublicAddressesOnly(true), QXResult::Ok);
+        EXPECT_FALSE(refused->Get(url));
+        std::int32_t code = 0;
+        EXPECT_EQ(refused->GetResponseCode(code), QXResult::Ok);
+        EXPECT_EQ(code, -1);
+        EXPECT_EQ(RequestCount(), before + 1) << "only the count itself arrived";
+    }
+    // Without the rule the same addresses answer.
+    auto allowed = NewClient();
+    EXPECT_TRUE(allowed->Get(urls[1]));
+}
