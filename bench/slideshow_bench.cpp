@@ -391,7 +391,8 @@ void WritePhotos(const fs::path& folder, int width, int height, int count) {
 
 // What a new user did before: picked the folder in the folder site (the
 // account file written by the program's own code, in `data`), a Dissolve
-// every three seconds where the settings can be saved. The account's name.
+// at the default pace (a two-second transition every five seconds). The
+// account's name.
 std::string LinkFolder(const fs::path& data, const fs::path& pictures) {
     const char* previous = std::getenv("XDG_DATA_HOME");
     const std::string kept = previous ? previous : "";
@@ -422,10 +423,6 @@ std::string LinkFolder(const fs::path& data, const fs::path& pictures) {
     BenchRequire(photos->GetAccount(0, account), "account");
     std::wstring name;
     BenchRequire(account->GetUniqueName(name), "account name");
-    // Best effort: without it the slides change at the default pace, the
-    // transitions are the same.
-    if (SetPreferenceInteger(L"glimmerBox.qxPhotoSlideshow.interval", 3) == QXResult::Ok)
-        (void)preferences->Save();
     account.reset();
     site.reset();
     (void)manager.TerminateAll(); // always Ok
@@ -591,9 +588,10 @@ void ProgramDissolve(benchmark::State& state) {
         fs::remove_all(root, ignored);
     }
 }
+// Long enough for several transitions at the default pace.
 BENCHMARK(ProgramDissolve)
-    ->Args({1920, 1080, 10})
-    ->Args({3840, 2160, 5})
+    ->Args({1920, 1080, 15})
+    ->Args({3840, 2160, 15})
     ->Iterations(1)
     ->Repetitions(1)
     ->Unit(benchmark::kMillisecond);

@@ -170,6 +170,19 @@ TEST_F(CanvasWindowTest, ADissolveReachesTheScreenFrameByFrame) {
     // The window's size reached the frame thread.
     EXPECT_EQ(view->GetViewSize().width, 320);
     EXPECT_EQ(view->GetViewSize().height, 240);
+
+    // The canvas paints all of its area: its repaints cost the window no
+    // background beneath it.
+    int beneath = 0;
+    frame->SetBackgroundPainter(
+        [&beneath](cairo_t* cr, int, int) { beneath += cairo_in_clip(cr, 160, 120); });
+    for (int i = 0; i < 5; ++i) {
+        const int draws = view->draws;
+        gtk_widget_queue_draw(Window()->Widget());
+        ASSERT_TRUE(RunUntil([&] { return view->draws > draws; }));
+    }
+    EXPECT_EQ(beneath, 0);
+    frame->SetBackgroundPainter({});
 }
 
 TEST_F(CanvasWindowTest, TheCaptionBandIsMeasuredAndDrawnOverTheFrame) {

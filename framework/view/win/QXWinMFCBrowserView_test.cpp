@@ -380,7 +380,8 @@ TEST_F(BrowserHostTest, ThePagesBackgroundColourShowsWhereverTheDocumentPaintsNo
         const char* name;
         const char* body; // of a document without a background of its own
     };
-    const platform::testing::Rgb colour{17, 20, 23};
+    const platform::testing::Rgb colour{40, 90, 160};
+    std::size_t made = 0; // platform views so far, one per page
     for (const Row& row : std::vector<Row>{
              {"empty", ""},
              {"text only", "<p style=\"color:rgb(200,200,200)\">words</p>"},
@@ -401,6 +402,26 @@ TEST_F(BrowserHostTest, ThePagesBackgroundColourShowsWhereverTheDocumentPaintsNo
             },
             30s))
             << row.name << ": " << int(seen.red) << "," << int(seen.green) << "," << int(seen.blue);
+        // Painted edge to edge, the page's repaints cost the window no
+        // background beneath it.
+        int beneath = 0;
+        frame->SetBackgroundPainter(
+            [&beneath](cairo_t* cr, int, int) { beneath += cairo_in_clip(cr, 300, 250); });
+        ASSERT_TRUE(PlatformOf(made));
+        GtkWidget* box = PlatformOf(made++)->GetWindowWidget();
+        ASSERT_TRUE(box);
+        bool drawn = false;
+        const gulong drawHandler =
+            g_signal_connect_after(box, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer done) {
+                                       *static_cast<bool*>(done) = true;
+                                       return FALSE;
+                                   }),
+                                   &drawn);
+        gtk_widget_queue_draw(box);
+        EXPECT_TRUE(RunUntil([&] { return drawn; })) << row.name;
+        g_signal_handler_disconnect(box, drawHandler);
+        frame->SetBackgroundPainter({});
+        EXPECT_EQ(beneath, 0) << row.name;
         ASSERT_EQ(page->Destroy([](const std::shared_ptr<IQXView>&, QXResult r) { return r; }), QXResult::Ok);
         RunUntilIdle();
     }
