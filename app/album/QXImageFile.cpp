@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <filesystem>
 #include <fstream>
 
 #include <opencv2/core.hpp>
@@ -28,26 +29,66 @@ bool HasJpegExtension(const LQXPath& path) {
     return extension == L".jpg" || extension == L".jpeg";
 }
 
-bool IsGifFile(const LQXPath& path) {
+// The kind and the declared size of a picture file, from its first bytes;
+// false for a file that is not a regular file, whose kind is unknown, whose
+// header cannot be read or whose size (or, for a GIF, any frame's) is beyond
+// the decodable bound.
+bool ProbePicture(const LQXPath& path, QXImageType& type, std::uint32_t& width, std::uint32_t& height) {
+    type = QXImageType::Unknown;
+    width = height = 0;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path.GetPath(), error))
+        return false; // a FIFO would wait for a writer
     std::ifstream stream(path.GetPath(), std::ios::binary);
-    QXImageType type = QXImageType::Unknown;
-    return stream && DetectImageType(stream, type) && type == QXImageType::GIF;
+    return stream && DetectImageType(stream, type) && type != QXImageType::Unknown &&
+           GetImageSizeFromStream(stream, width, height) && IsDecodablePictureSize(width, height) &&
+           (type != QXImageType::GIF || AreGifFramesDecodable(stream));
 }
 
-// Decodes in colour (three channels, blue-green-red) without any turning;
-// an empty matrix when the file cannot be decoded. May throw.
-cv::Mat DecodeColour(const LQXPath& path) {
-    cv::Mat image = cv::imread(path.GetPath().native(), cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
-    if (!image.empty() || !IsGifFile(path))
+// Decodes a probed picture in colour (three channels, blue-green-red)
+// without any turning, a JPEG at 1 / `reduction` of its size (1, 2, 4 or 8)
+// by the decoder's own scaling; an empty matrix when it cannot be decoded.
+// GIF goes to its own decoder (OpenCV has none here and would only complain
+// on stderr). May throw.
+cv::Mat DecodeColour(const LQXPath& path, QXImageType type, int reduction) {
+    if (type == QXImageType::GIF) {
+        int width = 0, height = 0;
+        std::vector<std::uint8_t> rgba;
+        if (!platform::DecodeFirstFrame(path.GetPath().native(), width, height, rgba) || width <= 0 ||
+            height <= 0)
+            return {};
+        cv::Mat image;
+        cv::cvtColor(cv::Mat(height, width, CV_8UC4, rgba.data()), image, cv::COLOR_RGBA2BGR);
         return image;
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> rgba;
-    if (!platform::DecodeFirstFrame(path.GetPath().native(), width, height, rgba) || width <= 0 ||
-        height <= 0)
+    }
+    int mode = cv::IMREAD_COLOR;
+    if (type == QXImageType::JPEG && reduction == 2)
+        mode = cv::IMREAD_REDUCED_COLOR_2;
+    else if (type == QXImageType::JPEG && reduction == 4)
+        mode = cv::IMREAD_REDUCED_COLOR_4;
+    else if (type == QXImageType::JPEG && reduction == 8)
+        mode = cv::IMREAD_REDUCED_COLOR_8;
+    return cv::imread(path.GetPath().native(), mode | cv::IMREAD_IGNORE_ORIENTATION);
+}
+
+cv::Mat DecodeColour(const LQXPath& path) {
+    QXImageType type = QXImageType::Unknown;
+    std::uint32_t width = 0, height = 0;
+    if (!ProbePicture(path, type, width, height))
         return {};
-    cv::Mat frame(height, width, CV_8UC4, rgba.data());
-    cv::cvtColor(frame, image, cv::COLOR_RGBA2BGR);
-    return image;
+    return DecodeColour(path, type, 1);
+}
+
+// The largest of 8, 4 and 2 at which the decoder's scaled picture still
+// covers `wanted` in both sides (counted with the sides rounded down); else 1.
+int CoveringReduction(std::uint32_t width, std::uint32_t height, const cv::Size& wanted) {
+    for (int reduction : {8, 4, 2}) {
+        const auto r = static_cast<std::uint32_t>(reduction);
+        if (width / r >= static_cast<std::uint32_t>(wanted.width) &&
+            height / r >= static_cast<std::uint32_t>(wanted.height))
+            return reduction;
+    }
+    return 1;
 }
 
 // The orientation of a JPEG file's 0th IFD, or 0.
@@ -62,19 +103,46 @@ unsigned ReadOrientation(const LQXPath& path) {
 } // namespace
 
 bool LoadImageFile(const LQXPath& path, std::shared_ptr<LQXCVImage>& image, bool rgba) {
+    return LoadImageFileAtSize(path, {}, image, rgba);
+}
+
+bool LoadImageFileAtSize(const LQXPath& path, const QXPictureSizeRule& rule,
+                         std::shared_ptr<LQXCVImage>& image, bool rgba) {
     image.reset();
     if (!path.Exists())
         return false;
     try {
-        cv::Mat decoded = DecodeColour(path);
+        QXImageType type = QXImageType::Unknown;
+        std::uint32_t width = 0, height = 0;
+        if (!ProbePicture(path, type, width, height))
+            return false;
+        unsigned orientation = HasJpegExtension(path) ? ReadOrientation(path) : 0;
+        if (orientation > 8)
+            orientation = 0; // unknown values leave the picture as stored
+        const bool sideways = orientation >= 5;
+        const cv::Size upright(static_cast<int>(sideways ? height : width),
+                               static_cast<int>(sideways ? width : height));
+        const cv::Size wanted = rule ? rule(upright) : upright;
+        if (wanted.width <= 0 || wanted.height <= 0)
+            return false;
+        // The decoder's scale works on the stored picture: turn the wanted
+        // size back to it.
+        const cv::Size storedWanted = sideways ? cv::Size(wanted.height, wanted.width) : wanted;
+        const int reduction = type == QXImageType::JPEG ? CoveringReduction(width, height, storedWanted) : 1;
+        cv::Mat decoded = DecodeColour(path, type, reduction);
         if (decoded.empty())
             return false;
-        if (HasJpegExtension(path)) {
-            unsigned orientation = ReadOrientation(path);
-            cv::Mat turned;
-            if (orientation <= 8 && ApplyExifOrientation(decoded, turned, orientation))
-                decoded = turned;
+        if (decoded.size() != storedWanted) {
+            // Fitted before it is turned and converted: the smaller picture
+            // is the one the later steps copy.
+            const bool shrinking = storedWanted.width <= decoded.cols && storedWanted.height <= decoded.rows;
+            cv::Mat resized;
+            cv::resize(decoded, resized, storedWanted, 0, 0, shrinking ? cv::INTER_AREA : cv::INTER_LANCZOS4);
+            decoded = resized;
         }
+        cv::Mat turned;
+        if (ApplyExifOrientation(decoded, turned, orientation))
+            decoded = turned;
         if (rgba) {
             if (decoded.channels() == 3)
                 cv::cvtColor(decoded, decoded, cv::COLOR_BGR2RGBA);
@@ -87,6 +155,13 @@ bool LoadImageFile(const LQXPath& path, std::shared_ptr<LQXCVImage>& image, bool
         image.reset();
         return false;
     }
+}
+
+cv::Size FitPictureIntoBox(const cv::Size& picture, int boxWidth, int boxHeight) {
+    int width = 0, height = 0;
+    if (!FitSizeIntoBox(picture.width, picture.height, boxWidth, boxHeight, width, height))
+        return {};
+    return {width, height};
 }
 
 bool ApplyExifOrientation(const cv::Mat& source, cv::Mat& out, unsigned orientation) {
@@ -163,7 +238,20 @@ bool MakeThumbnailFile(const LQXPath& source, const LQXPath& target) {
         cv::Mat thumbnail;
         cv::resize(image, thumbnail, cv::Size(width, height), 0, 0, cv::INTER_AREA);
         image.release();
-        return LQXCVImage(thumbnail).Save(target);
+        if (cv::haveImageWriter(target.GetPath().native()))
+            return LQXCVImage(thumbnail).Save(target);
+        // No writer for that kind (GIF): the thumbnail is written as PNG,
+        // which every reader of the program and the pages tells by its bytes.
+        std::vector<uchar> png;
+        if (!cv::imencode(".png", thumbnail, png))
+            return false;
+        std::ofstream out(target.GetPath(), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        out.close();
+        if (out)
+            return true;
+        (void)target.RemoveFile(); // a partly written file must not stay
+        return false;
     } catch (const std::exception&) {
         return false;
     }

@@ -3,6 +3,7 @@
 #include "app/album/LQXCVImage.h"
 #include "framework/core/LQXPath.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,8 +18,26 @@
 // ".jpeg" (any case) is turned upright by its EXIF orientation, read by the
 // program's own EXIF reader (OpenCV's own turning is never used). With
 // `rgba` the result is converted to red-green-blue-alpha (alpha 255). False,
-// with `image` empty, when the file is missing or cannot be decoded.
+// with `image` empty, when the file is missing or cannot be decoded, and
+// when the size its header declares is refused (IsDecodablePictureSize) or
+// cannot be read: nothing is decoded then.
 bool LoadImageFile(const LQXPath& path, std::shared_ptr<LQXCVImage>& image, bool rgba);
+
+// Gives the size a picture is wanted at from its upright size (after the
+// EXIF turn); a side that is not positive refuses the picture.
+using QXPictureSizeRule = std::function<cv::Size(const cv::Size& upright)>;
+
+// LoadImageFile, the result resized to the size `rule` gives (no rule: as
+// loaded): shrunk with area interpolation, enlarged with Lanczos, before the
+// conversion to `rgba`. A JPEG that is shrunk is decoded at the smallest of
+// the decoder's scales (1/8, 1/4, 1/2) that still covers the wanted size, so
+// a large photo is never decoded whole to be made small.
+bool LoadImageFileAtSize(const LQXPath& path, const QXPictureSizeRule& rule,
+                         std::shared_ptr<LQXCVImage>& image, bool rgba);
+
+// The size FitSizeIntoBox gives the picture in the box; empty when it
+// refuses.
+cv::Size FitPictureIntoBox(const cv::Size& picture, int boxWidth, int boxHeight);
 
 // Turns `source` by an EXIF orientation into `out` (shared pixels for 0 and
 // 1): 2 mirror, 3 half turn, 4 half turn and mirror, 5 transpose, 6 quarter
@@ -34,7 +53,8 @@ bool ResizeImageToFit(const LQXCVImage& source, cv::Mat& out, int boxWidth, int 
 
 // The thumbnail of a picture file that is not a JPEG: copied when both sides
 // are below 300, else resized to FileThumbnailSize with area interpolation
-// and written to `target` (its extension picks the format; no EXIF turning).
+// and written to `target` (its extension picks the format; a kind OpenCV
+// cannot write, GIF, is written as PNG under that name; no EXIF turning).
 // True when the target was written or copied.
 bool MakeThumbnailFile(const LQXPath& source, const LQXPath& target);
 

@@ -2,6 +2,7 @@
 
 #include "app/album/QXFitSize.h"
 #include "app/album/QXJpegThumbnail.h"
+#include "app/album/QXPhotoItemFile.h"
 #include "app/album/testing/QXAlbumTestFiles.h"
 #include "framework/core/QXImageSize.h"
 #include "framework/core/testing/QXTestFolder.h"
@@ -204,8 +205,11 @@ TEST(QXImageFile, ThumbnailFilesOfEverySize) {
     EXPECT_FALSE(MakeThumbnailFile(folder.Path("missing.png"), folder.Path("x.png")));
     EXPECT_FALSE(MakeThumbnailFile(folder.Write("bad.png", "\x89PNG broken"), folder.Path("y.png")));
     EXPECT_FALSE(folder.Path("y.png").Exists());
-    // No GIF writer here: saving under ".gif" fails rather than writing junk.
-    EXPECT_FALSE(MakeThumbnailFile(folder.Path("big.png"), folder.Path("big-thumb.gif")));
+    // OpenCV has no GIF writer: a thumbnail named ".gif" is written as PNG,
+    // which the pages and the program's readers tell by its first bytes.
+    ASSERT_TRUE(MakeThumbnailFile(folder.Path("big.png"), folder.Path("big-thumb.gif")));
+    EXPECT_EQ(SizeOf(folder.Path("big-thumb.gif")), std::make_pair(std::uint32_t(300), std::uint32_t(225)));
+    EXPECT_EQ(folder.Read("big-thumb.gif").substr(0, 4), "\x89PNG");
     EXPECT_FALSE(LQXCVImage(cv::Mat()).Save(folder.Path("empty.png")));
     EXPECT_FALSE(LQXCVImage(albumtesting::GradientPicture(2, 2)).Save(folder.Path("no/such/folder.png")));
 }
@@ -321,5 +325,71 @@ TEST(QXImageFile, CssTransformsOfEveryOrientation) {
         std::wstring out = L"x:";
         OrientationToCssTransform(orientation, out);
         EXPECT_EQ(out, std::wstring(L"x:") + expected[orientation]) << orientation;
+    }
+}
+
+namespace {
+
+// Writes a picture of four coloured quarters as a GIF (OpenCV has no GIF
+// writer) through libvips; with `frames` above 1, an animation whose later
+// frames are darker.
+void WriteGif(const QXTestFolder& folder, const std::string& name, int width, int height, int frames = 1) {
+    cv::Mat picture(height, width, CV_8UC3, cv::Scalar(250, 40, 128)); // the bottom-right quarter
+    picture(cv::Rect(0, 0, width / 2, height / 2)).setTo(cv::Scalar(200, 0, 0));
+    picture(cv::Rect(width / 2, 0, width - width / 2, height / 2)).setTo(cv::Scalar(0, 200, 0));
+    picture(cv::Rect(0, height / 2, width / 2, height - height / 2)).setTo(cv::Scalar(0, 0, 200));
+    cv::Mat strip;
+    for (int frame = 0; frame < frames; ++frame)
+        strip.push_back(cv::Mat(picture * (1.0 - 0.4 * frame)));
+    const std::string png = folder.Path(name + ".png").GetPath().native();
+    ASSERT_TRUE(cv::imwrite(png, strip));
+    std::string out;
+    ASSERT_TRUE(albumtesting::ReadCommandOutput("vips gifsave '" + png + "' '" +
+                                                    folder.Path(name).GetPath().native() +
+                                                    "' --page-height " + std::to_string(height) + " 2>&1",
+                                                out))
+        << out;
+}
+
+} // namespace
+
+// GIFs of every size get a thumbnail (written as PNG when fitted) and load
+// as their first frame, fitted like any photo, with nothing on stderr.
+TEST(QXImageFile, GifsOfEverySizeGetThumbnailsAndLoadQuietly) {
+    QXTestFolder folder;
+    const struct {
+        const char* name;
+        int width, height, frames;
+        int thumbW, thumbH;
+        bool copied;
+    } cases[] = {
+        {"small.gif", 120, 80, 1, 120, 80, true},    {"mid.gif", 400, 300, 1, 300, 225, false},
+        {"big.gif", 4000, 3000, 1, 300, 225, false}, {"animated.gif", 640, 480, 3, 300, 224, false},
+        {"tall.gif", 300, 900, 1, 99, 300, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteGif(folder, c.name, c.width, c.height, c.frames);
+        LQXPath thumbnail = folder.Path(std::string("thumb-") + c.name);
+        ::testing::internal::CaptureStderr();
+        const bool made = MakeLocalThumbnail(folder.Path(c.name), thumbnail);
+        std::shared_ptr<LQXCVImage> loaded;
+        const bool loadedOk = LoadImageFile(folder.Path(c.name), loaded, true);
+        std::shared_ptr<LQXCVImage> fitted;
+        const bool fittedOk = LoadImageFileAtSize(
+            folder.Path(c.name), [](const cv::Size& upright) { return FitPictureIntoBox(upright, 192, 108); },
+            fitted, false);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        ASSERT_TRUE(made);
+        EXPECT_EQ(SizeOf(thumbnail), std::make_pair(std::uint32_t(c.thumbW), std::uint32_t(c.thumbH)));
+        EXPECT_EQ(folder.Read(std::string("thumb-") + c.name) == folder.Read(c.name), c.copied);
+        ASSERT_TRUE(loadedOk);
+        EXPECT_EQ(loaded->m_image.size(), cv::Size(c.width, c.height)); // the first frame only
+        ASSERT_TRUE(fittedOk);
+        cv::Size box = FitPictureIntoBox({c.width, c.height}, 192, 108);
+        EXPECT_EQ(fitted->m_image.size(), box);
+        // The first frame's colours, red first: the bottom-right quarter.
+        EXPECT_EQ(loaded->m_image.at<cv::Vec4b>(c.height - 1, c.width - 1), cv::Vec4b(128, 40, 250, 255));
+        EXPECT_EQ(loaded->m_image.at<cv::Vec4b>(0, 0), cv::Vec4b(0, 0, 200, 255));
     }
 }

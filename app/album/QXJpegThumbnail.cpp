@@ -1,6 +1,7 @@
 #include "app/album/QXJpegThumbnail.h"
 
 #include "app/album/QXFitSize.h"
+#include "framework/core/QXImageSize.h"
 
 #include <csetjmp>
 #include <cstdint>
@@ -10,8 +11,6 @@
 #include <jpeglib.h>
 
 namespace {
-
-constexpr std::uint64_t kMaxPixels = std::uint64_t(1) << 30;
 
 // libjpeg reports a fatal error by calling error_exit, which must not
 // return; ours jumps back to the step that called into the library.
@@ -83,9 +82,10 @@ bool JpegThumbnailWriter::ReadHeaderAndStart(int& width, int& height) {
         return false;
     width = static_cast<int>(m_decompressor.image_width);
     height = static_cast<int>(m_decompressor.image_height);
-    // A header may claim anything up to 65500 x 65500; what no camera makes
-    // (past a gigapixel, OpenCV's own limit) is refused before any buffer.
-    if (width <= 0 || height <= 0 || std::uint64_t(width) * std::uint64_t(height) > kMaxPixels)
+    // A header may claim anything up to 65500 x 65500: what no camera makes
+    // is refused before any buffer (a progressive file keeps all its
+    // coefficients, two bytes a sample, whatever the scale).
+    if (width <= 0 || height <= 0 || !IsDecodablePictureSize(std::uint64_t(width), std::uint64_t(height)))
         return false;
     if (width >= 300 || height >= 300) {
         m_decompressor.scale_num = 300;

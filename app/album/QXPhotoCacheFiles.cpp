@@ -32,13 +32,15 @@ bool ReadPictureSize(const LQXPath& path, std::uint32_t& width, std::uint32_t& h
 bool WriteFittedPicture(const LQXPath& source, const LQXPath& target, const std::wstring& extension,
                         int bound, std::mutex& fitMutex, LQXPath& written) {
     std::lock_guard lock(fitMutex);
-    std::shared_ptr<LQXCVImage> image;
-    cv::Mat fitted;
-    if (!LoadImageFile(source, image, false) || !ResizeImageToFit(*image, fitted, bound, bound))
+    // Decoded straight at the fitted size: a large JPEG at the decoder's
+    // nearest covering scale.
+    std::shared_ptr<LQXCVImage> fitted;
+    if (!LoadImageFileAtSize(
+            source, [bound](const cv::Size& upright) { return FitPictureIntoBox(upright, bound, bound); },
+            fitted, false))
         return false;
-    image.reset();
     written = MakeUniqueSiblingPath(target, L"___fit___");
-    if (!written.ReplaceExtension(extension) || !LQXCVImage(fitted).Save(written)) {
+    if (!written.ReplaceExtension(extension) || !fitted->Save(written)) {
         (void)written.RemoveFile(); // a partly written file must not stay
         return false;
     }

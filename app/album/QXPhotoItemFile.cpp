@@ -1,5 +1,6 @@
 #include "app/album/QXPhotoItemFile.h"
 
+#include "app/album/QXFallbackPicture.h"
 #include "app/album/QXImageFile.h"
 #include "app/album/QXJpegThumbnail.h"
 #include "app/album/QXLocalPaths.h"
@@ -177,7 +178,11 @@ QXResult QXPhotoItemFile::GetThumbnailPath(LQXPath& path) {
     if (!Account())
         return QXResult::False;
     (void)path.Clear(); // emptied first, as callers expect on failure
-    return GetMirrorPath(false, path);
+    QXResult found = GetMirrorPath(false, path);
+    LQXPath fallback;
+    if (found == QXResult::Ok && m_cannotBeShown.load() && !path.Exists() && FindFallbackPicture(fallback))
+        path = fallback;
+    return found;
 }
 
 QXResult QXPhotoItemFile::IsThumbnailCached(bool& cached) {
@@ -188,9 +193,17 @@ QXResult QXPhotoItemFile::IsThumbnailCached(bool& cached) {
 
 QXResult QXPhotoItemFile::DownloadThumbnail() {
     LQXPath path;
-    if (GetThumbnailPath(path) != QXResult::Ok)
+    if (!Account() || GetMirrorPath(false, path) != QXResult::Ok)
         return QXResult::False;
-    return MakeLocalThumbnail(m_path, path) ? QXResult::Ok : QXResult::False;
+    if (MakeLocalThumbnail(m_path, path))
+        return QXResult::Ok;
+    // A file that is there but gives no picture (empty, damaged, or larger
+    // than the program decodes) shows the fallback picture as its thumbnail,
+    // so its tile opens the slider like any other. Kept by this object only:
+    // the file is tried again when the album is loaded again.
+    if (!path.Exists() && m_path.Exists())
+        m_cannotBeShown.store(true);
+    return QXResult::False;
 }
 
 QXResult QXPhotoItemFile::GetPreviewPath(LQXPath& path) {

@@ -4,6 +4,7 @@
 #include "app/album/LQXExif.h"
 #include "app/album/QXPhotoFileBase.h"
 
+#include <atomic>
 #include <mutex>
 
 // A picture file below a local account's root folder, read where it lies.
@@ -25,10 +26,14 @@ public:
     // EXIF date taken, else the file's last-write time (UTC); kept after the
     // first success. False when neither is known.
     QXResult GetTakenTime(QXDateTime& time) override;
+    // The mirrored thumbnail file; once the file has given no thumbnail
+    // (DownloadThumbnail), the theme's fallback picture while no thumbnail
+    // file is there.
     QXResult GetThumbnailPath(LQXPath& path) override;
     QXResult IsThumbnailCached(bool& cached) override;
     // Makes the thumbnail once: Ok when made here, False when it exists or
-    // cannot be made.
+    // cannot be made (a file that is there but gives no picture then shows
+    // the fallback picture).
     QXResult DownloadThumbnail() override;
     QXResult GetPreviewPath(LQXPath& path) override;
     QXResult GetPreviewSize(int& width, int& height) override;
@@ -58,6 +63,9 @@ private:
     // folder and the relative text of the file; its parent is made.
     QXResult GetMirrorPath(bool preview, LQXPath& path);
 
+    // Set when the file gave no thumbnail: the thumbnail path is then the
+    // fallback picture until a thumbnail file exists.
+    std::atomic<bool> m_cannotBeShown{false};
     std::mutex m_lock; // the EXIF data and the taken time
     bool m_exifRead = false;
     std::shared_ptr<LQXExif> m_exif;

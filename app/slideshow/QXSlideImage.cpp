@@ -1,16 +1,14 @@
 #include "app/slideshow/QXSlideImage.h"
 
+#include "app/album/QXFallbackPicture.h"
 #include "app/album/QXImageFile.h"
 #include "app/slideshow/QXCVGraphics.h"
 #include "app/slideshow/QXPhotoSlideshowFilters.h"
 #include "framework/core/QXSystemQueries.h"
-#include "framework/view/IQXThemeService.h"
 
 #include <algorithm>
 
 namespace {
-
-constexpr const wchar_t* kFallbackPicture = L"Glimmerbox/Application48.png";
 
 bool Fit(const LQXCVImage& source, std::int32_t boxWidth, std::int32_t boxHeight,
          std::shared_ptr<LQXCVImage>& image) {
@@ -41,34 +39,31 @@ std::shared_ptr<LQXCVImage> Filtered(const std::shared_ptr<LQXCVImage>& image,
 QXSlideScreen CurrentSlideScreen() {
     QXSlideScreen screen;
     screen.dpi = qxfilter::ScreenDPI();
-    std::shared_ptr<IQXThemeService> themes;
-    if (GetThemeService(themes) == QXResult::Ok && themes) {
-        LQXPath found;
-        if (themes->FindThemeFile(LQXPath(kFallbackPicture), found) == QXResult::Ok)
-            screen.fallbackPicture = found;
-    }
+    LQXPath found;
+    if (FindFallbackPicture(found))
+        screen.fallbackPicture = found;
     return screen;
 }
 
 bool LoadSlideContentImage(const LQXPath& path, std::int32_t width, std::int32_t height,
                            const QXSlideScreen& screen, std::shared_ptr<LQXCVImage>& image) {
-    std::shared_ptr<LQXCVImage> loaded;
-    if (LoadImageFile(path, loaded, true)) {
-        const cv::Mat& picture = loaded->m_image;
-        const std::int32_t scaledWidth = std::max(1, ScaleForDPIAt(picture.cols, screen.dpi));
-        const std::int32_t scaledHeight = std::max(1, ScaleForDPIAt(picture.rows, screen.dpi));
+    // The size the picture is shown at, from its own size: the decoder
+    // then makes a large photo small itself, and only the shown pixels are
+    // turned into red-green-blue-alpha.
+    const auto shownSize = [&](const cv::Size& picture) -> cv::Size {
+        const std::int32_t scaledWidth = std::max(1, ScaleForDPIAt(picture.width, screen.dpi));
+        const std::int32_t scaledHeight = std::max(1, ScaleForDPIAt(picture.height, screen.dpi));
         if (width >= scaledWidth && height >= scaledHeight) {
-            if (ScaleForDPIAt(1, screen.dpi) == 1) {
-                image = loaded;
-                return true;
-            }
-            if (Fit(*loaded, scaledWidth, scaledHeight, image))
-                return true;
-        } else if (Fit(*loaded, width, height, image)) {
-            return true;
+            if (ScaleForDPIAt(1, screen.dpi) == 1)
+                return picture;
+            return FitPictureIntoBox(picture, scaledWidth, scaledHeight);
         }
-    }
-    // Unreadable, or too odd to fit: the theme's picture, at its own size.
+        return FitPictureIntoBox(picture, std::max(1, width), std::max(1, height));
+    };
+    if (LoadImageFileAtSize(path, shownSize, image, true))
+        return true;
+    // Unreadable, refused, or too odd to fit: the theme's picture, at its
+    // own size.
     return !screen.fallbackPicture.GetPath().empty() && LoadImageFile(screen.fallbackPicture, image, true);
 }
 

@@ -1,6 +1,9 @@
 #include "app/slideshow/QXSlideImage.h"
 
 #include "app/album/QXImageFile.h"
+#include "app/album/testing/QXAlbumTestFiles.h"
+#include "app/album/testing/QXExifFileBuilder.h"
+#include "app/album/testing/QXMemoryPeak.h"
 #include "app/slideshow/QXPhotoSlideshowFilterService.h"
 #include "app/slideshow/QXPhotoSlideshowFilters.h"
 #include "app/slideshow/testing/FilterTestImages.h"
@@ -8,8 +11,8 @@
 #include "framework/core/QXUtf.h"
 #include "framework/core/testing/QXTestDirectoryService.h"
 #include "framework/core/testing/QXTestFolder.h"
-#include "framework/view/QXThemeService.h"
 #include "framework/core/testing/TemporaryFolder.h"
+#include "framework/view/QXThemeService.h"
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -17,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <optional>
 
 using namespace filtertest;
@@ -298,4 +302,111 @@ TEST(SlideImageTheme, EveryThemeShipsItsFallbackPictureAt48By48) {
     ASSERT_TRUE(LoadImageFile(screen.fallbackPicture, fallback, true));
     EXPECT_EQ(fallback->m_image.size(), cv::Size(48, 48));
     EXPECT_EQ(manager.TerminateAll(), QXResult::Ok);
+}
+
+namespace {
+
+// A photograph-like picture: smooth light, fine detail and sharp edges.
+cv::Mat ReferencePicture(int width, int height) {
+    cv::Mat picture = albumtesting::GradientPicture(width, height);
+    cv::Mat detail(height, width, CV_8UC3);
+    cv::randu(detail, cv::Scalar::all(0), cv::Scalar::all(40));
+    picture += detail;
+    for (int i = 0; i < 12; ++i)
+        cv::circle(picture, {width * (i + 1) / 13, height / 3}, width / 40,
+                   cv::Scalar(255 - 20 * i, 30 * i, 90), width / 200 + 1);
+    cv::putText(picture, "Glimmerbox", {width / 10, height * 3 / 4}, cv::FONT_HERSHEY_SIMPLEX, width / 500.0,
+                {250, 250, 250}, width / 300 + 1);
+    return picture;
+}
+
+// The JPEG of the picture.
+std::string ReferenceJpeg(const cv::Mat& picture) {
+    std::vector<uchar> bytes;
+    EXPECT_TRUE(cv::imencode(".jpg", picture, bytes, {cv::IMWRITE_JPEG_QUALITY, 92}));
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The JPEG with an EXIF orientation when it is not 0.
+std::string WithOrientation(const std::string& jpeg, int orientation) {
+    if (orientation == 0)
+        return jpeg;
+    QXExifFileBuilder exif(false);
+    exif.ifd0.push_back(QXExifFileBuilder::Short(0x0112, static_cast<std::uint16_t>(orientation)));
+    return jpeg.substr(0, 2) + QXExifFileBuilder::Segment(0xE1, std::string("Exif\0\0", 6) + exif.Tiff()) +
+           jpeg.substr(2);
+}
+
+// How the slide's picture was made at 96 dpi before large JPEGs were
+// decoded at a smaller scale: the whole picture decoded, turned, converted
+// to red-green-blue-alpha, then fitted when it is larger than the canvas.
+cv::Mat WholeDecodeThenFit(const std::string& file, int orientation, int width, int height) {
+    cv::Mat decoded = cv::imread(file, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
+    cv::Mat turned;
+    EXPECT_TRUE(ApplyExifOrientation(decoded, turned, static_cast<unsigned>(orientation)));
+    cv::cvtColor(turned, turned, cv::COLOR_BGR2RGBA);
+    if (turned.cols <= width && turned.rows <= height)
+        return turned;
+    cv::Mat fitted;
+    EXPECT_TRUE(ResizeImageToFit(LQXCVImage(turned), fitted, width, height));
+    return fitted;
+}
+
+} // namespace
+
+// Large JPEGs are decoded at the decoder's smallest scale that still covers
+// the slide, turned and fitted before the colour conversion: the slide stays
+// what the whole decode gave, within a tolerance, straight and turned, and
+// the decode never holds the whole picture.
+TEST(SlideImageScaledDecode, LargeJpegsMatchTheWholeDecodeWithinToleranceAndNeverDecodeWhole) {
+    struct Row {
+        int cols, rows, orientation;
+        int canvasCols, canvasRows;
+        cv::Size shown;
+        std::int64_t peakMiB; // the whole decode alone takes cols x rows x 3 bytes
+    };
+    // clang-format off
+    const Row table[] = {
+        {6000, 4000, 0, 1920, 1080, {1620, 1080}, 56},
+        {6000, 4000, 1, 1920, 1080, {1620, 1080}, 56},
+        {6000, 4000, 6, 1920, 1080, {720, 1080}, 56},
+        {6000, 4000, 8, 1920, 1080, {720, 1080}, 56},
+        {6000, 4000, 3, 1920, 1080, {1620, 1080}, 56},
+        {4000, 3000, 6, 3840, 2160, {1620, 2160}, 80},
+        {4000, 3000, 0, 1280, 720, {960, 720}, 32},
+        {1000, 700, 0, 1920, 1080, {1000, 700}, 16},  // fits: as decoded
+        {2000, 1500, 5, 1920, 1080, {810, 1080}, 32}, // just above: the whole decode
+    };
+    // clang-format on
+    QXTestFolder folder;
+    QXSlideScreen screen;
+    screen.dpi = 96;
+    albumtesting::MemoryPeak memory;
+    std::map<std::pair<int, int>, std::string> pictures;
+    for (const Row& row : table) {
+        SCOPED_TRACE(std::to_string(row.cols) + "x" + std::to_string(row.rows) + " orientation " +
+                     std::to_string(row.orientation) + " on " + std::to_string(row.canvasCols) + "x" +
+                     std::to_string(row.canvasRows));
+        // One picture per size: each orientation is only its own EXIF
+        // segment before the same data.
+        std::string& jpeg = pictures[{row.cols, row.rows}];
+        if (jpeg.empty())
+            jpeg = ReferenceJpeg(ReferencePicture(row.cols, row.rows));
+        const LQXPath file = folder.Write("photo.jpg", WithOrientation(jpeg, row.orientation));
+        const cv::Mat before =
+            WholeDecodeThenFit(file.GetPath().native(), row.orientation, row.canvasCols, row.canvasRows);
+        memory.Reset();
+        std::shared_ptr<LQXCVImage> now;
+        ASSERT_TRUE(LoadSlideContentImage(file, row.canvasCols, row.canvasRows, screen, now));
+        EXPECT_LE(memory.GrowthMiB(), row.peakMiB);
+        ASSERT_EQ(now->m_image.size(), row.shown);
+        ASSERT_EQ(before.size(), row.shown);
+        ASSERT_EQ(now->m_image.type(), CV_8UC4);
+        EXPECT_GE(cv::PSNR(now->m_image, before), 34.0);
+        cv::Mat difference;
+        cv::absdiff(now->m_image, before, difference);
+        const cv::Scalar mean = cv::mean(difference);
+        EXPECT_LE(std::max({mean[0], mean[1], mean[2]}), 2.0);
+        EXPECT_EQ(mean[3], 0.0); // opaque
+    }
 }

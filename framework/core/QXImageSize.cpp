@@ -50,6 +50,13 @@ bool ReadPNGSize(std::istream& stream, std::uint32_t& width, std::uint32_t& heig
     return true;
 }
 
+// Every start-of-frame marker C0-CF carries the frame's size, except C4
+// (Huffman tables), C8 (reserved for extensions) and CC (arithmetic coding
+// conditioning), which share the range.
+bool IsFrameHeader(std::uint8_t marker) {
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
 bool ReadJPEGSize(std::istream& stream, std::uint32_t& width, std::uint32_t& height) {
     width = height = 0;
     if (stream.fail())
@@ -61,7 +68,7 @@ bool ReadJPEGSize(std::istream& stream, std::uint32_t& width, std::uint32_t& hei
         if (!ReadBytes(stream, bytes, 2) || bytes[0] != 0xFF)
             return false; // the end, or not a marker
         std::uint8_t marker = bytes[1];
-        if (marker == 0xC0 || marker == 0xC2) {
+        if (IsFrameHeader(marker)) {
             // Segment length (2) and sample precision (1), then the height
             // and the width.
             if (!SkipBytes(stream, 3) || !ReadBytes(stream, bytes, 4))
@@ -128,6 +135,20 @@ bool ReadBMPSize(std::istream& stream, std::uint32_t& width, std::uint32_t& heig
         return false;
     }
     return true;
+}
+
+// Skips a chain of data sub-blocks up to its zero-length end; false when the
+// stream ends first.
+bool SkipSubBlocks(std::istream& stream) {
+    std::uint8_t size = 0;
+    for (;;) {
+        if (!ReadBytes(stream, &size, 1))
+            return false;
+        if (size == 0)
+            return true;
+        if (!SkipBytes(stream, size))
+            return false;
+    }
 }
 
 } // namespace
@@ -202,6 +223,54 @@ bool GetImageSize(const LQXPath& path, std::uint32_t& width, std::uint32_t& heig
         return GetImageSizeFromStream(stream, width, height);
     } catch (...) {
         width = height = 0;
+        return false;
+    }
+}
+
+bool IsDecodablePictureSize(std::uint64_t width, std::uint64_t height) {
+    return width >= 1 && height >= 1 && width <= kQXMaxPictureSide && height <= kQXMaxPictureSide &&
+           width * height <= kQXMaxPicturePixels;
+}
+
+bool ProbeDecodablePicture(const LQXPath& path, std::uint32_t& width, std::uint32_t& height) {
+    return GetImageSize(path, width, height) && IsDecodablePictureSize(width, height);
+}
+
+bool AreGifFramesDecodable(std::istream& stream) {
+    try {
+        stream.clear();
+        if (!stream.seekg(0))
+            return false;
+        std::uint8_t header[13];
+        if (!ReadBytes(stream, header, sizeof header) || header[0] != 'G' || header[1] != 'I' ||
+            header[2] != 'F')
+            return false;
+        if ((header[10] & 0x80) && !SkipBytes(stream, 3u << ((header[10] & 0x07) + 1)))
+            return true; // cut inside the colour table: no frame to decode
+        for (;;) {
+            std::uint8_t block = 0;
+            if (!ReadBytes(stream, &block, 1) || block == 0x3B)
+                return true; // the end: every frame seen was decodable
+            if (block == 0x21) {
+                std::uint8_t label = 0;
+                if (!ReadBytes(stream, &label, 1) || !SkipSubBlocks(stream))
+                    return true;
+            } else if (block == 0x2C) {
+                std::uint8_t descriptor[9];
+                if (!ReadBytes(stream, descriptor, sizeof descriptor))
+                    return true;
+                if (!IsDecodablePictureSize(LittleEndian16(descriptor + 4), LittleEndian16(descriptor + 6)))
+                    return false;
+                if ((descriptor[8] & 0x80) && !SkipBytes(stream, 3u << ((descriptor[8] & 0x07) + 1)))
+                    return true;
+                std::uint8_t codeSize = 0;
+                if (!ReadBytes(stream, &codeSize, 1) || !SkipSubBlocks(stream))
+                    return true;
+            } else {
+                return true; // not a block: decoders stop here
+            }
+        }
+    } catch (...) {
         return false;
     }
 }

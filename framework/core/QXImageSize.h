@@ -29,7 +29,7 @@ enum class QXImageType : int {
 bool DetectImageType(std::istream& stream, QXImageType& type);
 
 // Sets both sizes to 0, then detects the kind and reads the size from its
-// header: PNG (IHDR), JPEG (baseline or progressive frame header), GIF
+// header: PNG (IHDR), JPEG (the first start-of-frame header of any kind), GIF
 // (logical screen) or BMP (the bitmap header; a negative height, a
 // top-down picture, gives its absolute value). True when the kind is known
 // and its header gave a size.
@@ -38,3 +38,27 @@ bool GetImageSizeFromStream(std::istream& stream, std::uint32_t& width, std::uin
 // Opens the regular file at `path` for binary reading and applies
 // GetImageSizeFromStream. False (sizes 0) when it cannot be opened.
 bool GetImageSize(const LQXPath& path, std::uint32_t& width, std::uint32_t& height);
+
+// The largest picture the program decodes: 200 million pixels, with neither
+// side above 65,535. Every camera photo (the largest sensors give some 150
+// million) and stitched panoramas up to 40,000 x 5,000 fit; a file that
+// declares more (a few bytes can declare billions) is refused before any
+// decoding, as an unreadable picture is.
+inline constexpr std::uint64_t kQXMaxPicturePixels = 200'000'000;
+inline constexpr std::uint32_t kQXMaxPictureSide = 65'535;
+
+// Whether a picture of that size may be decoded: both sides from 1 up to
+// kQXMaxPictureSide and at most kQXMaxPicturePixels in all.
+bool IsDecodablePictureSize(std::uint64_t width, std::uint64_t height);
+
+// Reads the size from the file's header (GetImageSize) and checks it with
+// IsDecodablePictureSize. False when the header cannot be read or the size is
+// refused; the size read (0 when none) is in `width` and `height` either way.
+bool ProbeDecodablePicture(const LQXPath& path, std::uint32_t& width, std::uint32_t& height);
+
+// Whether every frame of the GIF in `stream` (read from its start) declares
+// a size IsDecodablePictureSize takes: a frame larger than its logical
+// screen still makes a decoder allocate its whole size. Walks the blocks
+// without decoding them; a stream cut short counts the frames before the
+// cut. False for a stream that is not a GIF.
+bool AreGifFramesDecodable(std::istream& stream);

@@ -137,7 +137,25 @@ TEST(QXImageSizeTest, SizesFromHeaders) {
         {"GIF of another version", GIF("GIF88a", 640, 480), {false, 0, 0}},
         {"JPEG progressive after EXIF", JPEG(0xC2, 640, 480), {true, 640, 480}},
         {"JPEG baseline", JPEG(0xC0, 4000, 3000), {true, 4000, 3000}},
-        {"JPEG extended sequential only", JPEG(0xC1, 640, 480), {false, 0, 0}},
+        // Every start-of-frame marker carries the size; C4 (DHT), C8 (JPG)
+        // and CC (DAC) share the range but are no frame headers.
+        {"JPEG extended sequential (SOF1)", JPEG(0xC1, 640, 480), {true, 640, 480}},
+        {"JPEG lossless (SOF3)", JPEG(0xC3, 641, 481), {true, 641, 481}},
+        {"JPEG differential sequential (SOF5)", JPEG(0xC5, 642, 482), {true, 642, 482}},
+        {"JPEG differential progressive (SOF6)", JPEG(0xC6, 643, 483), {true, 643, 483}},
+        {"JPEG differential lossless (SOF7)", JPEG(0xC7, 644, 484), {true, 644, 484}},
+        {"JPEG arithmetic sequential (SOF9)", JPEG(0xC9, 645, 485), {true, 645, 485}},
+        {"JPEG arithmetic progressive (SOF10)", JPEG(0xCA, 646, 486), {true, 646, 486}},
+        {"JPEG arithmetic lossless (SOF11)", JPEG(0xCB, 647, 487), {true, 647, 487}},
+        {"JPEG arithmetic differential (SOF13)", JPEG(0xCD, 648, 488), {true, 648, 488}},
+        {"JPEG arithmetic differential progressive (SOF14)", JPEG(0xCE, 649, 489), {true, 649, 489}},
+        {"JPEG arithmetic differential lossless (SOF15)", JPEG(0xCF, 650, 490), {true, 650, 490}},
+        {"JPEG with only a Huffman table (C4)", JPEG(0xC4, 640, 480), {false, 0, 0}},
+        {"JPEG with only a JPG extension marker (C8)", JPEG(0xC8, 640, 480), {false, 0, 0}},
+        {"JPEG with only an arithmetic conditioning table (CC)", JPEG(0xCC, 640, 480), {false, 0, 0}},
+        {"JPEG whose Huffman table comes before its SOF1",
+         std::string("\xFF\xD8", 2) + Segment(0xC4, std::string(20, '\xC1')) + JPEG(0xC1, 320, 240).substr(2),
+         {true, 320, 240}},
         {"JPEG with a zero segment length",
          std::string("\xFF\xD8\xFF\xE0\x00\x00", 6) + JPEG(0xC0, 1, 1),
          {false, 0, 0}},
@@ -258,3 +276,57 @@ TEST_F(QXImageSizeFileTest, FilesWrittenHere) {
 }
 
 } // namespace
+
+namespace {
+
+// A GIF of a screen and frames of the given sizes; each frame after a
+// graphic control extension, the second with a local colour table.
+std::string GifWithFrames(std::uint32_t screenWidth, std::uint32_t screenHeight,
+                          const std::vector<std::pair<std::uint32_t, std::uint32_t>>& frames) {
+    std::string gif = "GIF89a" + LE16(screenWidth) + LE16(screenHeight) + std::string("\x80\x00\x00", 3) +
+                      std::string("\x00\x00\x00\xFF\xFF\xFF", 6);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        gif += std::string("\x21\xF9\x04\x00\x0A\x00\x00\x00", 8);
+        const bool local = i == 1;
+        gif += std::string("\x2C\x00\x00\x00\x00", 5) + LE16(frames[i].first) + LE16(frames[i].second) +
+               static_cast<char>(local ? 0x80 : 0x00);
+        if (local)
+            gif += std::string("\x10\x20\x30\x40\x50\x60", 6);
+        gif += std::string("\x02\x02\x44\x01\x00", 5);
+    }
+    return gif + ";";
+}
+
+} // namespace
+
+TEST(QXImageSizeTest, GifFramesAreCheckedAgainstTheDecodableBound) {
+    const std::string twoFrames = GifWithFrames(640, 480, {{640, 480}, {320, 240}});
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool decodable;
+    } cases[] = {
+        {"frames within the screen", twoFrames, true},
+        {"a frame far larger than its screen", GifWithFrames(10, 10, {{60000, 60000}}), false},
+        {"a later frame past the bound", GifWithFrames(640, 480, {{640, 480}, {20000, 20000}}), false},
+        {"a frame of no width", GifWithFrames(640, 480, {{0, 480}}), false},
+        {"a panorama's frame at the bound", GifWithFrames(40000, 5000, {{40000, 5000}}), true},
+        {"cut inside the second frame", twoFrames.substr(0, twoFrames.size() - 8), true},
+        {"no frame", GifWithFrames(640, 480, {}), true},
+        {"a comment before the frame",
+         GifWithFrames(640, 480, {}).substr(0, 19) +
+             std::string("\x21\xFE\x03"
+                         "abc"
+                         "\x00",
+                         7) +
+             GifWithFrames(640, 480, {{640, 480}}).substr(19),
+         true},
+        {"not a GIF", "\x89PNG\r\n\x1A\n and more bytes", false},
+    };
+    for (const auto& c : cases) {
+        std::istringstream stream(c.bytes);
+        EXPECT_EQ(AreGifFramesDecodable(stream), c.decodable) << c.name;
+    }
+    EXPECT_TRUE(IsDecodablePictureSize(40000, 5000));
+    EXPECT_FALSE(IsDecodablePictureSize(40000, 5001));
+}

@@ -34,17 +34,31 @@
         return /90deg/.test(transform);
     }
 
+    /* Pictures the browser could not read, by address. */
+    var unreadable = Object.create(null);
+
+    function usable(picture) {
+        return isPicture(picture) && !unreadable[picture.path];
+    }
+
     /* Puts photo `index` into the slide: its full picture when there, else
-       its thumbnail, turned by its orientation. */
+       its thumbnail, turned by its orientation. A full picture the browser
+       cannot read gives way to the thumbnail. */
     function fill(slide, index) {
         var img = slide.querySelector("img");
         var item = index >= 0 && index < items.length ? items[index] : null;
-        var picture = item && (isPicture(item.content) ? item.content : isPicture(item.thumb) ? item.thumb : null);
+        var picture = item && (usable(item.content) ? item.content : isPicture(item.thumb) ? item.thumb : null);
         slide.dataset.index = String(index);
         if (!picture) {
             img.removeAttribute("src");
             return;
         }
+        img.onerror = function () {
+            if (picture === item.content && img.getAttribute("src") === picture.path) {
+                unreadable[picture.path] = true;
+                fill(slide, index);
+            }
+        };
         if (img.getAttribute("src") !== picture.path) {
             img.setAttribute("src", picture.path);
         }

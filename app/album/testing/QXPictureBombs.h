@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Pictures whose few bytes declare sizes no camera makes, for the tests of
+// the decoding bound.
+
+namespace albumtesting {
+
+inline std::string BE16(std::uint32_t v) {
+    return {static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+inline std::string BE32(std::uint32_t v) {
+    return BE16(v >> 16) + BE16(v & 0xFFFF);
+}
+inline std::string LE16(std::uint32_t v) {
+    return {static_cast<char>(v), static_cast<char>(v >> 8)};
+}
+
+inline std::string Segment(std::uint8_t marker, const std::string& body) {
+    return std::string{'\xFF', static_cast<char>(marker)} +
+           BE16(static_cast<std::uint32_t>(body.size() + 2)) + body;
+}
+
+// The 151 bytes of a baseline JPEG's headers for a grey width x height
+// picture and the start of its scan: all a decoder needs to set the whole
+// picture up.
+inline std::string JpegHeaderBomb(std::uint32_t width, std::uint32_t height) {
+    const std::string huffman = std::string("\x01", 1) + std::string(15, '\0') + std::string(1, '\0');
+    std::string jpeg =
+        std::string("\xFF\xD8", 2) + Segment(0xDB, std::string(1, '\0') + std::string(64, '\x01')) +
+        Segment(0xC0,
+                std::string("\x08", 1) + BE16(height) + BE16(width) + std::string("\x01\x01\x11\x00", 4)) +
+        Segment(0xC4, std::string("\x00", 1) + huffman) + Segment(0xC4, std::string("\x10", 1) + huffman) +
+        Segment(0xDA, std::string("\x01\x01\x00\x00\x3F\x00", 6));
+    jpeg += std::string(151 - jpeg.size(), '\0');
+    return jpeg;
+}
+
+// A GIF with a logical screen and one frame of the given sizes and a
+// two-colour table; `padding` bytes of comment make it longer.
+inline std::string GifBomb(std::uint32_t screenWidth, std::uint32_t screenHeight, std::uint32_t frameWidth,
+                           std::uint32_t frameHeight, std::size_t padding = 0) {
+    std::string gif = "GIF89a" + LE16(screenWidth) + LE16(screenHeight) + std::string("\x80\x00\x00", 3) +
+                      std::string("\x00\x00\x00\xFF\xFF\xFF", 6);
+    if (padding >= 4)
+        gif += std::string("\x21\xFE", 2) + static_cast<char>(padding - 4) + std::string(padding - 4, 'x') +
+               '\0';
+    gif += std::string("\x2C\x00\x00\x00\x00", 5) + LE16(frameWidth) + LE16(frameHeight) + '\0' +
+           std::string("\x02\x02\x44\x01\x00", 5) + ';';
+    return gif;
+}
+
+} // namespace albumtesting

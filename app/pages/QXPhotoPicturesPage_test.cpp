@@ -1,0 +1,387 @@
+// Pictures that are not plain JPEG photos in the real pages: a folder of
+// GIFs (small, 400 x 300, 4000 x 3000, animated) and a folder of files that
+// give no picture (empty, garbage, a JPEG cut short), linked as an account
+// and opened through the application's own view builders and actions. Every
+// tile gets a picture and opens the slider; no slide of the slider or the
+// slideshow is plain black; GIFs are fitted like any photo; and the image
+// library says nothing on stderr. Screenshots go to <build>/screenshots.
+
+#include "app/pages/QXApplicationActions.h"
+#include "app/pages/QXViewBuilders.h"
+#include "app/pages/testing/PageTesting.h"
+#include "app/pages/testing/QXBaseView.h"
+
+#include "app/accounts/QXPhotoService.h"
+#include "app/album/IQXPhotoAlbumLoader.h"
+#include "app/album/IQXPhotoSliderView.h"
+#include "app/album/IQXShowingPhotoItem.h"
+#include "app/album/testing/QXAlbumTestFiles.h"
+#include "app/album/testing/QXMemoryPeak.h"
+#include "app/album/testing/QXPictureBombs.h"
+#include "app/photosite/IQXPhotoAccount.h"
+#include "app/slideshow/QXPhotoSlideshowFilterService.h"
+#include "app/slideshow/QXPhotoSlideshowTransitionService.h"
+#include "app/slideshow/QXPhotoSlideshowView.h"
+#include "app/slideshow/QXPlatformCanvasView.h"
+#include "app/slideshow/win/QXWinMFCCanvasView.h"
+#include "framework/core/IQXActionService.h"
+#include "framework/core/IQXPreferenceService.h"
+#include "framework/core/QXActionFields.h"
+#include "framework/core/QXServiceManager.h"
+#include "framework/core/QXThreadService.h"
+#include "framework/core/QXUtf.h"
+#include "framework/view/QXBrowserLinks.h"
+#include "framework/view/QXViewActions.h"
+#include "framework/view/QXViewService.h"
+#include "platform/testing/WebTesting.h"
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string N(const std::wstring& text) {
+    return ToUTF8(text);
+}
+
+// A GIF of one colour (blue-green-red), through libvips (OpenCV writes none);
+// with `frames` above 1 an animation whose later frames are black.
+void WriteGif(const fs::path& file, int width, int height, cv::Scalar colour, int frames = 1) {
+    cv::Mat strip(height * frames, width, CV_8UC3, cv::Scalar::all(0));
+    strip(cv::Rect(0, 0, width, height)).setTo(colour);
+    const fs::path png = file.parent_path() / (file.stem().string() + "-frames.png");
+    ASSERT_TRUE(cv::imwrite(png.string(), strip));
+    std::string out;
+    ASSERT_TRUE(albumtesting::ReadCommandOutput("vips gifsave '" + png.string() + "' '" + file.string() +
+                                                    "' --page-height " + std::to_string(height) + " 2>&1",
+                                                out))
+        << out;
+    fs::remove(png);
+}
+
+// What the slideshow shows of a photo: a box of `size` pixels in the middle
+// of the canvas; empty for a picture that is not checked that way.
+struct Expected {
+    std::string file;
+    cv::Size slide;
+};
+
+class PicturesPageTest : public pagetest::PageFixture {
+protected:
+    void SetUp() override {
+        PageFixture::SetUp();
+        photos = StartPhotoService();
+        auto threads = std::make_shared<QXThreadService>();
+        ASSERT_EQ(GetServiceManager().RegisterService<IQXThreadService>(threads), QXResult::Ok);
+        ASSERT_EQ(threads->Initialize(), QXResult::Ok);
+        auto transitions = std::make_shared<QXPhotoSlideshowTransitionService>();
+        auto filters = std::make_shared<QXPhotoSlideshowFilterService>();
+        ASSERT_EQ(transitions->Initialize(), QXResult::Ok);
+        ASSERT_EQ(filters->Initialize(), QXResult::Ok);
+        ASSERT_EQ(GetServiceManager().RegisterService<IQXPhotoSlideshowTransitionService>(transitions),
+                  QXResult::Ok);
+        ASSERT_EQ(GetServiceManager().RegisterService<IQXPhotoSlideshowFilterService>(filters), QXResult::Ok);
+        InstallWinMFCCanvasView(frame);
+        for (const auto& builder : MakeGlimmerboxViewBuilders())
+            ASSERT_EQ(world->views->RegisterViewBuilder(builder), QXResult::Ok);
+        // A page below the album, as the home page is below it in the program.
+        ASSERT_EQ(world->views->RegisterViewBuilder(std::make_shared<QXBaseViewBuilder>()), QXResult::Ok);
+        ASSERT_EQ(world->views->ShowView(L"Base", L""), QXResult::Ok);
+        std::shared_ptr<IQXActionService> actions;
+        ASSERT_EQ(GetActionService(actions), QXResult::Ok);
+        ASSERT_EQ(actions->RegisterAction(std::make_shared<QXActionShowView>()), QXResult::Ok);
+        ASSERT_EQ(actions->RegisterAction(std::make_shared<QXActionReplaceActiveView>()), QXResult::Ok);
+        ASSERT_EQ(RegisterApplicationActions(), QXResult::Ok);
+        ASSERT_EQ(SetPreferenceBoolean(L"glimmerBox.qxPhotoSlideshow.noSleep", false), QXResult::Ok);
+        ASSERT_EQ(SetPreferenceInteger(L"glimmerBox.qxPhotoSlideshow.interval", 1), QXResult::Ok);
+        ::testing::internal::CaptureStderr();
+        m_capturing = true;
+    }
+    void TearDown() override {
+        if (m_capturing)
+            (void)::testing::internal::GetCapturedStderr();
+        (void)world->views->ReturnRootView(); // the canvas and the loaders go first
+        RunUntilIdle();
+        SetPlatformCanvasViewMaker({});
+        PageFixture::TearDown();
+    }
+
+    // What the image library said on stderr since SetUp (no longer captured).
+    std::string StopCapturing() {
+        m_capturing = false;
+        return ::testing::internal::GetCapturedStderr();
+    }
+
+    template <class View> std::shared_ptr<View> Active() {
+        std::shared_ptr<IQXView> view;
+        return world->views->GetActiveView(view) == QXResult::Ok ? std::dynamic_pointer_cast<View>(view)
+                                                                 : nullptr;
+    }
+
+    // The file name of the photo at `index` of the album, as its loader
+    // ordered it.
+    std::string FileAt(const std::wstring& account, std::uint32_t index) {
+        std::shared_ptr<IQXPhotoAccount> found;
+        std::shared_ptr<IQXPhotoAlbumLoader> loader;
+        std::shared_ptr<IQXPhotoItem> item;
+        std::wstring title;
+        EXPECT_EQ(photos->FindAccount(L"Folder", account, found), QXResult::Ok);
+        if (!found || found->GetAlbumLoader(L"/Odd", loader) != QXResult::Ok || !loader ||
+            loader->GetItem(index, item) != QXResult::Ok || !item || item->GetTitle(title) != QXResult::Ok)
+            return {};
+        return N(title);
+    }
+
+    // The share of the screenshot's pixels in `area` that are not near
+    // black.
+    static double LitShare(const cv::Mat& shot, const cv::Rect& area) {
+        cv::Mat grey;
+        cv::cvtColor(shot(area & cv::Rect(0, 0, shot.cols, shot.rows)), grey, cv::COLOR_BGR2GRAY);
+        return static_cast<double>(cv::countNonZero(grey > 24)) / static_cast<double>(grey.total());
+    }
+
+    // The album page of the folder, every tile with its picture and its link
+    // to the slider on its photo; then the slider, opened by the first
+    // tile's link and stepped through every photo: no slide is plain black.
+    // Gives the account.
+    std::wstring CheckAlbumAndSlider(const fs::path& root, std::size_t count, const std::string& shots) {
+        const std::wstring account = pagetest::AddFolderAccount(*photos, root);
+        EXPECT_FALSE(account.empty());
+        EXPECT_EQ(world->views->ShowView(L"PhotoAlbum", JoinActionFields({L"Folder", account, L"/Odd"})),
+                  QXResult::Ok);
+        auto album = Active<IQXBrowser>();
+        EXPECT_TRUE(album);
+        if (!album)
+            return account;
+        EXPECT_TRUE(WaitForDocument(*album, L"PhotoAlbum/index.html"));
+        const std::wstring n = std::to_wstring(count);
+        EXPECT_TRUE(
+            WaitForScript(*album,
+                          L"document.querySelectorAll('.album-frame img.shown').length === " + n +
+                              L" && [...document.querySelectorAll('a[id^=tile-]')].filter(function(a){"
+                              L"return a.href.indexOf('PhotoSlider') >= 0;}).length === " +
+                              n,
+                          180s))
+            << N(Evaluate(*album, L"document.querySelectorAll('img.shown').length")) << " pictures, "
+            << N(Evaluate(*album, L"[...document.querySelectorAll('a[id^=tile-]')].map(function(a){"
+                                  L"return a.id+'='+a.href;}).join(' ')"));
+        // Every picture has come in whole.
+        EXPECT_EQ(Evaluate(*album, L"[...document.querySelectorAll('.album-frame img')].every(function(i){"
+                                   L"return i.complete && i.naturalWidth > 0;})"),
+                  L"true");
+        EXPECT_FALSE(SaveScreenshot(shots + "-album").empty());
+        // Each tile's link opens the slider on its own photo.
+        std::wstring first;
+        for (std::size_t index = 0; index < count; ++index) {
+            const std::wstring link =
+                Evaluate(*album, L"document.getElementById('tile-" + std::to_wstring(index) + L"').href");
+            std::wstring action;
+            EXPECT_TRUE(ParseActionLink(link, action)) << N(link);
+            EXPECT_EQ(action, L"ShowView(PhotoSlider|" +
+                                  JoinActionFields({L"Folder", account, L"/Odd", std::to_wstring(index)}) +
+                                  L")");
+            if (index == 0)
+                first = action;
+        }
+        album.reset();
+        // The first tile's link, with the slider in the album's place; then
+        // step through every photo: none is plain black.
+        EXPECT_EQ(first.rfind(L"ShowView(", 0), 0u);
+        EXPECT_EQ(ExecuteAction((L"ReplaceActiveView(" + first.substr(9)).c_str()), QXResult::Ok);
+        for (std::size_t index = 0; index < count; ++index) {
+            SCOPED_TRACE(FileAt(account, static_cast<std::uint32_t>(index)));
+            std::shared_ptr<IQXShowingPhotoItem> slider;
+            EXPECT_TRUE(RunUntil(
+                [&] {
+                    slider = Active<IQXShowingPhotoItem>();
+                    bool shown = false;
+                    std::uint32_t at = 0;
+                    return slider && Active<IQXPhotoSliderView>() &&
+                           slider->HasShowingPhotoItem(shown) == QXResult::Ok && shown &&
+                           slider->GetShowingPhotoItemIndex(at) == QXResult::Ok && at == index;
+                },
+                60s))
+                << "the slider on photo " << index;
+            auto page = Active<IQXBrowser>();
+            if (!slider || !page)
+                break;
+            // The front slide's picture has loaded: the photo, its thumbnail
+            // or the fallback picture standing in for it.
+            EXPECT_TRUE(WaitForScript(
+                *page,
+                L"(function(){var s=[...document.querySelectorAll('.slide')].find(function(e){"
+                L"return e.style.transform==='translateX(0%)';});var i=s&&s.querySelector('img');"
+                L"return !!(i&&i.complete&&i.naturalWidth>0);})()",
+                60s));
+            const std::string shot = SaveScreenshot(shots + "-slider-" + std::to_string(index));
+            const cv::Mat image = cv::imread(shot, cv::IMREAD_COLOR);
+            EXPECT_FALSE(image.empty());
+            if (!image.empty()) {
+                // The slide, away from the bars and buttons: not plain black.
+                EXPECT_GT(
+                    LitShare(image, cv::Rect(image.cols / 4, image.rows / 4, image.cols / 2, image.rows / 2)),
+                    0.02);
+            }
+            if (index + 1 < count) {
+                EXPECT_EQ(ExecuteAction(L"PhotoSliderNext"), QXResult::Ok);
+            }
+        }
+        return account;
+    }
+
+    // Plays the album's slideshow from its first photo until every photo
+    // has been seen on the canvas; `check` tells for a photo's file whether
+    // the canvas shows it right.
+    void CheckSlideshow(const std::wstring& account, std::size_t count, const std::string& shots,
+                        const std::function<bool(const std::string& file, const cv::Mat& shot)>& check) {
+        EXPECT_EQ(ExecuteAction((L"StartPhotoSlideshow(Folder|" + account + L"|/Odd)").c_str()),
+                  QXResult::Ok);
+        auto slideshow = Active<QXPhotoSlideshowView>();
+        ASSERT_TRUE(slideshow) << "the slideshow is shown";
+        std::set<std::uint32_t> seen;
+        EXPECT_TRUE(RunUntil(
+            [&] {
+                std::uint32_t index = 0;
+                if (slideshow->GetShowingPhotoItemIndex(index) != QXResult::Ok || seen.count(index))
+                    return seen.size() == count;
+                const std::string file = FileAt(account, index);
+                const std::string shot = SaveScreenshot(shots + "-slideshow-" + std::to_string(index));
+                const cv::Mat image = cv::imread(shot, cv::IMREAD_COLOR);
+                if (!image.empty() && check(file, image))
+                    seen.insert(index);
+                return seen.size() == count;
+            },
+            180s))
+            << seen.size() << " of " << count << " photos seen right";
+        slideshow.reset();
+        EXPECT_EQ(ExecuteAction((L"StopPhotoSlideshow(Folder|" + account + L"|/Odd)").c_str()), QXResult::Ok);
+    }
+
+    std::shared_ptr<QXPhotoService> photos;
+
+private:
+    bool m_capturing = false;
+};
+
+// The box of non-black pixels of the window's screenshot.
+cv::Rect LitBox(const cv::Mat& shot) {
+    cv::Mat grey;
+    cv::cvtColor(shot, grey, cv::COLOR_BGR2GRAY);
+    return cv::boundingRect(grey > 24);
+}
+
+TEST_F(PicturesPageTest, GifsGetTilesOpenTheSliderAndPlayFittedWithoutAWordOnStderr) {
+    const fs::path root = user.Path() / "Pictures";
+    fs::create_directories(root / "Odd");
+    // Each a colour of its own; the animation's later frames are black.
+    WriteGif(root / "Odd" / "a-small.gif", 120, 80, {40, 200, 240});
+    WriteGif(root / "Odd" / "b-mid.gif", 400, 300, {240, 160, 40});
+    WriteGif(root / "Odd" / "c-big.gif", 4000, 3000, {60, 220, 60});
+    WriteGif(root / "Odd" / "d-animated.gif", 640, 480, {200, 60, 220}, 3);
+    const std::wstring account = CheckAlbumAndSlider(root, 4, "gifs");
+
+    // The slideshow: each GIF's first frame, fitted like any photo: as it
+    // is when the canvas holds it (96 dpi here), else into the canvas.
+    CheckSlideshow(account, 4, "gifs", [](const std::string& file, const cv::Mat& shot) {
+        const cv::Rect box = LitBox(shot);
+        const std::map<std::string, cv::Size> own = {
+            {"a-small.gif", {120, 80}}, {"b-mid.gif", {400, 300}}, {"d-animated.gif", {640, 480}}};
+        if (own.count(file))
+            return box.size() == own.at(file);
+        // 4000 x 3000 into the window: it touches two sides, 4:3.
+        const bool touches = box.height == shot.rows || box.width == shot.cols;
+        return file == "c-big.gif" && touches && std::abs(box.width * 3 - box.height * 4) <= 8;
+    });
+    const std::string said = StopCapturing();
+    EXPECT_EQ(said.find("imread"), std::string::npos) << said;
+    EXPECT_EQ(said.find("can't open/read"), std::string::npos) << said;
+}
+
+TEST_F(PicturesPageTest, FilesThatGiveNoPictureOpenTheSliderAndShowTheFallbackPicture) {
+    const fs::path root = user.Path() / "Pictures";
+    fs::create_directories(root / "Odd");
+    cv::Mat photo(600, 800, CV_8UC3, cv::Scalar(80, 160, 220));
+    std::vector<uchar> jpeg;
+    ASSERT_TRUE(cv::imencode(".jpg", photo, jpeg));
+    albumtesting::WriteBytes(root / "Odd" / "a-empty.jpg", "");
+    albumtesting::WriteBytes(root / "Odd" / "b-garbage.jpg", "This is no picture at all, only words.\n");
+    albumtesting::WriteBytes(root / "Odd" / "c-cut.jpg", std::string(jpeg.begin(), jpeg.begin() + 300));
+    albumtesting::WriteBytes(root / "Odd" / "d-photo.jpg", std::string(jpeg.begin(), jpeg.end()));
+    const std::wstring account = CheckAlbumAndSlider(root, 4, "unreadable");
+
+    // The slideshow: the fallback picture for the three, the photo itself
+    // for the fourth; none plain black.
+    CheckSlideshow(account, 4, "unreadable",
+                   [](const std::string&, const cv::Mat& shot) { return !LitBox(shot).empty(); });
+}
+
+// A linked folder holding a 54-byte GIF that declares 65535 x 65535 (17 GB
+// once decoded) beside a photo: the album and a slideshow opened on it, the
+// slideshow playing both for a while. The program's memory stays bounded:
+// the GIF is refused before decoding and stands as the fallback picture.
+TEST_F(PicturesPageTest, ALinkedFolderWithAFiftyFourByteGifKeepsTheProgramsMemoryBounded) {
+    const fs::path root = user.Path() / "Pictures";
+    fs::create_directories(root / "Odd");
+    const std::string bomb = albumtesting::GifBomb(65535, 65535, 65535, 65535, 19);
+    ASSERT_EQ(bomb.size(), 54u);
+    albumtesting::WriteBytes(root / "Odd" / "a-bomb.gif", bomb);
+    cv::Mat photo(600, 800, CV_8UC3, cv::Scalar(80, 160, 220));
+    ASSERT_TRUE(cv::imwrite((root / "Odd" / "b-photo.jpg").string(), photo));
+    const std::wstring account = pagetest::AddFolderAccount(*photos, root);
+    ASSERT_FALSE(account.empty());
+
+    albumtesting::MemoryPeak memory;
+    memory.Reset();
+    ASSERT_EQ(world->views->ShowView(L"PhotoAlbum", JoinActionFields({L"Folder", account, L"/Odd"})),
+              QXResult::Ok);
+    auto album = Active<IQXBrowser>();
+    ASSERT_TRUE(album);
+    ASSERT_TRUE(WaitForDocument(*album, L"PhotoAlbum/index.html"));
+    EXPECT_TRUE(
+        WaitForScript(*album, L"document.querySelectorAll('.album-frame img.shown').length === 2", 180s));
+    EXPECT_FALSE(SaveScreenshot("bomb-album").empty());
+    album.reset();
+    // Two rounds of both photos.
+    int changes = 0;
+    std::uint32_t last = 99;
+    EXPECT_EQ(ExecuteAction((L"StartPhotoSlideshow(Folder|" + account + L"|/Odd)").c_str()), QXResult::Ok);
+    auto slideshow = Active<QXPhotoSlideshowView>();
+    ASSERT_TRUE(slideshow);
+    EXPECT_TRUE(RunUntil(
+        [&] {
+            std::uint32_t index = 0;
+            if (slideshow->GetShowingPhotoItemIndex(index) == QXResult::Ok && index != last) {
+                last = index;
+                ++changes;
+            }
+            return changes >= 4;
+        },
+        120s))
+        << changes << " slides";
+    EXPECT_FALSE(SaveScreenshot("bomb-slideshow").empty());
+    slideshow.reset();
+    // The whole run, pages and slides with the sanitizer's own overhead,
+    // within a fraction of what the one GIF would take.
+    EXPECT_LE(memory.GrowthMiB(), 400);
+    for (pid_t web : platform::testing::ChildWebProcesses()) {
+        std::ifstream status("/proc/" + std::to_string(web) + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("VmHWM:", 0) == 0) {
+                EXPECT_LE(std::stoll(line.substr(6)) / 1024, 1024) << "web process " << web;
+            }
+    }
+    EXPECT_EQ(ExecuteAction((L"StopPhotoSlideshow(Folder|" + account + L"|/Odd)").c_str()), QXResult::Ok);
+}
+
+} // namespace
