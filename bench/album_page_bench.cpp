@@ -1,11 +1,21 @@
 // The album page with an album of 5,000 photos of a folder account: the time
 // from opening the page to the first tile with a picture and to the last,
-// the web process's memory with every tile shown, and the longest time the
-// UI thread went without turning its main loop meanwhile. The anchor, in
-// the same run: the same 5,000 tiles (the same thumbnail files, the same
-// tile size) as one static HTML page loaded in a bare WebKitWebView, until
-// its load has finished (every picture loaded). Thumbnails are made once
-// before the runs; each run opens a new page, as opening the album does.
+// the latency of wheel steps while it fills, the web process's memory with
+// every tile shown, and the longest time the UI thread went without turning
+// its main loop meanwhile. Anchors, in the same run, in a bare WebKitWebView
+// with the same thumbnail files and tile size:
+//  - the pacing alone: a plain page that appends the empty tiles a hundred
+//    every 25 ms and then the pictures ten every 150 ms, as the album page's
+//    own pacing allows at best (its figure is that pacing's floor as a page
+//    reaches it; the arithmetic floor is noted beside ours), wheel steps
+//    measured the same way;
+//  - the same tiles as one static HTML page, until its load has finished
+//    (every picture loaded): the memory anchor.
+// A wheel step goes to the view once the one before has scrolled the page,
+// at most every 250 ms; its latency runs from sending it to the start of
+// the page's next frame after the scroll (the page's clock and ours are the
+// wall clock). Thumbnails are made once before the runs; each run opens a
+// new page, as opening the album does.
 
 #include "app/accounts/QXPhotoService.h"
 #include "app/accounts/QXPhotoSites.h"
@@ -86,6 +96,134 @@ private:
     Clock::duration m_longest{};
 };
 
+// The script both pages get: the number of shown pictures and of frames
+// after a scroll, and the times of those frames.
+constexpr const char* kProbeScript =
+    "(function () {"
+    "  if (window.__qxProbe) return;"
+    "  var frames = [], waiting = false;"
+    "  document.addEventListener('scroll', function () {"
+    "    if (waiting) return;"
+    "    waiting = true;"
+    "    requestAnimationFrame(function () {"
+    "      waiting = false;"
+    "      frames.push(performance.timeOrigin + performance.now());"
+    "    });"
+    "  }, { capture: true, passive: true });"
+    "  window.__qxProbe = function () {"
+    "    return document.querySelectorAll('img.shown').length + ',' + frames.length;"
+    "  };"
+    "  window.__qxScrollFrames = function () { return frames.join(','); };"
+    "})();";
+
+double WallMs() {
+    return static_cast<double>(g_get_real_time()) / 1000.0;
+}
+
+// The web view inside `widget` (itself or a descendant), or null.
+GtkWidget* FindWebView(GtkWidget* widget) {
+    if (!widget)
+        return nullptr;
+    if (WEBKIT_IS_WEB_VIEW(widget))
+        return widget;
+    if (!GTK_IS_CONTAINER(widget))
+        return nullptr;
+    GtkWidget* found = nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList* child = children; child && !found; child = child->next)
+        found = FindWebView(GTK_WIDGET(child->data));
+    g_list_free(children);
+    return found;
+}
+
+// One wheel step down over the middle of the view, as the window system
+// would hand it to the view.
+void SendWheelStep(GtkWidget* view) {
+    GdkWindow* window = gtk_widget_get_window(view);
+    if (!window)
+        return;
+    GdkEvent* event = gdk_event_new(GDK_SCROLL);
+    event->scroll.window = GDK_WINDOW(g_object_ref(window));
+    event->scroll.send_event = TRUE;
+    event->scroll.time = GDK_CURRENT_TIME;
+    event->scroll.direction = GDK_SCROLL_DOWN;
+    GtkAllocation box;
+    gtk_widget_get_allocation(view, &box);
+    event->scroll.x = box.width / 2.0;
+    event->scroll.y = box.height / 2.0;
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    gdk_event_set_device(event, gdk_seat_get_pointer(seat));
+    gtk_widget_event(view, event);
+    gdk_event_free(event);
+}
+
+// The wheel steps of one run and the page's frames after them.
+class WheelSteps {
+public:
+    // Sends the next step when the one before has been answered (`frames`,
+    // the page's count of frames after a scroll) and 250 ms have passed.
+    void Tick(GtkWidget* view, int frames) {
+        if (!view || frames < 0)
+            return;
+        const double now = WallMs();
+        const bool answered = frames >= static_cast<int>(m_sent.size());
+        const bool late = !m_sent.empty() && now - m_sent.back() > 5000; // a step that scrolled nothing
+        if ((answered || late) && (m_sent.empty() || now - m_sent.back() >= 250)) {
+            if (late && !answered)
+                m_sent.pop_back();
+            m_sent.push_back(now);
+            SendWheelStep(view);
+        }
+    }
+    // The latency of each step: from its sending to the first frame after it.
+    void Note(benchmark::State& state, const std::wstring& frameText) {
+        std::vector<double> frames;
+        std::string text(frameText.begin(), frameText.end()); // digits, points and commas
+        for (std::size_t at = 0; at < text.size();) {
+            std::size_t end = text.find(',', at);
+            if (end == std::string::npos)
+                end = text.size();
+            frames.push_back(std::atof(text.substr(at, end - at).c_str()));
+            at = end + 1;
+        }
+        std::vector<double> latencies;
+        for (std::size_t i = 0; i < m_sent.size(); ++i) {
+            auto first = std::lower_bound(frames.begin(), frames.end(), m_sent[i]);
+            const double until = i + 1 < m_sent.size() ? m_sent[i + 1] : 1e300;
+            if (first != frames.end() && *first < until)
+                latencies.push_back(*first - m_sent[i]);
+        }
+        std::sort(latencies.begin(), latencies.end());
+        state.counters["wheel_steps"] = static_cast<double>(latencies.size());
+        if (latencies.empty())
+            return;
+        state.counters["wheel_median_ms"] = latencies[latencies.size() / 2];
+        state.counters["wheel_p90_ms"] = latencies[latencies.size() * 9 / 10];
+        state.counters["wheel_max_ms"] = latencies.back();
+    }
+
+private:
+    std::vector<double> m_sent;
+};
+
+// "shown,frames" from the probe; -1 each before the page can say.
+void ReadProbe(const std::wstring& text, int& shown, int& frames) {
+    shown = frames = -1;
+    const std::size_t comma = text.find(L',');
+    if (text.empty() || comma == std::wstring::npos)
+        return;
+    shown = std::stoi(text.substr(0, comma));
+    frames = std::stoi(text.substr(comma + 1));
+}
+
+// The pacing's own floor: the empty tiles a hundred per script 25 ms apart,
+// then the pictures ten per script, each 150 ms after the one before.
+double PacingFloorMs(int photos) {
+    const int batches = (photos + 99) / 100;
+    const int scripts = (photos + 9) / 10;
+    return batches * 25.0 + scripts * 150.0;
+}
+
 // Proportional set size of WebKit's content processes, in MB.
 double WebProcessPssMb() {
     long kb = 0;
@@ -104,7 +242,7 @@ void Spin(const std::function<bool()>& done) {
         g_main_context_iteration(nullptr, TRUE);
 }
 
-// Turns the main loop and asks `done` every 25 ms (the loop watch's timer
+// Turns the main loop and asks `done` every 50 ms (the loop watch's timer
 // wakes it): asking runs a script in the page, and the page's own work must
 // not starve behind the asking.
 void SpinPolling(const std::function<bool()>& done) {
@@ -113,10 +251,37 @@ void SpinPolling(const std::function<bool()>& done) {
         if (Clock::now() >= next) {
             if (done())
                 return;
-            next = Clock::now() + std::chrono::milliseconds(25);
+            next = Clock::now() + std::chrono::milliseconds(50);
         }
         g_main_context_iteration(nullptr, TRUE);
     }
+}
+
+// The page's answer to a function call without arguments, empty when none.
+std::string CallBare(GtkWidget* view, const char* call) {
+    struct Answer {
+        bool done = false;
+        std::string text;
+    } answer;
+    webkit_web_view_evaluate_javascript(
+        WEBKIT_WEB_VIEW(view), call, -1, nullptr, nullptr, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+            auto* out = static_cast<Answer*>(data);
+            JSCValue* value =
+                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+            if (value && jsc_value_is_string(value)) {
+                char* text = jsc_value_to_string(value);
+                out->text = text;
+                g_free(text);
+            }
+            if (value)
+                g_object_unref(value);
+            out->done = true;
+        },
+        &answer);
+    while (!answer.done)
+        g_main_context_iteration(nullptr, TRUE);
+    return answer.text;
 }
 
 template <class Make> class Builder final : public IQXViewBuilder {
@@ -259,17 +424,61 @@ struct World {
         return std::dynamic_pointer_cast<QXPhotoAlbumView>(active);
     }
 
-    // The number of tiles showing a picture, -1 before the page can say.
-    static int ShownTiles(QXPhotoAlbumView& page) {
+    // The number of tiles showing a picture and of frames after a scroll,
+    // -1 each before the page can say.
+    static void Probe(QXPhotoAlbumView& page, int& shown, int& frames) {
         std::wstring text;
-        if (page.CallJavaScriptFunctionWithCallback(
-                L"__qxShownTiles", [&](const std::wstring& t) { text = t; }) != QXResult::Ok ||
+        if (page.CallJavaScriptFunctionWithCallback(L"__qxProbe", [&](const std::wstring& t) { text = t; }) !=
+                QXResult::Ok ||
             text.empty()) {
-            (void)page.ExecuteJavaScript(L"window.__qxShownTiles = function () { return String("
-                                         L"document.querySelectorAll('img.shown').length); };");
-            return -1;
+            (void)page.ExecuteJavaScript(ToWide(kProbeScript));
+            shown = frames = -1;
+            return;
         }
-        return std::stoi(text);
+        ReadProbe(text, shown, frames);
+    }
+    static int ShownTiles(QXPhotoAlbumView& page) {
+        int shown = -1, frames = -1;
+        Probe(page, shown, frames);
+        return shown;
+    }
+
+    // The pacing anchor's page: the tiles of the static page made by its
+    // own timers at the album page's best pace.
+    std::string WriteAppendingPage() const {
+        std::string list;
+        for (const std::string& url : thumbnailUrls)
+            list += (list.empty() ? "\"" : ",\"") + url + "\"";
+        const fs::path page = folder / "appending.html";
+        std::ofstream(page)
+            << "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>"
+               "body{margin:0;background:#111417;padding:24px}"
+               ".g{display:grid;grid-template-columns:repeat(auto-fill,"
+            << kTileSize << "px);gap:6px}"
+            << ".f{position:relative;width:" << kTileSize << "px;height:" << kTileSize
+            << "px;overflow:hidden;border-radius:4px;background:#222}"
+               ".f img{position:absolute}</style></head><body><div class=\"g\" id=\"g\"></div><script>"
+               "var urls=["
+            << list
+            << "];var grid=document.getElementById('g');var i=0;"
+               "function empties(){var f=document.createDocumentFragment();"
+               "for(var k=0;k<100&&i<urls.length;k++,i++){var a=document.createElement('a');a.className='t';"
+               "a.id='t'+i;var "
+               "d=document.createElement('div');d.className='f';a.appendChild(d);f.appendChild(a);}"
+               "grid.appendChild(f);if(i<urls.length){setTimeout(empties,25);}else{i=0;setTimeout(pictures,"
+               "25);}}"
+               "function shown(){this.className='shown';}"
+               "function pictures(){for(var k=0;k<10&&i<urls.length;k++,i++){var "
+               "img=document.createElement('img');"
+               "img.style.cssText='width:133%; height:100%; left:-16%; "
+               "top:0%;';img.onload=shown;img.src=urls[i];"
+               "document.getElementById('t'+i).firstChild.appendChild(img);}"
+               "if(i<urls.length){setTimeout(pictures,150);}}"
+               "empties();</script></body></html>";
+        gchar* uri = g_filename_to_uri(page.c_str(), nullptr, nullptr);
+        std::string out = uri;
+        g_free(uri);
+        return out;
     }
 
     // The thumbnail files, as the page shows them, for the static anchor page.
@@ -322,20 +531,82 @@ void AlbumPageOurs(benchmark::State& state) {
             state.SkipWithError("no album page");
             return;
         }
-        int shown = -1;
+        GtkWidget* view = FindWebView(g_world->frame->ActivePage());
+        WheelSteps wheel;
+        int shown = -1, frames = -1;
         Clock::time_point first{};
         SpinPolling([&] {
-            shown = World::ShownTiles(*page);
+            World::Probe(*page, shown, frames);
             if (shown > 0 && first == Clock::time_point{})
                 first = Clock::now();
+            wheel.Tick(view, frames);
             return shown >= kPhotos;
         });
         auto last = Clock::now();
+        std::wstring frameText;
+        (void)page->CallJavaScriptFunctionWithCallback(L"__qxScrollFrames",
+                                                       [&](const std::wstring& t) { frameText = t; });
+        state.SetIterationTime(std::chrono::duration<double>(last - start).count());
+        state.counters["first_tile_ms"] = std::chrono::duration<double, std::milli>(first - start).count();
+        state.counters["last_tile_ms"] = std::chrono::duration<double, std::milli>(last - start).count();
+        state.counters["pacing_floor_ms"] = PacingFloorMs(kPhotos);
+        state.counters["longest_ui_block_ms"] = watch.LongestMs();
+        state.counters["web_process_pss_mb"] = WebProcessPssMb();
+        wheel.Note(state, frameText);
+    }
+}
+
+// A bare view in a window of the album page's size, loading `uri`.
+struct BareWindow {
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget* view = webkit_web_view_new();
+    bool loaded = false;
+    explicit BareWindow(const std::string& uri) {
+        gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
+        webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        gtk_container_add(GTK_CONTAINER(window), view);
+        gtk_widget_show_all(window);
+        g_signal_connect(view, "load-changed",
+                         G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer flag) {
+                             if (event == WEBKIT_LOAD_FINISHED)
+                                 *static_cast<bool*>(flag) = true;
+                         }),
+                         &loaded);
+        webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), uri.c_str());
+    }
+    ~BareWindow() { gtk_widget_destroy(window); }
+};
+
+void AlbumPageAppendingAnchor(benchmark::State& state) {
+    static const std::string uri = g_world->WriteAppendingPage();
+    for (auto _ : state) {
+        LoopWatch watch;
+        auto start = Clock::now();
+        BareWindow bare(uri);
+        WheelSteps wheel;
+        int shown = -1, frames = -1;
+        Clock::time_point first{};
+        SpinPolling([&] {
+            if (!bare.loaded)
+                return false;
+            std::string text = CallBare(bare.view, "window.__qxProbe ? __qxProbe() : ''");
+            if (text.empty())
+                (void)CallBare(bare.view, kProbeScript);
+            ReadProbe(std::wstring(text.begin(), text.end()), shown, frames);
+            if (shown > 0 && first == Clock::time_point{})
+                first = Clock::now();
+            wheel.Tick(bare.view, frames);
+            return shown >= kPhotos;
+        });
+        auto last = Clock::now();
+        const std::string frameText = CallBare(bare.view, "__qxScrollFrames()");
         state.SetIterationTime(std::chrono::duration<double>(last - start).count());
         state.counters["first_tile_ms"] = std::chrono::duration<double, std::milli>(first - start).count();
         state.counters["last_tile_ms"] = std::chrono::duration<double, std::milli>(last - start).count();
         state.counters["longest_ui_block_ms"] = watch.LongestMs();
         state.counters["web_process_pss_mb"] = WebProcessPssMb();
+        wheel.Note(state, std::wstring(frameText.begin(), frameText.end()));
     }
 }
 
@@ -373,6 +644,11 @@ void AlbumPageStaticAnchor(benchmark::State& state) {
 
 BENCHMARK(AlbumPageOurs)
     ->Name("AlbumOfPhotos/open_to_all_tiles/ours")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(AlbumPageAppendingAnchor)
+    ->Name("AlbumOfPhotos/open_to_all_tiles/appending_page_at_the_pacing_bare_view")
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

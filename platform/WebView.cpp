@@ -212,14 +212,17 @@ std::string Text(const char* text) {
 
 } // namespace
 
-WebView::WebView(const WebViewOptions& options) : m_view(NewView(options.shareProcess)) {
+WebView::WebView(const WebViewOptions& options)
+    : m_view(NewView(options.shareProcess)), m_hardwareAcceleration(options.hardwareAcceleration) {
     g_object_ref_sink(m_view);
     LiveViews().push_back(m_view);
 
+    // The drawing policy is set once the view is realized: a view that
+    // shares its web process with another and is told to draw without the
+    // GPU before that crashes the shared process (WebKitGTK 2.50), taking
+    // every page with it.
+    g_signal_connect(m_view, "realize", G_CALLBACK(OnRealize), this);
     WebKitSettings* settings = webkit_web_view_get_settings(m_view);
-    webkit_settings_set_hardware_acceleration_policy(
-        settings, options.hardwareAcceleration ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
-                                               : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
     // Pages from the template folder read their own files (locale texts,
@@ -277,7 +280,16 @@ WebView::~WebView() {
     g_object_unref(m_view);
 }
 
+void WebView::OnRealize(GtkWidget* widget, gpointer data) {
+    auto* self = static_cast<WebView*>(data);
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(widget)),
+                                                     self->m_hardwareAcceleration
+                                                         ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                                                         : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+}
+
 void WebView::LoadUri(const std::string& uri) {
+    m_requestedUri = uri;
     webkit_web_view_load_uri(m_view, uri.c_str());
 }
 
@@ -450,7 +462,12 @@ void WebView::OnWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTermin
         return;
     ++self->m_crashesInRow;
     ++self->m_crashReloads;
-    webkit_web_view_reload(view);
+    // Before its first document a view has nothing to reload: it loads
+    // what it was loading.
+    if (self->m_documentUri.empty() && !self->m_requestedUri.empty())
+        webkit_web_view_load_uri(view, self->m_requestedUri.c_str());
+    else
+        webkit_web_view_reload(view);
 }
 
 } // namespace platform

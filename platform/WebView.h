@@ -49,7 +49,8 @@ struct ScriptOutcome {
 // all reach `beforeNavigate`, which may cancel them; a new window is never
 // opened whatever it answers. `documentComplete` comes exactly once for each
 // top-level navigation that produced a document (an error page included),
-// never for a cancelled one. A web process that crashes reloads its page,
+// never for a cancelled one. A web process that crashes reloads its page
+// (or loads again the address it was loading before its first document),
 // which then goes through the same events again.
 //
 // Scripts run synchronously: the call waits for the page's answer in a
@@ -130,10 +131,15 @@ private:
     static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
                                   gpointer);
     static void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
+    static void OnRealize(GtkWidget*, gpointer);
     static void OnProgramLinkMessage(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer);
     void InstallProgramLinkChannel(const std::vector<std::string>& prefixes);
 
     WebKitWebView* m_view;
+    bool m_hardwareAcceleration;
+    // The address last given to LoadUri: loaded again when the web process
+    // dies before it committed a document.
+    std::string m_requestedUri;
 
     BeforeNavigate m_beforeNavigate;
     UriEvent m_navigateComplete;

@@ -7,9 +7,13 @@
 #include "platform/testing/WebTesting.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <csignal>
 #include <memory>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -293,6 +297,92 @@ TEST_F(WebViewTest, AKilledWebProcessReloadsItsPage) {
     EXPECT_EQ(events.back(), "document " + uri);
     EXPECT_EQ(view->RunScript("typeof marker + ' ' + document.querySelector('p').textContent").text,
               "undefined again");
+}
+
+// Further views in the one web process of the program's pages, drawing
+// with or without the GPU as the program sets them up: each loads its page
+// and no process dies on the way.
+TEST_F(WebViewTest, FurtherViewsOfTheSharedProcessLoadTheirPages) {
+    std::string uri = platform::testing::FileUri(WritePage("first.html", "<p>first</p>"));
+    ASSERT_TRUE(Load(uri));
+    for (bool gpu : {false, true}) {
+        struct Further {
+            std::unique_ptr<platform::WebView> view;
+            GtkWidget* window = nullptr;
+            int documents = 0;
+        };
+        std::vector<Further> further(3);
+        for (Further& one : further) {
+            platform::WebViewOptions options;
+            options.hardwareAcceleration = gpu;
+            options.shareProcess = true;
+            one.view = std::make_unique<platform::WebView>(options);
+            one.view->SetDocumentComplete([&one](const std::string&) { ++one.documents; });
+            one.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+            gtk_window_set_default_size(GTK_WINDOW(one.window), 300, 200);
+            gtk_container_add(GTK_CONTAINER(one.window), one.view->Widget());
+            gtk_widget_show_all(one.window);
+            one.view->LoadUri(uri);
+            EXPECT_TRUE(RunUntil([&] { return one.documents == 1; }, kLoadTimeout)) << gpu;
+        }
+        for (Further& one : further) {
+            EXPECT_EQ(one.view->CrashReloadCount(), 0) << gpu;
+            one.view.reset();
+            gtk_widget_destroy(one.window);
+        }
+    }
+    EXPECT_EQ(view->CrashReloadCount(), 0);
+}
+
+// A web process that dies while the view loads its first document: the view
+// asks for that address again and shows it.
+TEST_F(WebViewTest, AProcessThatDiesBeforeTheFirstDocumentLoadsItsAddressAgain) {
+    // A loopback server that leaves every request unanswered until told.
+    int server = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(server, 8), 0);
+    ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    std::vector<int> requests; // connections that sent a request
+    std::vector<int> open;
+    auto take = [&] {
+        for (int client; (client = accept4(server, nullptr, nullptr, SOCK_NONBLOCK)) >= 0;)
+            open.push_back(client);
+        for (auto it = open.begin(); it != open.end();) {
+            char buffer[4096];
+            if (recv(*it, buffer, sizeof buffer, 0) > 0) {
+                requests.push_back(*it);
+                it = open.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        return requests.size();
+    };
+    const std::string uri = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/slow.html";
+    view->LoadUri(uri);
+    ASSERT_TRUE(RunUntil([&] { return take() == 1; }, kLoadTimeout));
+    for (pid_t pid : platform::testing::ChildWebProcesses())
+        kill(pid, SIGKILL);
+    ASSERT_TRUE(RunUntil([&] { return take() >= 2; }, kLoadTimeout));
+    const std::string answer =
+        "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<title>Back</title><p>back</p>";
+    EXPECT_EQ(send(requests.back(), answer.data(), answer.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(answer.size()));
+    close(requests.back());
+    requests.pop_back();
+    EXPECT_TRUE(RunUntil([&] { return documents == 1; }, kLoadTimeout));
+    EXPECT_EQ(view->CrashReloadCount(), 1);
+    EXPECT_EQ(view->DocumentUri(), uri);
+    for (int client : requests)
+        close(client);
+    for (int client : open)
+        close(client);
+    close(server);
 }
 
 TEST_F(WebViewTest, FocusWaitsForTheDocument) {

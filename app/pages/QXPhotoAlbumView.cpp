@@ -16,12 +16,7 @@
 #include "framework/view/IQXViewService.h"
 #include "framework/view/QXToolbar.h"
 
-#include <chrono>
-#include <thread>
-
 namespace {
-
-constexpr std::uint32_t kScriptMemoryBytes = 52428800; // 50 MiB
 
 template <class Listener> QXResult Listen(bool add, const std::shared_ptr<Listener>& listener) {
     std::shared_ptr<IQXEvent> event = listener;
@@ -30,13 +25,6 @@ template <class Listener> QXResult Listen(bool add, const std::shared_ptr<Listen
 }
 
 } // namespace
-
-bool HasMemoryForPageScript() {
-    if (HasEnoughFreeMemory(kScriptMemoryBytes))
-        return true;
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    return HasEnoughFreeMemory(kScriptMemoryBytes);
-}
 
 QXPhotoAlbumView::QXPhotoAlbumView(std::wstring siteName, std::wstring accountName, std::wstring albumId)
     : m_siteName(std::move(siteName)), m_accountName(std::move(accountName)), m_albumId(std::move(albumId)) {}
@@ -63,6 +51,27 @@ LQXPath QXPhotoAlbumView::TemplateFile(const wchar_t* relative) const {
 
 bool QXPhotoAlbumView::LoadScript(const wchar_t* relative, QXTextTemplate& script) const {
     return script.LoadFile(TemplateFile(relative));
+}
+
+void QXPhotoAlbumView::SetTileClock(QXTileScriptThrottle::Clock clock) {
+    m_clock = std::move(clock);
+    m_tileThrottle = QXTileScriptThrottle(m_clock);
+    m_memory = QXScriptMemoryGuard(m_memoryProbe, m_clock);
+}
+
+void QXPhotoAlbumView::SetMemoryProbe(QXScriptMemoryGuard::Probe probe) {
+    m_memoryProbe = std::move(probe);
+    m_memory = QXScriptMemoryGuard(m_memoryProbe, m_clock);
+}
+
+void QXPhotoAlbumView::RetryScriptForMemory(std::wstring script,
+                                            std::function<void(QXPhotoAlbumView&)> then) {
+    PostAfter(kMemoryRetryMs, [script = std::move(script), then = std::move(then)](QXPhotoAlbumView& page) {
+        if (page.m_stopped || !page.m_memory.HasMemory())
+            return; // still short: the work is dropped
+        if (page.ExecuteJavaScript(script) == QXResult::Ok && then)
+            then(page);
+    });
 }
 
 void QXPhotoAlbumView::PostAfter(int delayMs, std::function<void(QXPhotoAlbumView&)> work) {

@@ -5,6 +5,7 @@
 #include "app/album/IQXPhotoEnableOpenOriginal.h"
 #include "app/album/IQXShowingPhotoItem.h"
 #include "app/pages/IQXPhotoAlbumAccountView.h"
+#include "app/pages/QXScriptMemoryGuard.h"
 #include "app/pages/QXTileScriptThrottle.h"
 #include "framework/core/QXListeners.h"
 #include "framework/view/IQXRefreshable.h"
@@ -138,15 +139,17 @@ public:
     std::uint32_t GetCurrentThumbnailSize() const { return m_currentThumbnailSize; }
     // Replaces the list of tile sizes as for a view `width` DIP wide.
     void BuildThumbnailSizeList(std::uint32_t width);
-    // The clock of the tile throttle (tests).
-    void SetTileClock(QXTileScriptThrottle::Clock clock) {
-        m_tileThrottle = QXTileScriptThrottle(std::move(clock));
-    }
+    // The clock of the tile throttle and of the memory guard (tests).
+    void SetTileClock(QXTileScriptThrottle::Clock clock);
+    // Where the memory guard reads the available memory (tests make it short).
+    void SetMemoryProbe(QXScriptMemoryGuard::Probe probe);
 
     // Gives `delayMs` for a posted flush; tests shorten the page's waits.
     static constexpr int kTileFlushDelayMs = 150;
     static constexpr int kTileRetryDelayMs = 130;
     static constexpr int kBatchDelayMs = 25;
+    // How long work waits for memory when there is too little for its script.
+    static constexpr int kMemoryRetryMs = 1000;
 
 private:
     using ItemQueue = std::map<std::uint32_t, std::shared_ptr<IQXPhotoItem>>;
@@ -161,8 +164,16 @@ private:
     bool GetUniqueNames(std::wstring& site, std::wstring& account) const;
     bool SiteCanChangeOrder(bool& can) const;
 
+    // The two queues' flushes. Each queue has at most one flush posted at a
+    // time: a callback that finds one posted only queues its item.
     QXResult FlushItemTiles();
     QXResult FlushThumbnailUpdates();
+    void PostTileFlush(int delayMs);
+    void PostUpdateFlush(int delayMs);
+    // The script of a one-off operation that found too little memory: asked
+    // once more after kMemoryRetryMs, without holding the UI thread; run
+    // then (and `then` after it) when the memory has come, else dropped.
+    void RetryScriptForMemory(std::wstring script, std::function<void(QXPhotoAlbumView&)> then = {});
 
     QXResult ReadThumbnailSizePreference(std::uint32_t& size);
     QXResult SetThumbnailSize(std::uint32_t size);
@@ -185,12 +196,13 @@ private:
     std::wstring m_linkURL;
     std::uint32_t m_currentThumbnailSize = 0;
     QXTileScriptThrottle m_tileThrottle;
+    QXTileScriptThrottle::Clock m_clock = &QXTileScriptThrottle::SteadyMilliseconds;
+    QXScriptMemoryGuard::Probe m_memoryProbe = &GetAvailableMemory;
+    QXScriptMemoryGuard m_memory;
+    bool m_tileFlushPosted = false;
+    bool m_updateFlushPosted = false;
     std::vector<std::uint32_t> m_thumbnailSizes;
 };
-
-// Whether the memory for another script is there: HasEnoughFreeMemory of
-// 50 MiB, asked again after a second when it is not.
-bool HasMemoryForPageScript();
 
 // The body of the "PhotoAlbum" view builder: the page for the fields
 // site|account|album of its argument text (each field decoded, an album id

@@ -41,8 +41,10 @@ QXResult QXPhotoAlbumView::OnEmpty() {
     if (!LoadScript(L"js/addEmptyAlbums.js", script))
         return QXResult::NotAvailable;
     FillEmptyAlbumsScript(script, 0, 0);
-    if (!HasMemoryForPageScript())
+    if (!m_memory.HasMemory()) {
+        RetryScriptForMemory(script.GetSingleLineText());
         return QXResult::Failed;
+    }
     (void)ExecuteJavaScript(script.GetSingleLineText()); // a page that is gone shows nothing anyway
     return QXResult::Ok;
 }
@@ -56,8 +58,13 @@ QXResult QXPhotoAlbumView::OnAlbumsAdded(int first, int count, std::shared_ptr<I
     if (!LoadScript(L"js/addEmptyAlbums.js", script))
         return QXResult::NotAvailable;
     FillEmptyAlbumsScript(script, Unsigned(first), Unsigned(count));
-    if (!HasMemoryForPageScript())
+    if (!m_memory.HasMemory()) {
+        RetryScriptForMemory(script.GetSingleLineText(), [first, count, loader](QXPhotoAlbumView&) {
+            (void)loader->LoadAlbumThumbnails(Unsigned(first),
+                                              Unsigned(count)); // its albums come as they load
+        });
         return QXResult::Failed;
+    }
     (void)ExecuteJavaScript(script.GetSingleLineText()); // the thumbnails are asked for all the same
     return loader->LoadAlbumThumbnails(Unsigned(first), Unsigned(count));
 }
@@ -77,8 +84,10 @@ QXResult QXPhotoAlbumView::OnAlbumThumbnailLoaded(int index, std::shared_ptr<IQX
     if (!GetUniqueNames(site, account) ||
         !FillAlbumTileScript(script, site, account, Unsigned(index), *album))
         return QXResult::False;
-    if (!HasMemoryForPageScript())
+    if (!m_memory.HasMemory()) {
+        RetryScriptForMemory(script.GetSingleLineText());
         return QXResult::Failed;
+    }
     return ExecuteJavaScript(script.GetSingleLineText());
 }
 
@@ -109,15 +118,39 @@ QXResult QXPhotoAlbumView::OnItemThumbnailLoaded(int index, std::shared_ptr<IQXP
     return QXResult::Ok;
 }
 
+void QXPhotoAlbumView::PostTileFlush(int delayMs) {
+    if (m_tileFlushPosted)
+        return; // the flush posted already takes the queue as it is then
+    m_tileFlushPosted = true;
+    PostAfter(delayMs, [](QXPhotoAlbumView& page) {
+        page.m_tileFlushPosted = false;
+        (void)page.FlushItemTiles(); // a tile that cannot go now stays queued
+    });
+}
+
+void QXPhotoAlbumView::PostUpdateFlush(int delayMs) {
+    if (m_updateFlushPosted)
+        return; // the same
+    m_updateFlushPosted = true;
+    PostAfter(delayMs, [](QXPhotoAlbumView& page) {
+        page.m_updateFlushPosted = false;
+        (void)page.FlushThumbnailUpdates(); // the same
+    });
+}
+
 QXResult QXPhotoAlbumView::FlushItemTiles() {
     if (m_stopped || m_tileQueue.empty())
         return QXResult::Ok;
-    if (!HasMemoryForPageScript())
-        return QXResult::Failed;
-    if (!m_tileThrottle.TryStart()) {
-        PostAfter(kTileRetryDelayMs, [](QXPhotoAlbumView& page) { (void)page.FlushItemTiles(); });
+    // The spacing first: a flush that may not run yet reads nothing.
+    if (!m_tileThrottle.CanStart()) {
+        PostTileFlush(kTileRetryDelayMs);
         return QXResult::Ok;
     }
+    if (!m_memory.HasMemory()) {
+        PostTileFlush(kMemoryRetryMs); // the queue keeps its tiles meanwhile
+        return QXResult::Failed;
+    }
+    m_tileThrottle.Start();
     std::wstring site, account;
     if (!GetUniqueNames(site, account))
         return QXResult::False;
@@ -132,7 +165,7 @@ QXResult QXPhotoAlbumView::FlushItemTiles() {
     std::weak_ptr<QXPhotoAlbumView> weak = Self();
     (void)ExecuteJavaScriptWithCallback(script, [weak] { // the completion only follows a script that ran
         if (auto page = weak.lock())
-            page->PostAfter(kTileFlushDelayMs, [](QXPhotoAlbumView& p) { (void)p.FlushItemTiles(); });
+            page->PostTileFlush(kTileFlushDelayMs);
     });
     return QXResult::Ok;
 }
@@ -140,8 +173,12 @@ QXResult QXPhotoAlbumView::FlushItemTiles() {
 QXResult QXPhotoAlbumView::FlushThumbnailUpdates() {
     if (m_stopped || m_updateQueue.empty())
         return QXResult::Ok;
-    if (!HasMemoryForPageScript())
+    if (m_updateFlushPosted)
+        return QXResult::Ok; // the posted flush takes the item with the others
+    if (!m_memory.HasMemory()) {
+        PostUpdateFlush(kMemoryRetryMs); // the queue keeps its items meanwhile
         return QXResult::Failed;
+    }
     std::wstring script = L"(function(d){";
     for (int n = 0; n < kTilesPerScript && !m_updateQueue.empty(); ++n) {
         auto first = m_updateQueue.begin();
@@ -153,7 +190,7 @@ QXResult QXPhotoAlbumView::FlushThumbnailUpdates() {
     std::weak_ptr<QXPhotoAlbumView> weak = Self();
     (void)ExecuteJavaScriptWithCallback(script, [weak] { // the same
         if (auto page = weak.lock())
-            page->PostAfter(kTileFlushDelayMs, [](QXPhotoAlbumView& p) { (void)p.FlushThumbnailUpdates(); });
+            page->PostUpdateFlush(kTileFlushDelayMs);
     });
     return QXResult::Ok;
 }
@@ -173,8 +210,12 @@ QXResult QXPhotoAlbumView::AddItemsBatch(std::uint32_t first, std::uint32_t coun
     std::uint32_t kind = kGroupByDay;
     GetPhotoAlbumAutoFilterKind(kind);
     const bool grouping = kind != kGroupAll;
-    if (!HasMemoryForPageScript())
+    if (!m_memory.HasMemory()) {
+        // This batch waits for the memory, and the batches after it.
+        PostAfter(kMemoryRetryMs,
+                  [=](QXPhotoAlbumView& page) { (void)page.AddItemsBatch(first, count, next, loader); });
         return QXResult::Failed;
+    }
     const std::uint32_t n = GetEmptyTileBatchSize(first, count, next);
     std::uint32_t order = 0;
     (void)GetPhotoAlbumAutoFilterOrder(order); // the value read is not needed here

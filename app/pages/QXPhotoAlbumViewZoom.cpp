@@ -59,15 +59,20 @@ QXResult QXPhotoAlbumView::ReadThumbnailSizePreference(std::uint32_t& size) {
 QXResult QXPhotoAlbumView::SetThumbnailSize(std::uint32_t size) {
     if (m_stopped)
         return QXResult::Ok;
-    if (!HasMemoryForPageScript())
-        return QXResult::Failed;
-    QXResult result = ExecuteJavaScript(L"setThumbnailSize(" + std::to_wstring(size) + L")");
-    if (result == QXResult::Ok) {
+    const std::wstring script = L"setThumbnailSize(" + std::to_wstring(size) + L")";
+    auto taken = [size](QXPhotoAlbumView& page) {
         if (const wchar_t* key = GetThumbnailSizePreferenceKey(ReadDisplayOrientation()))
             (void)SetPreferenceInteger(key,
                                        static_cast<std::int32_t>(size)); // kept for this run all the same
-        m_currentThumbnailSize = size;
+        page.m_currentThumbnailSize = size;
+    };
+    if (!m_memory.HasMemory()) {
+        RetryScriptForMemory(script, taken);
+        return QXResult::Failed;
     }
+    QXResult result = ExecuteJavaScript(script);
+    if (result == QXResult::Ok)
+        taken(*this);
     return result;
 }
 

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 
 namespace {
@@ -212,6 +213,109 @@ TEST_F(QXPhotoAlbumViewTest, AfterDestroyCallbacksRunNothing) {
     EXPECT_EQ(kept->scripts.size(), before);
     EXPECT_TRUE(loader->thumbnailRequests.empty());
     page.reset();
+}
+
+// Tiles and thumbnails that come faster than the scripts may go share one
+// posted flush per queue: a callback that finds a flush posted only queues
+// its item, so the retries do not multiply with the callbacks.
+TEST_F(QXPhotoAlbumViewTest, ManyCallbacksShareOnePostedFlushPerQueue) {
+    for (int i = 0; i < 25; ++i)
+        items[i]->thumbnailCached = true;
+    for (int i = 24; i >= 0; --i) {
+        EXPECT_EQ(page->OnItemPreviewLoaded(i, loader), QXResult::Ok);
+        EXPECT_EQ(page->OnItemThumbnailLoaded(i, loader), QXResult::Ok);
+    }
+    // One tile script and one update script went; each queue has one flush posted.
+    EXPECT_EQ(browser->scripts.size(), 2u);
+    EXPECT_EQ(callbacks->GetDelays(), (std::vector<int>{150, 150}));
+    std::size_t rounds = 0;
+    while (!callbacks->GetDelays().empty() && rounds++ < 20) {
+        EXPECT_LE(callbacks->GetDelays().size(), 2u) << rounds;
+        now += 150;
+        (void)callbacks->RunDelayed();
+    }
+    EXPECT_TRUE(callbacks->GetDelays().empty()); // both chains end with their queues
+    std::wstring all;
+    for (const auto& script : browser->scripts)
+        all += script;
+    for (int i = 0; i < 25; ++i) {
+        EXPECT_EQ(Count(all, L"setItemPicture(" + std::to_wstring(i) + L","), 1u) << i;
+        EXPECT_EQ(Count(all, L"updateItemPicture(" + std::to_wstring(i) + L","), 1u) << i;
+    }
+    EXPECT_EQ(TilesPerScript().size(), 8u); // 1, 10, 10, 4 tiles; 1, 10, 10, 4 updates
+}
+
+// With too little memory the page runs nothing and holds nothing up: it
+// asks for the memory once (no wait on the UI thread) and tries the work
+// again a second later, when it runs. 60 MiB available is enough, however
+// much this process holds.
+TEST_F(QXPhotoAlbumViewTest, ShortMemoryDefersTheScriptWithoutWaiting) {
+    std::uint64_t available = 10u << 20;
+    int asked = 0;
+    page->SetMemoryProbe([&](std::uint64_t& bytes) {
+        ++asked;
+        bytes = available;
+        return true;
+    });
+    page->BuildThumbnailSizeList(1015);
+    items[7]->thumbnailCached = true;
+    struct Case {
+        const char* name;
+        std::function<QXResult()> run;
+        const wchar_t* script; // a text of the script the work runs
+    };
+    const Case cases[] = {
+        {"tile", [&] { return page->OnItemPreviewLoaded(5, loader); }, L"setItemPicture(5,"},
+        {"thumbnail update", [&] { return page->OnItemThumbnailLoaded(7, loader); }, L"updateItemPicture(7,"},
+        {"empty tiles", [&] { return page->OnItemsAdded(0, 3, loader); }, L"QXAlbum.addEmptyItems("},
+        {"nothing in the album", [&] { return page->OnEmpty(); }, L"QXAlbum.addEmptyAlbums("},
+        {"zoom", [&] { return page->ZoomIn(); }, L"setThumbnailSize("},
+    };
+    for (const Case& c : cases) {
+        available = 10u << 20;
+        now += QXScriptMemoryGuard::kRefreshMs; // a new answer from the probe
+        browser->scripts.clear();
+        asked = 0;
+        (void)c.run(); // Failed or Ok, as the operation passes it on
+        EXPECT_TRUE(browser->scripts.empty()) << c.name;
+        EXPECT_EQ(asked, 1) << c.name;
+        EXPECT_EQ(callbacks->GetDelays(), (std::vector<int>{QXPhotoAlbumView::kMemoryRetryMs})) << c.name;
+        available = 60u << 20;
+        now += QXPhotoAlbumView::kMemoryRetryMs;
+        EXPECT_EQ(callbacks->RunDelayed(), 1) << c.name;
+        ASSERT_FALSE(browser->scripts.empty()) << c.name;
+        EXPECT_NE(browser->scripts.front().find(c.script), std::wstring::npos) << c.name;
+        while (callbacks->RunDelayed() > 0) // the chains that followed
+            now += 150;
+    }
+    bool can = false;
+    EXPECT_EQ(page->CanZoomIn(can), QXResult::Ok);
+    EXPECT_NE(page->GetCurrentThumbnailSize(), 0u); // the zoom took when its script ran
+}
+
+// The available memory is read at most four times a second however many
+// scripts go, and an answer older than that is read again.
+TEST_F(QXPhotoAlbumViewTest, TheMemoryIsReadAFewTimesASecondAtMost) {
+    int asked = 0;
+    page->SetMemoryProbe([&](std::uint64_t& bytes) {
+        ++asked;
+        bytes = 1ull << 32;
+        return true;
+    });
+    for (int i = 0; i < 300; ++i)
+        items[i]->thumbnailCached = true;
+    for (int i = 0; i < 300; ++i) {
+        (void)page->OnItemPreviewLoaded(i, loader);
+        (void)page->OnItemThumbnailLoaded(i, loader);
+    }
+    EXPECT_EQ(asked, 1);
+    const std::uint64_t start = now;
+    for (int round = 0; round < 40 && !callbacks->GetDelays().empty(); ++round) {
+        now += 150;
+        (void)callbacks->RunDelayed();
+    }
+    EXPECT_LE(asked, static_cast<int>((now - start) / QXScriptMemoryGuard::kRefreshMs) + 1);
+    EXPECT_GE(asked, 2);
 }
 
 TEST_F(QXPhotoAlbumViewTest, TheLinkOfTheAlbumOpensTheOriginal) {

@@ -23,12 +23,15 @@ public:
 
     explicit QXTileScriptThrottle(Clock clock = &SteadyMilliseconds) : m_clock(std::move(clock)) {}
 
+    // True when a script may run now.
+    bool CanStart() const { return !m_lastStart || m_clock() - *m_lastStart >= kSpacingMs; }
+    // Notes that a script starts now.
+    void Start() { m_lastStart = m_clock(); }
     // True (and the start is noted) when a script may run now.
     bool TryStart() {
-        std::uint64_t now = m_clock();
-        if (m_lastStart && now - *m_lastStart < kSpacingMs)
+        if (!CanStart())
             return false;
-        m_lastStart = now;
+        Start();
         return true;
     }
 

@@ -55,12 +55,15 @@ std::uint64_t GetProcessWorkingSetSize() {
     return ReadProcValue("/proc/self/status", "VmRSS", bytes) ? bytes : 0;
 }
 
+bool GetAvailableMemory(std::uint64_t& bytes) {
+    std::uint64_t available = 0;
+    if (!ReadProcValue("/proc/meminfo", "MemAvailable", available) || available == 0)
+        return false;
+    bytes = available;
+    return true;
+}
+
 bool HasEnoughFreeMemory(std::uint32_t bytes) {
     std::uint64_t available = 0;
-    if (!ReadProcValue("/proc/meminfo", "MemAvailable", available) || available == 0 ||
-        available > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-        return false; // a failed query counts as -1, which is never enough
-    std::int64_t spare =
-        static_cast<std::int64_t>(available) - static_cast<std::int64_t>(GetProcessWorkingSetSize());
-    return spare >= static_cast<std::int64_t>(bytes);
+    return GetAvailableMemory(available) && available >= bytes; // a failed query is never enough
 }

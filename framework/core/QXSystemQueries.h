@@ -78,9 +78,12 @@ bool IsWindows8Point1OrLater();
 // This process's resident set in bytes (VmRSS of /proc/self/status); 0 when
 // it cannot be read.
 std::uint64_t GetProcessWorkingSetSize();
-// True when the available memory (MemAvailable of /proc/meminfo) minus this
-// process's resident set is at least `bytes`; false when the available memory
-// cannot be read.
+// The memory available to programs without swapping (MemAvailable of
+// /proc/meminfo), in bytes; false when it cannot be read or reads 0. What
+// this process holds is not in it: it is not taken off again.
+bool GetAvailableMemory(std::uint64_t& bytes);
+// True when the available memory (GetAvailableMemory) is at least `bytes`;
+// false when it cannot be read.
 bool HasEnoughFreeMemory(std::uint32_t bytes);
 // Finds the line "<key>: <number> kB" in the text of a /proc file and sets
 // `bytes` to the number times 1024. False when the line is missing or
