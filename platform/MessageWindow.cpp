@@ -110,7 +110,7 @@ void MessageWindow::Release(Item& item) {
     }
 }
 
-void MessageWindow::ReleaseAll(std::vector<Item>& items) {
+void MessageWindow::ReleaseAll(Queue& items) {
     for (auto& item : items)
         Release(item);
     items.clear();
@@ -120,14 +120,13 @@ bool MessageWindow::Ready() const {
     return !ScopedDispatchHold::Active() && m_hasWork.load();
 }
 
-bool MessageWindow::TakeQueue(std::vector<Item>& batch) {
+bool MessageWindow::TakeQueue(Queue& batch) {
     if (m_queue.empty()) {
         // Seen empty: the next post wakes the loop.
         m_told = false;
         return false;
     }
     batch.swap(m_queue);
-    m_queue.swap(m_spare);
     m_hasWork.store(false);
     return true;
 }
@@ -138,7 +137,7 @@ bool MessageWindow::DispatchBatch() {
     // and the queue's check brings it back here.
     constexpr int kRounds = 4;
     for (int round = 0;; ++round) {
-        std::vector<Item> batch;
+        Queue batch;
         {
             std::lock_guard lock(m_mutex);
             if (m_queue.empty() || round == kRounds || ScopedDispatchHold::Active() || m_closed.load()) {
@@ -156,7 +155,7 @@ bool MessageWindow::DispatchBatch() {
     }
 }
 
-bool MessageWindow::RunBatch(std::vector<Item>& batch) {
+bool MessageWindow::RunBatch(Queue& batch) {
     std::weak_ptr<bool> alive = m_alive;
     for (size_t next = 0; next < batch.size();) {
         Run(batch[next++]);
@@ -180,9 +179,6 @@ bool MessageWindow::RunBatch(std::vector<Item>& batch) {
         }
     }
     batch.clear();
-    std::lock_guard lock(m_mutex);
-    if (batch.capacity() > m_spare.capacity())
-        m_spare.swap(batch);
     return true;
 }
 
@@ -190,7 +186,7 @@ void MessageWindow::DispatchPending() {
     // Work queued by the tasks themselves runs as well, like a message pump
     // that empties the queue.
     while (!IsClosed()) {
-        std::vector<Item> batch;
+        Queue batch;
         {
             std::lock_guard lock(m_mutex);
             if (!TakeQueue(batch))
@@ -262,7 +258,7 @@ void MessageWindow::KillAllTimers() {
 }
 
 void MessageWindow::Close() {
-    std::vector<Item> dropped;
+    Queue dropped;
     {
         std::lock_guard lock(m_mutex);
         m_closed = true;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,11 +28,12 @@ namespace platform {
 // Closing the window runs nothing more: queued tasks are dropped (a waiting
 // sender is released), timers are cancelled, and later requests are refused.
 //
-// A post takes one lock, allocates nothing beyond a task too big to live
-// inline, and wakes the main loop only when the queue has work the owner
-// thread has not yet been told of: once it is told, the owner takes the
-// whole queue in one step, runs it, and looks again before it goes back to
-// sleep, so posts that come while it runs wake nobody.
+// A post takes one lock, allocates only a queue block every few posts (and
+// a task too big to live inline), never moves queued work, and wakes the
+// main loop only when the queue has work the owner thread has not yet been
+// told of: once it is told, the owner takes the whole queue in one step,
+// runs it, and looks again before it goes back to sleep, so posts that come
+// while it runs wake nobody.
 class MessageWindow {
 public:
     using Task = platform::Task;
@@ -74,20 +76,23 @@ private:
         std::shared_ptr<SendState> sender;
     };
     struct TimerRecord;
+    // Grows in blocks, so a long queue never moves what it holds (under the
+    // lock every post waits for).
+    using Queue = std::deque<Item>;
 
     // Queues the item; false when the window is closed.
     bool Enqueue(Item item);
     bool Ready() const;
     // Takes the queued work; false (and the loop no longer counted on to
     // look) when there is none. Under m_mutex.
-    bool TakeQueue(std::vector<Item>& batch);
+    bool TakeQueue(Queue& batch);
     // False when one of the tasks destroyed the window.
     bool DispatchBatch();
     // Runs the batch; false when one of its tasks destroyed the window.
-    bool RunBatch(std::vector<Item>& batch);
+    bool RunBatch(Queue& batch);
     static void Run(Item& item);
     static void Release(Item& item);
-    static void ReleaseAll(std::vector<Item>& items);
+    static void ReleaseAll(Queue& items);
 
     static gboolean SourcePrepare(GSource* source, gint* timeout);
     static gboolean SourceCheck(GSource* source);
@@ -99,10 +104,7 @@ private:
     GSource* m_source = nullptr;
 
     mutable std::mutex m_mutex;
-    std::vector<Item> m_queue;
-    // An emptied batch kept for its capacity, so a steady stream of posts
-    // does not allocate. Under m_mutex.
-    std::vector<Item> m_spare;
+    Queue m_queue;
     // Written under m_mutex; read without it by the dispatch between tasks.
     std::atomic<bool> m_closed{false};
     // The queue holds work; written under m_mutex, read without it by the
