@@ -111,7 +111,9 @@ TEST_F(CommonStyleTest, APageTakesTheThemesColoursAndKeepsClearOfTheBarInFullScr
               L"true");
     EXPECT_FALSE(SaveScreenshot("common-style").empty());
 
+    // The margin is the top bar's: the bottom bar's height plays no part.
     world->bars->height = 40;
+    world->bars->bottomHeight = 70;
     SetFullScreen(true);
     EXPECT_TRUE(WaitForScript(*page, L"getComputedStyle(document.body).marginTop === '42px'"));
     world->bars->height = 0;

@@ -24,6 +24,8 @@ public:
     enum class List { Sites, Subscriptions };
     explicit QXNewAccountListView(List list);
     QXResult GetViewString(std::wstring& viewString) override;
+    // Which of the two lists this page is.
+    List GetList() const { return m_list; }
 
 protected:
     QXResult FillPage(const std::shared_ptr<IQXBrowser>& browser, bool& localeTexts) override;

@@ -26,6 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 namespace {
 
 using hosttest::N;
@@ -240,6 +243,90 @@ TEST_F(OthersListTest, WithoutAnHttpsAddressTheProgramsOwnListShows) {
         EXPECT_EQ(runs, std::vector<std::wstring>{L"ShowView(NewAccount|Facebook|Others)"});
     }
     EXPECT_FALSE(SaveScreenshot("newaccount-others-own").empty());
+}
+
+// Which documents of the list's web view receive the list's fill scripts
+// (they tell which sites the user has accounts on): only the program's own
+// page, as the file it names below the templates folder. The folder's text
+// anywhere else in an address (another origin's path, query or fragment,
+// percent-encoded, or a copy of the page in some other folder) gets nothing.
+// Each page records what a fill script hands it.
+TEST_F(OthersListTest, OnlyTheProgramsOwnPageReceivesTheFillScripts) {
+    std::shared_ptr<IQXPhotoSite> mixi;
+    ASSERT_EQ(photos->FindSite(L"Mixi", mixi), QXResult::Ok);
+    std::shared_ptr<IQXPhotoAccount> own;
+    ASSERT_EQ(mixi->CreateAccount(own), QXResult::Ok);
+    ASSERT_EQ(own->SetPhotoSiteUniqueName(L"Mixi"), QXResult::Ok);
+    ASSERT_EQ(own->SetUniqueName(L"me"), QXResult::Ok);
+    ASSERT_EQ(photos->AddAccount(own), QXResult::Ok);
+    SetAddress(L"");
+    auto page = ShowList(L"/subscribe-index.html", L"document.querySelectorAll('[data-site]').length === 3");
+    ASSERT_TRUE(page);
+
+    // A page that writes down every site a fill script hands it.
+    const std::string recorder =
+        "<script>window.got = []; window.QXNewAccount = { addSubscription: function (site, name, info, "
+        "disabled) { window.got.push(site + ':' + !disabled); } };</script><p id=\"ready\">ready</p>";
+    const std::string folderText = "/Glimmerbox/views/NewAccount/";
+    qxtesting::QXTestHttpServer elsewhere; // a second loopback origin
+    ASSERT_TRUE(elsewhere.Start(&certificate));
+    const std::wstring remote = SitePage(elsewhere, recorder);
+    const std::wstring query = remote.substr(remote.find(L'?'));
+    qxtesting::TemporaryFolder copies{"qxothers"};
+    const auto copyFolder = copies.Path() / "Glimmerbox" / "views" / "NewAccount";
+    std::filesystem::create_directories(copyFolder);
+    {
+        std::ofstream copy(copyFolder / "subscribe-index.html");
+        copy << hosttest::Html("copy", recorder);
+    }
+    LQXPath templates;
+    std::shared_ptr<IQXDirectoryService> directories;
+    ASSERT_EQ(GetDirectoryService(directories), QXResult::Ok);
+    ASSERT_EQ(directories->GetDirectory(kQXDirTemplates, templates, false), QXResult::Ok);
+    std::wstring ownPage;
+    ASSERT_TRUE(
+        LQXPath(ToWide((templates.GetPath() / "Glimmerbox" / "views" / "NewAccount" / "subscribe-index.html")
+                           .string()))
+            .GetFileURL(ownPage));
+    std::wstring copyPage;
+    ASSERT_TRUE(LQXPath(ToWide((copyFolder / "subscribe-index.html").string())).GetFileURL(copyPage));
+    const std::wstring origin = elsewhere.WideUrl("");
+    const std::wstring text = ToWide(folderText);
+
+    struct Case {
+        const char* what;
+        std::wstring address;
+        bool ownPage; // the program's page: filled, and its own list shows
+    };
+    const Case cases[] = {
+        {"the program's own page", ownPage, true},
+        {"the own page with a query and a fragment", ownPage + L"?x=1#y", true},
+        {"a copy of the page outside the templates folder", copyPage, false},
+        {"the folder's text in another origin's path", origin + L"/hex" + text + query, false},
+        {"the folder's text in the query", remote + L"&q=" + text, false},
+        {"the folder's text in the fragment", remote + L"#" + text, false},
+        {"the folder's text percent-encoded in the query",
+         remote + L"&q=%2FGlimmerbox%2Fviews%2FNewAccount%2F", false},
+        {"the folder's text percent-encoded in the path",
+         origin + L"/hex/%47limmerbox/views/NewAccount/" + query, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(page->Navigate(L"about:blank"), QXResult::Ok);
+        ASSERT_TRUE(WaitForDocument(*page, L"about:blank"));
+        ASSERT_EQ(page->Navigate(c.address.c_str()), QXResult::Ok);
+        if (c.ownPage) {
+            EXPECT_TRUE(WaitForScript(*page, L"document.querySelectorAll('[data-site]').length === 3"));
+            EXPECT_EQ(Evaluate(*page, L"document.querySelectorAll('[data-site]:not([disabled])').length"),
+                      L"1");
+            continue;
+        }
+        ASSERT_TRUE(
+            WaitForScript(*page, L"document.getElementById('ready') !== null && window.got !== undefined"));
+        // Asked after the document completed: any fill script ran before.
+        RunFor(std::chrono::milliseconds(200));
+        EXPECT_EQ(Evaluate(*page, L"window.got.join()"), L"");
+    }
 }
 
 } // namespace

@@ -3,7 +3,10 @@
 // program registers.
 #include "app/pages/QXGlimmerboxApplicationActivity.h"
 #include "app/pages/testing/QXTestGlimmerboxApplicationService.h"
+#include "app/slideshow/IQXPhotoSlideshowFilterService.h"
+#include "app/slideshow/IQXPhotoSlideshowTransitionService.h"
 #include "framework/core/QXMenuFile.h"
+#include "framework/core/QXMenuModel.h"
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/QXUiThread.h"
 #include "framework/core/QXUtf.h"
@@ -13,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cwctype>
 #include <map>
@@ -112,6 +116,99 @@ TEST_F(QXPageMenusTest, BothMenusReadInEachLanguageWithEveryItemBound) {
         EXPECT_GE(english.size(), 5u) << ToUTF8(page);
         for (std::size_t i = 0; i < english.size(); ++i)
             EXPECT_NE(english[i], japanese[i]) << ToUTF8(english[i]) << " is not in Japanese";
+    }
+}
+
+// The label without its mnemonic: "N&ormal" and "ノーマル(&O)" read "Normal"
+// and "ノーマル".
+std::wstring WithoutMnemonic(std::wstring label) {
+    const std::size_t bracket = label.find(L"(&");
+    if (bracket != std::wstring::npos && label.back() == L')')
+        return label.substr(0, bracket);
+    label.erase(std::remove(label.begin(), label.end(), L'&'), label.end());
+    return label;
+}
+
+// One name per filter and transition in each language: the slider's menu
+// names each as the settings pages do (their display names).
+TEST(QXPageMenuWordsTest, TheSlidersMenuNamesFiltersAndTransitionsAsTheSettingsPagesDo) {
+    for (const char* locale : {"en_US.UTF-8", "ja_JP.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        SetUiThreadToCurrent();
+        TemporaryFolder data{"qxmenus-words"};
+        ScopedEnvironment dataHome("XDG_DATA_HOME", data.String());
+        ScopedEnvironment resources("GLIMMERBOX_RESOURCES", ResourceFolder());
+        ScopedEnvironment language("LC_ALL", locale);
+        auto& manager = GetServiceManager();
+        ASSERT_EQ(manager.RegisterService<IQXApplicationService>(
+                      std::make_shared<QXTestGlimmerboxApplicationService>()),
+                  QXResult::Ok);
+        // The services end with the case, whatever it found.
+        struct Ending {
+            ~Ending() { EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok); }
+        } ending;
+        QXGlimmerboxApplicationActivity activity;
+        ASSERT_EQ(activity.OnCreate(), QXResult::Ok);
+        ASSERT_EQ(activity.OnCreateApplication(), QXResult::Ok); // the filter and transition services
+        ASSERT_EQ(manager.RegisterService<IQXDirectoryService>(std::make_shared<QXWinMFCDirectoryService>()),
+                  QXResult::Ok);
+        ASSERT_EQ(activity.OnStart(), QXResult::Ok);
+
+        std::shared_ptr<IQXMenuFolder> root;
+        ASSERT_TRUE(ReadMenuFile(L"templates/Glimmerbox/views/PhotoSlider/menu.xml", root));
+        // The folder's item labels after "Random", in order.
+        const auto folderLabels = [&](int index) {
+            std::vector<std::wstring> labels;
+            std::shared_ptr<IQXMenuBase> entry;
+            EXPECT_EQ(root->GetItem(static_cast<unsigned>(index), entry), QXResult::Ok);
+            auto folder = std::dynamic_pointer_cast<IQXMenuFolder>(entry);
+            if (!folder)
+                return labels;
+            int count = 0;
+            (void)folder->GetCount(count);
+            for (int i = 1; i < count; ++i) { // 0: Random
+                std::shared_ptr<IQXMenuBase> item;
+                int kind = -1;
+                std::wstring label;
+                if (folder->GetItem(static_cast<unsigned>(i), item) == QXResult::Ok &&
+                    item->GetKind(kind) == QXResult::Ok && kind == kQXMenuKindItem &&
+                    std::dynamic_pointer_cast<QXMenuItem>(item)->GetLabel(label) == QXResult::Ok)
+                    labels.push_back(WithoutMnemonic(label));
+            }
+            return labels;
+        };
+        std::vector<std::wstring> filterNames, transitionNames;
+        std::shared_ptr<IQXPhotoSlideshowFilterService> filters;
+        ASSERT_EQ(GetPhotoSlideshowFilterService(filters), QXResult::Ok);
+        int count = 0;
+        ASSERT_EQ(filters->GetFilterCount(count), QXResult::Ok);
+        for (int i = 0; i < count; ++i) {
+            std::shared_ptr<IQXPhotoSlideshowFilter> filter;
+            std::wstring name;
+            ASSERT_EQ(filters->GetFilterAt(static_cast<std::uint32_t>(i), filter), QXResult::Ok);
+            ASSERT_EQ(filter->GetDisplayName(name), QXResult::Ok);
+            filterNames.push_back(name);
+        }
+        std::shared_ptr<IQXPhotoSlideshowTransitionService> transitions;
+        ASSERT_EQ(GetPhotoSlideshowTransitionService(transitions), QXResult::Ok);
+        ASSERT_EQ(transitions->GetTransitionCount(count), QXResult::Ok);
+        for (int i = 0; i < count; ++i) {
+            std::shared_ptr<IQXPhotoSlideshowTransition> transition;
+            std::wstring name;
+            ASSERT_EQ(transitions->GetTransitionAt(static_cast<std::uint32_t>(i), transition), QXResult::Ok);
+            ASSERT_EQ(transition->GetDisplayName(name), QXResult::Ok);
+            transitionNames.push_back(name);
+        }
+        EXPECT_EQ(folderLabels(3), filterNames);
+        EXPECT_EQ(folderLabels(4), transitionNames);
+        if (std::string(locale) == "ja_JP.UTF-8") {
+            // Japanese names, not the English ones.
+            EXPECT_EQ(filterNames.front(), L"ノーマル");
+            EXPECT_EQ(filterNames[6], L"ハイコントラスト");
+        } else {
+            EXPECT_EQ(filterNames.front(), L"Normal");
+            EXPECT_EQ(filterNames[6], L"High Contrast");
+        }
     }
 }
 

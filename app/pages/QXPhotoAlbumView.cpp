@@ -1,5 +1,8 @@
 #include "app/pages/QXPhotoAlbumView.h"
 
+#include "app/pages/QXAlbumFolder.h"
+#include "app/pages/QXDesktopHandOff.h"
+
 #include "app/album/PhotoAlbumLoaderThreadManager.h"
 #include "app/pages/QXBrowserViewCommonStyleHelper.h"
 #include "app/pages/QXPageStyle.h"
@@ -12,7 +15,6 @@
 #include "framework/core/QXEventService.h"
 #include "framework/core/QXSystemQueries.h"
 #include "framework/core/QXTextHelpers.h"
-#include "framework/core/win/QXShellOpen.h"
 #include "framework/view/IQXViewService.h"
 #include "framework/view/QXToolbar.h"
 
@@ -176,6 +178,13 @@ QXResult QXPhotoAlbumView::OnDocumentComplete(const std::shared_ptr<IQXBrowser>&
         return QXResult::False;
     }
     ApplyThumbnailSize();
+    if (IsAlbumFolderMissing(*m_account, m_albumId)) {
+        // Said at once; the loader still runs, so a refresh finds the folder
+        // once it is back.
+        QXTextTemplate note;
+        if (LoadScript(L"js/showFolderMissing.js", note))
+            (void)ExecuteJavaScript(note.GetSingleLineText()); // a page that is gone shows nothing anyway
+    }
     if (m_account->GetAlbumLoader(m_albumId, m_loader) != QXResult::Ok || !m_loader)
         return QXResult::Failed;
     QXResult handled = m_loader->SetHandler(std::shared_ptr<IQXPhotoAlbumLoaderHandler>(Self(), this));
@@ -239,7 +248,7 @@ QXResult QXPhotoAlbumView::CanOpenOriginal(bool& can) {
 QXResult QXPhotoAlbumView::OpenOriginal() {
     if (m_linkURL.empty())
         return QXResult::False;
-    return ShellOpen(m_linkURL) ? QXResult::Ok : QXResult::False;
+    return OpenLinkOnDesktop(m_linkURL) ? QXResult::Ok : QXResult::False;
 }
 
 QXResult QXPhotoAlbumView::OnViewActivated(const std::shared_ptr<IQXView>& view) {

@@ -17,7 +17,9 @@
 #include "framework/core/QXActionFields.h"
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/QXThreadService.h"
+#include "framework/core/QXUtf.h"
 #include "framework/view/QXBrowserLinks.h"
+#include "framework/view/QXPageEscaping.h"
 #include "framework/view/QXViewActions.h"
 #include "framework/view/QXViewService.h"
 
@@ -30,6 +32,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <set>
 
 namespace {
@@ -409,6 +412,67 @@ TEST_F(QXPhotoAlbumPageTest, TheGridKeepsTheLoadersOrderWithTheFoldersFirst) {
                  L"QXAlbum.addEmptyAlbums(2, 1), " +
                  order),
         L"album-0 album-1 album-2 tile-6 tile-0 tile-2 tile-7 tile-8 tile-9 tile-1 tile-3");
+}
+
+// A folder that is gone (moved, renamed or removed since it was linked): the
+// album page says so, in each language, in place of the empty album's words.
+// A folder that is there but empty keeps those words.
+TEST_F(QXPhotoAlbumPageTest, AFolderThatIsGoneSaysSoInEachLanguage) {
+    const fs::path root = user.Path() / "Linked";
+    fs::create_directories(root / "Kept");
+    fs::create_directories(root / "Moved");
+    const std::wstring account = AddFolderAccount(root);
+    ASSERT_FALSE(account.empty());
+    fs::rename(root / "Moved", user.Path() / "Elsewhere");
+    // The texts of a key in a language, from the shipped locale file.
+    const auto localeText = [](const char* language, const std::string& key) {
+        std::ifstream file(pagetest::ShippedResources() / "locales" / language /
+                           "templates/Glimmerbox/views/PhotoAlbum/index.json");
+        const std::string json((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::string quoted = "\"" + key + "\": \"";
+        const std::size_t at = json.find(quoted);
+        return at == std::string::npos
+                   ? std::wstring()
+                   : ToWide(json.substr(at + quoted.size(),
+                                        json.find('"', at + quoted.size()) - at - quoted.size()));
+    };
+    struct Case {
+        const char* locale;
+        const char* language;
+        const wchar_t* album;
+        const char* key; // the note's title
+    };
+    const Case cases[] = {
+        {"en_US.UTF-8", "en", L"/Moved", "album.folderMissing"},
+        {"ja_JP.UTF-8", "ja", L"/Moved", "album.folderMissing"},
+        {"en_US.UTF-8", "en", L"/Kept", "album.empty"},
+        {"ja_JP.UTF-8", "ja", L"/Kept", "album.empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + ToUTF8(c.album));
+        qxtesting::ScopedEnvironment language("LC_ALL", c.locale);
+        const std::wstring expected = localeText(c.language, c.key);
+        ASSERT_FALSE(expected.empty());
+        auto page = Show(account, c.album);
+        ASSERT_TRUE(page);
+        EXPECT_TRUE(WaitForScript(*page,
+                                  L"!document.getElementById('empty').hidden && "
+                                  L"document.querySelector('#empty .album-empty-title').textContent === " +
+                                      ScriptStringLiteral(expected),
+                                  std::chrono::seconds(60)))
+            << N(Text(*page, L"document.querySelector('#empty .album-empty-title').textContent"));
+        if (std::string(c.key) == "album.folderMissing" && std::string(c.language) == "ja") {
+            EXPECT_FALSE(SaveScreenshot("album-folder-missing-ja").empty());
+        }
+        ASSERT_EQ(world->views->PreviousView(), QXResult::Ok);
+    }
+    // The whole linked folder gone: its top album says so too.
+    fs::rename(root, user.Path() / "Gone");
+    auto page = Show(account, L"");
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(WaitForScript(*page,
+                              L"document.getElementById('empty').classList.contains('folder-missing') && "
+                              L"!document.getElementById('empty').hidden"));
 }
 
 } // namespace

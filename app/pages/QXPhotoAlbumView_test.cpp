@@ -2,6 +2,8 @@
 // page and when, with a pumped message-callback service and a fixed loader.
 #include "app/pages/QXPhotoAlbumPreferences.h"
 #include "app/pages/QXPhotoAlbumView.h"
+
+#include "app/pages/QXDesktopHandOff.h"
 #include "app/pages/testing/QXAlbumPageFakes.h"
 
 #include "app/accounts/QXPhotoService.h"
@@ -166,7 +168,14 @@ TEST_F(QXPhotoAlbumViewTest, PreviewsGoOutTenAtMostPerSpacedScript) {
     for (int i = 0; i < 25; ++i)
         EXPECT_EQ(Count(all, L"setItemPicture(" + std::to_wstring(i) + L","), 1u) << i;
     EXPECT_LT(all.find(L"setItemPicture(1,"), all.find(L"setItemPicture(2,"));
-    EXPECT_TRUE(callbacks->GetDelays().empty() || callbacks->RunDelayed() >= 0); // the chain ends
+    // The chain ends: what is still queued runs out without queuing more
+    // or sending a tile again.
+    for (int round = 0; round < 4 && !callbacks->GetDelays().empty(); ++round) {
+        now += 150;
+        (void)callbacks->RunDelayed();
+    }
+    EXPECT_TRUE(callbacks->GetDelays().empty());
+    EXPECT_EQ(TilesPerScript(), (std::vector<std::size_t>{1, 10, 10, 4}));
 }
 
 // A run of 250 photos: batches of 100, 100 and 50, 25 ms apart, then the
@@ -325,10 +334,24 @@ TEST_F(QXPhotoAlbumViewTest, TheLinkOfTheAlbumOpensTheOriginal) {
     (void)page->OnTitle(L"Trip", L"https://example.test/album");
     EXPECT_EQ(page->CanOpenOriginal(can), QXResult::Ok);
     EXPECT_TRUE(can);
+    // Opened through the desktop, as the slider's photo is: the link once.
+    std::vector<std::wstring> opened;
+    bool opens = true;
+    QXDesktopHandOff previous = SetDesktopHandOff({[&](const std::wstring& url) {
+                                                       opened.push_back(url);
+                                                       return opens;
+                                                   },
+                                                   {}});
+    EXPECT_EQ(page->OpenOriginal(), QXResult::Ok);
+    EXPECT_EQ(opened, std::vector<std::wstring>{L"https://example.test/album"});
+    opens = false; // the desktop could not open it
+    EXPECT_EQ(page->OpenOriginal(), QXResult::False);
     (void)page->OnTitle(L"Trip", L"");
     EXPECT_EQ(page->CanOpenOriginal(can), QXResult::Ok);
     EXPECT_FALSE(can);
     EXPECT_EQ(page->OpenOriginal(), QXResult::False);
+    EXPECT_EQ(opened.size(), 2u);
+    (void)SetDesktopHandOff(previous);
 }
 
 } // namespace

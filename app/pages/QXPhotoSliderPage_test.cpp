@@ -16,6 +16,7 @@
 #include "app/slideshow/win/QXWinMFCCanvasView.h"
 #include "app/slideshow/win/testing/FakeDesktopBus.h"
 #include "framework/core/IQXPreferenceService.h"
+#include "framework/view/QXPageEscaping.h"
 #include "platform/testing/WebTesting.h"
 
 #include "app/album/IQXShowingPhotoItem.h"
@@ -38,6 +39,10 @@
 #include <opencv2/imgproc.hpp>
 
 #include <gtest/gtest.h>
+
+#include <iterator>
+
+#include <fstream>
 
 #include <algorithm>
 #include <filesystem>
@@ -415,6 +420,69 @@ TEST_F(PhotoSliderPageTest, SlideshowFromTheSliderPlaysKeepsTheDisplayAwakeAndSt
     SetSleepPreventerMaker({});
     SetPlatformCanvasViewMaker({});
     g_object_unref(connection);
+}
+
+// An action text whose page the builder refuses (too few fields, an index
+// that is no number) or that names no page replaces nothing: the slider
+// stays the active view, its photo on screen.
+TEST_F(PhotoSliderPageTest, ARefusedReplacementLeavesTheSliderOnScreen) {
+    ASSERT_EQ(ExecuteAction(L"ShowView(Home)"), QXResult::Ok);
+    ASSERT_EQ(ExecuteAction(L"ShowView(PhotoSlider|Folder|me|/Trip|2)"), QXResult::Ok);
+    m_slider = SliderShowing(2);
+    ASSERT_TRUE(m_slider);
+    ExpectShowing(*m_slider, 2);
+    for (const wchar_t* refused :
+         {L"ReplaceActiveView(PhotoSlider|Folder)", L"ReplaceActiveView(PhotoSlider|Folder|me|/Trip|two)",
+          L"ReplaceActiveView(Nowhere|x)"}) {
+        (void)ExecuteAction(refused); // refused by the builder, whatever the queue answers
+        RunFor(300ms);
+        std::shared_ptr<IQXView> active;
+        ASSERT_EQ(world->views->GetActiveView(active), QXResult::Ok);
+        EXPECT_EQ(active.get(), static_cast<IQXView*>(m_slider.get())) << N(refused);
+        ExpectShowing(*m_slider, 2);
+        EXPECT_EQ(Evaluate(*m_slider, L"document.visibilityState + ' ' + document.body.childElementCount"),
+                  Evaluate(*m_slider, L"'visible ' + document.body.childElementCount"));
+    }
+}
+
+// The album's folder moved away after its photos were listed: the slider
+// says so, in each language, and shows no thumbnail as if it were the photo.
+TEST_F(PhotoSliderPageTest, AFolderThatIsGoneSaysSoInsteadOfShowingThumbnails) {
+    ASSERT_EQ(ExecuteAction(L"ShowView(Home)"), QXResult::Ok);
+    ASSERT_EQ(ExecuteAction(L"ShowView(PhotoSlider|Folder|me|/Trip|1)"), QXResult::Ok);
+    m_slider = SliderShowing(1);
+    ASSERT_TRUE(m_slider);
+    EXPECT_EQ(Evaluate(*m_slider, L"document.getElementById('notice').hidden"), L"true");
+    m_slider.reset();
+    ASSERT_EQ(world->views->PreviousView(), QXResult::Ok);
+    fs::rename(m_root + "/Trip", m_root + "/Moved");
+    for (const auto& [locale, language] : {std::pair{"en_US.UTF-8", "en"}, std::pair{"ja_JP.UTF-8", "ja"}}) {
+        SCOPED_TRACE(language);
+        qxtesting::ScopedEnvironment setting("LC_ALL", locale);
+        std::ifstream file(pagetest::ShippedResources() / "locales" / language /
+                           "templates/Glimmerbox/views/PhotoSlider/index.json");
+        const std::string json((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::string key = "\"slider.folderMissing\": \"";
+        const std::size_t at = json.find(key);
+        ASSERT_NE(at, std::string::npos);
+        const std::wstring expected =
+            ToWide(json.substr(at + key.size(), json.find('"', at + key.size()) - at - key.size()));
+        ASSERT_EQ(ExecuteAction(L"ShowView(PhotoSlider|Folder|me|/Trip|1)"), QXResult::Ok);
+        std::shared_ptr<IQXView> view;
+        ASSERT_EQ(world->views->GetActiveView(view), QXResult::Ok);
+        auto page = std::dynamic_pointer_cast<IQXBrowser>(view);
+        ASSERT_TRUE(page);
+        EXPECT_TRUE(WaitForScript(*page, L"!document.getElementById('notice').hidden && "
+                                         L"document.getElementById('notice').textContent === " +
+                                             ScriptStringLiteral(expected)))
+            << N(Evaluate(*page, L"document.getElementById('notice').textContent"));
+        // No photo shows, whatever the album listed before.
+        EXPECT_EQ(Evaluate(*page, L"getComputedStyle(document.getElementById('stage')).display"), L"none");
+        if (std::string(language) == "ja") {
+            EXPECT_FALSE(SaveScreenshot("photo-slider-folder-missing-ja").empty());
+        }
+        ASSERT_EQ(world->views->PreviousView(), QXResult::Ok);
+    }
 }
 
 } // namespace

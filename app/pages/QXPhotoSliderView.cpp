@@ -1,5 +1,7 @@
 #include "app/pages/QXPhotoSliderView.h"
 
+#include "app/pages/QXAlbumFolder.h"
+
 #include "app/pages/QXDesktopHandOff.h"
 #include "app/photosite/IQXPhotoAccount.h"
 #include "app/photosite/IQXPhotoService.h"
@@ -149,6 +151,13 @@ QXResult QXPhotoSliderView::OnDocumentComplete(const std::shared_ptr<IQXBrowser>
     if (GetPhotoService(photos) != QXResult::Ok ||
         photos->FindAccount(m_siteName, m_accountName, account) != QXResult::Ok || !account)
         return QXResult::False;
+    if (IsAlbumFolderMissing(*account, m_albumId)) {
+        // Said in place of the photos: what the album listed before cannot
+        // be shown from its folder, and its thumbnails are no photos.
+        QXTextTemplate note;
+        if (LoadSnippet(L"showFolderMissing.js", note))
+            (void)ExecuteJavaScript(note.GetSingleLineText()); // a page that is gone shows nothing anyway
+    }
     std::shared_ptr<IQXPhotoAlbumLoader> loader;
     if (account->GetAlbumLoader(m_albumId, loader) != QXResult::Ok || !loader)
         return QXResult::False;

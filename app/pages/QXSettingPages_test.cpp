@@ -5,6 +5,7 @@
 #include "app/slideshow/QXPhotoSlideshowPreferences.h"
 #include "framework/core/IQXApplicationService.h"
 #include "framework/core/IQXPreferenceService.h"
+#include "framework/view/IQXRefreshable.h"
 #include "framework/view/IQXThemeService.h"
 #include "framework/view/QXColorPalette.h"
 #include "framework/view/QXViewService.h"
@@ -148,6 +149,27 @@ TEST_F(SettingPagesTest, TheThemePageShowsTheRealColoursAndEveryChoiceTakesEffec
                               L"&& document.querySelector('[data-depth=\"6\"]').getBoundingClientRect()"
                               L".height >= 48"));
     EXPECT_FALSE(SaveScreenshot("setting-theme-touch").empty());
+}
+
+// Refreshing the theme page in full screen brings hidden bars back (the
+// theme's choices are made with them in view); outside full screen, or with
+// the bars shown, it leaves them as they are.
+TEST_F(SettingPagesTest, RefreshingTheThemePageInFullScreenShowsHiddenBars) {
+    auto page =
+        Show(L"SettingTheme", L"document.querySelectorAll('.qx-swatch[aria-checked=\"true\"]').length === 1");
+    ASSERT_TRUE(page);
+    auto view = std::dynamic_pointer_cast<IQXRefreshable>(page);
+    ASSERT_TRUE(view);
+    struct Case {
+        bool fullScreen, visible, visibleAfter;
+    };
+    for (const Case& c : {Case{true, false, true}, Case{true, true, true}, Case{false, false, false}}) {
+        world->client->fullScreen = c.fullScreen;
+        world->bars->visible = c.visible;
+        EXPECT_EQ(view->Refresh(L""), QXResult::Ok);
+        EXPECT_EQ(world->bars->visible, c.visibleAfter) << c.fullScreen << c.visible;
+    }
+    world->client->fullScreen = false;
 }
 
 TEST_F(SettingPagesTest, TheSlideshowPageShowsItsValuesAndEveryChoiceWritesItsPreference) {

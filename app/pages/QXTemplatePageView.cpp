@@ -4,6 +4,7 @@
 
 #include "framework/core/IQXDirectoryService.h"
 #include "framework/core/QXEventService.h"
+#include "framework/view/QXTemplatePages.h"
 #include "framework/view/QXTextTemplate.h"
 
 QXTemplatePageView::QXTemplatePageView(const Options& options) : m_options(options) {}
@@ -85,7 +86,15 @@ QXResult QXTemplatePageView::OnDocumentComplete(const std::shared_ptr<IQXBrowser
 
 bool QXTemplatePageView::IsOwnDocument(const std::wstring& url) const {
     // An empty URL is the page refreshing itself in place.
-    return url.empty() || url.find(std::wstring(L"/") + m_options.folder + L"/") != std::wstring::npos;
+    if (url.empty())
+        return true;
+    // Decided by the file the address names below the templates folder:
+    // the folder's text in a query, a fragment or another place of some
+    // other address counts for nothing.
+    std::wstring relative;
+    const std::wstring folder = std::wstring(m_options.folder) + L"/";
+    return GetTemplatePagePath(url, relative) && relative.size() > folder.size() &&
+           relative.compare(0, folder.size(), folder) == 0;
 }
 
 QXResult QXTemplatePageView::FillPage(const std::shared_ptr<IQXBrowser>&, bool&) {

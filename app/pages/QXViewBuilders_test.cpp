@@ -53,9 +53,10 @@ protected:
 };
 
 // What a builder made of an argument text: the argument checks refused it
-// (InvalidArgument), no page fits (Failed), or they let it through: a page
-// was made, or its page is not part of the program yet.
-enum class Outcome { Refused, NoPage, Passed };
+// (InvalidArgument), no page fits (Failed), or they let it through and a
+// page was made. A builder that answers anything else (NotImplemented among
+// them) fails the case.
+enum class Outcome { Refused, NoPage, Passed, Other };
 
 Outcome Build(IQXViewBuilder& builder, const std::wstring& arguments) {
     auto view = std::shared_ptr<IQXView>();
@@ -65,12 +66,11 @@ Outcome Build(IQXViewBuilder& builder, const std::wstring& arguments) {
         return Outcome::Passed;
     }
     EXPECT_FALSE(view) << "a view with a failure";
-    if (result == QXResult::NotImplemented)
-        return Outcome::Passed;
     if (result == QXResult::InvalidArgument)
         return Outcome::Refused;
-    EXPECT_EQ(result, QXResult::Failed);
-    return Outcome::NoPage;
+    if (result == QXResult::Failed)
+        return Outcome::NoPage;
+    return Outcome::Other;
 }
 
 TEST_F(WithPhotoSites, EveryBuilderChecksItsArgumentsByTheNumberOfFields) {
@@ -137,6 +137,11 @@ TEST_F(WithPhotoSites, EveryBuilderChecksItsArgumentsByTheNumberOfFields) {
 template <typename Page> bool Is(const std::shared_ptr<IQXView>& view) {
     return std::dynamic_pointer_cast<Page>(view) != nullptr;
 }
+// The add-account list page showing the given list.
+template <QXNewAccountListView::List list> bool IsList(const std::shared_ptr<IQXView>& view) {
+    auto page = std::dynamic_pointer_cast<QXNewAccountListView>(view);
+    return page && page->GetList() == list;
+}
 
 TEST_F(WithPhotoSites, EachBuilderMakesItsOwnPage) {
     struct Case {
@@ -146,8 +151,8 @@ TEST_F(WithPhotoSites, EachBuilderMakesItsOwnPage) {
     };
     const std::vector<Case> cases = {
         {L"About", L"", Is<QXAboutView>},
-        {L"NewAccount", L"", Is<QXNewAccountListView>},
-        {L"NewAccount", L"SubscribeList", Is<QXNewAccountListView>},
+        {L"NewAccount", L"", IsList<QXNewAccountListView::List::Sites>},
+        {L"NewAccount", L"SubscribeList", IsList<QXNewAccountListView::List::Subscriptions>},
         {L"NewAccount", L"Flickr", Is<QXNewAccountView>},
         {L"NewAccount", L"Facebook", Is<QXNewAccountView>},
         {L"NewAccount", L"Folder", Is<QXNewAccountView>},

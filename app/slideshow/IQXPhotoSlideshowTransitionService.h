@@ -27,13 +27,3 @@ public:
 };
 
 QXResult GetPhotoSlideshowTransitionService(std::shared_ptr<IQXPhotoSlideshowTransitionService>& service);
-
-// The transition for a slide: the one named, or for an empty name one picked
-// at random. False (out untouched) when the name is unknown or there is no
-// transition to pick from. Any thread.
-QXResult ChoosePhotoSlideshowTransition(IQXPhotoSlideshowTransitionService& service, const std::wstring& name,
-                                        std::shared_ptr<IQXPhotoSlideshowTransition>& transition);
-
-// A uniformly random index below `count`; False (index untouched) for a
-// count of 0 or less. Any thread.
-QXResult PickRandomIndex(int count, std::uint32_t& index);

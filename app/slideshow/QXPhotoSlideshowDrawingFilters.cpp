@@ -14,53 +14,12 @@ namespace qxfilter {
 
 namespace {
 
-// Alpha 0 where the three colour channels all equal `clear`, 255 elsewhere.
-void MarkCover(cv::Mat& layer, std::uint8_t clear) {
-    for (int y = 0; y < layer.rows; ++y) {
-        std::uint8_t* p = layer.ptr<std::uint8_t>(y);
-        for (int x = 0; x < layer.cols; ++x, p += 4)
-            p[3] = (p[0] == clear && p[1] == clear && p[2] == clear) ? 0 : 255;
-    }
-}
-
-// Posterised tones: black below 70, white from 120, mid tones left clear for
-// the hatching.
-cv::Mat MakeMangaToneLayer(const cv::Mat& rgba) {
-    cv::Mat grey, layer;
-    cv::cvtColor(rgba, grey, cv::COLOR_BGRA2GRAY);
-    cv::Mat table(1, 256, CV_8U);
-    for (int i = 0; i < 256; ++i)
-        table.at<std::uint8_t>(i) = i < 70 ? 0 : i < 120 ? 100 : 255;
-    cv::LUT(grey, table, grey);
-    cv::cvtColor(grey, layer, cv::COLOR_GRAY2BGRA);
-    MarkCover(layer, 100);
-    return layer;
-}
-
-// Black outlines where the picture has edges, clear elsewhere.
-cv::Mat MakeMangaEdgeLayer(const cv::Mat& rgba) {
-    cv::Mat grey, blurred, edges, layer;
-    cv::cvtColor(rgba, grey, cv::COLOR_BGR2GRAY);
+// Black outlines where the picture has edges: 255 on an edge, 0 elsewhere.
+cv::Mat MangaEdges(const cv::Mat& grey) {
+    cv::Mat blurred, edges;
     cv::GaussianBlur(grey, blurred, cv::Size(3, 3), 0, 0, cv::BORDER_REFLECT_101);
     cv::Canny(blurred, edges, 20, 120, 3, false);
-    cv::bitwise_not(edges, edges);
-    cv::cvtColor(edges, layer, cv::COLOR_GRAY2BGRA);
-    MarkCover(layer, 255);
-    return layer;
-}
-
-// Copies the colour of every covering pixel of `layer` onto `page`.
-void Paste(cv::Mat& page, const cv::Mat& layer) {
-    for (int y = 0; y < page.rows; ++y) {
-        std::uint8_t* p = page.ptr<std::uint8_t>(y);
-        const std::uint8_t* l = layer.ptr<std::uint8_t>(y);
-        for (int i = 0, n = page.cols * 4; i < n; i += 4)
-            if (l[i + 3] != 0) {
-                p[i] = l[i];
-                p[i + 1] = l[i + 1];
-                p[i + 2] = l[i + 2];
-            }
-    }
+    return edges;
 }
 
 // One screen of Color Halftone: for every whole cell of the grid, a dot as
@@ -93,31 +52,40 @@ void DrawScreen(const cv::Mat& rgba, int k, int width, int height, int cell, cv:
     }
 }
 
-// A white, clear page with black hatching at 45 degrees, top right to
-// bottom left, every 4 pixels.
-cv::Mat HatchedPage(int rows, int cols) {
-    cv::Mat page(rows, cols, CV_8UC4);
-    for (int y = 0; y < rows; ++y) {
-        std::uint8_t* p = page.ptr<std::uint8_t>(y);
-        for (int x = 0; x < cols; ++x, p += 4) {
-            p[0] = p[1] = p[2] = 255;
-            p[3] = 0;
-        }
-    }
-    for (int x = 0; x < rows + cols; x += 4)
-        cv::line(page, cv::Point(x, 0), cv::Point(x - rows, rows), cv::Scalar(0, 0, 0, 0), 1, cv::LINE_8, 0);
-    return page;
-}
-
 } // namespace
 
+// The page is drawn in layers: white paper with black hatching at 45 degrees
+// (top right to bottom left, every 4 pixels: where x + y is a multiple of
+// 4), then the posterised tones over it (grey below 70 black, from 120
+// white, the mid tones leaving the hatching), then black outlines where the
+// picture has edges. Every pixel of the page is clear (alpha 0). The layers
+// are read from the grey picture and its edges in one pass, band by band on
+// the image library's worker threads; the edges are found first (the only
+// step that needs neighbours), by the library's own parallel steps.
 cv::Mat Manga(const cv::Mat& rgba) {
     const int rows = rgba.rows, cols = rgba.cols;
-    cv::Mat tone, edges, page;
-    RunSideBySide({[&] { tone = MakeMangaToneLayer(rgba); }, [&] { edges = MakeMangaEdgeLayer(rgba); },
-                   [&] { page = HatchedPage(rows, cols); }});
-    Paste(page, tone);
-    Paste(page, edges);
+    cv::Mat grey;
+    cv::cvtColor(rgba, grey, cv::COLOR_BGRA2GRAY);
+    const cv::Mat edges = MangaEdges(grey);
+    cv::Mat page(rows, cols, CV_8UC4);
+    cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& band) {
+        for (int y = band.start; y < band.end; ++y) {
+            const std::uint8_t* g = grey.ptr<std::uint8_t>(y);
+            const std::uint8_t* e = edges.ptr<std::uint8_t>(y);
+            std::uint32_t* p = page.ptr<std::uint32_t>(y);
+            for (int x = 0; x < cols; ++x) {
+                bool white;
+                if (e[x] != 0 || g[x] < 70)
+                    white = false;
+                else if (g[x] >= 120)
+                    white = true;
+                else
+                    white = (x + y) % 4 != 0;
+                // Red, green and blue white or black; alpha 0.
+                p[x] = white ? 0x00FFFFFFu : 0u;
+            }
+        }
+    });
     return page;
 }
 

@@ -1,5 +1,6 @@
 #include "app/slideshow/QXPhotoSlideshowFilters.h"
 
+#include "framework/core/IQXLocaleService.h"
 #include "framework/core/QXSystemQueries.h"
 
 #include <algorithm>
@@ -28,8 +29,20 @@ int HalftoneCellSize(float dpi) {
 
 } // namespace qxfilter
 
+namespace {
+
+// The filter's name as the user reads it: the text of "string.<class>.000000"
+// in the user's language, or the English name without one.
+std::wstring FilterDisplayName(const wchar_t* className, const wchar_t* english) {
+    const std::wstring key = std::wstring(L"string.") + className + L".000000";
+    const wchar_t* text = GetLocalizedString(key.c_str());
+    return text && *text && key != text ? std::wstring(text) : std::wstring(english);
+}
+
+} // namespace
+
 #define QX_DEFINE_SLIDESHOW_FILTER(Class, name, displayName, ...)                                            \
-    Class::Class() : QXPhotoSlideshowFilterBase(name, displayName) {}                                        \
+    Class::Class() : QXPhotoSlideshowFilterBase(name, FilterDisplayName(L## #Class, displayName)) {}         \
     QXResult Class::Apply(const std::shared_ptr<LQXCVImage>& input, std::shared_ptr<LQXCVImage>& out) {      \
         return ApplyWith(input, out, [](const cv::Mat& rgba) { return __VA_ARGS__; });                       \
     }

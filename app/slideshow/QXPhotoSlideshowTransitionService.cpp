@@ -49,3 +49,15 @@ QXResult QXPhotoSlideshowTransitionService::GetCurrentTransitionName(std::wstrin
 QXResult QXPhotoSlideshowTransitionService::SetCurrentTransitionName(const std::wstring& name) {
     return SetPreferenceString(kCurrentTransitionKey, name.c_str());
 }
+
+std::shared_ptr<IQXPhotoSlideshowTransition> MakePhotoSlideshowTransition(const std::wstring& name) {
+    if (name == L"Normal")
+        return std::make_shared<QXPhotoSlideshowTransitionNormal>();
+    if (name == L"Dissolve")
+        return std::make_shared<QXPhotoSlideshowTransitionDissolve>();
+    if (name == L"Slide")
+        return std::make_shared<QXPhotoSlideshowTransitionSlide>();
+    if (name == L"Mosaic")
+        return std::make_shared<QXPhotoSlideshowTransitionMosaic>();
+    return nullptr;
+}

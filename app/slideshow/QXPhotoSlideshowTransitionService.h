@@ -2,6 +2,8 @@
 
 #include "app/slideshow/IQXPhotoSlideshowTransitionService.h"
 
+#include <memory>
+#include <string>
 #include <vector>
 
 // Owns Normal, Dissolve, Slide and Mosaic, made at Initialize in that order.
@@ -23,3 +25,7 @@ public:
 private:
     std::vector<std::shared_ptr<IQXPhotoSlideshowTransition>> m_transitions;
 };
+
+// A new instance of the program's transition of that unique name ("Normal",
+// "Dissolve", "Slide", "Mosaic"); none for any other name.
+std::shared_ptr<IQXPhotoSlideshowTransition> MakePhotoSlideshowTransition(const std::wstring& name);

@@ -116,32 +116,28 @@ TEST_F(SlideshowPreferencesTest, TheServiceListsItsTransitionsAndKeepsTheChosenN
     EXPECT_EQ(current, L"Whatever");
 }
 
-TEST_F(SlideshowPreferencesTest, AnAbsentChoiceReadsAsEmptyAndPicksAtRandom) {
+TEST_F(SlideshowPreferencesTest, AnAbsentChoiceReadsAsEmpty) {
     UsePrefs("");
     QXPhotoSlideshowTransitionService service;
     std::wstring current = L"x";
     EXPECT_EQ(service.GetCurrentTransitionName(current), QXResult::False);
     EXPECT_EQ(current, L"");
+}
 
-    // Before the list is filled there is nothing to pick from.
-    std::shared_ptr<IQXPhotoSlideshowTransition> picked;
-    EXPECT_EQ(ChoosePhotoSlideshowTransition(service, L"", picked), QXResult::False);
-    EXPECT_FALSE(picked);
-    std::uint32_t index = 99;
-    EXPECT_EQ(PickRandomIndex(0, index), QXResult::False);
-    EXPECT_EQ(index, 99u);
-
-    ASSERT_EQ(service.Initialize(), QXResult::Ok);
-    std::set<std::wstring> seen;
-    for (int i = 0; i < 400 && seen.size() < 4; ++i) {
-        ASSERT_EQ(ChoosePhotoSlideshowTransition(service, L"", picked), QXResult::Ok);
-        std::wstring name;
-        ASSERT_EQ(picked->GetName(name), QXResult::Ok);
-        seen.insert(name);
+// Each playback loop runs instances of its own: the maker gives a new object
+// of the program's transition for each of its names, and none for others.
+TEST(PhotoSlideshowTransitionMaker, MakesANewInstanceOfEachOfTheProgramsTransitions) {
+    for (const wchar_t* name : {L"Normal", L"Dissolve", L"Slide", L"Mosaic"}) {
+        auto first = MakePhotoSlideshowTransition(name);
+        auto second = MakePhotoSlideshowTransition(name);
+        ASSERT_TRUE(first && second);
+        EXPECT_NE(first, second);
+        std::wstring made;
+        ASSERT_EQ(first->GetName(made), QXResult::Ok);
+        EXPECT_EQ(made, name);
     }
-    EXPECT_EQ(seen.size(), 4u);
-    EXPECT_EQ(ChoosePhotoSlideshowTransition(service, L"Slide", picked), QXResult::Ok);
-    EXPECT_EQ(ChoosePhotoSlideshowTransition(service, L"Nope", picked), QXResult::False);
+    for (const wchar_t* name : {L"", L"dissolve", L"A"})
+        EXPECT_FALSE(MakePhotoSlideshowTransition(name));
 }
 
 } // namespace

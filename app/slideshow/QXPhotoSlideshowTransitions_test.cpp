@@ -5,7 +5,6 @@
 
 #include <opencv2/core.hpp>
 
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -234,12 +233,19 @@ TEST(MosaicTransition, TinyCanvasesGiveOneBlockInsteadOfFailing) {
 TEST(MosaicTransition, AnImageTheLibraryRefusesGivesNoFrame) {
     QXPhotoSlideshowTransitionMosaic mosaic;
     mosaic.SetScale(0.05f);
-    // 6 channels of 16 bits: nearest-neighbour resize refuses more than 4.
-    cv::Mat six(40, 40, CV_16UC(6));
-    std::memset(six.data, 1, six.total() * six.elemSize());
-    auto odd = std::make_shared<LQXCVImage>(six);
+    // A picture of three dimensions: the library's resize takes only two.
+    const int sizes[] = {4, 40, 40};
+    cv::Mat cube(3, sizes, CV_8UC4, cv::Scalar::all(1));
+    auto odd = std::make_shared<LQXCVImage>(cube);
     Image out;
-    EXPECT_NO_THROW((void)mosaic.TransitionFrame(0, odd, odd, out));
+    QXResult result = QXResult::Ok;
+    EXPECT_NO_THROW(result = mosaic.TransitionFrame(0, odd, odd, out));
+    EXPECT_EQ(result, QXResult::Failed);
+    EXPECT_FALSE(out); // no frame, and nothing half made
+    // The next frame of pictures the library takes is composed as ever.
+    ASSERT_EQ(mosaic.TransitionFrame(0, Columns(40, 40, 1), Columns(40, 40, 2), out), QXResult::Ok);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->m_image.size(), cv::Size(40, 40));
 }
 
 TEST(NormalTransition, HasNoAnimationAndNeverWritesAFrame) {

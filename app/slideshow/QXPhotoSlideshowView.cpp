@@ -11,6 +11,7 @@
 #include "framework/core/IQXEventService.h"
 #include "framework/core/IQXMessageCallbackService.h"
 #include "framework/core/IQXThreadService.h"
+#include "framework/core/QXActionFields.h"
 #include "framework/core/QXThread.h"
 #include "framework/view/IQXApplicationBarService.h"
 #include "framework/view/IQXViewService.h"
@@ -137,8 +138,9 @@ QXResult QXPhotoSlideshowView::GetToolbar(int section, std::shared_ptr<IQXToolba
     if (section != 1)
         return QXResult::Ok;
     auto stop = std::make_shared<QXToolbar>();
+    // Each field encoded: an album id may hold '|' or "%7C" itself.
     const std::wstring text =
-        L"StopPhotoSlideshow(" + m_siteName + L"|" + m_accountName + L"|" + m_albumId + L")";
+        L"StopPhotoSlideshow(" + JoinActionFields({m_siteName, m_accountName, m_albumId}) + L")";
     (void)stop->Add(text.c_str()); // a non-null text is always added
     toolbar = stop;
     return QXResult::Ok;

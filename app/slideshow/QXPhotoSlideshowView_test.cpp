@@ -8,6 +8,7 @@
 #include "app/slideshow/testing/SlideshowFakes.h"
 #include "app/slideshow/testing/SlideshowViewStack.h"
 #include "app/slideshow/testing/ViewStackFakes.h"
+#include "framework/core/QXActionFields.h"
 #include "framework/core/QXSystemQueries.h"
 #include "framework/core/QXUiThread.h"
 #include "framework/view/IQXToolbar.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 using namespace slideshowtest;
@@ -182,6 +184,32 @@ TEST_F(PhotoSlideshowViewTest, OpensOnTheAlbumLoaderAndAnswersAsASlideshow) {
     }
 }
 
+// The stop button's action text names the album exactly, whatever its id
+// holds: the action splits at every '|' and decodes each field.
+TEST(PhotoSlideshowViewToolbar, TheStopButtonNamesTheAlbumWhateverItsIdHolds) {
+    struct Case {
+        const wchar_t* albumId;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {L"album", L"StopPhotoSlideshow(Folder|me|album)"},
+        {L"/Trips|2020", L"StopPhotoSlideshow(Folder|me|/Trips%7C2020)"},
+        {L"/a%7Cb", L"StopPhotoSlideshow(Folder|me|/a%257Cb)"},
+        {L"", L"StopPhotoSlideshow(Folder|me|)"},
+    };
+    for (const Case& c : cases) {
+        auto view = std::make_shared<QXPhotoSlideshowView>(L"Folder", L"me", c.albumId, 0);
+        std::shared_ptr<IQXToolbar> toolbar;
+        ASSERT_EQ(view->GetToolbar(1, toolbar), QXResult::Ok);
+        ASSERT_TRUE(toolbar);
+        std::wstring text;
+        ASSERT_EQ(toolbar->GetItem(0, text), QXResult::Ok);
+        EXPECT_EQ(text, c.text);
+        const std::wstring arguments = text.substr(text.find(L'(') + 1, text.size() - text.find(L'(') - 2);
+        EXPECT_EQ(SplitActionFields(arguments), (std::vector<std::wstring>{L"Folder", L"me", c.albumId}));
+    }
+}
+
 TEST_F(PhotoSlideshowViewTest, WaitsForTheStartPhotoAndTheNextThenPlaysAndAsksForPictures) {
     Open(2);
     List(5);
@@ -204,6 +232,48 @@ TEST_F(PhotoSlideshowViewTest, WaitsForTheStartPhotoAndTheNextThenPlaysAndAsksFo
         (void)view->OnDraw(graphics); // Ok with or without a frame
         return !graphics->drawn.empty();
     }));
+}
+
+// A picture that reaches the photo cache while its slide is shown from the
+// thumbnail is the slide from the next reload on.
+TEST_F(PhotoSlideshowViewTest, APictureThatArrivesReplacesTheThumbnailAtTheNextReload) {
+    Open(0);
+    List(2);
+    Preview({0, 1});
+    ASSERT_TRUE(view->IsStarted());
+    auto graphics = std::make_shared<RecordingGraphics>(8, 6);
+    const auto redDrawn = [&] {
+        (void)view->OnDraw(graphics); // Ok with or without a frame
+        return graphics->drawn.empty() ? -1 : int(graphics->drawn.back()->m_image.at<cv::Vec4b>(3, 4)[0]);
+    };
+    EXPECT_TRUE(world.messages->PumpUntil([&] { return redDrawn() == 10; })); // photo 0's thumbnail
+    loader->items[0]->content = world.WritePhoto("picture0.png", 250);
+    EXPECT_EQ(view->OnItemContentLoaded(0, loader), QXResult::Ok);
+    EXPECT_EQ(view->OnItemContentLoaded(1, loader), QXResult::False); // not cached yet
+    ASSERT_EQ(view->OnClientLayoutChanged(), QXResult::Ok);
+    EXPECT_TRUE(world.messages->PumpUntil([&] { return redDrawn() == 250; }));
+}
+
+// A new window size, a turned display: the view reads its size again and
+// the slide images are made again at that size.
+TEST_F(PhotoSlideshowViewTest, AResizeOrATurnedDisplayMakesTheSlideImagesAgain) {
+    const std::function<QXResult(QXPhotoSlideshowView&)> events[] = {
+        [](QXPhotoSlideshowView& v) { return v.OnApplicationResized(); },
+        [](QXPhotoSlideshowView& v) { return v.OnDisplayOrientationChanged(QXDisplayOrientation::Portrait); },
+        [](QXPhotoSlideshowView& v) { return v.OnClientLayoutChanged(); },
+    };
+    for (std::size_t i = 0; i < std::size(events); ++i) {
+        SCOPED_TRACE(i);
+        Reopen(0); // idle: nothing clears the flag
+        world.client->viewSize = QXSize{16, 12};
+        ASSERT_FALSE(view->Loop().IsReloadSet());
+        EXPECT_EQ(events[i](*view), QXResult::Ok);
+        EXPECT_TRUE(view->Loop().IsReloadSet());
+        // The resize itself comes with a layout change; a turned display
+        // reads the size at once.
+        const QXSize size = view->GetViewSize();
+        EXPECT_EQ(size.width == 16 && size.height == 12, i != 0);
+    }
 }
 
 TEST_F(PhotoSlideshowViewTest, ThePhotoAfterTheLastIsTheFirstAndAOnePhotoAlbumShowsItsPhoto) {

@@ -3,10 +3,12 @@
 #include "app/slideshow/IQXPhotoSlideshowFilterService.h"
 #include "app/slideshow/IQXPhotoSlideshowTransitionService.h"
 #include "app/slideshow/QXPhotoSlideshowPreferences.h"
+#include "app/slideshow/QXPhotoSlideshowTransitionService.h"
 #include "app/slideshow/QXSlideImage.h"
 #include "framework/core/QXSystemQueries.h"
 #include "framework/view/IQXApplicationBarService.h"
 
+#include <algorithm>
 #include <ctime>
 #include <random>
 #include <utility>
@@ -38,6 +40,11 @@ bool PickFilterIndex(int count, std::uint32_t& index) {
 std::int32_t NextIndex(std::int32_t index, std::size_t count) {
     return static_cast<std::size_t>(index) + 1 < count ? index + 1 : 0;
 }
+
+// A slide image that could not be made is tried again after this long,
+// doubling up to the longest wait, rather than on every frame.
+constexpr std::int64_t kFirstRetryMs = 250;
+constexpr std::int64_t kLongestRetryMs = 2000;
 
 } // namespace
 
@@ -85,6 +92,7 @@ std::uint32_t SlideshowMainLoop::StepSince(std::int64_t nowMs) {
 void SlideshowMainLoop::Tick(std::int64_t nowMs) {
     if (m_paused.load())
         return;
+    m_nowMs = nowMs;
     if (m_stopRequested.load()) {
         SetPhase(Stopped, nowMs, 0);
         return;
@@ -100,6 +108,7 @@ void SlideshowMainLoop::Tick(std::int64_t nowMs) {
         SetIndex(start);
         RefreshSelectionNames();
         SetPhase(Showing, nowMs, 0);
+        (void)StepSince(nowMs); // the first step counts from here, not from before the start
         if (PickTransition() && m_transition) {
             std::int32_t displayTime = 0;
             if (m_transition->GetDisplayTime(displayTime) == QXResult::Ok)
@@ -107,7 +116,11 @@ void SlideshowMainLoop::Tick(std::int64_t nowMs) {
         }
         (void)PickTransition(); // a missing transition shows up at the next frame
         AdvanceFilters();
-        (void)LoadSlideImages(); // keeps the reload flag when it cannot prepare yet
+        m_retryAtMs = 0;
+        m_retryWaitMs = 0;
+        // The images are made from the next frame on: the start photo's
+        // first, which goes on screen at once, then the next one's.
+        m_reload.store(true);
         m_startRequested.store(false);
         return;
     }
@@ -126,11 +139,13 @@ void SlideshowMainLoop::Tick(std::int64_t nowMs) {
 void SlideshowMainLoop::RunRequestedRefresh() {
     if (m_state == Idle || m_state == Stopped)
         return;
-    m_carried = false; // new filters: every image is made again
     RefreshSelectionNames();
     (void)PickTransition(); // without a transition the phases simply wait
     AdvanceFilters();
-    (void)LoadSlideImages(); // keeps the reload flag when it cannot prepare yet
+    // What is not made now (the next slide's image comes a frame after the
+    // current one's) is made at the next frames.
+    m_reload.store(true);
+    (void)LoadSlideImages();
 }
 
 void SlideshowMainLoop::EnterPhase(State kind, std::int64_t nowMs) {
@@ -160,6 +175,18 @@ bool SlideshowMainLoop::ComposeIntoOutput(const std::function<void(std::shared_p
     return m_output != nullptr;
 }
 
+bool SlideshowMainLoop::ShowStill(std::uint32_t step, bool reloaded) {
+    const bool hasFrame = ComposeIntoOutput([&](std::shared_ptr<LQXCVImage>& out) {
+        (void)m_transition->ShowFrame(step, m_current.image, out); // no frame is an answer too
+        if (!out && reloaded)
+            out = m_current.image;
+    });
+    if (!hasFrame)
+        return false;
+    (void)m_handler.OnFrameUpdated(); // a repaint request cannot fail in a way we could mend
+    return true;
+}
+
 bool SlideshowMainLoop::TickShowing(std::int64_t nowMs) {
     if (!m_transition)
         return false;
@@ -170,17 +197,10 @@ bool SlideshowMainLoop::TickShowing(std::int64_t nowMs) {
     }
     const bool reloaded = m_reload.load();
     if (reloaded)
-        (void)LoadSlideImages(); // an image not ready yet is tried again next frame
+        (void)LoadSlideImages(); // an image not ready yet is tried again later
     if (!m_current.image)
         return false;
-    const bool hasFrame = ComposeIntoOutput([&](std::shared_ptr<LQXCVImage>& out) {
-        (void)m_transition->ShowFrame(step, m_current.image, out); // no frame is an answer too
-        if (!out && reloaded)
-            out = m_current.image;
-    });
-    if (!hasFrame)
-        return true;
-    (void)m_handler.OnFrameUpdated(); // a repaint request cannot fail in a way we could mend
+    (void)ShowStill(step, reloaded);
     return true;
 }
 
@@ -218,13 +238,13 @@ bool SlideshowMainLoop::TickTransition(std::int64_t nowMs) {
         std::lock_guard lock(m_slideLock);
         m_output = m_next.image;
     }
-    // The incoming image becomes the current one when it was made with the
-    // filter that is now the current slide's; LoadSlideImages checks the rest.
-    m_carried = m_next.image && m_next.madeWith == m_current.filter;
-    if (m_carried) {
+    // The incoming image becomes the current one; LoadSlideImages keeps it
+    // when it was made with the filter that is now the current slide's.
+    {
         const auto filter = m_current.filter;
         m_current = m_next;
         m_current.filter = filter;
+        m_next.image.reset();
     }
     (void)m_handler.OnFrameUpdated(); // see TickShowing
     m_reload.store(true);
@@ -247,7 +267,9 @@ bool SlideshowMainLoop::PickTransition() {
         return false;
     if (!m_transitionName.empty()) {
         // An unknown name keeps the transition there was.
-        (void)service->FindTransition(m_transitionName, m_transition);
+        std::shared_ptr<IQXPhotoSlideshowTransition> found;
+        if (service->FindTransition(m_transitionName, found) == QXResult::Ok && found)
+            m_transition = OwnTransition(found);
         return true;
     }
     // A generator seeded with the time in seconds: both picks of one slide
@@ -260,8 +282,26 @@ bool SlideshowMainLoop::PickTransition() {
     std::shared_ptr<IQXPhotoSlideshowTransition> picked;
     if (service->GetTransitionAt(index, picked) != QXResult::Ok || !picked)
         return false;
-    m_transition = std::move(picked);
+    m_transition = OwnTransition(picked);
     return true;
+}
+
+std::shared_ptr<IQXPhotoSlideshowTransition>
+SlideshowMainLoop::OwnTransition(const std::shared_ptr<IQXPhotoSlideshowTransition>& listed) {
+    // A transition keeps the state of its run in itself: this loop runs
+    // instances of its own, so that another slideshow's frame thread (one
+    // still ending while a new one starts) never shares them.
+    std::wstring name;
+    if (!listed || listed->GetName(name) != QXResult::Ok)
+        return listed;
+    auto found = m_ownTransitions.find(name);
+    if (found != m_ownTransitions.end())
+        return found->second;
+    auto own = MakePhotoSlideshowTransition(name);
+    if (!own)
+        return listed; // not one of the program's own: used as the service gives it
+    m_ownTransitions.emplace(name, own);
+    return own;
 }
 
 bool SlideshowMainLoop::PickFilter(std::shared_ptr<IQXPhotoSlideshowFilter>& filter) {
@@ -293,38 +333,79 @@ void SlideshowMainLoop::AdvanceFilters() {
     (void)PickFilter(m_next.filter); // without one the next slide is shown unfiltered
 }
 
+bool SlideshowMainLoop::IsMadeFor(const Pair& pair, std::int32_t slideIndex, const QXSize& size) const {
+    if (!pair.image || pair.slide != slideIndex || pair.madeWith != pair.filter ||
+        pair.size.width != size.width || pair.size.height != size.height)
+        return false;
+    // A slide shown from its thumbnail is made again once its picture is there.
+    std::wstring content;
+    {
+        std::lock_guard lock(m_slideLock);
+        if (slideIndex < 0 || static_cast<std::size_t>(slideIndex) >= m_slides.size())
+            return false;
+        (void)m_slides[static_cast<std::size_t>(slideIndex)].contentPath.GetString(content);
+    }
+    return pair.fromPicture || content.empty() || !LQXPath(content).Exists();
+}
+
 bool SlideshowMainLoop::LoadSlideImages() {
     std::int32_t index = 0;
+    std::size_t count = 0;
     {
         std::lock_guard lock(m_slideLock);
         index = m_index;
-        if (index < 0 || static_cast<std::size_t>(index) >= m_slides.size())
+        count = m_slides.size();
+        if (index < 0 || static_cast<std::size_t>(index) >= count)
             return false;
     }
     const QXSize size = m_viewSize ? m_viewSize() : QXSize{};
     if (size.width <= 0 || size.height <= 0)
         return true;
-    const bool keepCurrent = std::exchange(m_carried, false) && m_current.image && m_current.fromPicture &&
-                             m_current.slide == index && m_current.size.width == size.width &&
-                             m_current.size.height == size.height;
-    if (!keepCurrent)
+    const std::int32_t next = NextIndex(index, count);
+    // A slide that could not be made waits for its retry, unless what is
+    // asked for changed (another slide, another size).
+    const RetryKey key{index, next, size.width, size.height};
+    if (m_retryAtMs != 0 && key == m_retryKey && m_nowMs < m_retryAtMs)
+        return false;
+    // An image already made for this slide, filter and size stays.
+    if (!IsMadeFor(m_current, index, size)) {
         m_current.image.reset();
-    m_next.image.reset();
-    if (!keepCurrent && !PrepareSlideImage(index, m_current, size.width, size.height))
+        m_next.image.reset();
+        if (!PrepareSlideImage(index, m_current, size.width, size.height)) {
+            PostponeRetry(key);
+            return false;
+        }
+        // The current slide goes on screen first; the next is made at the
+        // next frame.
+        m_retryAtMs = 0;
+        m_retryWaitMs = 0;
         return false;
-    std::size_t count = 0;
-    {
-        std::lock_guard lock(m_slideLock);
-        count = m_slides.size();
     }
-    if (!PrepareSlideImage(NextIndex(index, count), m_next, size.width, size.height))
-        return false;
+    if (!IsMadeFor(m_next, next, size)) {
+        m_next.image.reset();
+        if (!PrepareSlideImage(next, m_next, size.width, size.height)) {
+            PostponeRetry(key);
+            return false;
+        }
+    }
+    m_retryAtMs = 0;
+    m_retryWaitMs = 0;
     m_reload.store(false);
     return true;
 }
 
+void SlideshowMainLoop::PostponeRetry(const RetryKey& key) {
+    if (key != m_retryKey)
+        m_retryWaitMs = 0;
+    m_retryKey = key;
+    m_retryWaitMs = m_retryWaitMs == 0 ? kFirstRetryMs : std::min(m_retryWaitMs * 2, kLongestRetryMs);
+    // Never 0, which means "no retry waiting".
+    m_retryAtMs = std::max<std::int64_t>(m_nowMs + m_retryWaitMs, 1);
+}
+
 bool SlideshowMainLoop::PrepareSlideImage(std::int32_t slideIndex, Pair& pair, std::int32_t width,
                                           std::int32_t height) {
+    ++m_preparations;
     QXSlideImageFiles files;
     {
         std::lock_guard lock(m_slideLock);

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -111,6 +112,11 @@ public:
     std::int32_t GetIndex() const;
     // How many frames Draw has put on screen.
     std::uint64_t GetFramesDrawn() const { return m_framesDrawn.load(); }
+    // The transition running now; read it only while the frame thread
+    // stands still.
+    const IQXPhotoSlideshowTransition* RunningTransition() const { return m_transition.get(); }
+    // How many slide images the loop set out to make (made or not).
+    std::uint64_t GetPreparations() const { return m_preparations.load(); }
     State GetState() const;
 
 private:
@@ -125,8 +131,20 @@ private:
         bool fromPicture = false;
     };
 
+    // Which current and next slide, at which canvas size, a retry is for.
+    struct RetryKey {
+        std::int32_t current = -1;
+        std::int32_t next = -1;
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        bool operator==(const RetryKey&) const = default;
+    };
+
     // Frame thread only.
     void EnterPhase(State kind, std::int64_t nowMs);
+    // Hands the still frame of the current image to the drawing; true when
+    // a frame waits to be drawn.
+    bool ShowStill(std::uint32_t step, bool reloaded);
     bool TickShowing(std::int64_t nowMs);
     bool TickTransition(std::int64_t nowMs);
     void RunRequestedRefresh();
@@ -135,6 +153,15 @@ private:
     bool PickFilter(std::shared_ptr<IQXPhotoSlideshowFilter>& filter);
     void AdvanceFilters();
     bool LoadSlideImages();
+    // Whether the pair holds the image of that slide at that size with its
+    // filter, made from the picture when the picture is there.
+    bool IsMadeFor(const Pair& pair, std::int32_t slideIndex, const QXSize& size) const;
+    // After a slide image could not be made: the next try waits, longer
+    // each time for the same slides and size.
+    void PostponeRetry(const RetryKey& key);
+    // The loop's own instance of a transition the service lists.
+    std::shared_ptr<IQXPhotoSlideshowTransition>
+    OwnTransition(const std::shared_ptr<IQXPhotoSlideshowTransition>& listed);
     bool PrepareSlideImage(std::int32_t slideIndex, Pair& pair, std::int32_t width, std::int32_t height);
     void SetIndex(std::int32_t value);
     void SetPhase(State state, std::int64_t phaseStart, std::uint32_t duration);
@@ -155,6 +182,7 @@ private:
     std::atomic<bool> m_refreshRequested{false};
     std::atomic<std::int32_t> m_captionOffset{0};
     std::atomic<std::uint64_t> m_framesDrawn{0};
+    std::atomic<std::uint64_t> m_preparations{0};
 
     // Under the slide lock.
     std::int32_t m_requestedStart = 0;
@@ -168,10 +196,15 @@ private:
     // Frame thread only.
     Pair m_current;
     Pair m_next;
-    // The incoming slide's image, kept as the current one at a slide change:
-    // made from its picture at this size with this filter, it need not be
-    // made again.
-    bool m_carried = false;
+    // The frame time of the frame being run.
+    std::int64_t m_nowMs = 0;
+    // A slide image that could not be made: when to try again (0: at once),
+    // how long the last wait was, and for which slides and size.
+    std::int64_t m_retryAtMs = 0;
+    std::int64_t m_retryWaitMs = 0;
+    RetryKey m_retryKey;
+    // The transitions this loop runs, by name (see OwnTransition).
+    std::map<std::wstring, std::shared_ptr<IQXPhotoSlideshowTransition>> m_ownTransitions;
     std::wstring m_filterName;
     std::wstring m_transitionName;
     std::shared_ptr<IQXPhotoSlideshowTransition> m_transition;

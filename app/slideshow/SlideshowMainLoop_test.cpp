@@ -1,10 +1,14 @@
 #include "app/slideshow/SlideshowMainLoop.h"
 
+#include "app/slideshow/QXPhotoSlideshowTransitionService.h"
 #include "app/slideshow/testing/SlideshowFakes.h"
 #include "framework/core/QXSystemQueries.h"
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <filesystem>
+#include <random>
 #include <thread>
 
 using namespace slideshowtest;
@@ -176,16 +180,33 @@ TEST(SlideshowMainLoop, StartTakesTheRequestedPhotoAndNamesBeforeItsFirstFrame) 
     ASSERT_TRUE(first);
     EXPECT_EQ(RedOf(first), SlideRed(3));
     EXPECT_EQ(TagOf(first), 201);
+    rig.loop.Tick(72);
     // The named filter prepared photo 3 and the one after it, nothing else.
     EXPECT_EQ(rig.world.filters->all[0]->Reds(), (std::vector<int>{SlideRed(3), SlideRed(4)}));
 }
 
 TEST(SlideshowMainLoop, APictureMadeForTheNextSlideIsNotMadeAgainWhenItComesUp) {
-    // A slide shown from its thumbnail is made again once it is current (its
-    // picture may have come meanwhile); one made from its picture is kept.
-    for (const bool pictures : {true, false}) {
+    // A slide made for the next one is kept when it becomes current, made
+    // from its picture or from its thumbnail alike; one made from its
+    // thumbnail is made again once its picture has come.
+    struct Case {
+        const char* what;
+        bool pictures;
+        bool pictureComes;
+        std::vector<int> made;
+    };
+    const Case cases[] = {
+        {"pictures", true, false, {SlideRed(0), SlideRed(1), SlideRed(2), SlideRed(0), SlideRed(1)}},
+        {"thumbnails", false, false, {SlideRed(0), SlideRed(1), SlideRed(2), SlideRed(0), SlideRed(1)}},
+        {"slide 1's picture comes while it is next",
+         false,
+         true,
+         {SlideRed(0), SlideRed(1), SlideRed(1), SlideRed(2), SlideRed(0), SlideRed(1)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         LoopRig rig(3);
-        if (pictures)
+        if (c.pictures)
             for (auto& slide : rig.slides)
                 slide.contentPath = slide.thumbnailPath;
         rig.UseTransition(20, 20);
@@ -193,13 +214,15 @@ TEST(SlideshowMainLoop, APictureMadeForTheNextSlideIsNotMadeAgainWhenItComesUp) 
         rig.world.filters->current = L"Tag201";
         rig.loop.RequestStart(0);
         std::int64_t now = 0;
-        for (; rig.handler.indexes.size() < 4; now += 5)
+        for (; rig.handler.indexes.size() < 4; now += 5) {
             rig.loop.Tick(now);
+            if (c.pictureComes && rig.world.filters->all[0]->Reds().size() == 2) {
+                std::lock_guard lock(rig.lock);
+                rig.slides[1].contentPath = rig.slides[1].thumbnailPath;
+            }
+        }
         rig.loop.Tick(now); // the images of the last change
-        const std::vector<int> once{SlideRed(0), SlideRed(1), SlideRed(2), SlideRed(0), SlideRed(1)};
-        const std::vector<int> again{SlideRed(0), SlideRed(1), SlideRed(1), SlideRed(2),
-                                     SlideRed(2), SlideRed(0), SlideRed(0), SlideRed(1)};
-        EXPECT_EQ(rig.world.filters->all[0]->Reds(), pictures ? once : again) << pictures;
+        EXPECT_EQ(rig.world.filters->all[0]->Reds(), c.made);
         EXPECT_FALSE(rig.loop.IsReloadSet());
     }
 }
@@ -266,10 +289,11 @@ TEST(SlideshowMainLoop, ACanvasWithoutSizeWaitsForOneAndKeepsTheReloadFlag) {
     EXPECT_TRUE(rig.loop.IsReloadSet());
     rig.size = QXSize{8, 6};
     rig.loop.Tick(32);
-    EXPECT_FALSE(rig.loop.IsReloadSet());
     auto shown = rig.DrawNow();
     ASSERT_TRUE(shown);
     EXPECT_EQ(RedOf(shown), SlideRed(0));
+    rig.loop.Tick(48); // the next slide's image
+    EXPECT_FALSE(rig.loop.IsReloadSet());
 }
 
 TEST(SlideshowMainLoop, DrawHandsTheFrameOverOnceAndKeepsItWhenThereIsNoSurface) {
@@ -379,6 +403,141 @@ TEST(SlideshowMainLoop, AFrameThreadAndTheUiThreadShareTheLoopSafely) {
     EXPECT_GT(drawn, 0);
     EXPECT_GE(rig.handler.indexes.size(), 4u); // passed the end at least once
     EXPECT_EQ(rig.handler.indexes[3], 0);
+}
+
+// The start photo goes on screen as soon as its own image is made, before
+// the next one is made, and the first step of its still phase counts from
+// the start, not from the frames before it (a transition that began after a
+// slow start would otherwise leap to its end: the next photo).
+TEST(SlideshowMainLoop, TheStartPhotoIsOnScreenBeforeTheNextIsMade) {
+    LoopRig rig(3);
+    auto transition = rig.UseTransition(100, 50);
+    rig.UseFilters(1);
+    rig.world.filters->current = L"Tag201";
+    rig.loop.RequestStart(0);
+    rig.loop.Tick(5000);
+    rig.loop.Tick(5016);
+    EXPECT_EQ(rig.world.filters->all[0]->Reds(), std::vector<int>{SlideRed(0)});
+    auto first = rig.DrawNow();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(RedOf(first), SlideRed(0));
+    ASSERT_FALSE(transition->Calls().empty());
+    EXPECT_EQ(transition->Calls().back().what, "show");
+    EXPECT_EQ(transition->Calls().back().step, 16u);
+    rig.loop.Tick(5032);
+    EXPECT_EQ(rig.world.filters->all[0]->Reds(), (std::vector<int>{SlideRed(0), SlideRed(1)}));
+    // The transition that follows steps frame by frame.
+    rig.loop.Tick(5100);
+    rig.loop.Tick(5116);
+    EXPECT_EQ(transition->Calls().back().what, "frame");
+    EXPECT_EQ(transition->Calls().back().step, 16u);
+}
+
+// A next slide that cannot be made does not make the current one again, and
+// is tried again after waits that grow, not on every frame.
+TEST(SlideshowMainLoop, ANextSlideThatCannotBeMadeIsRetriedAfterGrowingWaits) {
+    LoopRig rig(3);
+    rig.UseTransition(60000, 50); // one long still phase
+    rig.UseFilters(1);
+    rig.world.filters->current = L"Tag201";
+    const LQXPath missing(rig.world.folder.Path().wstring() + L"/not-yet.png");
+    const LQXPath later = rig.slides[1].thumbnailPath;
+    rig.slides[1].thumbnailPath = missing;
+    rig.loop.RequestStart(0);
+    std::int64_t now = 0;
+    for (; now <= 5000; now += 16)
+        rig.loop.Tick(now);
+    // 5 s of frames: the current photo once; the next one at the start and
+    // after waits of 250, 500, 1000 and 2000 ms.
+    EXPECT_EQ(rig.world.filters->all[0]->Reds(), std::vector<int>{SlideRed(0)});
+    EXPECT_EQ(rig.loop.GetPreparations(), 6u);
+    EXPECT_TRUE(rig.loop.IsReloadSet());
+    // Once it can be made, it is within the longest wait.
+    ASSERT_TRUE(std::filesystem::copy_file(later.GetPath(), missing.GetPath()));
+    const std::int64_t readyAt = now;
+    for (; rig.loop.IsReloadSet() && now < readyAt + 5000; now += 16)
+        rig.loop.Tick(now);
+    EXPECT_FALSE(rig.loop.IsReloadSet());
+    EXPECT_LE(now - readyAt, 2000 + 32);
+    EXPECT_EQ(rig.world.filters->all[0]->Reds(), (std::vector<int>{SlideRed(0), SlideRed(1)}));
+    // A new size is made at once, whatever the wait was.
+    rig.size = QXSize{6, 4};
+    rig.loop.SetReload();
+    const std::uint64_t before = rig.loop.GetPreparations();
+    rig.loop.Tick(now);
+    EXPECT_EQ(rig.loop.GetPreparations(), before + 1);
+}
+
+// With no transition named, the loop picks one of the list at random: the
+// Mersenne Twister seeded with the calendar second, one uniform draw; both
+// picks of the start agree, so the display time is the one that runs.
+TEST(SlideshowMainLoop, WithoutANameTheLoopPicksARandomTransitionOfTheList) {
+    LoopRig rig(2);
+    const std::vector<std::int32_t> displays{100, 200, 300, 400};
+    for (std::size_t i = 0; i < displays.size(); ++i)
+        rig.world.transitions->all.push_back(
+            std::make_shared<ScriptedTransition>(L"T" + std::to_wstring(i), displays[i], 50));
+    rig.world.transitions->current = L"";
+    const auto expectedAt = [&](std::time_t second) {
+        std::mt19937 engine{static_cast<std::uint32_t>(second)};
+        return std::uniform_int_distribution<int>(0, int(displays.size()) - 1)(engine);
+    };
+    const std::time_t before = std::time(nullptr);
+    rig.loop.RequestStart(0);
+    rig.loop.Tick(1000);
+    const std::time_t after = std::time(nullptr);
+    int picked = -1;
+    for (std::size_t i = 0; i < displays.size(); ++i)
+        if (rig.world.transitions->all[i].get() == rig.loop.RunningTransition())
+            picked = int(i);
+    ASSERT_GE(picked, 0);
+    EXPECT_TRUE(picked == expectedAt(before) || picked == expectedAt(after)) << picked;
+    auto running = std::dynamic_pointer_cast<ScriptedTransition>(rig.world.transitions->all[picked]);
+    ASSERT_TRUE(running);
+    EXPECT_EQ(running->Count("display"), 1);
+    rig.loop.Tick(1016);
+    rig.loop.Tick(1000 + displays[picked] - 1);
+    EXPECT_EQ(rig.loop.GetState(), SlideshowMainLoop::Showing);
+    rig.loop.Tick(1000 + displays[picked]);
+    EXPECT_EQ(rig.loop.GetState(), SlideshowMainLoop::Transition);
+}
+
+// A slideshow started while the last one's frame thread still runs: each
+// loop runs transitions of its own, so the two frame threads never share a
+// transition's state (run under ThreadSanitizer too).
+TEST(SlideshowTransitionConcurrency, ASlideshowStartedAsTheLastOneEndsRunsTransitionsOfItsOwn) {
+    LoopRig rig(3, false, 32, 24);
+    auto listed = MakePhotoSlideshowTransition(L"Dissolve");
+    rig.world.transitions->all.push_back(listed);
+    rig.world.transitions->current = L"Dissolve";
+    LoopHandler otherHandler;
+    std::mutex otherLock;
+    std::vector<SlideshowSlide> otherSlides = rig.slides;
+    SlideshowMainLoop other{otherHandler, otherLock, otherSlides, [] { return QXSize{32, 24}; }};
+    rig.loop.RequestStart(0);
+    other.RequestStart(1);
+    std::atomic<int> running{2};
+    const auto play = [&](SlideshowMainLoop& loop) {
+        for (std::int64_t now = 0; now < 40000; now += 7)
+            loop.Tick(now);
+        --running;
+    };
+    std::thread ending([&] { play(rig.loop); });
+    std::thread starting([&] { play(other); });
+    while (running.load() > 0) {
+        rig.world.messages->Pump();
+        (void)rig.DrawNow();
+        std::this_thread::yield();
+    }
+    ending.join();
+    starting.join();
+    rig.world.messages->Pump();
+    EXPECT_GE(rig.handler.indexes.size(), 4u);
+    EXPECT_GE(otherHandler.indexes.size(), 4u);
+    ASSERT_TRUE(rig.loop.RunningTransition() && other.RunningTransition());
+    EXPECT_NE(rig.loop.RunningTransition(), other.RunningTransition());
+    EXPECT_NE(rig.loop.RunningTransition(), listed.get());
+    EXPECT_NE(other.RunningTransition(), listed.get());
 }
 
 } // namespace

@@ -86,32 +86,49 @@ QXViewService::Entry* QXViewService::FindEntry(const std::shared_ptr<IQXView>& v
 
 QXResult QXViewService::ShowView(const std::wstring& viewName, const std::wstring& parameters) {
     DebugAssertUiThread("QXViewService::ShowView");
-    auto builder = FindBuilder(viewName);
-    if (!builder)
+    if (!FindBuilder(viewName))
         return QXResult::False;
-
-    bool purged = false;
-    if (!m_hasEnoughFreeMemory(kFreeMemoryLimit)) {
-        (void)PurgeViews(); // always Ok
-        purged = true;
-    }
-
+    // The purge comes before the new view is built.
+    const bool purged = PurgeWhenMemoryIsShort();
     std::shared_ptr<IQXView> view;
-    QXResult result = builder->CreateView(view, parameters);
-    if (result == QXResult::Ok && !view)
-        result = QXResult::Failed;
-    if (result != QXResult::Ok) {
+    const QXResult built = BuildView(viewName, parameters, view);
+    if (built != QXResult::Ok) {
         // The purge took every view off the screen; bring the active one
         // back. The builder's failure is the one reported.
         if (purged)
             (void)RebuildActiveView(nullptr, {});
-        return result;
+        return built;
     }
+    return CreateAndPushView(view, viewName, parameters, purged);
+}
 
+bool QXViewService::PurgeWhenMemoryIsShort() {
+    if (m_hasEnoughFreeMemory(kFreeMemoryLimit))
+        return false;
+    (void)PurgeViews(); // always Ok
+    return true;
+}
+
+QXResult QXViewService::BuildView(const std::wstring& viewName, const std::wstring& parameters,
+                                  std::shared_ptr<IQXView>& view) const {
+    auto builder = FindBuilder(viewName);
+    if (!builder)
+        return QXResult::False;
+    std::shared_ptr<IQXView> made;
+    QXResult result = builder->CreateView(made, parameters);
+    if (result == QXResult::Ok && !made)
+        result = QXResult::Failed;
+    if (result == QXResult::Ok)
+        view = std::move(made);
+    return result;
+}
+
+QXResult QXViewService::CreateAndPushView(const std::shared_ptr<IQXView>& view, const std::wstring& viewName,
+                                          const std::wstring& parameters, bool purged) {
     auto progress = std::make_shared<CreateProgress>();
     std::weak_ptr<QXViewService> weakSelf = weak_from_this();
-    result = view->Create(viewName, [weakSelf, progress, viewName, parameters,
-                                     purged](const std::shared_ptr<IQXView>& created, QXResult code) {
+    QXResult result = view->Create(viewName, [weakSelf, progress, viewName, parameters, purged](
+                                                 const std::shared_ptr<IQXView>& created, QXResult code) {
         progress->completed = true;
         auto self = weakSelf.lock();
         if (!self)
@@ -152,8 +169,14 @@ QXResult QXViewService::ReplaceActiveView(const std::wstring& viewName, const st
     std::shared_ptr<IQXView> active;
     (void)GetActiveView(active); // an empty stack announces no view
     FireEvent<EQXView>([&](EQXView& listener) { return listener.OnActiveViewReplacing(active); });
-    return PopView(false, [this, viewName, parameters] {
-        QXResult result = ShowView(viewName, parameters);
+    // The replacement is built before the active view goes: a builder that
+    // refuses its arguments leaves the active view on screen.
+    std::shared_ptr<IQXView> replacement;
+    const QXResult built = BuildView(viewName, parameters, replacement);
+    if (built != QXResult::Ok)
+        return built;
+    return PopView(false, [this, replacement, viewName, parameters] {
+        QXResult result = CreateAndPushView(replacement, viewName, parameters, PurgeWhenMemoryIsShort());
         if (result == QXResult::Ok)
             FireEvent<EQXView>([](EQXView& listener) { return listener.OnActiveViewReplaced(); });
         return result;

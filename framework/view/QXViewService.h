@@ -89,6 +89,16 @@ private:
     // deactivation gives; returns the first failure.
     QXResult RetireView(const std::shared_ptr<IQXView>& view);
 
+    // Makes a view with the builder of `viewName`: False without a builder,
+    // else the builder's answer (Failed for Ok without a view).
+    QXResult BuildView(const std::wstring& viewName, const std::wstring& parameters,
+                       std::shared_ptr<IQXView>& view) const;
+    // Purges every view when free memory is short; whether it did.
+    bool PurgeWhenMemoryIsShort();
+    // The rest of ShowView once the view is built: Create, with PushView as
+    // its completion (`purged`: the views were purged for it).
+    QXResult CreateAndPushView(const std::shared_ptr<IQXView>& view, const std::wstring& viewName,
+                               const std::wstring& parameters, bool purged);
     // The completion step of ShowView: stacks and shows the created view.
     QXResult PushView(const std::shared_ptr<IQXView>& view, QXResult code, const std::wstring& viewName,
                       const std::wstring& parameters, bool purged);

@@ -51,6 +51,13 @@ std::function<QXResult(ViewServiceWorld&)> Replace(const char* name) {
     return [name](ViewServiceWorld& w) { return w.service->ReplaceActiveView(viewtest::W(name), L""); };
 }
 
+Log Join(std::initializer_list<Log> parts) {
+    Log log;
+    for (const auto& part : parts)
+        log.insert(log.end(), part.begin(), part.end());
+    return log;
+}
+
 // The full retirement of a popped or purged view.
 Log Retired(const std::string& v) {
     return {v + ".Hide",
@@ -69,21 +76,19 @@ Log Announced(const std::string& v, const std::string& caption) {
 Log Silent(const std::string& v, const std::string& caption) {
     return {v + ".Activate", v + ".Show", "Bars(on)", "Caption(" + caption + ")"};
 }
-// A new view built, created and announced.
-Log Pushed(const std::string& v) {
-    Log log{"Build(" + v + ")", v + ".Create", "Created(" + v + ")"};
+// A view already built, created and announced.
+Log Stacked(const std::string& v) {
+    Log log{v + ".Create", "Created(" + v + ")"};
     for (auto& line : Announced(v, ""))
         log.push_back(line);
     return log;
 }
+// A new view built, created and announced.
+Log Pushed(const std::string& v) {
+    return Join({{"Build(" + v + ")"}, Stacked(v)});
+}
 Log Hidden(const std::string& v) {
     return {v + ".Hide", "Hidden(" + v + ")", v + ".Deactivate", "Deactivated(" + v + ")"};
-}
-Log Join(std::initializer_list<Log> parts) {
-    Log log;
-    for (const auto& part : parts)
-        log.insert(log.end(), part.begin(), part.end());
-    return log;
 }
 
 const std::vector<std::string> kBuilders = {"R", "P", "N",       "A",         "B",
@@ -120,13 +125,18 @@ std::vector<NoticeCase> Cases() {
          nOverP,
          Replace("X"),
          QXResult::Ok,
-         Join({{"Replacing(N)"}, Silent("P", "p"), Retired("N"), Pushed("X"), Hidden("P"), {"Replaced()"}}),
+         Join({{"Replacing(N)", "Build(X)"},
+               Silent("P", "p"),
+               Retired("N"),
+               Stacked("X"),
+               Hidden("P"),
+               {"Replaced()"}}),
          {"X", "P"}},
         {"ReplaceActiveView over a purged P leaves it purged",
          nOverPurgedP,
          Replace("X"),
          QXResult::Ok,
-         Join({{"Replacing(N)"}, Retired("N"), Pushed("X"), {"Replaced()"}}),
+         Join({{"Replacing(N)", "Build(X)"}, Retired("N"), Stacked("X"), {"Replaced()"}}),
          {"X", "-P"}},
         {"ReturnRootView pops C, B and A with silent steps",
          [](ViewServiceWorld& w) {
@@ -239,17 +249,23 @@ std::vector<NoticeCase> Cases() {
          QXResult::Ok,
          Join({{"Build(P)", "P.Create"}, Retired("N")}),
          {"-P"}},
-        {"ReplaceActiveView by a failing builder reports the failure",
+        {"ReplaceActiveView by a failing builder reports the failure and leaves N shown",
          nOverP,
          Replace("Failing"),
          QXResult::InvalidArgument,
-         Join({{"Replacing(N)"}, Silent("P", "p"), Retired("N"), {"Build(Failing)"}}),
-         {"P"}},
+         {"Replacing(N)", "Build(Failing)"},
+         {"N", "P"}},
+        {"ReplaceActiveView by a name without a builder leaves N shown",
+         nOverP,
+         Replace("Nobody"),
+         QXResult::False,
+         {"Replacing(N)"},
+         {"N", "P"}},
         {"ReplaceActiveView at the root only announces",
          withP,
          Replace("X"),
          QXResult::False,
-         {"Replacing(P)"},
+         {"Replacing(P)", "Build(X)"},
          {"P"}},
         {"PreviousView at the root does nothing", withP, Previous, QXResult::False, {}, {"P"}},
         {"ReturnRootView at the root does nothing", withP, ReturnRoot, QXResult::Ok, {}, {"P"}},

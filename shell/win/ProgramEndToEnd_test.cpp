@@ -17,6 +17,7 @@
 #include "app/photosite/IQXPhotoAccount.h"
 #include "app/photosite/IQXPhotoSite.h"
 #include "app/slideshow/win/testing/FakeDesktopBus.h"
+#include "framework/core/QXActionFields.h"
 #include "framework/core/QXEventService.h"
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/QXUtf.h"
@@ -616,6 +617,115 @@ TEST_F(ProgramWindowSizes, TheSlidersArrowKeysWorkWithoutAClickAfterOpeningFullS
     press(XK_Left, "after the window was activated");
     XDestroyWindow(display, other);
     XSync(display, False);
+}
+
+// Albums whose folder names hold '|' and "%7C": the slideshow started from
+// each album's page shows that album's first photo first (never a later one),
+// and the real stop button (clicked on the bottom bar) lands on the slider of
+// that album at the photo the slideshow showed.
+TEST_F(ProgramEndToEnd, AlbumsNamedWithABarOrAnEscapePlayFromTheirFirstPhotoAndStopOnTheirSlider) {
+    // Each album: three photos of its own colours, in name order.
+    const std::vector<std::pair<std::string, std::vector<int>>> albums = {
+        {"Trips|2020", {2, 0, 4}},
+        {"a%7Cb", {3, 1, 2}},
+    };
+    for (const auto& [folder, colours] : albums) {
+        fs::create_directories(Pictures() / folder);
+        for (std::size_t i = 0; i < colours.size(); ++i) {
+            const Rgb& colour = kPhotoColours[std::size_t(colours[i])];
+            cv::Mat photo(600, 800, CV_8UC3, cv::Scalar(colour.blue, colour.green, colour.red));
+            const fs::path file = Pictures() / folder / ("p" + std::to_string(i) + ".jpg");
+            ASSERT_TRUE(cv::imwrite(file.string(), photo, {cv::IMWRITE_JPEG_QUALITY, 95}));
+            fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(10 - int(i)));
+        }
+    }
+    m_x = std::make_unique<PrivateXServer>();
+    const PrivateXServer& x = *m_x;
+    ASSERT_TRUE(x.Connection());
+    int event = 0, error = 0, major = 0, minor = 0;
+    ASSERT_TRUE(XTestQueryExtension(x.Connection(), &event, &error, &major, &minor));
+    platform::testing::PrivateDBus bus;
+    slideshowtest::FakeDesktopServices desktop(bus, true, false);
+    Start(x, bus);
+    ASSERT_TRUE(WaitForView("Home")) << m_view;
+    EXPECT_EQ(Ask("run SetPhotoSlideshowTransition(Dissolve)"), "ok 1");
+
+    // Which photo of `colours` the middle of the window shows, or -1.
+    const auto photoOnScreen = [&](const std::vector<int>& colours) {
+        const Window window = x.MainWindow();
+        XWindowAttributes size;
+        if (!window || !XGetWindowAttributes(x.Connection(), window, &size))
+            return -1;
+        const Rgb pixel = x.Pixel(window, size.width / 2, size.height / 2);
+        for (std::size_t i = 0; i < colours.size(); ++i)
+            if (Near(pixel, kPhotoColours[std::size_t(colours[i])], 24))
+                return int(i);
+        return -1;
+    };
+    // A click of the left button at (x, y) of the main window.
+    const auto click = [&](int atX, int atY) {
+        const Window window = x.MainWindow();
+        Window child = 0;
+        int rootX = 0, rootY = 0;
+        if (!window || !XTranslateCoordinates(x.Connection(), window, DefaultRootWindow(x.Connection()), atX,
+                                              atY, &rootX, &rootY, &child))
+            return false;
+        XTestFakeMotionEvent(x.Connection(), DefaultScreen(x.Connection()), rootX, rootY, CurrentTime);
+        XTestFakeButtonEvent(x.Connection(), 1, True, CurrentTime);
+        XTestFakeButtonEvent(x.Connection(), 1, False, CurrentTime);
+        XSync(x.Connection(), False);
+        return true;
+    };
+
+    for (const auto& [folder, colours] : albums) {
+        SCOPED_TRACE(folder);
+        const std::string fields =
+            ToUTF8(JoinActionFields({L"Folder", ToWide(m_account), ToWide("/" + folder)}));
+        EXPECT_EQ(Ask("run ShowView(PhotoAlbum|" + fields + ")"), "ok 1");
+        ASSERT_TRUE(WaitForView("PhotoAlbum(Folder|")) << m_view;
+        // The album page's start button: its action text.
+        EXPECT_TRUE(WaitFor([&] { return Ask("run StartPhotoSlideshow(" + fields + ")") == "ok 1"; }, 60s));
+        ASSERT_TRUE(WaitForView("PhotoSlideshow(Folder)")) << m_view;
+        // The first photo of the album on screen comes first.
+        std::vector<int> seen;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                const int shown = photoOnScreen(colours);
+                if (shown >= 0 && (seen.empty() || seen.back() != shown))
+                    seen.push_back(shown);
+                return seen.size() >= 2;
+            },
+            180s))
+            << seen.size();
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.front(), 0) << "the first slide on screen is the album's first photo";
+        SaveScreen("program-slideshow-" + std::to_string(&folder - &albums.front().first));
+
+        // The stop button, the one button of the bottom bar, in its middle.
+        ASSERT_TRUE(WaitForView("PhotoSlideshow(Folder)")) << m_view;
+        const Window window = x.MainWindow();
+        XWindowAttributes size;
+        ASSERT_TRUE(XGetWindowAttributes(x.Connection(), window, &size));
+        int shownAtStop = -1;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                if (WaitForView("PhotoSlider", 1s))
+                    return true;
+                shownAtStop = Showing();
+                EXPECT_TRUE(click(size.width / 2, size.height - 20));
+                return WaitForView("PhotoSlider", 5s);
+            },
+            120s))
+            << m_view;
+        ASSERT_TRUE(WaitForView("PhotoSlider(Folder)")) << m_view;
+        ASSERT_TRUE(WaitFor([&] { return WaitForView("PhotoSlider", 1s) && Showing() >= 0; }, 120s))
+            << m_view;
+        EXPECT_EQ(Showing(), shownAtStop) << "the slider opens at the photo the slideshow showed";
+        EXPECT_TRUE(WaitFor([&] { return photoOnScreen(colours) == shownAtStop; }, 120s))
+            << "the slider shows that photo of this album";
+        EXPECT_EQ(Ask("run ReturnRootView"), "ok 1");
+        ASSERT_TRUE(WaitForView("Home")) << m_view;
+    }
 }
 
 } // namespace

@@ -53,7 +53,8 @@ private:
 // failure, when none was added).
 std::wstring AddFolderAccount(QXPhotoService& photos, const std::filesystem::path& root);
 
-// An application bar of a fixed height for every bar.
+// An application bar whose bars have heights the test sets (the top bar,
+// 0, and the bottom bar, 1, each its own) and that shows or hides as asked.
 class FixedBars final : public IQXApplicationBarService {
 public:
     QXResult Initialize() override { return QXResult::Ok; }
@@ -63,17 +64,22 @@ public:
         name = L"FixedBars";
         return QXResult::Ok;
     }
-    QXResult SetVisible(bool) override { return QXResult::Ok; }
-    QXResult IsVisible(bool& visible) override {
-        visible = true;
+    QXResult SetVisible(bool value) override {
+        visible = value;
         return QXResult::Ok;
     }
-    QXResult GetBarHeight(int, int& out) override {
-        out = height;
+    QXResult IsVisible(bool& value) override {
+        value = visible;
+        return QXResult::Ok;
+    }
+    QXResult GetBarHeight(int bar, int& out) override {
+        out = bar == 1 ? bottomHeight : height;
         return QXResult::Ok;
     }
     QXResult SetToolbars(const std::map<int, std::shared_ptr<IQXToolbar>>&) override { return QXResult::Ok; }
-    int height = 40;
+    int height = 40;       // the top bar
+    int bottomHeight = 40; // the bottom bar
+    bool visible = true;
 };
 
 // Registers and starts the services that pages use: directory (over the

@@ -175,7 +175,7 @@ public:
     }
 
     std::mutex m_mutex;
-    std::vector<std::shared_ptr<ScriptedTransition>> all;
+    std::vector<std::shared_ptr<IQXPhotoSlideshowTransition>> all;
     std::deque<std::shared_ptr<ScriptedTransition>> turns;
     std::wstring current;
     int finds = 0;

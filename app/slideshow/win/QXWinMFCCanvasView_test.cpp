@@ -1,10 +1,13 @@
 #include "app/slideshow/QXPhotoSlideshowTransitions.h"
 #include "app/slideshow/QXPlatformCanvasView.h"
+#include "app/slideshow/SlideshowMainLoop.h"
+#include "app/slideshow/testing/SlideshowFakes.h"
 #include "app/slideshow/win/LQXWinMFCCanvasView.h"
 #include "app/slideshow/win/QXWinMFCCanvasView.h"
 #include "app/slideshow/win/testing/TransitionCanvasView.h"
 #include "framework/core/QXEventService.h"
 #include "framework/core/QXServiceManager.h"
+#include "framework/core/QXUtf.h"
 #include "framework/core/testing/QXTestApplicationService.h"
 #include "framework/core/win/QXWinMFCMessageCallbackService.h"
 #include "framework/view/IQXApplicationBarService.h"
@@ -17,6 +20,8 @@
 #include <opencv2/core.hpp>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 
 using namespace std::chrono_literals;
 using platform::testing::Rgb;
@@ -96,14 +101,15 @@ protected:
                   QXResult::Ok);
     }
     void TearDown() override {
-        if (view && !destroyed) {
-            (void)view->Destroy([this](const std::shared_ptr<IQXView>&, QXResult r) {
+        if (opened && !destroyed) {
+            (void)opened->Destroy([this](const std::shared_ptr<IQXView>&, QXResult r) {
                 destroyed = true;
                 return r;
             });
             RunUntil([this] { return destroyed; });
         }
         view.reset();
+        opened.reset();
         SetPlatformCanvasViewMaker({});
         EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok);
         RunUntilIdle();
@@ -112,20 +118,21 @@ protected:
     }
 
     // Creates, starts, activates and shows the view, as the view service does.
-    void Open(std::shared_ptr<TransitionCanvasView> made) {
-        view = std::move(made);
-        ASSERT_EQ(view->Create(L"Slideshow", [](const std::shared_ptr<IQXView>&, QXResult r) { return r; }),
+    void Open(std::shared_ptr<QXCVMainLoopView> made) {
+        opened = std::move(made);
+        view = std::dynamic_pointer_cast<TransitionCanvasView>(opened);
+        ASSERT_EQ(opened->Create(L"Slideshow", [](const std::shared_ptr<IQXView>&, QXResult r) { return r; }),
                   QXResult::Ok);
         bool bars = false;
-        ASSERT_EQ(view->Activate(bars), QXResult::Ok);
+        ASSERT_EQ(opened->Activate(bars), QXResult::Ok);
         EXPECT_TRUE(bars);
-        ASSERT_EQ(view->Show(), QXResult::Ok);
-        ASSERT_EQ(view->OnViewCreated(view), QXResult::Ok);
+        ASSERT_EQ(opened->Show(), QXResult::Ok);
+        ASSERT_EQ(opened->OnViewCreated(opened), QXResult::Ok);
         ASSERT_TRUE(RunUntil([this] { return Window() && gtk_widget_get_mapped(Window()->Widget()); }));
     }
 
     std::shared_ptr<QXWinMFCCanvasView> Platform() {
-        return view ? std::dynamic_pointer_cast<QXWinMFCCanvasView>(view->PlatformView()) : nullptr;
+        return opened ? std::dynamic_pointer_cast<QXWinMFCCanvasView>(opened->PlatformView()) : nullptr;
     }
     LQXWinMFCCanvasView* Window() {
         auto platformView = Platform();
@@ -146,7 +153,8 @@ protected:
     std::shared_ptr<platform::MainFrameWindow> frame;
     std::shared_ptr<FullScreenClient> client;
     std::shared_ptr<RecordingBars> bars;
-    std::shared_ptr<TransitionCanvasView> view;
+    std::shared_ptr<QXCVMainLoopView> opened;   // the view shown
+    std::shared_ptr<TransitionCanvasView> view; // the same, when it is one of those
     bool destroyed = false;
 };
 
@@ -185,26 +193,80 @@ TEST_F(CanvasWindowTest, ADissolveReachesTheScreenFrameByFrame) {
     frame->SetBackgroundPainter({});
 }
 
-TEST_F(CanvasWindowTest, TheCaptionBandIsMeasuredAndDrawnOverTheFrame) {
-    auto made = std::make_shared<TransitionCanvasView>(std::make_shared<QXPhotoSlideshowTransitionNormal>(),
-                                                       Solid(320, 240, {200, 200, 200, 255}),
-                                                       Solid(320, 240, {200, 200, 200, 255}));
-    made->SetCaption(L"Caption of the photo");
+// A canvas view that plays one slide through the slideshow's own playback
+// loop: its frames tick the loop, its paints are the loop's drawing.
+class LoopCanvasView final : public QXCVMainLoopView, public SlideshowMainLoopHandler {
+public:
+    explicit LoopCanvasView(std::vector<SlideshowSlide> slides) : m_slides(std::move(slides)) {
+        m_loop.SetReload();
+        m_loop.RequestStart(0);
+    }
+    QXResult OnDraw(const std::shared_ptr<IQXGraphics>& graphics) override { return m_loop.Draw(graphics); }
+    QXResult OnFrameUpdated() override { return Invalidate(); }
+    QXResult OnChangePhotoSlideshowIndex(std::int32_t) override { return QXResult::Ok; }
+    const SlideshowMainLoop& Loop() const { return m_loop; }
+
+protected:
+    bool OnMainLoopBegin() override { return true; }
+    bool OnMainLoopFrame(std::int64_t frameTimeMs) override {
+        m_loop.Tick(frameTimeMs);
+        return true;
+    }
+    bool OnMainLoopEnd() override { return true; }
+
+private:
+    std::mutex m_lock;
+    std::vector<SlideshowSlide> m_slides;
+    SlideshowMainLoop m_loop{*this, m_lock, m_slides, [this] { return GetViewSize(); }};
+};
+
+TEST_F(CanvasWindowTest, TheCaptionBandOfThePlaybackLoopIsDrawnOverTheFrame) {
+    // The services the loop reads: the captions switched on, one transition
+    // ("Normal"), no filter.
+    qxtesting::TemporaryFolder folder{"qxcaption"};
+    const std::string resources = folder.String() + "/resources";
+    for (const char* layer : {"Vantile", "Glimmerbox"}) {
+        std::filesystem::create_directories(resources + "/settings/" + layer);
+        std::ofstream(resources + "/settings/" + layer + "/Prefs.xml")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Prefs>\n"
+            << (std::string(layer) == "Glimmerbox" ? "<Pref key=\"glimmerBox.qxPhotoSlideshow.showCaption\" "
+                                                     "value=\"true\" kind=\"boolean\"/>\n"
+                                                   : "")
+            << "</Prefs>\n";
+    }
+    auto& manager = GetServiceManager();
+    auto directories = std::make_shared<QXTestDirectoryService>(resources, folder.String() + "/user");
+    ASSERT_EQ(directories->Initialize(), QXResult::Ok);
+    ASSERT_EQ(manager.RegisterService<IQXDirectoryService>(directories), QXResult::Ok);
+    auto preferences = std::make_shared<QXXMLPreferenceService>();
+    ASSERT_EQ(preferences->Initialize(), QXResult::Ok);
+    ASSERT_EQ(manager.RegisterService<IQXPreferenceService>(preferences), QXResult::Ok);
+    auto transitions = std::make_shared<slideshowtest::ScriptedTransitionService>();
+    transitions->all.push_back(std::make_shared<QXPhotoSlideshowTransitionNormal>());
+    transitions->current = L"Normal";
+    ASSERT_EQ(manager.RegisterService<IQXPhotoSlideshowTransitionService>(transitions), QXResult::Ok);
+    ASSERT_EQ(manager.RegisterService<IQXPhotoSlideshowFilterService>(
+                  std::make_shared<slideshowtest::TaggingFilterService>()),
+              QXResult::Ok);
+
+    const std::string photo = folder.String() + "/grey.png";
+    ASSERT_TRUE(cv::imwrite(photo, cv::Mat(240, 320, CV_8UC3, cv::Scalar(200, 200, 200))));
+    SlideshowSlide slide;
+    slide.thumbnailPath = LQXPath(ToWide(photo));
+    slide.width = 320;
+    slide.height = 240;
+    slide.caption = L"Caption of the photo";
+    slide.filled = true;
+    auto made = std::make_shared<LoopCanvasView>(std::vector<SlideshowSlide>{slide, slide});
     Open(made);
-    ASSERT_TRUE(RunUntil([&] { return view->MeasuredCaption().height > 0; }));
-    const QXPixelSize text = view->MeasuredCaption();
-    // 14 DIP type at 96 dpi: one line, a little taller than 14 pixels, and
-    // narrower than the band.
-    EXPECT_GE(text.height, 14);
-    EXPECT_LT(text.height, 40);
-    EXPECT_GT(text.width, 40);
-    EXPECT_LT(text.width, 304);
-    // The band's corner is the frame at half opacity of black; above the
-    // band the frame shows as it is.
+    ASSERT_TRUE(RunUntil([&] { return made->Loop().GetFramesDrawn() > 0; }));
+    // The band's corner is the photo at half opacity of black, its bottom
+    // edge on the canvas bottom (no bars in full screen); above the band the
+    // photo shows as it is.
     EXPECT_TRUE(ScreenShows(2, 238, Rgb{100, 100, 100}, 6));
     EXPECT_TRUE(ScreenShows(2, 100, Rgb{200, 200, 200}, 4));
-    // The text itself: white pixels inside the band near its middle, in the
-    // painted frame.
+    // The text itself: white pixels inside the band, in the painted frame;
+    // the band is one line of text plus 10 pixels above and below.
     cairo_surface_t* painted = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 320, 240);
     cairo_t* cr = cairo_create(painted);
     Window()->Graphics()->Paint(cr);
@@ -212,14 +274,20 @@ TEST_F(CanvasWindowTest, TheCaptionBandIsMeasuredAndDrawnOverTheFrame) {
     cairo_surface_flush(painted);
     const unsigned char* data = cairo_image_surface_get_data(painted);
     const int stride = cairo_image_surface_get_stride(painted);
-    int white = 0;
-    for (int y = 240 - text.height - 16; y < 240; ++y)
+    int white = 0, bandTop = -1;
+    for (int y = 0; y < 240; ++y) {
+        const unsigned char* left = data + y * stride;
+        if (bandTop < 0 && left[0] < 150)
+            bandTop = y;
         for (int x = 0; x < 320; ++x) {
             const unsigned char* p = data + y * stride + x * 4;
             white += p[0] > 230 && p[1] > 230 && p[2] > 230;
         }
+    }
     cairo_surface_destroy(painted);
     EXPECT_GT(white, 20);
+    EXPECT_GE(240 - bandTop, 14 + 20); // at least one line of 14-pixel type
+    EXPECT_LT(240 - bandTop, 40 + 20);
 }
 
 TEST_F(CanvasWindowTest, TheCursorHidesAfterAQuietTimeInFullScreenOnlyAndComesBackOnMotion) {

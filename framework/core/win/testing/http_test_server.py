@@ -21,7 +21,7 @@ Paths:
   /gzip?n=<count>&as=<transfer|content>   <count> zero bytes gzip-compressed
                           as a transfer encoding (chunked) or content encoding
   /count                  how many requests arrived before this one
-  /hex?data=<hex>&type=<content type>   those bytes with that type
+  /hex?data=<hex>&type=<content type>   those bytes with that type (also /hex/<any path>)
   /files/<name>           the file <name> of the --files folder (404 when missing)
   /held/<name>            the same, sent only once /release has been asked for;
                           a client that goes away ends the wait (so does 300 s)
@@ -121,7 +121,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(b"x" * 100)
             self.wfile.flush()
             self.close_connection = True
-        elif path == "/hex":
+        elif path == "/hex" or path.startswith("/hex/"):
             data = bytes.fromhex(query.get("data", [""])[0])
             self._send(200, data, content_type=query.get("type", ["application/octet-stream"])[0])
         elif path.startswith("/files/") and FILES_FOLDER:

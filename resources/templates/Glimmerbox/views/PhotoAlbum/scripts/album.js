@@ -297,6 +297,20 @@
             }
         },
 
+        /* The album's folder cannot be found or opened: the note says so in
+           place of the empty album's words. */
+        showFolderMissing: function () {
+            loaded();
+            var note = byId('empty');
+            note.querySelector('.album-empty-title').textContent =
+                text('album.folderMissing', 'The folder of this album cannot be found or opened.');
+            note.querySelector('.qx-muted').textContent =
+                text('album.folderMissingHint',
+                     'It may have been moved, renamed or removed, or it may not be readable.');
+            note.classList.add('folder-missing');
+            note.hidden = false;
+        },
+
         /* An album tile's picture, link and title (shown as plain text). */
         setAlbum: function (index, url, style, action, title) {
             var tile = byId('album-' + index);

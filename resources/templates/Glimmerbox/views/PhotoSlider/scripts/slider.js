@@ -185,6 +185,11 @@
             document.documentElement.style.setProperty("--caption-padding", height);
         }
     };
+    window.showFolderMissing = function () {
+        document.body.classList.add("folder-missing");
+        $("notice").hidden = false;
+    };
+
     window.showCaption = function (show) {
         captionWanted = show === true;
         updateTexts();

@@ -1,0 +1,2 @@
+/* The album's folder cannot be found or opened. */
+QXAlbum.showFolderMissing();

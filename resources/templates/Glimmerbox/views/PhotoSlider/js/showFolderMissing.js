@@ -1,0 +1,2 @@
+/* The album's folder cannot be found or opened: a note in place of the photos. */
+window.showFolderMissing();
