@@ -274,6 +274,9 @@ TEST_F(FolderSignInTest, ASyncFolderSiteSaysWhichSettingNamesItsFolder) {
                                                  L"'syncfolder' && window.QXLocale !== undefined"));
         if (page)
             pageText = Evaluate(*page, L"document.querySelector('[data-state=\"syncfolder\"]').innerText");
+        if (notices.empty() && pageText.find(L"Google") != std::wstring::npos) {
+            EXPECT_FALSE(SaveScreenshot("signin-syncfolder").empty());
+        }
         notices.push_back(text);
     });
     for (const auto& c : cases) {
@@ -287,9 +290,6 @@ TEST_F(FolderSignInTest, ASyncFolderSiteSaysWhichSettingNamesItsFolder) {
         EXPECT_EQ(pageText.find(L"window that opened"), std::wstring::npos) << N(pageText);
         EXPECT_NE(pageText.find(DisplayNameOf(c.site)), std::wstring::npos) << N(pageText);
         EXPECT_NE(pageText.find(L"setting"), std::wstring::npos) << N(pageText);
-        if (&c == cases) {
-            EXPECT_FALSE(SaveScreenshot("signin-syncfolder").empty());
-        }
     }
     QXSyncFolderSiteBase::SetErrorNotice({});
     EXPECT_EQ(AccountCount(), 0);
