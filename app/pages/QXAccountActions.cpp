@@ -1,7 +1,9 @@
 #include "app/pages/QXAccountActions.h"
 
+#include "app/accounts/QXCacheRemovalThread.h"
 #include "app/pages/QXDesktopHandOff.h"
 #include "app/pages/QXNewAccountOthersView.h"
+#include "app/photosite/IQXPhotoAccount.h"
 #include "app/photosite/IQXPhotoService.h"
 #include "app/photosite/IQXPhotoSite.h"
 #include "app/photosite/IQXPhotoSiteOthersAccountDetail.h"
@@ -106,13 +108,34 @@ QXResult QXActionRemovePhotoCache::Execute(const std::wstring& arguments) {
     if (QXResult found = GetPhotoService(photos); found != QXResult::Ok)
         return found;
     std::wstring site, account;
-    if (arguments == L"All") {
-        // Each account's trouble is its own; the home page shows what is left.
-        (void)photos->RemoveAllCaches();
-    } else if (SiteAndAccount(arguments, site, account)) {
-        (void)photos->RemoveCache(site, account); // as above
-    } else {
+    const bool all = arguments == L"All";
+    if (!all && !SiteAndAccount(arguments, site, account))
         return QXResult::InvalidArgument;
+    std::vector<std::shared_ptr<IQXPhotoAccount>> accounts;
+    if (all) {
+        std::int32_t count = 0;
+        (void)photos->GetAccountCount(count); // always Ok
+        for (std::int32_t i = 0; i < count; ++i)
+            if (std::shared_ptr<IQXPhotoAccount> each;
+                photos->GetAccount(static_cast<unsigned>(i), each) == QXResult::Ok && each)
+                accounts.push_back(std::move(each));
+    } else if (std::shared_ptr<IQXPhotoAccount> one;
+               photos->FindAccount(site, account, one) == QXResult::Ok && one) {
+        accounts.push_back(std::move(one));
+    }
+    // The profiles are refreshed on a worker within one overall bound, so the
+    // window goes on painting; each account's trouble is its own, and the
+    // home page shows what is left once every cache has gone.
+    if (StartRemovingCaches(accounts, kQXCacheRemovalBudget, [](QXResult) { (void)QueueReturnToRoot(); }) ==
+        QXResult::Ok)
+        return QXResult::Ok;
+    // Without worker threads the UI thread does it, under the same bound.
+    {
+        QXAbortScope bounded(LookUpDeadline(kQXCacheRemovalBudget));
+        if (all)
+            (void)photos->RemoveAllCaches();
+        else
+            (void)photos->RemoveCache(site, account); // as above
     }
     (void)QueueReturnToRoot(); // registered with the framework's actions
     return QXResult::Ok;

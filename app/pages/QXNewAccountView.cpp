@@ -34,6 +34,8 @@ const wchar_t* QXNewAccountView::StateName(State state) {
         return L"unavailable";
     case State::Folder:
         return L"folder";
+    case State::SyncFolder:
+        return L"syncfolder";
     }
     return L"opening";
 }
@@ -97,9 +99,13 @@ QXResult QXNewAccountView::OnViewShown(const std::shared_ptr<IQXView>& view) {
     case QXResult::Ok:
         ShowOwnPage(State::Opening);
         break;
-    case QXResult::NotFound: // no OAuth sign-in: a folder site
-        ShowOwnPage(State::Folder);
+    case QXResult::NotFound: { // no OAuth sign-in: a folder site, picked or kept in sync by a client
+        std::int32_t category = 0;
+        (void)site->GetCategory(category); // always Ok
+        ShowOwnPage(category == static_cast<std::int32_t>(PhotoSiteCategory::Cloud) ? State::SyncFolder
+                                                                                    : State::Folder);
         break;
+    }
     default:
         // Nothing is started: the page says what is missing instead.
         ShowOwnPage(State::Unavailable);

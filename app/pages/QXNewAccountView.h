@@ -18,12 +18,15 @@ class IQXPhotoSite;
 //   replace ours;
 // - a folder site: the page asks for the folder (state "folder") while the
 //   site's folder picker is open; the site adds the account and returns to
-//   the root view.
+//   the root view;
+// - a sync-folder site: nobody picks anything, the site finds the folder
+//   its client keeps in sync (state "syncfolder"); when it cannot, its
+//   message names the setting that names that folder.
 //
 // Our own page "Glimmerbox/views/NewAccount/sign-in.html" is filled by
 // "js/signIn.js" with
 //   <%QXSiteDisplayName%>  a string literal
-//   <%QXSignInState%>      opening | unavailable | folder
+//   <%QXSignInState%>      opening | unavailable | folder | syncfolder
 // and its texts. The page keeps the application bar hidden in full screen.
 // UI thread only.
 class QXNewAccountView final : public QXTemplatePageView {
@@ -44,7 +47,7 @@ public:
     // NullArgument without a view, Ok for another view.
     QXResult OnViewShown(const std::shared_ptr<IQXView>& view) override;
 
-    enum class State { Opening, Unavailable, Folder };
+    enum class State { Opening, Unavailable, Folder, SyncFolder };
     static const wchar_t* StateName(State state);
 
 protected:

@@ -7,6 +7,7 @@
 
 #include "app/accounts/QXPhotoService.h"
 #include "app/accounts/QXPhotoSites.h"
+#include "app/accounts/QXSyncFolderSites.h"
 #include "app/pages/QXHomeView.h"
 #include "app/pages/QXNewAccountErrorMessageView.h"
 #include "app/pages/testing/AddAccountPagesFixture.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -248,6 +250,54 @@ TEST_F(FolderSignInTest, TheChosenFolderBecomesAnAccountOnTheHomePage) {
     ASSERT_TRUE(WaitForScript(*home, L"document.querySelectorAll('.home-item').length === 1"));
     EXPECT_EQ(Evaluate(*home, L"document.querySelector('.home-name').textContent"), L"Trip to the sea");
     EXPECT_FALSE(SaveScreenshot("home-after-folder").empty());
+}
+
+// A sync-folder site on this computer: the page says that the program
+// looks for the folder (no window to pick it in), and when it is not found
+// the titled message names the setting that names the client's folder; the
+// page and the message agree, in both languages.
+TEST_F(FolderSignInTest, ASyncFolderSiteSaysWhichSettingNamesItsFolder) {
+    const struct {
+        const wchar_t* site;
+        const wchar_t* setting;
+    } cases[] = {
+        {L"WinGoogleDrive", L"glimmerBox.syncFolder.googleDrive.clientFolder"},
+        {L"WiniCloudPhotos", L"glimmerBox.syncFolder.iCloudPhotos.database"},
+    };
+    ShowHome();
+    std::vector<std::wstring> notices;
+    std::wstring pageText;
+    QXSyncFolderSiteBase::SetErrorNotice([&](const std::wstring& text) {
+        // The message is modal: the page behind it is what the user sees with it.
+        auto page = ActiveBrowser();
+        EXPECT_TRUE(page && WaitForScript(*page, L"document.documentElement.getAttribute('data-sign-in') === "
+                                                 L"'syncfolder' && window.QXLocale !== undefined"));
+        if (page)
+            pageText = Evaluate(*page, L"document.querySelector('[data-state=\"syncfolder\"]').innerText");
+        if (notices.empty() && pageText.find(L"Google") != std::wstring::npos) {
+            EXPECT_FALSE(SaveScreenshot("signin-syncfolder").empty());
+        }
+        notices.push_back(text);
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(N(c.site));
+        notices.clear();
+        ASSERT_EQ(ExecuteAction((L"ShowView(NewAccount|" + std::wstring(c.site) + L")").c_str()),
+                  QXResult::Ok);
+        ASSERT_TRUE(RunUntil([&] { return Stack() == L"Home"; }, 60s)) << N(Stack());
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_NE(notices[0].find(c.setting), std::wstring::npos) << N(notices[0]);
+        EXPECT_EQ(pageText.find(L"window that opened"), std::wstring::npos) << N(pageText);
+        EXPECT_NE(pageText.find(DisplayNameOf(c.site)), std::wstring::npos) << N(pageText);
+        EXPECT_NE(pageText.find(L"setting"), std::wstring::npos) << N(pageText);
+    }
+    QXSyncFolderSiteBase::SetErrorNotice({});
+    EXPECT_EQ(AccountCount(), 0);
+    // The Japanese message names the same settings.
+    std::ifstream in(pagetest::ShippedResources() / "locales/ja/templates/Glimmerbox/Strings.dtd");
+    const std::string japanese((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const auto& c : cases)
+        EXPECT_NE(japanese.find(ToUTF8(c.setting)), std::string::npos) << N(c.setting);
 }
 
 } // namespace

@@ -229,12 +229,9 @@ bool GetJSONString(const QXJSONValue& object, const std::wstring& key, std::wstr
     const QXJSONValue* member = FindMember(object, key);
     if (!member || !member->IsString())
         return false;
-    // A text with U+0000 inside is refused: cut at it, "a\u0000b" would read
-    // as another text than the one sent.
-    std::wstring_view text(member->GetString(), member->GetStringLength());
-    if (text.find(L'\0') != std::wstring_view::npos)
-        return false;
-    out.assign(text);
+    // The whole text, U+0000 included: cut at it, "a\u0000b" would read as
+    // another text than the one sent.
+    out.assign(member->GetString(), member->GetStringLength());
     return true;
 }
 

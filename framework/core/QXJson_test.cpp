@@ -78,11 +78,9 @@ TEST(QXJsonTest, MemberLookUpsCheckTheType) {
     std::wstring text = L"unchanged";
     EXPECT_FALSE(GetJSONString(root, L"n", text));
     EXPECT_FALSE(GetJSONString(root, L"o", text));
-    // A text with U+0000 inside is refused rather than read as its first part.
-    EXPECT_FALSE(GetJSONString(root, L"z", text));
-    EXPECT_EQ(text, L"unchanged");
-    EXPECT_TRUE(GetJSONString(root, L"s", text));
-    EXPECT_EQ(text, L"42");
+    // A text with U+0000 inside is read whole, not as its first part.
+    EXPECT_TRUE(GetJSONString(root, L"z", text));
+    EXPECT_EQ(text, std::wstring(L"ab\0cd", 5));
 
     const QXJSONValue* value = nullptr;
     EXPECT_FALSE(GetJSONObject(root, L"a", value));

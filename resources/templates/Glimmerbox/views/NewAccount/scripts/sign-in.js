@@ -26,7 +26,7 @@
         }
     }
 
-    /* Shows the panel of `state` (opening, unavailable or folder) for the
+    /* Shows the panel of `state` (opening, unavailable, folder or syncfolder) for the
        site of that display name. */
     function show(displayName, state) {
         siteName = String(displayName);
