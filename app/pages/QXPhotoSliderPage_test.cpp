@@ -5,6 +5,7 @@
 
 #include "app/pages/QXApplicationActions.h"
 #include "app/pages/QXPhotoSliderView.h"
+#include "app/pages/QXViewArguments.h"
 #include "app/pages/testing/PageTesting.h"
 #include "app/pages/testing/QXSliderFakes.h"
 #include "app/slideshow/QXPhotoSlideshowFilterService.h"
@@ -75,7 +76,8 @@ private:
     std::string m_root;
 };
 
-// Makes the slider for "Folder|me|<album>[|index]".
+// Makes the slider for "Folder|me|<album>[|index]", refusing what the
+// program's builder refuses.
 class SliderBuilder final : public IQXViewBuilder {
 public:
     QXResult GetName(std::wstring& name) override {
@@ -83,11 +85,11 @@ public:
         return QXResult::Ok;
     }
     QXResult CreateView(std::shared_ptr<IQXView>& view, const std::wstring& parameters) override {
-        std::vector<std::wstring> fields = SplitActionFields(parameters);
-        if (fields.size() != 3 && fields.size() != 4)
+        QXSlideViewArguments arguments;
+        if (ParseSlideViewArguments(parameters, arguments) != QXResult::Ok)
             return QXResult::InvalidArgument;
-        std::uint32_t start = fields.size() == 4 ? static_cast<std::uint32_t>(std::stoul(fields[3])) : 0;
-        view = std::make_shared<QXPhotoSliderView>(fields[0], fields[1], fields[2], start);
+        view = std::make_shared<QXPhotoSliderView>(arguments.siteName, arguments.accountName,
+                                                   arguments.albumId, arguments.startIndex);
         return QXResult::Ok;
     }
 };
