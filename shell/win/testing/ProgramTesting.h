@@ -26,7 +26,8 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit);
 // connection to it.
 class PrivateXServer {
 public:
-    PrivateXServer();
+    // `screen` as Xvfb takes it: width x height x depth.
+    explicit PrivateXServer(const std::string& screen = "1280x800x24");
     ~PrivateXServer();
     PrivateXServer(const PrivateXServer&) = delete;
     PrivateXServer& operator=(const PrivateXServer&) = delete;
@@ -63,6 +64,22 @@ private:
     GSubprocess* m_server = nullptr;
     std::string m_name;
     Display* m_display = nullptr;
+};
+
+// A window manager (openbox) on a private X server, for as long as it
+// lives; the constructor waits until it manages the screen.
+class PrivateWindowManager {
+public:
+    explicit PrivateWindowManager(const PrivateXServer& server);
+    ~PrivateWindowManager();
+    PrivateWindowManager(const PrivateWindowManager&) = delete;
+    PrivateWindowManager& operator=(const PrivateWindowManager&) = delete;
+
+    bool IsRunning() const { return m_running; }
+
+private:
+    GSubprocess* m_manager = nullptr;
+    bool m_running = false;
 };
 
 // Starts the program at `program` with `arguments`, its environment the
