@@ -70,23 +70,6 @@ private:
     std::string m_root;
 };
 
-// Makes the slider for "Folder|me|<album>[|index]".
-class SliderBuilder final : public IQXViewBuilder {
-public:
-    QXResult GetName(std::wstring& name) override {
-        name = L"PhotoSlider";
-        return QXResult::Ok;
-    }
-    QXResult CreateView(std::shared_ptr<IQXView>& view, const std::wstring& parameters) override {
-        std::vector<std::wstring> fields = SplitActionFields(parameters);
-        if (fields.size() != 3 && fields.size() != 4)
-            return QXResult::InvalidArgument;
-        std::uint32_t start = fields.size() == 4 ? static_cast<std::uint32_t>(std::stoul(fields[3])) : 0;
-        view = std::make_shared<QXPhotoSliderView>(fields[0], fields[1], fields[2], start);
-        return QXResult::Ok;
-    }
-};
-
 // A page that shows nothing, or a slideshow that shows the photo it was
 // opened on and nothing else.
 class StandInSlideshow final : public IQXView, public IQXShowingPhotoItem {
@@ -194,7 +177,8 @@ protected:
         ASSERT_EQ(manager.RegisterService<IQXPhotoService>(std::make_shared<QXOneAccountPhotoService>(
                       m_account, L"Folder", QXResult::NotImplemented)),
                   QXResult::Ok);
-        ASSERT_EQ(world->views->RegisterViewBuilder(std::make_shared<SliderBuilder>()), QXResult::Ok);
+        ASSERT_EQ(world->views->RegisterViewBuilder(std::make_shared<slidertest::SliderBuilder>()),
+                  QXResult::Ok);
         ASSERT_EQ(world->views->RegisterViewBuilder(m_slideshows), QXResult::Ok);
         ASSERT_EQ(world->views->RegisterViewBuilder(std::make_shared<StandInBuilder>(L"Home")), QXResult::Ok);
         ASSERT_EQ(AddAction(std::make_shared<QXActionShowView>()), QXResult::Ok);

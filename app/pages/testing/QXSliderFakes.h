@@ -2,11 +2,15 @@
 
 // Stand-ins for the photo slider's tests: photos whose cached files and
 // sizes the test sets, an album loader that holds given photos and notes
-// every request. (Their photo service is QXOneAccountPhotoService.)
+// every request (their photo service is QXOneAccountPhotoService), and the
+// slider's view builder.
 
 #include "app/album/IQXPhotoAlbumLoader.h"
 #include "app/album/QXPhotoItemCache.h"
 #include "app/album/testing/QXOneAccountPhotoService.h"
+#include "app/pages/QXPhotoSliderView.h"
+#include "framework/core/QXActionFields.h"
+#include "framework/view/IQXViewBuilder.h"
 
 #include <memory>
 #include <string>
@@ -141,6 +145,23 @@ public:
 private:
     QXResult Note(std::string call) {
         calls.push_back(std::move(call));
+        return QXResult::Ok;
+    }
+};
+
+// Makes the slider for "<site>|<account>|<album>[|index]".
+class SliderBuilder final : public IQXViewBuilder {
+public:
+    QXResult GetName(std::wstring& name) override {
+        name = L"PhotoSlider";
+        return QXResult::Ok;
+    }
+    QXResult CreateView(std::shared_ptr<IQXView>& view, const std::wstring& parameters) override {
+        std::vector<std::wstring> fields = SplitActionFields(parameters);
+        if (fields.size() != 3 && fields.size() != 4)
+            return QXResult::InvalidArgument;
+        std::uint32_t start = fields.size() == 4 ? static_cast<std::uint32_t>(std::stoul(fields[3])) : 0;
+        view = std::make_shared<QXPhotoSliderView>(fields[0], fields[1], fields[2], start);
         return QXResult::Ok;
     }
 };
