@@ -24,4 +24,18 @@ bool InstallEventHook(EventHook hook);
 bool RemoveEventHook();
 bool IsEventHookInstalled();
 
+// A key press or release.
+bool IsKeyEvent(GdkEventType type);
+// An event of the pointer or of a touch: motion, a press, a release, a
+// crossing, a scroll.
+bool IsPointerEvent(GdkEventType type);
+
+// The main window's message filter, the second stage: it sees each event
+// that the hook above hands on (every event when no hook is installed),
+// before GTK dispatches it, and swallows it by answering true. One filter at
+// a time: setting one replaces the one before; an empty one removes it.
+// UI thread only.
+void SetPreTranslateFilter(EventHook filter);
+bool HasPreTranslateFilter();
+
 } // namespace platform

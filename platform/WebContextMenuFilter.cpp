@@ -173,6 +173,78 @@ void FilterWebContextMenu(WebKitContextMenu* menu, unsigned context) {
     }
 }
 
+namespace {
+
+// What no entry of the program's own pages may do.
+bool LeavesTheProgramPage(WebKitContextMenuAction action) {
+    switch (action) {
+    case WEBKIT_CONTEXT_MENU_ACTION_GO_BACK:
+    case WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD:
+    case WEBKIT_CONTEXT_MENU_ACTION_STOP:
+    case WEBKIT_CONTEXT_MENU_ACTION_RELOAD:
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK:
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW:
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW:
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW:
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW:
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW:
+    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK:
+    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK:
+    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK:
+    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK:
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD:
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_URL_TO_CLIPBOARD:
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY_VIDEO_LINK_TO_CLIPBOARD:
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY_AUDIO_LINK_TO_CLIPBOARD:
+    case WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void FilterProgramPageContextMenu(WebKitContextMenu* menu, const WebContextMenuLabels& labels) {
+    if (!menu)
+        return;
+    WebContextMenuView view(menu);
+    // From the last entry to the first, so the positions not yet visited stay.
+    for (int position = view.ItemCount() - 1; position >= 0; --position) {
+        WebKitContextMenuItem* item =
+            webkit_context_menu_get_item_at_position(menu, static_cast<unsigned>(position));
+        if (!item || webkit_context_menu_item_is_separator(item))
+            continue;
+        const WebKitContextMenuAction action = webkit_context_menu_item_get_stock_action(item);
+        if (action == WEBKIT_CONTEXT_MENU_ACTION_CUSTOM ||
+            action == WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS)
+            continue;
+        const std::string label = LeavesTheProgramPage(action) || view.IsGrayed(position) || !labels
+                                      ? std::string()
+                                      : labels(action);
+        // A submenu keeps only what the program offers in it.
+        WebKitContextMenu* submenu = webkit_context_menu_item_get_submenu(item);
+        if (submenu && !label.empty())
+            FilterProgramPageContextMenu(submenu, labels);
+        if (label.empty() || (submenu && webkit_context_menu_get_n_items(submenu) == 0)) {
+            webkit_context_menu_remove(menu, item);
+            continue;
+        }
+        // A stock entry under the program's label does what the stock one did.
+        WebKitContextMenuItem* relabelled =
+            webkit_context_menu_item_new_from_stock_action_with_label(action, label.c_str());
+        if (submenu) {
+            g_object_ref(submenu);
+            webkit_context_menu_item_set_submenu(item, nullptr);
+            webkit_context_menu_item_set_submenu(relabelled, submenu);
+            g_object_unref(submenu);
+        }
+        webkit_context_menu_insert(menu, relabelled, position);
+        webkit_context_menu_remove(menu, item);
+    }
+    TidyMenuSeparators(view);
+}
+
 void SetWebContextMenuFilterSwitch(WebContextMenuFilterSwitch enabled) {
     g_switch = enabled;
 }

@@ -4,6 +4,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -29,6 +30,19 @@ std::wstring WebContextMenuActionKey(WebKitContextMenuAction action);
 // Filters `menu`, the menu WebKit shows for an element of hit-test context
 // `context` (WebKitHitTestResultContext bits), and its submenus.
 void FilterWebContextMenu(WebKitContextMenu* menu, unsigned context);
+
+// The label (UTF-8) that the program gives a stock entry it keeps on its
+// own pages; empty for an entry it does not offer there.
+using WebContextMenuLabels = std::function<std::string(WebKitContextMenuAction action)>;
+
+// The context menu of one of the program's own pages, and its submenus.
+// Entries that would move the page (back, forward, stop, reload, open a
+// link in it), open a window, save through the engine or copy an address
+// go; so does every other stock entry that is grayed or that `labels` names
+// no label for. What is left carries the program's label and does what the
+// stock entry did. Entries of the page's own and spelling guesses (their
+// label is the word) stay as they are. Then the separators are tidied.
+void FilterProgramPageContextMenu(WebKitContextMenu* menu, const WebContextMenuLabels& labels);
 
 // The switch of the filter: WebView filters its context menus only while
 // `enabled` answers true (the program's menu look is on). None at start:

@@ -216,5 +216,78 @@ TEST(WebContextMenuFilter, ActionKeysAreTheActionNames) {
     EXPECT_EQ(WebContextMenuActionKey(WEBKIT_CONTEXT_MENU_ACTION_CUSTOM), L"");
 }
 
+// The program's own pages: what moves the page, opens a window, saves
+// through the engine or copies an address goes, and so do grayed entries
+// and those the program has no words for; what stays carries the
+// program's label. Entries of the page's own stay as they are.
+TEST_F(WebContextMenuFilterTest, ProgramPagesKeepOnlyWhatLeavesTheUserThereInTheProgramsWords) {
+    const WebContextMenuLabels labels = [](WebKitContextMenuAction action) -> std::string {
+        switch (action) {
+        case WEBKIT_CONTEXT_MENU_ACTION_COPY:
+            return "Program copy";
+        case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL:
+            return "Program select all";
+        case WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD:
+            return "Program copy image";
+        case WEBKIT_CONTEXT_MENU_ACTION_GO_BACK: // named, and still never offered
+            return "Program back";
+        default:
+            return {};
+        }
+    };
+    const struct {
+        const char* what;
+        std::vector<Entry> menu;
+        std::vector<Entry> expected;
+        std::vector<std::string> labels;
+    } cases[] = {
+        {"page",
+         {Stock(WEBKIT_CONTEXT_MENU_ACTION_GO_BACK), Stock(WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD),
+          Stock(WEBKIT_CONTEXT_MENU_ACTION_STOP), Stock(WEBKIT_CONTEXT_MENU_ACTION_RELOAD)},
+         {},
+         {}},
+        {"photo",
+         {Stock(WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW),
+          Stock(WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK),
+          Stock(WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD),
+          Stock(WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_URL_TO_CLIPBOARD)},
+         {Stock(WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD)},
+         {"Program copy image"}},
+        {"link with selected text",
+         Join(kLinkEntries, {kSeparator, Stock(WEBKIT_CONTEXT_MENU_ACTION_COPY)}),
+         {Stock(WEBKIT_CONTEXT_MENU_ACTION_COPY)},
+         {"Program copy"}},
+        {"edit box",
+         {Grayed(WEBKIT_CONTEXT_MENU_ACTION_CUT), Stock(WEBKIT_CONTEXT_MENU_ACTION_COPY),
+          Grayed(WEBKIT_CONTEXT_MENU_ACTION_PASTE), kSeparator, Stock(WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL),
+          kSeparator, Stock(WEBKIT_CONTEXT_MENU_ACTION_INPUT_METHODS),
+          Stock(WEBKIT_CONTEXT_MENU_ACTION_UNICODE), Custom("share")},
+         {Stock(WEBKIT_CONTEXT_MENU_ACTION_COPY), kSeparator, Stock(WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL),
+          kSeparator, Custom("share")},
+         {"Program copy", "", "Program select all", "", "share"}},
+    };
+    for (const auto& c : cases) {
+        WebKitContextMenu* menu = MakeMenu(c.menu);
+        FilterProgramPageContextMenu(menu, labels);
+        EXPECT_EQ(Keys(menu), Keys(c.expected)) << c.what;
+        std::vector<std::string> shown;
+        for (GList* node = webkit_context_menu_get_items(menu); node; node = node->next) {
+            auto* item = static_cast<WebKitContextMenuItem*>(node->data);
+            if (webkit_context_menu_item_is_separator(item)) {
+                shown.emplace_back();
+                continue;
+            }
+            // The label the menu will show.
+            G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+            GtkAction* action = webkit_context_menu_item_get_action(item);
+            const char* label = action ? gtk_action_get_label(action) : nullptr;
+            G_GNUC_END_IGNORE_DEPRECATIONS
+            shown.emplace_back(label ? label : "");
+        }
+        EXPECT_EQ(shown, c.labels) << c.what;
+        g_object_unref(menu);
+    }
+}
+
 } // namespace
 } // namespace platform

@@ -238,7 +238,7 @@ WebView::WebView(const WebViewOptions& options)
     g_signal_connect(m_view, "load-changed", G_CALLBACK(OnLoadChanged), this);
     g_signal_connect(m_view, "notify::title", G_CALLBACK(OnTitle), this);
     g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), this);
-    g_signal_connect(m_view, "context-menu", G_CALLBACK(OnContextMenu), nullptr);
+    g_signal_connect(m_view, "context-menu", G_CALLBACK(OnContextMenu), this);
     if (!options.programLinkPrefixes.empty())
         InstallProgramLinkChannel(options.programLinkPrefixes);
 }
@@ -436,10 +436,14 @@ void WebView::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
 }
 
 gboolean WebView::OnContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit,
-                                gpointer) {
-    if (!IsWebContextMenuFilterOn())
-        return FALSE;
-    FilterWebContextMenu(menu, hit ? webkit_hit_test_result_get_context(hit) : 0);
+                                gpointer data) {
+    auto* self = static_cast<WebView*>(data);
+    if (IsWebContextMenuFilterOn())
+        FilterWebContextMenu(menu, hit ? webkit_hit_test_result_get_context(hit) : 0);
+    if (self->m_contextMenu) {
+        ContextMenuHandler handler = self->m_contextMenu;
+        handler(menu);
+    }
     // A menu that the filters emptied is not shown at all.
     return webkit_context_menu_get_n_items(menu) == 0;
 }

@@ -89,6 +89,10 @@ public:
     void SetDocumentComplete(UriEvent handler) { m_documentComplete = std::move(handler); }
     void SetTitleChanged(TitleEvent handler) { m_titleChanged = std::move(handler); }
     void SetProgramLink(ProgramLink handler) { m_programLink = std::move(handler); }
+    // Runs on each context menu the page is about to show, after the
+    // program's label filters; a menu left empty is not shown.
+    using ContextMenuHandler = std::function<void(WebKitContextMenu* menu)>;
+    void SetContextMenuHandler(ContextMenuHandler handler) { m_contextMenu = std::move(handler); }
 
     void LoadUri(const std::string& uri);
     // The address the browser names: while a navigation is on its way, the
@@ -127,7 +131,8 @@ private:
     static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent, gpointer);
     static void OnTitle(GObject*, GParamSpec*, gpointer);
     // Takes the entries the program does not offer out of the page's context
-    // menu while the program's menu look is on (WebContextMenuFilter).
+    // menu while the program's menu look is on (WebContextMenuFilter), then
+    // hands it to the context-menu handler.
     static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
                                   gpointer);
     static void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
@@ -146,6 +151,7 @@ private:
     UriEvent m_documentComplete;
     TitleEvent m_titleChanged;
     ProgramLink m_programLink;
+    ContextMenuHandler m_contextMenu;
 
     std::string m_documentUri;
     bool m_committed = false;

@@ -76,24 +76,6 @@ private:
     std::string m_root;
 };
 
-// Makes the slider for "Folder|me|<album>[|index]", refusing what the
-// program's builder refuses.
-class SliderBuilder final : public IQXViewBuilder {
-public:
-    QXResult GetName(std::wstring& name) override {
-        name = L"PhotoSlider";
-        return QXResult::Ok;
-    }
-    QXResult CreateView(std::shared_ptr<IQXView>& view, const std::wstring& parameters) override {
-        QXSlideViewArguments arguments;
-        if (ParseSlideViewArguments(parameters, arguments) != QXResult::Ok)
-            return QXResult::InvalidArgument;
-        view = std::make_shared<QXPhotoSliderView>(arguments.siteName, arguments.accountName,
-                                                   arguments.albumId, arguments.startIndex);
-        return QXResult::Ok;
-    }
-};
-
 // A page that shows nothing, or a slideshow that shows the photo it was
 // opened on and nothing else.
 class StandInSlideshow final : public IQXView, public IQXShowingPhotoItem {
@@ -201,7 +183,8 @@ protected:
         ASSERT_EQ(manager.RegisterService<IQXPhotoService>(std::make_shared<QXOneAccountPhotoService>(
                       m_account, L"Folder", QXResult::NotImplemented)),
                   QXResult::Ok);
-        ASSERT_EQ(world->views->RegisterViewBuilder(std::make_shared<SliderBuilder>()), QXResult::Ok);
+        ASSERT_EQ(world->views->RegisterViewBuilder(std::make_shared<slidertest::SliderBuilder>()),
+                  QXResult::Ok);
         ASSERT_EQ(world->views->RegisterViewBuilder(m_slideshows), QXResult::Ok);
         ASSERT_EQ(world->views->RegisterViewBuilder(std::make_shared<StandInBuilder>(L"Home")), QXResult::Ok);
         ASSERT_EQ(AddAction(std::make_shared<QXActionShowView>()), QXResult::Ok);

@@ -29,6 +29,12 @@ bool ApplicationBarChildToolbar::Create(GtkWidget* parent) {
     return m_toolbar.GetToolbarCtrl().SetImageSize(size, size);
 }
 
+void ApplicationBarChildToolbar::ApplyThemeSizes() {
+    const int size = ButtonSize();
+    if (IsWindow())
+        (void)m_toolbar.GetToolbarCtrl().SetImageSize(size, size); // false only for a theme size below 1
+}
+
 void ApplicationBarChildToolbar::GetSize(QXSize& size) {
     int width = 0;
     int height = 0;

@@ -17,6 +17,8 @@ public:
 
     // All buttons side by side (0 x 0 without buttons).
     void GetSize(QXSize& size) override;
+    // Buttons of the theme's button size as it is now.
+    void ApplyThemeSizes() override;
 
     LQXActionToolbar& GetActionToolbar() { return m_toolbar; }
 

@@ -23,6 +23,8 @@ public:
     // main window is not full screen, as they do on a bar's empty parts (the
     // caption, which drags the window).
     virtual bool IsHitTransparent() const { return false; }
+    // Takes up the theme's sizes again (the touch mode was switched).
+    virtual void ApplyThemeSizes() {}
 
     GtkWidget* Widget() const { return m_widget; }
     // Whether the widget has been made.

@@ -79,6 +79,11 @@ int ApplicationBarWnd::GetBarHeight() {
     return BarRowHeight(heights, IsFullScreen(), GetThemeInteger(L"frame.border.size"));
 }
 
+void ApplicationBarWnd::ApplyThemeSizes() {
+    for (auto& [key, child] : m_children)
+        child->ApplyThemeSizes();
+}
+
 void ApplicationBarWnd::LayoutChildren() {
     std::array<BarChildSlot, 3> slots;
     std::array<ApplicationBarChildWnd*, 3> children{};

@@ -46,6 +46,9 @@ public:
     virtual int GetBarHeight();
     // Places the children for the bar's current size.
     virtual void LayoutChildren();
+    // Gives every child the theme's sizes as they are now (the touch mode
+    // was switched); the caller lays the bar out again.
+    virtual void ApplyThemeSizes();
     // Switches the full-screen look (see above) on or off and repaints.
     virtual void ApplyFullScreenStyle(bool on);
     bool HasFullScreenStyle() const { return m_fullScreenStyle; }

@@ -73,29 +73,6 @@ protected:
         return FALSE;
     }
 
-    // The popup menu shown on screen now, if any.
-    static GtkMenu* ShownMenu() {
-        GtkMenu* shown = nullptr;
-        GList* toplevels = gtk_window_list_toplevels();
-        for (GList* node = toplevels; node; node = node->next) {
-            GtkWidget* child = gtk_bin_get_child(GTK_BIN(node->data));
-            if (child && GTK_IS_MENU(child) && gtk_widget_get_mapped(child))
-                shown = GTK_MENU(child);
-        }
-        g_list_free(toplevels);
-        return shown;
-    }
-
-    static std::vector<GtkWidget*> VisibleItems(GtkMenu* menu) {
-        std::vector<GtkWidget*> items;
-        GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
-        for (GList* node = children; node; node = node->next)
-            if (gtk_widget_get_visible(GTK_WIDGET(node->data)))
-                items.push_back(GTK_WIDGET(node->data));
-        g_list_free(children);
-        return items;
-    }
-
     platform::testing::ParkedPointer parked; // before the window shows, after it goes
     qxtesting::TemporaryFolder folder;
     GtkWidget* window = nullptr;
@@ -111,11 +88,11 @@ TEST_F(BrowserContextMenuTest, TheLinkMenuShowsTheOfferedEntriesOnlyDrawnByThePr
     {
         shelltest::ButtonHeldInWindow press(GTK_WINDOW(window), 200, 150, 3);
         ASSERT_TRUE(press.Pressed());
-        ASSERT_TRUE(RunUntil([&] { return (menu = ShownMenu()) != nullptr; }, 60s));
+        ASSERT_TRUE(RunUntil([&] { return (menu = shelltest::ShownPopupMenu()) != nullptr; }, 60s));
         EXPECT_EQ(offered,
                   (std::vector<WebKitContextMenuAction>{WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK,
                                                         WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD}));
-        const auto items = VisibleItems(menu);
+        const auto items = shelltest::VisibleMenuItems(menu);
         ASSERT_EQ(items.size(), 2u);
         for (GtkWidget* item : items)
             EXPECT_TRUE(OwnerDrawMenu::IsOwnerDrawn(item));
@@ -154,12 +131,12 @@ TEST_F(BrowserContextMenuTest, WithCustomMenusOffTheMenuKeepsEveryEntryAndGtkDra
     shelltest::ButtonHeldInWindow press(GTK_WINDOW(window), 200, 150, 3);
     ASSERT_TRUE(press.Pressed());
     GtkMenu* menu = nullptr;
-    ASSERT_TRUE(RunUntil([&] { return (menu = ShownMenu()) != nullptr; }, 60s));
+    ASSERT_TRUE(RunUntil([&] { return (menu = shelltest::ShownPopupMenu()) != nullptr; }, 60s));
     for (const auto action :
          {WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW,
           WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK, WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT})
         EXPECT_NE(std::find(offered.begin(), offered.end(), action), offered.end()) << action;
-    for (GtkWidget* item : VisibleItems(menu))
+    for (GtkWidget* item : shelltest::VisibleMenuItems(menu))
         EXPECT_FALSE(OwnerDrawMenu::IsOwnerDrawn(item));
     EXPECT_EQ(HookForMenuToOwnerDrawMenu::Get().OwnerMenuCount(window), 0u);
     gtk_menu_shell_cancel(GTK_MENU_SHELL(menu));

@@ -58,13 +58,27 @@ std::wstring CaptionToolbar::IconPath(CaptionButtonKind kind) {
     return std::wstring(L"Vantile/frame/") + kFiles[static_cast<int>(kind)];
 }
 
+namespace {
+
+void CaptionButtonSize(int& width, int& height) {
+    const bool touch = IsTouchUIEnabled();
+    width = GetThemeInteger(touch ? L"frame.caption.button.touch.width" : L"frame.caption.button.width");
+    height = GetThemeInteger(touch ? L"frame.caption.button.touch.height" : L"frame.caption.button.height");
+}
+
+} // namespace
+
+void CaptionToolbar::ApplyThemeSizes() {
+    int width = 0, height = 0;
+    CaptionButtonSize(width, height);
+    if (GetWidget())
+        (void)GetToolbarCtrl().SetImageSize(width, height); // false only for a theme size below 1
+}
+
 bool CaptionToolbar::Create(GtkWidget* parent) {
     DebugAssertUiThread("CaptionToolbar::Create");
-    const bool touch = IsTouchUIEnabled();
-    const int width =
-        GetThemeInteger(touch ? L"frame.caption.button.touch.width" : L"frame.caption.button.width");
-    const int height =
-        GetThemeInteger(touch ? L"frame.caption.button.touch.height" : L"frame.caption.button.height");
+    int width = 0, height = 0;
+    CaptionButtonSize(width, height);
     if (!parent || !LQXPNGToolbar::Create(parent, width, height, this))
         return false;
     const std::vector<CaptionButtonKind>& kinds = ButtonsOfSet(m_set);

@@ -46,6 +46,9 @@ public:
     // kind of the set. False for a null parent or a second call.
     bool Create(GtkWidget* parent);
     int GetSet() const { return m_set; }
+    // Buttons of the theme's caption button size as it is now (the touch
+    // mode was switched).
+    void ApplyThemeSizes();
 
     // What the buttons of kinds 0 to 3 do to the top-level window the
     // toolbar stands in. Replaceable for tests: a display without a window

@@ -2,6 +2,7 @@
 
 #include "framework/core/IQXActionService.h"
 #include "platform/testing/PointerTesting.h"
+#include "shell/win/testing/ProgramTesting.h"
 #include "shell/win/testing/ToolbarTesting.h"
 
 #include <gtest/gtest.h>
@@ -155,6 +156,59 @@ TEST_F(CaptionToolbarTest, CloseAsksTheWindowToCloseAsTheWindowManagerWould) {
     ShowWindow();
     Click(toolbar, 1);
     EXPECT_TRUE(RunUntil([&] { return asked == 1; }));
+}
+
+// The buttons' own commands on a window that a window manager (openbox, on
+// an X server of the test's own) manages: minimise iconifies it, maximise
+// and restore maximise and un-maximise it, and restore brings an iconified
+// window back, as the window's state tells.
+TEST_F(CaptionToolbarTest, TheButtonsIconifyMaximiseAndRestoreARealWindow) {
+    Start();
+    shelltest::PrivateXServer x;
+    ASSERT_TRUE(x.Connection());
+    shelltest::PrivateWindowManager manager(x);
+    ASSERT_TRUE(manager.IsRunning());
+    GdkDisplay* display = gdk_display_open(x.Name().c_str());
+    ASSERT_NE(display, nullptr);
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_screen(GTK_WINDOW(window), gdk_display_get_default_screen(display));
+    gtk_window_set_default_size(GTK_WINDOW(window), 400, 300);
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_container_add(GTK_CONTAINER(window), box);
+    CaptionToolbar windowed(0);  // full screen, minimise, maximise, close
+    CaptionToolbar maximised(1); // full screen, minimise, restore, close
+    ASSERT_TRUE(windowed.Create(box));
+    ASSERT_TRUE(maximised.Create(box));
+    gtk_widget_show_all(window);
+    const auto state = [&] {
+        GdkWindow* native = gtk_widget_get_window(window);
+        return native ? gdk_window_get_state(native) : GdkWindowState(0);
+    };
+    ASSERT_TRUE(RunUntil([&] { return gtk_widget_get_mapped(window); }, std::chrono::seconds(60)));
+
+    const struct {
+        const char* what;
+        CaptionToolbar* toolbar;
+        std::uint32_t button;
+        GdkWindowState on;  // the state bits that must be set afterwards
+        GdkWindowState off; // and those that must be clear
+    } steps[] = {
+        {"maximise", &windowed, 2, GDK_WINDOW_STATE_MAXIMIZED, GdkWindowState(0)},
+        {"restore", &maximised, 2, GdkWindowState(0), GDK_WINDOW_STATE_MAXIMIZED},
+        {"minimise", &windowed, 1, GDK_WINDOW_STATE_ICONIFIED, GdkWindowState(0)},
+        {"restore the iconified", &maximised, 2, GdkWindowState(0), GDK_WINDOW_STATE_ICONIFIED},
+        {"maximise again", &windowed, 2, GDK_WINDOW_STATE_MAXIMIZED, GDK_WINDOW_STATE_ICONIFIED},
+        {"and restore", &maximised, 2, GdkWindowState(0), GDK_WINDOW_STATE_MAXIMIZED},
+    };
+    for (const auto& step : steps) {
+        step.toolbar->OnButtonClicked(step.button, QXRect{});
+        EXPECT_TRUE(RunUntil([&] { return (state() & step.on) == step.on && (state() & step.off) == 0; },
+                             std::chrono::seconds(60)))
+            << step.what << ": state " << state();
+    }
+    gtk_widget_destroy(window);
+    RunUntilIdle();
+    gdk_display_close(display);
 }
 
 } // namespace

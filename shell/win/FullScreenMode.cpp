@@ -7,7 +7,8 @@
 #include <cmath>
 
 GdkRectangle MonitorOfWindow(GtkWindow* window) {
-    GdkDisplay* display = gdk_display_get_default();
+    // The window's own display: a window may live on another than the default.
+    GdkDisplay* display = window ? gtk_widget_get_display(GTK_WIDGET(window)) : gdk_display_get_default();
     if (!display)
         return {0, 0, 0, 0};
     GdkWindow* native = window ? gtk_widget_get_window(GTK_WIDGET(window)) : nullptr;

@@ -4,6 +4,7 @@
 #include "platform/WebContextMenuFilter.h"
 #include "shell/win/MenuTheme.h"
 #include "shell/win/OwnerDrawMenu.h"
+#include "shell/win/OwnerDrawMenuPainting.h"
 
 #include <dlfcn.h>
 
@@ -90,6 +91,47 @@ void PopupForDeviceHook(GtkMenu* menu, GdkDevice* device, GtkWidget* parentShell
     PopupScope scope(menu, parentItem ? parentItem : parentShell);
     if (const auto real = g_popupForDevice.load())
         real(menu, device, parentShell, parentItem, position, data, destroy, button, time);
+}
+
+// A popover of the toolkit's own (a file chooser's context menu) takes the
+// menu theme's style while it is shown.
+void OnStyledPopoverHidden(GtkWidget* popover, gpointer) {
+    gtk_style_context_remove_class(gtk_widget_get_style_context(popover), kOwnerDrawPopoverStyleClass);
+    g_signal_handlers_disconnect_by_func(popover, reinterpret_cast<gpointer>(&OnStyledPopoverHidden),
+                                         nullptr);
+}
+
+void StylePopover(GtkWidget* popover) {
+    GtkStyleContext* style = gtk_widget_get_style_context(popover);
+    if (!AreCustomMenusEnabled() || gtk_style_context_has_class(style, kOwnerDrawPopoverStyleClass))
+        return;
+    gtk_style_context_add_class(style, kOwnerDrawPopoverStyleClass);
+    g_signal_connect(popover, "hide", G_CALLBACK(&OnStyledPopoverHidden), nullptr);
+}
+
+// Popups that the toolkit opens itself (an entry's context menu, a file
+// chooser's) call its popup functions from inside the toolkit, where the
+// import hooks do not reach. Every widget that is shown passes this hook
+// first: a menu joins the popups of other code, a popover takes the style.
+gboolean OnWidgetShown(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
+    if (count < 1 || !G_VALUE_HOLDS_OBJECT(&values[0]))
+        return TRUE;
+    gpointer object = g_value_get_object(&values[0]);
+    if (GTK_IS_MENU(object))
+        HookForMenuToOwnerDrawMenu::Get().CatchToolkitPopup(GTK_MENU(object));
+    else if (GTK_IS_POPOVER(object))
+        StylePopover(GTK_WIDGET(object));
+    return TRUE; // the hook stays for the whole run
+}
+
+void InstallShowHook() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // The class is kept for the whole run, so the signal stays known.
+        g_type_class_ref(GTK_TYPE_WIDGET);
+        if (const guint show = g_signal_lookup("show", GTK_TYPE_WIDGET))
+            g_signal_add_emission_hook(show, 0, &OnWidgetShown, nullptr, nullptr);
+    });
 }
 
 // Redirects `name` to `replacement`, keeping the real function in `real`.
@@ -184,6 +226,19 @@ void HookForMenuToOwnerDrawMenu::BeforePopup(GtkMenu* menu, GtkWidget* at) {
     AttachModelessMenu(owner, menu, failed);
 }
 
+void HookForMenuToOwnerDrawMenu::CatchToolkitPopup(GtkMenu* menu) {
+    if (!menu || !AreCustomMenusEnabled() || FindOwnerDrawMenu(menu) || ModalPopupMenu::IsModal(menu))
+        return;
+    // A submenu opens with its top menu, which converted it already.
+    if (GtkWidget* attached = gtk_menu_get_attach_widget(menu); attached && GTK_IS_MENU_ITEM(attached))
+        return;
+    for (GtkWidget* item : GetMenuItems(menu))
+        if (OwnerDrawMenu::IsOwnerDrawn(item))
+            return;
+    bool failed = false;
+    AttachModelessMenu(PopupMenuOwner(menu, nullptr), menu, failed); // on failure GTK draws it
+}
+
 void HookForMenuToOwnerDrawMenu::AfterPopup(GtkMenu* menu) {
     ThreadPopups* popups = m_threadPopups.GetThreadHookData();
     if (!popups || !menu || gtk_widget_get_visible(GTK_WIDGET(menu)))
@@ -261,6 +316,7 @@ bool InstallTrackPopupMenuHooks() {
         HookPopupFunction("gtk_menu_popup", &PopupHook, g_popup);
         HookPopupFunction("gtk_menu_popup_for_device", &PopupForDeviceHook, g_popupForDevice);
     }
+    InstallShowHook();
     platform::SetWebContextMenuFilterSwitch(&AreCustomMenusEnabled);
     return LoadMenuTheme() >= QXResult::Ok;
 }

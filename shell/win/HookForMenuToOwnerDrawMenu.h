@@ -34,8 +34,14 @@ class OwnerDrawMenu;
 //   ModalPopupMenu scope around the popup and its nested loop. The
 //   replacement converts it before the real call and leaves it converted;
 //   the scope puts it back when it ends, after the loop.
-// - Submenus that GTK opens itself are converted with their top menu; calls
-//   inside GTK do not pass the hooks.
+// - Menus that GTK pops up itself (an entry's context menu): calls inside
+//   GTK do not pass the import hooks, so every GtkMenu that is shown passes
+//   a class-wide hook on the "show" signal, which GTK emits before it places
+//   the menu; one not converted yet takes the first path above. GTK's
+//   popover menus (a file chooser's context menu) hold buttons, not menu
+//   items: they take the theme's colours and font through a style class
+//   while they are shown.
+// - Submenus that GTK opens itself are converted with their top menu.
 // - A menu that is drawn by the program already (popped up again while
 //   shown) is left as it is.
 //
@@ -68,6 +74,10 @@ public:
     // The shared part of the replacements, around the real popup call.
     void BeforePopup(GtkMenu* menu, GtkWidget* at);
     void AfterPopup(GtkMenu* menu);
+    // A menu is being shown: one that no replacement saw (GTK popped it up
+    // itself) is converted as a popup of other code; submenus, menus
+    // converted already and the program's modal menus are left alone.
+    void CatchToolkitPopup(GtkMenu* menu);
 
     HookForMenuToOwnerDrawMenu(const HookForMenuToOwnerDrawMenu&) = delete;
     HookForMenuToOwnerDrawMenu& operator=(const HookForMenuToOwnerDrawMenu&) = delete;

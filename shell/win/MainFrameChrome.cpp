@@ -4,9 +4,24 @@
 #include "framework/core/QXEventService.h"
 #include "framework/core/QXListeners.h"
 #include "framework/view/IQXThemeService.h"
+#include "platform/EventHook.h"
 #include "platform/MainFrameWindow.h"
 #include "shell/win/FrameColor.h"
 #include "shell/win/QXWinMFCApplicationClient.h"
+
+bool OfferToPreTranslateListeners(GdkEvent* event, GtkWindow* mainWindow) {
+    if (!event || !mainWindow ||
+        !(platform::IsKeyEvent(event->type) || platform::IsPointerEvent(event->type)) || !event->any.window)
+        return false;
+    GdkWindow* main = gtk_widget_get_window(GTK_WIDGET(mainWindow));
+    if (!main || gdk_window_get_toplevel(event->any.window) != main)
+        return false;
+    const QXPlatformMessage message{event, static_cast<int>(event->type)};
+    return OfferEvent<EQXWinMFCPreTranslateMessage>(
+        [&](EQXWinMFCPreTranslateMessage& listener, bool& handled) {
+            return listener.OnPreTranslateMessage(message, handled);
+        });
+}
 
 MainFrameChrome::MainFrameChrome(std::shared_ptr<platform::MainFrameWindow> frame)
     : m_frame(std::move(frame)) {
@@ -29,11 +44,15 @@ MainFrameChrome::MainFrameChrome(std::shared_ptr<platform::MainFrameWindow> fram
             [](EQXApplicationClient& listener) { return listener.OnClientLayoutChanged(); });
     });
     m_frame->SetDisplayChangedHandler([this] { OnDisplayChanged(); });
+    platform::SetPreTranslateFilter([window = m_frame->Native()](GdkEvent* event) {
+        return OfferToPreTranslateListeners(event, window);
+    });
 }
 
 MainFrameChrome::~MainFrameChrome() {
     if (!m_frame)
         return;
+    platform::SetPreTranslateFilter({});
     m_frame->SetDisplayChangedHandler({});
     m_frame->SetResizedHandler({});
     m_frame->SetFrameStyleSource({});

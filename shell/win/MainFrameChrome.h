@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtk/gtk.h>
+
 #include <memory>
 
 namespace platform {
@@ -13,7 +15,11 @@ class MainFrameWindow;
 // reaches every EQXApplication listener as OnApplicationResized and every
 // EQXApplicationClient listener as OnClientLayoutChanged; a change of the
 // monitors makes a full-screen window cover its monitor again, reaches the
-// latter as OnDisplayOrientationChanged, and the window is laid out again. Made once the application has resumed. UI thread.
+// latter as OnDisplayOrientationChanged, and the window is laid out again.
+// Every key and pointer event of the window is offered to the
+// EQXWinMFCPreTranslateMessage listeners before the toolkit handles it
+// (OfferToPreTranslateListeners). Made once the application has resumed.
+// UI thread.
 class MainFrameChrome {
 public:
     explicit MainFrameChrome(std::shared_ptr<platform::MainFrameWindow> frame);
@@ -27,3 +33,10 @@ public:
 private:
     std::shared_ptr<platform::MainFrameWindow> m_frame;
 };
+
+// The main window's message filter: a key or pointer event of a window of
+// `mainWindow` goes to every EQXWinMFCPreTranslateMessage listener in list
+// order until one sets `handled`; true then, and the toolkit never sees the
+// event. Other events, and events of other windows (popup menus, dialogs),
+// are not offered: false.
+bool OfferToPreTranslateListeners(GdkEvent* event, GtkWindow* mainWindow);

@@ -72,6 +72,19 @@ int NavigationBarWnd::GetBarHeight() {
     return ApplicationBarWnd::GetBarHeight() + height;
 }
 
+void NavigationBarWnd::ApplyThemeSizes() {
+    ApplicationBarWnd::ApplyThemeSizes();
+    for (const auto& toolbar : m_captionToolbars)
+        if (toolbar)
+            toolbar->ApplyThemeSizes();
+    std::shared_ptr<ApplicationBarChildWnd> left;
+    QXSize size;
+    if (m_caption && FindChild(0, left)) {
+        left->GetSize(size);
+        m_caption->SetHeight(size.height);
+    }
+}
+
 void NavigationBarWnd::LayoutChildren() {
     ApplicationBarWnd::LayoutChildren();
     SelectCaptionToolbar();

@@ -26,6 +26,8 @@ public:
     // The row as every bar lays it out, then the caption buttons of the
     // window's state at the top right.
     void LayoutChildren() override;
+    // The sections, the caption's height and every caption-button row.
+    void ApplyThemeSizes() override;
     // Shows the caption-button row that fits the window's state (tablet
     // mode, full screen, maximised) and hides the one shown before.
     void SelectCaptionToolbar();

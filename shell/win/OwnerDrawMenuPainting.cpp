@@ -7,7 +7,6 @@
 #include <pango/pangocairo.h>
 
 #include <cstdio>
-#include <regex>
 
 namespace {
 
@@ -263,12 +262,30 @@ void UpdateOwnerDrawMenuStyle(const MenuTheme& theme) {
     // The toolkit's accelerator text would widen the whole menu: it is drawn
     // by the program within the measured width. The menu keeps a one-pixel
     // frame in the separator colour around the items.
+    const std::string popover = std::string("popover.") + kOwnerDrawPopoverStyleClass;
+    const std::string font =
+        std::string("font-family: \"") + theme.fontFamily +
+        "\"; font-weight: " + (theme.fontBold ? "bold" : "normal") +
+        (theme.fontPixelHeight > 0 ? "; font-size: " + std::to_string(theme.fontPixelHeight) + "px"
+                                   : std::string()) +
+        ";";
     const std::string css =
         item + ", " + item + " * { padding: 0; margin: 0; min-width: 0; min-height: 0;" +
         " border-width: 0; box-shadow: none; }\n" + item + " accelerator { font-size: 1px; }\n" + menu +
         " { margin: 0; border-width: 0;" +
         " padding: 1px; background-image: none; background-color: " + ColorText(theme.backgroundColor) +
-        "; box-shadow: inset 0 0 0 1px " + ColorText(theme.separatorColor) + "; }\n";
+        "; box-shadow: inset 0 0 0 1px " + ColorText(theme.separatorColor) + "; }\n" +
+        // The toolkit's popover menus: the same colours, font and frame.
+        popover + " { background-image: none; background-color: " + ColorText(theme.backgroundColor) +
+        "; border-color: " + ColorText(theme.separatorColor) +
+        "; box-shadow: none; color: " + ColorText(theme.textColor) + "; }\n" + popover +
+        " modelbutton { background-image: none;" + " background-color: " + ColorText(theme.backgroundColor) +
+        "; color: " + ColorText(theme.textColor) + "; min-height: " + std::to_string(theme.itemHeight) +
+        "px; }\n" + popover + " modelbutton, " + popover + " modelbutton label { " + font + " }\n" + popover +
+        " modelbutton:hover { background-color: " + ColorText(theme.hoverBackgroundColor) +
+        "; color: " + ColorText(theme.hoverTextColor) + "; }\n" + popover + " modelbutton:disabled, " +
+        popover + " modelbutton:disabled label { color: " + ColorText(theme.disabledTextColor) + "; }\n" +
+        popover + " separator { background-color: " + ColorText(theme.separatorColor) + "; }\n";
     GError* error = nullptr;
     if (!gtk_css_provider_load_from_data(provider, css.c_str(), -1, &error)) {
         g_error_free(error); // the toolkit's look stays; the items are still measured
@@ -306,16 +323,36 @@ MenuItemLayout LayOutMenuItem(int height, const MenuTheme& theme, float dpi) {
     return layout;
 }
 
+namespace {
+
+// What '.' of the label expressions does not match: a label holding one
+// of these is never cut.
+bool IsLineBreak(wchar_t c) {
+    return c == L'\n' || c == L'\r' || c == L'\u2028' || c == L'\u2029';
+}
+
+} // namespace
+
 std::wstring CutMenuItemLabel(const std::wstring& label) {
-    static const std::wregex tab(L"(.*)(\\t)(.*)");
-    static const std::wregex mnemonic(L"(.*)(\\(\\&.\\))(.*)");
-    std::wstring text = label;
-    std::wsmatch match;
-    if (std::regex_match(text, match, tab)) {
-        text = match[1].str();
+    // One pass each, whatever the label's length: labels come from web pages
+    // and files.
+    for (const wchar_t c : label) {
+        if (IsLineBreak(c)) {
+            return label;
+        }
     }
-    if (std::regex_match(text, match, mnemonic)) {
-        text = match[1].str();
+    std::wstring text = label;
+    // Everything before the last tab.
+    if (const std::size_t tab = text.rfind(L'\t'); tab != std::wstring::npos) {
+        text.resize(tab);
+    }
+    // Everything before the last "(&" + one character + ")".
+    for (std::size_t at = text.size(); at >= 4; --at) {
+        const std::size_t open = at - 4;
+        if (text[open] == L'(' && text[open + 1] == L'&' && text[open + 3] == L')') {
+            text.resize(open);
+            break;
+        }
     }
     return text;
 }

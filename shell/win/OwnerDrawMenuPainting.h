@@ -18,6 +18,9 @@
 // theme's.
 inline constexpr const char* kOwnerDrawItemStyleClass = "glimmerbox-drawn-item";
 inline constexpr const char* kOwnerDrawMenuStyleClass = "glimmerbox-drawn-menu";
+// The style class of a popover menu of the toolkit's own (its buttons are
+// no menu items): while it is shown it takes the theme's colours and font.
+inline constexpr const char* kOwnerDrawPopoverStyleClass = "glimmerbox-drawn-popover";
 
 // Loads the style of those classes for the theme on the default screen;
 // nothing without a display.

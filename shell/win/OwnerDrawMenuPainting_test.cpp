@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 namespace {
 
 MenuTheme Theme() {
@@ -76,6 +78,61 @@ TEST(OwnerDrawMenuMeasures, LabelCutsWithoutShortcuts) {
     for (const Case& c : cases) {
         EXPECT_EQ(CutMenuItemLabel(c.label), c.cut) << c.label;
     }
+}
+
+// The two expressions the cuts were first written with: for labels of a
+// usual length the plain scan gives what they give.
+std::wstring CutByExpressions(const std::wstring& label) {
+    static const std::wregex tab(L"(.*)(\\t)(.*)");
+    static const std::wregex mnemonic(L"(.*)(\\(\\&.\\))(.*)");
+    std::wstring text = label;
+    std::wsmatch match;
+    if (std::regex_match(text, match, tab)) {
+        text = match[1].str();
+    }
+    if (std::regex_match(text, match, mnemonic)) {
+        text = match[1].str();
+    }
+    return text;
+}
+
+TEST(OwnerDrawMenuMeasures, LabelCutsGiveWhatTheExpressionsGive) {
+    const wchar_t* labels[] = {
+        L"Word\tCtrl+S",
+        L"Sort(&S)\tCtrl+S",
+        L"A\tB\tC",
+        L"\t",
+        L"\tLeading",
+        L"Trailing\t",
+        L"(&A)",
+        L"(&A)(&B)",
+        L"x(&A)y(&B)z",
+        L"(&))",
+        L"((&A))",
+        L"(&AB)",
+        L"(&",
+        L"(&)",
+        L"Copy (&C)\tCtrl+C",
+        L"\u30b3\u30d4\u30fc(&C)",
+        L"Two\nlines\tCtrl+T",
+        L"Back(&B)\r",
+        L"Line\u2028separator(&L)",
+        L"(&\n)",
+        L"Fish && Chips",
+        L"",
+    };
+    for (const wchar_t* label : labels) {
+        EXPECT_EQ(CutMenuItemLabel(label), CutByExpressions(label)) << label;
+    }
+}
+
+TEST(OwnerDrawMenuMeasures, AVeryLongLabelIsCutWithoutRunningOutOfStack) {
+    // Menu labels come from web pages: 100,000 characters, a mnemonic and a
+    // shortcut at the end, and one without either.
+    const std::wstring body(100000, L'x');
+    EXPECT_EQ(CutMenuItemLabel(body + L"(&X)\tCtrl+X"), body);
+    EXPECT_EQ(CutMenuItemLabel(body), body);
+    EXPECT_EQ(CutMenuItemLabel(L"(&A)" + body + L"\t"), L"");
 }
 
 using OwnerDrawMenuLabels = platform::testing::GtkFixture;

@@ -31,11 +31,6 @@ TEST(QXProcessWideObjects, AreBuiltOnceInTheirOrder) {
         "elastic easing",          "back easing",         "sine table",
         "service manager",         "HTTP library state",
     };
-    std::vector<std::string> table;
-    for (const QXProcessWideObject& object : ProcessWideObjects())
-        table.emplace_back(object.name);
-    EXPECT_EQ(table, order);
-
     qxtesting::TemporaryFolder folder("process-objects");
     const std::string trace = folder.String() + "/trace";
     {

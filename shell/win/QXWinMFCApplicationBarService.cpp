@@ -295,8 +295,12 @@ void QXWinMFCApplicationBarService::MoveBars() {
     GtkWidget* area = gtk_widget_get_parent(m_frame->ContentArea());
     const int width = gtk_widget_get_allocated_width(area);
     const int height = gtk_widget_get_allocated_height(area);
-    FreezeBackground(m_navigation, {0, 0, width, top});
-    FreezeBackground(m_toolbar, {0, height - bottom, width, height});
+    const auto resting = [&](GtkWidget* bar) {
+        const GtkAllocation a = RestingPlace(bar, width, height);
+        return QXRect{a.x, a.y, a.x + a.width, a.y + a.height};
+    };
+    FreezeBackground(m_navigation, resting(m_navigation.Widget()));
+    FreezeBackground(m_toolbar, resting(m_toolbar.Widget()));
     // A bar with no row in the window is hidden, so that no sliver of it shows.
     const int topShift = static_cast<int>(top * m_progress);
     const int bottomShift = static_cast<int>(bottom * m_progress);
@@ -314,18 +318,41 @@ void QXWinMFCApplicationBarService::FreezeBackground(ApplicationBarWnd& bar, con
         bar.SetFrozenBackground({});
 }
 
-GtkAllocation QXWinMFCApplicationBarService::Place(GtkWidget* bar, int width, int height) {
-    // Hidden bars rest just outside the window; a sliding bar stands the
-    // remaining share of its height away from where it is going.
+GtkAllocation QXWinMFCApplicationBarService::RestingPlace(GtkWidget* bar, int width, int height) {
+    // Inside the frame the window draws: the resize frame at the sides and
+    // the border lines stay uncovered. A maximised or full-screen window has
+    // neither, and there the bars span the whole width.
+    const platform::FrameMetrics frame = m_frame->CurrentFrame();
+    const bool edgeToEdge = frame.maximised || frame.fullScreen;
+    const int b = edgeToEdge ? 0 : frame.frame;
     if (bar == m_navigation.Widget()) {
-        const int h = m_navigation.GetBarHeight();
-        const int s = static_cast<int>(h * m_progress);
-        return {0, m_visible ? -s : -h + s, width, h};
+        const int d = edgeToEdge ? 0 : frame.border;
+        return {b, d, width - 2 * b, m_navigation.GetBarHeight()};
+    }
+    const int h = m_toolbar.GetBarHeight();
+    if (edgeToEdge)
+        return {0, height - h, width, h};
+    // The bottom frame's band, less its border lines, takes half a frame of
+    // the bar's bottom.
+    const int top = height - h + (b / 2 - b);
+    const int bottom = height + frame.border - b;
+    return {b, top, width - 2 * b, bottom - top};
+}
+
+GtkAllocation QXWinMFCApplicationBarService::Place(GtkWidget* bar, int width, int height) {
+    // Hidden bars rest just outside the window's edge; a sliding bar stands
+    // the remaining share of its height away from where it is going.
+    if (bar == m_navigation.Widget()) {
+        GtkAllocation place = RestingPlace(bar, width, height);
+        const int s = static_cast<int>(place.height * m_progress);
+        place.y = m_visible ? place.y - s : place.y - place.height + s;
+        return place;
     }
     if (bar == m_toolbar.Widget() && !m_replacing) {
-        const int h = m_toolbar.GetBarHeight();
-        const int s = static_cast<int>(h * m_progress);
-        return {0, m_visible ? height - h + s : height - s, width, h};
+        GtkAllocation place = RestingPlace(bar, width, height);
+        const int s = static_cast<int>(place.height * m_progress);
+        place.y = m_visible ? place.y + s : place.y + place.height - s;
+        return place;
     }
     return {0, 0, 0, 0};
 }
@@ -368,6 +395,12 @@ QXResult QXWinMFCApplicationBarService::OnCaptionChanged(const std::wstring& cap
 }
 
 QXResult QXWinMFCApplicationBarService::OnThemeChanged() {
+    // A switch of the touch mode changes the buttons' sizes, and with them
+    // the bars' heights: at once, as every other theme setting.
+    if (m_created) {
+        m_navigation.ApplyThemeSizes();
+        m_toolbar.ApplyThemeSizes();
+    }
     Layout();
     return QXResult::Ok;
 }

@@ -22,8 +22,11 @@ class MainFrameWindow;
 // started, places them, shows the active view's toolbar models and caption
 // in them, and shows or hides them.
 //
-// Outside full screen the view gets the area between shown bars (all of the
-// window when they are hidden) and showing or hiding takes effect at once,
+// The bars stand inside the frame that the window draws (its resize frame
+// at the sides, the border lines at the edges); a maximised or full-screen
+// window has no frame, and there they span its whole width. Outside full
+// screen the view gets the area between shown bars (all of the window when
+// they are hidden) and showing or hiding takes effect at once,
 // also cancelling a slide still running. In full screen the view takes the
 // whole window under the bars, which slide in (0.3 s, cubic ease-out) or
 // out (0.2 s, exponential ease-out, starting 200 ms after the request);
@@ -92,7 +95,8 @@ public:
     QXResult OnDisplayOrientationChanged(QXDisplayOrientation) override { return QXResult::Ok; }
     // EQXApplicationCaption
     QXResult OnCaptionChanged(const std::wstring& caption) override;
-    // EQXTheme: repaints the bars (the frame background was refreshed).
+    // EQXTheme: the bars take up the theme's sizes (the touch mode) and are
+    // laid out and repainted (the frame background was refreshed).
     QXResult OnThemeChanged() override;
     // EQXView
     QXResult OnViewActivated(const std::shared_ptr<IQXView>& view) override;
@@ -107,6 +111,8 @@ private:
     void Layout();
     // Places the bars for the slide's progress without laying anything else out.
     void MoveBars();
+    // Where a shown bar rests in a window of `width` x `height`.
+    GtkAllocation RestingPlace(GtkWidget* bar, int width, int height);
     GtkAllocation Place(GtkWidget* bar, int width, int height);
     void FreezeBackground(ApplicationBarWnd& bar, const QXRect& resting);
     void Redraw();

@@ -3,6 +3,7 @@
 #include "framework/core/QXSystemQueries.h"
 #include "platform/CoreScreenQueries.h"
 #include "platform/testing/WebTesting.h"
+#include "shell/win/testing/ProgramTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,34 @@ TEST_F(QXWinMFCApplicationClientTest, TheViewSizeIsTheContentAreaOnceItHasOne) {
     EXPECT_EQ(frameless.GetViewSize(size), QXResult::NotAvailable);
     EXPECT_EQ(size.width, 0);
     EXPECT_EQ(size.height, 0);
+}
+
+// The main window on a monitor taller than wide (an X server of the
+// test's own with a portrait screen) answers Portrait; on the shared
+// screen, wider than tall, Landscape.
+TEST_F(QXWinMFCApplicationClientTest, AMonitorTallerThanWideIsPortrait) {
+    shelltest::PrivateXServer x(shelltest::PrivateXServer::Options{800, 1280, false});
+    ASSERT_TRUE(x.Connection());
+    GdkDisplay* display = gdk_display_open(x.Name().c_str());
+    ASSERT_NE(display, nullptr);
+    {
+        auto frame = std::make_shared<platform::MainFrameWindow>("portrait", 300, 400);
+        gtk_window_set_screen(frame->Native(), gdk_display_get_default_screen(display));
+        QXWinMFCApplicationClient client(frame);
+        frame->Show();
+        ASSERT_TRUE(RunUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(frame->Native())); }));
+        auto orientation = QXDisplayOrientation::Landscape;
+        EXPECT_EQ(client.GetDisplayOrientation(orientation), QXResult::Ok);
+        EXPECT_EQ(orientation, QXDisplayOrientation::Portrait);
+
+        gtk_window_set_screen(frame->Native(), gdk_screen_get_default());
+        ASSERT_TRUE(RunUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(frame->Native())); }));
+        orientation = QXDisplayOrientation::Portrait;
+        EXPECT_EQ(client.GetDisplayOrientation(orientation), QXResult::Ok);
+        EXPECT_EQ(orientation, QXDisplayOrientation::Landscape);
+    }
+    RunUntilIdle();
+    gdk_display_close(display);
 }
 
 } // namespace

@@ -10,30 +10,6 @@ namespace {
 // SetEnabled may come from any thread; the hook reads it on the UI thread.
 std::atomic<bool> inputHooksDisabled{false};
 
-bool IsKeyEvent(GdkEventType type) {
-    return type == GDK_KEY_PRESS || type == GDK_KEY_RELEASE;
-}
-
-bool IsPointerEvent(GdkEventType type) {
-    switch (type) {
-    case GDK_MOTION_NOTIFY:
-    case GDK_BUTTON_PRESS:
-    case GDK_2BUTTON_PRESS:
-    case GDK_3BUTTON_PRESS:
-    case GDK_BUTTON_RELEASE:
-    case GDK_ENTER_NOTIFY:
-    case GDK_LEAVE_NOTIFY:
-    case GDK_SCROLL:
-    case GDK_TOUCH_BEGIN:
-    case GDK_TOUCH_UPDATE:
-    case GDK_TOUCH_END:
-    case GDK_TOUCH_CANCEL:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool InstallInputHooks() {
     return platform::InstallEventHook(DispatchHookedInput);
 }
@@ -48,12 +24,12 @@ void RemoveInputHooks() {
 bool DispatchHookedInput(GdkEvent* event) {
     const QXPlatformMessage message{event, static_cast<int>(event->type)};
     if (!inputHooksDisabled.load(std::memory_order_relaxed)) {
-        if (IsKeyEvent(event->type) &&
+        if (platform::IsKeyEvent(event->type) &&
             OfferEvent<EQXWinMFCHookInputKeyboard>([&](EQXWinMFCHookInputKeyboard& listener, bool& handled) {
                 return listener.OnHookInputKeyboard(message, handled);
             }))
             return true;
-        if (IsPointerEvent(event->type) &&
+        if (platform::IsPointerEvent(event->type) &&
             OfferEvent<EQXWinMFCHookInputMouse>([&](EQXWinMFCHookInputMouse& listener, bool& handled) {
                 return listener.OnHookInputMouse(message, handled);
             }))

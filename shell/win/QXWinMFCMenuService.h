@@ -40,8 +40,10 @@ public:
     QXResult OnApplicationSuspended(bool) override { return QXResult::Ok; }
     QXResult OnApplicationDestroying() override { return QXResult::Ok; }
     QXResult OnThemeChanged() override;
-    // The frameless main window has no window menu whose commands would
-    // need translating back: nothing to do, `handled` untouched.
+    // Every key and pointer event of the main window passes here before the
+    // toolkit has it (MainFrameChrome). On the desktop the window menu is the
+    // window manager's, outside the process: no command of a program-drawn
+    // menu comes back renumbered, so none is taken and `handled` stays.
     QXResult OnPreTranslateMessage(const QXPlatformMessage& message, bool& handled) override;
 
 private:

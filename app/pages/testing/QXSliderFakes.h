@@ -2,11 +2,16 @@
 
 // Stand-ins for the photo slider's tests: photos whose cached files and
 // sizes the test sets, an album loader that holds given photos and notes
-// every request. (Their photo service is QXOneAccountPhotoService.)
+// every request (their photo service is QXOneAccountPhotoService), and the
+// slider's view builder.
 
 #include "app/album/IQXPhotoAlbumLoader.h"
 #include "app/album/QXPhotoItemCache.h"
 #include "app/album/testing/QXOneAccountPhotoService.h"
+#include "app/pages/QXPhotoSliderView.h"
+#include "app/pages/QXViewArguments.h"
+#include "framework/core/QXActionFields.h"
+#include "framework/view/IQXViewBuilder.h"
 
 #include <memory>
 #include <string>
@@ -141,6 +146,24 @@ public:
 private:
     QXResult Note(std::string call) {
         calls.push_back(std::move(call));
+        return QXResult::Ok;
+    }
+};
+
+// Makes the slider for "<site>|<account>|<album>[|index]", refusing what
+// the program's builder refuses.
+class SliderBuilder final : public IQXViewBuilder {
+public:
+    QXResult GetName(std::wstring& name) override {
+        name = L"PhotoSlider";
+        return QXResult::Ok;
+    }
+    QXResult CreateView(std::shared_ptr<IQXView>& view, const std::wstring& parameters) override {
+        QXSlideViewArguments arguments;
+        if (ParseSlideViewArguments(parameters, arguments) != QXResult::Ok)
+            return QXResult::InvalidArgument;
+        view = std::make_shared<QXPhotoSliderView>(arguments.siteName, arguments.accountName,
+                                                   arguments.albumId, arguments.startIndex);
         return QXResult::Ok;
     }
 };

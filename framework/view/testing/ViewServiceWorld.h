@@ -221,7 +221,12 @@ public:
         fullScreen = value;
         return QXResult::Ok;
     }
+    QXResult UpdateLayout() override {
+        ++layoutRequests;
+        return QXResult::Ok;
+    }
     bool fullScreen = true;
+    int layoutRequests = 0;            // UpdateLayout calls
     QXResult setResult = QXResult::Ok; // of SetFullScreen; another result changes nothing
 };
 

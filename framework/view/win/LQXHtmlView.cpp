@@ -1,9 +1,12 @@
 #include "framework/view/win/LQXHtmlView.h"
 
+#include "framework/core/IQXLocaleService.h"
 #include "framework/core/QXUtf.h"
 #include "framework/view/IQXBrowser.h"
 #include "framework/view/QXBrowserLinks.h"
 #include "framework/view/QXTemplatePages.h"
+
+#include "platform/WebContextMenuFilter.h"
 
 #include <glib.h>
 
@@ -26,6 +29,45 @@ platform::WebViewOptions PageOptions() {
 
 } // namespace
 
+std::string ProgramPageMenuLabel(WebKitContextMenuAction action) {
+    const wchar_t* key = nullptr;
+    switch (action) {
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY:
+        key = L"string.QXBrowserContextMenu.copy";
+        break;
+    case WEBKIT_CONTEXT_MENU_ACTION_CUT:
+        key = L"string.QXBrowserContextMenu.cut";
+        break;
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
+        key = L"string.QXBrowserContextMenu.paste";
+        break;
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT:
+        key = L"string.QXBrowserContextMenu.pasteAsPlainText";
+        break;
+    case WEBKIT_CONTEXT_MENU_ACTION_DELETE:
+        key = L"string.QXBrowserContextMenu.delete";
+        break;
+    case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL:
+        key = L"string.QXBrowserContextMenu.selectAll";
+        break;
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD:
+        key = L"string.QXBrowserContextMenu.copyImage";
+        break;
+    case WEBKIT_CONTEXT_MENU_ACTION_NO_GUESSES_FOUND:
+        key = L"string.QXBrowserContextMenu.noGuessesFound";
+        break;
+    case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING:
+        key = L"string.QXBrowserContextMenu.ignoreSpelling";
+        break;
+    case WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING:
+        key = L"string.QXBrowserContextMenu.learnSpelling";
+        break;
+    default:
+        return {};
+    }
+    return ToUTF8(GetLocalizedString(key));
+}
+
 LQXHtmlView::Use::~Use() {
     if (m_window && m_window.use_count() == 1)
         g_idle_add(ReleaseWindow, new std::shared_ptr<LQXHtmlView>(std::move(m_window)));
@@ -39,6 +81,12 @@ LQXHtmlView::LQXHtmlView() : m_view(PageOptions()) {
     m_view.SetNavigateComplete([this](const std::string& uri) { OnNavigateComplete(uri); });
     m_view.SetDocumentComplete([this](const std::string& uri) { OnDocumentComplete(uri); });
     m_view.SetTitleChanged([this](const std::string& title) { OnTitleChange(title); });
+    // The program's own pages offer only what keeps the user on them, in
+    // the program's words.
+    m_view.SetContextMenuHandler([this](WebKitContextMenu* menu) {
+        if (IsTemplatePageURL(ToWide(m_view.DocumentUri())))
+            platform::FilterProgramPageContextMenu(menu, &ProgramPageMenuLabel);
+    });
 }
 
 LQXHtmlView::~LQXHtmlView() = default;

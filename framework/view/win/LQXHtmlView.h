@@ -14,6 +14,12 @@
 class IQXBrowser;
 class IQXBrowserHandler;
 
+// The program's label (UTF-8, in the user's language) of a stock entry that
+// its pages' context menus keep: copy, cut, paste, paste as plain text,
+// delete, select all, copy the image and the spelling entries; empty for
+// any other.
+std::string ProgramPageMenuLabel(WebKitContextMenuAction action);
+
 // The window of one HTML page: a page box in the main frame's content area
 // holding the web view, with the colour cover above it until the first real
 // document has completed. It turns the web view's events into the browser
@@ -23,6 +29,10 @@ class IQXBrowserHandler;
 // document, a page of the templates folder, hands them over through the
 // web view's program-link channel: never from a frame, a window the page
 // opens, another document or a script's navigation, which the window cancels.
+//
+// On the program's own pages the context menu keeps only entries that leave
+// the user on the page, under the program's labels
+// (platform::FilterProgramPageContextMenu).
 //
 // The window keeps the handler; it refers to the page only weakly (the page
 // owns the window through its platform view). UI thread only; always held

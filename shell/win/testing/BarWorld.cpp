@@ -30,7 +30,8 @@ fs::path Shipped() {
 
 } // namespace
 
-BarWorld::BarWorld(float dpi, bool touch) : dpi(dpi), touch(touch) {
+BarWorld::BarWorld(float dpi, bool touch, std::shared_ptr<IQXMessageCallbackService> messages)
+    : dpi(dpi), touch(touch) {
     std::error_code error;
     fs::create_directory_symlink(Shipped() / "settings", m_resources.Path() / "settings", error);
     EXPECT_FALSE(error) << error.message();
@@ -53,9 +54,9 @@ BarWorld::BarWorld(float dpi, bool touch) : dpi(dpi), touch(touch) {
     EXPECT_EQ(manager.RegisterService<IQXPreferenceService>(std::make_shared<QXXMLPreferenceService>()),
               QXResult::Ok);
     EXPECT_EQ(manager.RegisterService<IQXActionService>(std::make_shared<QXActionService>()), QXResult::Ok);
-    EXPECT_EQ(manager.RegisterService<IQXMessageCallbackService>(
-                  std::make_shared<QXWinMFCMessageCallbackService>()),
-              QXResult::Ok);
+    if (!messages)
+        messages = std::make_shared<QXWinMFCMessageCallbackService>();
+    EXPECT_EQ(manager.RegisterService<IQXMessageCallbackService>(messages), QXResult::Ok);
     EXPECT_EQ(manager.RegisterService<IQXThemeService>(theme), QXResult::Ok);
     EXPECT_EQ(manager.InitializeAll(), QXResult::Ok);
 }

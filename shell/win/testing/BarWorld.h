@@ -6,6 +6,7 @@
 // preferences, actions, message callbacks, and a theme service at the
 // test's DPI and touch setting. Terminates them all at its end.
 
+#include "framework/core/IQXMessageCallbackService.h"
 #include "framework/core/testing/TemporaryFolder.h"
 #include "framework/view/QXThemeService.h"
 #include "framework/view/testing/ViewServiceWorld.h"
@@ -17,7 +18,9 @@ namespace shelltest {
 
 class BarWorld {
 public:
-    explicit BarWorld(float dpi = 96.0f, bool touch = false);
+    // Without `messages`, the desktop's message-callback service.
+    explicit BarWorld(float dpi = 96.0f, bool touch = false,
+                      std::shared_ptr<IQXMessageCallbackService> messages = {});
     ~BarWorld();
     BarWorld(const BarWorld&) = delete;
     BarWorld& operator=(const BarWorld&) = delete;

@@ -2,6 +2,10 @@
 
 #include "shell/win/MenuTheme.h"
 
+#include <gtk/gtk.h>
+
+#include <vector>
+
 namespace shelltest {
 
 // A menu theme with round numbers: program-drawn menus, items 28 pixels
@@ -22,6 +26,30 @@ inline MenuTheme TestMenuTheme() {
     theme.disabledTextColor = 0x9e9e9e;
     theme.separatorColor = 0xe0e0e0;
     return theme;
+}
+
+// The popup menu shown on screen now (the last one mapped), if any.
+inline GtkMenu* ShownPopupMenu() {
+    GtkMenu* shown = nullptr;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* node = toplevels; node; node = node->next) {
+        GtkWidget* child = gtk_bin_get_child(GTK_BIN(node->data));
+        if (child && GTK_IS_MENU(child) && gtk_widget_get_mapped(child))
+            shown = GTK_MENU(child);
+    }
+    g_list_free(toplevels);
+    return shown;
+}
+
+// The items of `menu` that are shown, in order.
+inline std::vector<GtkWidget*> VisibleMenuItems(GtkMenu* menu) {
+    std::vector<GtkWidget*> items;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+    for (GList* node = children; node; node = node->next)
+        if (gtk_widget_get_visible(GTK_WIDGET(node->data)))
+            items.push_back(GTK_WIDGET(node->data));
+    g_list_free(children);
+    return items;
 }
 
 } // namespace shelltest

@@ -102,6 +102,50 @@ PrivateXServer::~PrivateXServer() {
     }
 }
 
+PrivateWindowManager::PrivateWindowManager(const PrivateXServer& server) {
+    Display* display = server.Connection();
+    if (!display)
+        return;
+    GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE);
+    g_subprocess_launcher_setenv(launcher, "DISPLAY", server.Name().c_str(), TRUE);
+    g_subprocess_launcher_unsetenv(launcher, "WAYLAND_DISPLAY");
+    GError* error = nullptr;
+    const gchar* argv[] = {"openbox", "--sm-disable", nullptr};
+    m_manager = g_subprocess_launcher_spawnv(launcher, argv, &error);
+    g_object_unref(launcher);
+    if (!m_manager) {
+        ADD_FAILURE() << "openbox: " << (error ? error->message : "?");
+        g_clear_error(&error);
+        return;
+    }
+    // A window manager that runs names itself on the root window.
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    m_running = WaitFor(
+        [&] {
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            const bool named =
+                XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType,
+                                   &type, &format, &count, &after, &data) == Success &&
+                count == 1;
+            if (data)
+                XFree(data);
+            return named;
+        },
+        std::chrono::seconds(60));
+    EXPECT_TRUE(m_running) << "openbox did not take the screen";
+}
+
+PrivateWindowManager::~PrivateWindowManager() {
+    if (!m_manager)
+        return;
+    g_subprocess_send_signal(m_manager, SIGTERM);
+    (void)g_subprocess_wait(m_manager, nullptr, nullptr); // it ends on the signal
+    g_object_unref(m_manager);
+}
+
 std::vector<XWindowId> PrivateXServer::Stacking() const {
     std::vector<XWindowId> mapped;
     Window root = DefaultRootWindow(m_display), parent = 0, *children = nullptr;

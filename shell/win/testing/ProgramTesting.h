@@ -90,6 +90,22 @@ private:
     Display* m_display = nullptr;
 };
 
+// A window manager (openbox) on a private X server, for as long as it
+// lives; the constructor waits until it manages the screen.
+class PrivateWindowManager {
+public:
+    explicit PrivateWindowManager(const PrivateXServer& server);
+    ~PrivateWindowManager();
+    PrivateWindowManager(const PrivateWindowManager&) = delete;
+    PrivateWindowManager& operator=(const PrivateWindowManager&) = delete;
+
+    bool IsRunning() const { return m_running; }
+
+private:
+    GSubprocess* m_manager = nullptr;
+    bool m_running = false;
+};
+
 // Starts the program at `program` with `arguments`, its environment the
 // test's own with `environment` set on top (WAYLAND_DISPLAY left out), and
 // its standard output and error written to the files named (an empty name
