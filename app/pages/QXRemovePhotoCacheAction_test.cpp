@@ -14,9 +14,9 @@
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/QXThreadService.h"
 #include "framework/core/QXUtf.h"
+#include "platform/testing/UiHeartbeat.h"
 
 #include <gtest/gtest.h>
-#include <gtk/gtk.h>
 
 #include <fcntl.h>
 #include <fstream>
@@ -63,27 +63,7 @@ private:
     int m_port = 0;
 };
 
-// The longest time between two runs of a timer on the UI thread.
-class Heartbeat {
-public:
-    Heartbeat() { m_source = g_timeout_add(20, &Heartbeat::Beat, this); }
-    ~Heartbeat() { g_source_remove(m_source); }
-    Heartbeat(const Heartbeat&) = delete;
-    Heartbeat& operator=(const Heartbeat&) = delete;
-    Clock::duration Longest() const { return std::max(m_longest, Clock::now() - m_last); }
-
-private:
-    static gboolean Beat(gpointer data) {
-        auto* self = static_cast<Heartbeat*>(data);
-        const auto now = Clock::now();
-        self->m_longest = std::max(self->m_longest, now - self->m_last);
-        self->m_last = now;
-        return G_SOURCE_CONTINUE;
-    }
-    guint m_source = 0;
-    Clock::time_point m_last = Clock::now();
-    Clock::duration m_longest{};
-};
+using Heartbeat = platform::testing::UiHeartbeat;
 
 class RemovePhotoCacheActionTest : public pagetest::PageFixture {
 protected:

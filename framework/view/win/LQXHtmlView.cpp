@@ -33,34 +33,34 @@ std::string ProgramPageMenuLabel(WebKitContextMenuAction action) {
     const wchar_t* key = nullptr;
     switch (action) {
     case WEBKIT_CONTEXT_MENU_ACTION_COPY:
-        key = L"string.QXBrowserContextMenu.copy";
+        key = L"string.QXBrowserContextMenu.000000";
         break;
     case WEBKIT_CONTEXT_MENU_ACTION_CUT:
-        key = L"string.QXBrowserContextMenu.cut";
+        key = L"string.QXBrowserContextMenu.000001";
         break;
     case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
-        key = L"string.QXBrowserContextMenu.paste";
+        key = L"string.QXBrowserContextMenu.000002";
         break;
     case WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT:
-        key = L"string.QXBrowserContextMenu.pasteAsPlainText";
+        key = L"string.QXBrowserContextMenu.000003";
         break;
     case WEBKIT_CONTEXT_MENU_ACTION_DELETE:
-        key = L"string.QXBrowserContextMenu.delete";
+        key = L"string.QXBrowserContextMenu.000004";
         break;
     case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL:
-        key = L"string.QXBrowserContextMenu.selectAll";
+        key = L"string.QXBrowserContextMenu.000005";
         break;
     case WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD:
-        key = L"string.QXBrowserContextMenu.copyImage";
+        key = L"string.QXBrowserContextMenu.000006";
         break;
     case WEBKIT_CONTEXT_MENU_ACTION_NO_GUESSES_FOUND:
-        key = L"string.QXBrowserContextMenu.noGuessesFound";
+        key = L"string.QXBrowserContextMenu.000007";
         break;
     case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING:
-        key = L"string.QXBrowserContextMenu.ignoreSpelling";
+        key = L"string.QXBrowserContextMenu.000008";
         break;
     case WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING:
-        key = L"string.QXBrowserContextMenu.learnSpelling";
+        key = L"string.QXBrowserContextMenu.000009";
         break;
     default:
         return {};
