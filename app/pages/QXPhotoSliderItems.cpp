@@ -49,11 +49,11 @@ bool WriteThumb(IQXPhotoItem& item, std::wstring& out) {
     return sized && WritePicture(path, width, height, out);
 }
 
-// Empty `out` when the picture is not cached, or when it is but gives no
-// size the program would decode (empty, damaged, or declaring more than it
-// decodes: the browser would try it whole): the page shows the thumbnail,
-// or the fallback picture that stands in for it, instead. False when the
-// picture's path cannot be told.
+// Empty `out` when the picture is not cached, or when its file is there but
+// gives no size the program would decode (empty, damaged, or declaring more
+// than it decodes: the browser would try it whole): the page shows the
+// thumbnail, or the fallback picture that stands in for it, instead. False
+// when the picture is cached but its size or path cannot be told.
 bool WriteContent(IQXPhotoItem& item, std::wstring& out) {
     out.clear();
     bool cached = false;
@@ -62,11 +62,10 @@ bool WriteContent(IQXPhotoItem& item, std::wstring& out) {
     LQXPath path;
     int width = 0;
     int height = 0;
-    std::uint32_t declaredWidth = 0, declaredHeight = 0;
-    if (item.GetContentPath(path) != QXResult::Ok)
+    if (item.GetContentSize(width, height) != QXResult::Ok || item.GetContentPath(path) != QXResult::Ok)
         return false;
-    if (item.GetContentSize(width, height) != QXResult::Ok ||
-        !ProbeDecodablePicture(path, declaredWidth, declaredHeight))
+    std::uint32_t declaredWidth = 0, declaredHeight = 0;
+    if (path.Exists() && !ProbeDecodablePicture(path, declaredWidth, declaredHeight))
         return true;
     return WritePicture(path, width, height, out);
 }

@@ -415,12 +415,20 @@ protected:
         const Window root = DefaultRootWindow(x.Connection());
         if (webPage) {
             ASSERT_EQ(Ask("mark on"), "mark 1") << what;
-            const cv::Mat screen = x.Grab(root);
-            EXPECT_EQ(Ask("mark off"), "mark 1") << what;
+            // The mark reaches the screen with the page's next paint, which a
+            // busy machine may hold back: read the screen until it shows.
             int stray = 0;
-            const Box marked = Around(
-                screen, [](const cv::Vec3b& p) { return p[0] >= 250 && p[1] <= 5 && p[2] >= 250; },
-                layout.content, stray);
+            Box marked;
+            (void)WaitFor(
+                [&] {
+                    const cv::Mat screen = x.Grab(root);
+                    marked = Around(
+                        screen, [](const cv::Vec3b& p) { return p[0] >= 250 && p[1] <= 5 && p[2] >= 250; },
+                        layout.content, stray);
+                    return marked == layout.content && stray == 0;
+                },
+                30s);
+            EXPECT_EQ(Ask("mark off"), "mark 1") << what;
             EXPECT_EQ(marked, layout.content) << what << ": the document on screen";
             EXPECT_EQ(stray, 0) << what << ": pixels of the content area that the document leaves";
             return;
