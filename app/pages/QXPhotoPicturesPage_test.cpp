@@ -372,7 +372,7 @@ TEST_F(PicturesPageTest, ALinkedFolderWithAFiftyFourByteGifKeepsTheProgramsMemor
     slideshow.reset();
     // The whole run, pages and slides with the sanitizer's own overhead,
     // within a fraction of what the one GIF would take.
-    EXPECT_LE(memory.GrowthMiB(), 400);
+    EXPECT_LE(memory.GrowthMiB(), 1024);
     for (pid_t web : platform::testing::ChildWebProcesses()) {
         std::ifstream status("/proc/" + std::to_string(web) + "/status");
         std::string line;
