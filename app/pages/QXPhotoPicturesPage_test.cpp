@@ -223,15 +223,21 @@ protected:
                 L"return e.style.transform==='translateX(0%)';});var i=s&&s.querySelector('img');"
                 L"return !!(i&&i.complete&&i.naturalWidth>0);})()",
                 60s));
-            const std::string shot = SaveScreenshot(shots + "-slider-" + std::to_string(index));
-            const cv::Mat image = cv::imread(shot, cv::IMREAD_COLOR);
-            EXPECT_FALSE(image.empty());
-            if (!image.empty()) {
-                // The slide, away from the bars and buttons: not plain black.
-                EXPECT_GT(
-                    LitShare(image, cv::Rect(image.cols / 4, image.rows / 4, image.cols / 2, image.rows / 2)),
-                    0.02);
-            }
+            // The slide, away from the bars and buttons: not plain black. It
+            // fades in, and a busy machine may paint it late: read the screen
+            // again until it shows.
+            double lit = 0;
+            (void)RunUntil(
+                [&] {
+                    const std::string shot = SaveScreenshot(shots + "-slider-" + std::to_string(index));
+                    const cv::Mat image = cv::imread(shot, cv::IMREAD_COLOR);
+                    lit = image.empty() ? 0.0
+                                        : LitShare(image, cv::Rect(image.cols / 4, image.rows / 4,
+                                                                   image.cols / 2, image.rows / 2));
+                    return lit > 0.02;
+                },
+                20s);
+            EXPECT_GT(lit, 0.02);
             if (index + 1 < count) {
                 EXPECT_EQ(ExecuteAction(L"PhotoSliderNext"), QXResult::Ok);
             }

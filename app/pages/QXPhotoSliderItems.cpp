@@ -62,12 +62,12 @@ bool WriteContent(IQXPhotoItem& item, std::wstring& out) {
     LQXPath path;
     int width = 0;
     int height = 0;
-    if (item.GetContentSize(width, height) != QXResult::Ok || item.GetContentPath(path) != QXResult::Ok)
+    if (item.GetContentPath(path) != QXResult::Ok)
         return false;
     std::uint32_t declaredWidth = 0, declaredHeight = 0;
     if (path.Exists() && !ProbeDecodablePicture(path, declaredWidth, declaredHeight))
         return true;
-    return WritePicture(path, width, height, out);
+    return item.GetContentSize(width, height) == QXResult::Ok && WritePicture(path, width, height, out);
 }
 
 bool WriteItem(std::uint32_t index, IQXPhotoItem& item, std::wstring& out) {
