@@ -372,7 +372,9 @@ TEST(SlideImageScaledDecode, LargeJpegsMatchTheWholeDecodeWithinToleranceAndNeve
         {6000, 4000, 6, 1920, 1080, {720, 1080}, 56},
         {6000, 4000, 8, 1920, 1080, {720, 1080}, 56},
         {6000, 4000, 3, 1920, 1080, {1620, 1080}, 56},
-        {4000, 3000, 6, 3840, 2160, {1620, 2160}, 80},
+        // No reduced scale covers a 4K slide: decoded whole, but fitted
+        // before it is turned and converted (turn and convert first: ~156).
+        {4000, 3000, 6, 3840, 2160, {1620, 2160}, 104},
         {4000, 3000, 0, 1280, 720, {960, 720}, 32},
         {1000, 700, 0, 1920, 1080, {1000, 700}, 16},  // fits: as decoded
         {2000, 1500, 5, 1920, 1080, {810, 1080}, 32}, // just above: the whole decode
