@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/album/IQXPhotoBase.h"
+#include "app/album/QXContentCheck.h"
 
 #include <cstdint>
 
@@ -18,4 +19,9 @@ public:
     virtual QXResult SetContentSize(int width, int height) = 0;
     virtual QXResult IsContentCached(bool& cached) = 0;
     virtual QXResult DownloadContent() = 0;
+    // Worker threads: looks at the picture's file and keeps what it gives
+    // (CheckPhotoContent). Ok.
+    virtual QXResult CheckContent() = 0;
+    // What the last CheckContent found; reads no file. Ok.
+    virtual QXResult GetCheckedContent(QXContentCheck& check) = 0;
 };

@@ -193,6 +193,7 @@ void QXPhotoAlbumContentsLoaderThread::LoadItemPreviews() {
                         return nullptr;
                 }
             }
+            (void)item.CheckContent(); // always Ok
             return &IQXPhotoAlbumLoaderHandler::OnItemPreviewLoaded;
         },
         true);
@@ -209,7 +210,10 @@ void QXPhotoAlbumContentsLoaderThread::LoadItemThumbnails() {
                 return nullptr;
             (void)item.DownloadThumbnail(); // checked below
             (void)item.IsThumbnailCached(cached);
-            return cached ? &IQXPhotoAlbumLoaderHandler::OnItemThumbnailLoaded : nullptr;
+            if (!cached)
+                return nullptr;
+            (void)item.CheckContent(); // always Ok
+            return &IQXPhotoAlbumLoaderHandler::OnItemThumbnailLoaded;
         },
         true);
 }
@@ -220,9 +224,10 @@ void QXPhotoAlbumContentsLoaderThread::LoadItemContents() {
         [](const Request<IQXPhotoItem>& request) -> HandlerReport {
             bool cached = false;
             (void)request.object->IsContentCached(cached); // false when it cannot tell
-            if (cached || request.object->DownloadContent() == QXResult::Ok)
-                return &IQXPhotoAlbumLoaderHandler::OnItemContentLoaded;
-            return nullptr;
+            if (!cached && request.object->DownloadContent() != QXResult::Ok)
+                return nullptr;
+            (void)request.object->CheckContent(); // always Ok
+            return &IQXPhotoAlbumLoaderHandler::OnItemContentLoaded;
         },
         false);
 }

@@ -17,9 +17,11 @@
 // item previews, item thumbnails, item pictures). Each pass is a parallel
 // loop of five threads and ends before the next begins. Every finished
 // index is reported to the handler on the UI thread, the worker waiting
-// until the report has run. Pause, stop and a handler that has gone make the
-// remaining requests finish without work; after Halt nothing more is
-// written into the cache and nothing more is reported.
+// until the report has run. Before a photo is reported its picture file is
+// looked at (IQXPhotoItem::CheckContent), so the page reads what was found
+// and opens no file on the UI thread. Pause, stop and a handler that has
+// gone make the remaining requests finish without work; after Halt nothing
+// more is written into the cache and nothing more is reported.
 class QXPhotoAlbumContentsLoaderThread
     : public QXCacheWorkerThread,
       public std::enable_shared_from_this<QXPhotoAlbumContentsLoaderThread> {

@@ -428,6 +428,64 @@ TEST_F(QXContentsLoaderTest, APassWorksOnFiveRequestsAtOnce) {
 // A file name may be 255 bytes long: pictures with names that long (in
 // ASCII and in three-byte characters) get their preview and thumbnail like
 // any other, and their pictures open where they lie.
+// A handler that notes, as each preview and picture report arrives on the
+// UI thread, what the reported photo's picture check says.
+class CheckNotingHandler : public QXRecordingHandler {
+public:
+    explicit CheckNotingHandler(std::vector<std::shared_ptr<QXPhotoItemFile>>& items) : m_items(items) {}
+    QXResult OnItemPreviewLoaded(int index, std::shared_ptr<IQXPhotoAlbumLoader> loader) override {
+        Note(L"Preview", index);
+        return QXRecordingHandler::OnItemPreviewLoaded(index, loader);
+    }
+    QXResult OnItemContentLoaded(int index, std::shared_ptr<IQXPhotoAlbumLoader> loader) override {
+        Note(L"Content", index);
+        return QXRecordingHandler::OnItemContentLoaded(index, loader);
+    }
+    std::vector<std::wstring> seen;
+
+private:
+    void Note(const std::wstring& kind, int index) {
+        QXContentCheck check;
+        EXPECT_EQ(m_items.at(static_cast<std::size_t>(index))->GetCheckedContent(check), QXResult::Ok);
+        std::wstring path;
+        (void)check.path.GetString(path); // empty when none
+        seen.push_back(kind + L" " + std::to_wstring(index) + L": " +
+                       std::to_wstring(static_cast<int>(check.state)) + L" " + path + L" " +
+                       std::to_wstring(check.width) + L"x" + std::to_wstring(check.height));
+    }
+    std::vector<std::shared_ptr<QXPhotoItemFile>>& m_items;
+};
+
+// Each photo comes to its page with its picture file already looked at on
+// the worker: a photo ready at its size, a file of words as no picture.
+TEST_F(QXContentsLoaderTest, ReportsComeWithThePictureLookedAt) {
+    const std::string root = m_folder.Root() + "/root";
+    fs::create_directories(root + "/trip");
+    ASSERT_TRUE(albumtesting::WritePicture(root + "/trip/a.jpg", 320, 240));
+    albumtesting::WriteBytes(root + "/trip/b.jpg", "No picture, only words.\n");
+    (void)m_account->SetData(L"RootFolder", ToWide(root)); // always Ok
+    std::vector<std::shared_ptr<QXPhotoItemFile>> items = {LocalFile(root + "/trip/a.jpg"),
+                                                           LocalFile(root + "/trip/b.jpg")};
+    auto handler = std::make_shared<CheckNotingHandler>(items);
+    auto thread = std::make_shared<QXPhotoAlbumContentsLoaderThread>(m_loader, handler);
+    std::set<unsigned> requested;
+    for (unsigned index = 0; index < items.size(); ++index) {
+        (void)thread->AddItemThumbnailRequest(index, items[index]);
+        (void)thread->AddItemContentRequest(index, items[index], true, requested);
+    }
+    ASSERT_EQ(thread->Start(), QXResult::Ok);
+    ASSERT_TRUE(RunToEnd());
+    const std::wstring ready = std::to_wstring(static_cast<int>(QXContentCheck::State::Ready));
+    const std::wstring none = std::to_wstring(static_cast<int>(QXContentCheck::State::NoPicture));
+    const std::wstring a = L": " + ready + L" " + ToWide(root) + L"/trip/a.jpg 320x240";
+    std::vector<std::wstring> seen = handler->seen;
+    std::sort(seen.begin(), seen.end());
+    // The file of words has no preview (and no thumbnail) to report.
+    EXPECT_EQ(seen, (std::vector<std::wstring>{
+                        L"Content 0" + a, L"Content 1: " + none + L" " + ToWide(root) + L"/trip/b.jpg 0x0",
+                        L"Preview 0" + a}));
+}
+
 TEST_F(QXContentsLoaderTest, PicturesWithTheLongestFileNamesGetPreviewsAndThumbnails) {
     std::string wide;
     for (int i = 0; i < 83; ++i)

@@ -88,6 +88,16 @@ QXResult QXPhotoItemCache::DownloadContent() {
     return QXResult::Ok;
 }
 
+QXResult QXPhotoItemCache::CheckContent() {
+    m_contentCheck.Check(*this);
+    return QXResult::Ok;
+}
+
+QXResult QXPhotoItemCache::GetCheckedContent(QXContentCheck& check) {
+    check = m_contentCheck.Get();
+    return QXResult::Ok;
+}
+
 QXResult QXPhotoItemCache::StoreContentFile(const LQXPath& file) {
     LQXPath target;
     std::wstring extension;

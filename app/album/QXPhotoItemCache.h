@@ -32,6 +32,8 @@ public:
     // Takes a picture file that was fetched some other way into the cache
     // as the picture; Ok when made, else False.
     QXResult StoreContentFile(const LQXPath& file);
+    QXResult CheckContent() override;
+    QXResult GetCheckedContent(QXContentCheck& check) override;
 
 private:
     std::wstring GetContentExtension() const;
@@ -42,4 +44,5 @@ private:
     std::wstring m_contentExtension;
     std::uint64_t m_fileSize = 0;
     ImageFileSize m_contentSize;
+    QXContentCheckRecord m_contentCheck;
 };

@@ -281,3 +281,13 @@ QXResult QXPhotoItemFile::IsContentCached(bool& cached) {
     cached = m_path.Exists();
     return QXResult::Ok;
 }
+
+QXResult QXPhotoItemFile::CheckContent() {
+    m_contentCheck.Check(*this);
+    return QXResult::Ok;
+}
+
+QXResult QXPhotoItemFile::GetCheckedContent(QXContentCheck& check) {
+    check = m_contentCheck.Get();
+    return QXResult::Ok;
+}

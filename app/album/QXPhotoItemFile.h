@@ -53,6 +53,8 @@ public:
     QXResult SetContentSize(int width, int height) override;
     QXResult IsContentCached(bool& cached) override;
     QXResult DownloadContent() override { return QXResult::NotImplemented; }
+    QXResult CheckContent() override;
+    QXResult GetCheckedContent(QXContentCheck& check) override;
 
     // The EXIF data of a JPEG file, read at most once; empty for other
     // files or when the file has none. Ok.
@@ -72,6 +74,7 @@ private:
     QXDateTime m_takenTime;
     ImageFileSize m_previewSize;
     ImageFileSize m_contentSize;
+    QXContentCheckRecord m_contentCheck;
 };
 
 // Makes the thumbnail file of a local picture unless one exists: the JPEG

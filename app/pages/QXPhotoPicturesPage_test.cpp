@@ -31,6 +31,7 @@
 #include "framework/core/QXThreadService.h"
 #include "framework/core/QXUtf.h"
 #include "framework/view/QXBrowserLinks.h"
+#include "framework/view/QXPageEscaping.h"
 #include "framework/view/QXViewActions.h"
 #include "framework/view/QXViewService.h"
 #include "platform/testing/WebTesting.h"
@@ -42,6 +43,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -150,11 +152,20 @@ protected:
         return static_cast<double>(cv::countNonZero(grey > 24)) / static_cast<double>(grey.total());
     }
 
+    // What a test checks beyond the common checks: on the album page once
+    // every tile is filled, and on each slide of the slider once it shows
+    // (with the photo's file name).
+    struct MoreChecks {
+        std::function<void(IQXBrowser& album)> album;
+        std::function<void(const std::string& file, IQXBrowser& slider)> slide;
+    };
+
     // The album page of the folder, every tile with its picture and its link
     // to the slider on its photo; then the slider, opened by the first
     // tile's link and stepped through every photo: no slide is plain black.
     // Gives the account.
-    std::wstring CheckAlbumAndSlider(const fs::path& root, std::size_t count, const std::string& shots) {
+    std::wstring CheckAlbumAndSlider(const fs::path& root, std::size_t count, const std::string& shots,
+                                     const MoreChecks& more = {}) {
         const std::wstring account = pagetest::AddFolderAccount(*photos, root);
         EXPECT_FALSE(account.empty());
         EXPECT_EQ(world->views->ShowView(L"PhotoAlbum", JoinActionFields({L"Folder", account, L"/Odd"})),
@@ -180,6 +191,8 @@ protected:
                                    L"return i.complete && i.naturalWidth > 0;})"),
                   L"true");
         EXPECT_FALSE(SaveScreenshot(shots + "-album").empty());
+        if (more.album)
+            more.album(*album);
         // Each tile's link opens the slider on its own photo.
         std::wstring first;
         for (std::size_t index = 0; index < count; ++index) {
@@ -238,6 +251,8 @@ protected:
                 },
                 20s);
             EXPECT_GT(lit, 0.02);
+            if (more.slide)
+                more.slide(FileAt(account, static_cast<std::uint32_t>(index)), *page);
             if (index + 1 < count) {
                 EXPECT_EQ(ExecuteAction(L"PhotoSliderNext"), QXResult::Ok);
             }
@@ -332,6 +347,106 @@ TEST_F(PicturesPageTest, FilesThatGiveNoPictureOpenTheSliderAndShowTheFallbackPi
     // for the fourth; none plain black.
     CheckSlideshow(account, 4, "unreadable",
                    [](const std::string&, const cv::Mat& shot) { return !LitBox(shot).empty(); });
+}
+
+// The mean colour (blue-green-red) of `area` of the screenshot.
+cv::Scalar MeanColour(const cv::Mat& shot, const cv::Rect& area) {
+    return cv::mean(shot(area & cv::Rect(0, 0, shot.cols, shot.rows)));
+}
+
+bool NearColour(const cv::Scalar& seen, const cv::Scalar& wanted) {
+    for (int channel = 0; channel < 3; ++channel)
+        if (std::abs(seen[channel] - wanted[channel]) > 16)
+            return false;
+    return true;
+}
+
+// Photos whose file names are as long as a name may be (255 bytes): an
+// ASCII JPEG, a JPEG named in Japanese (three bytes a character) and a PNG,
+// each of a colour and size of its own. Their tiles show their thumbnails,
+// the slider shows each photo's own picture (not its thumbnail or the
+// fallback picture), and the slideshow plays each photo itself.
+TEST_F(PicturesPageTest, PhotosWithTheLongestFileNamesAreShownOpenedAndPlayed) {
+    struct Photo {
+        std::string name;
+        cv::Size size;
+        cv::Scalar colour;
+    };
+    std::string japanese;
+    for (int i = 0; i < 83; ++i)
+        japanese += "\xE5\x86\x99"; // 写
+    const std::vector<Photo> photoFiles = {
+        {std::string(251, 'a') + ".jpg", {640, 480}, {40, 200, 240}},
+        {japanese + "xx.jpg", {600, 400}, {240, 160, 40}},
+        {std::string(251, 'b') + ".png", {560, 420}, {60, 220, 60}},
+    };
+    const fs::path root = user.Path() / "Pictures";
+    fs::create_directories(root / "Odd");
+    std::map<std::string, const Photo*> byName;
+    for (const Photo& photo : photoFiles) {
+        ASSERT_EQ(photo.name.size(), 255u);
+        ASSERT_TRUE(
+            cv::imwrite((root / "Odd" / photo.name).string(), cv::Mat(photo.size, CV_8UC3, photo.colour)));
+        byName[photo.name] = &photo;
+    }
+    const auto js = [](const std::string& text) { return ScriptStringLiteral(ToWide(text)); };
+
+    MoreChecks more;
+    // Each photo has a tile showing its thumbnail: a picture of the cache
+    // named as the photo, not the photo itself or the fallback picture.
+    more.album = [&](IQXBrowser& album) {
+        const std::wstring sources = L"[...document.querySelectorAll('.album-frame img')].map(function(i){"
+                                     L"return decodeURIComponent(i.getAttribute('src'));})";
+        for (const Photo& photo : photoFiles) {
+            SCOPED_TRACE(photo.name);
+            const std::string original = "file://" + (root / "Odd" / photo.name).string();
+            EXPECT_EQ(Evaluate(album, sources + L".filter(function(s){return s !== " + js(original) +
+                                          L" && s.endsWith(" + js("/Odd/" + photo.name) + L");}).length"),
+                      L"1")
+                << N(Evaluate(album, sources + L".join(' ')"));
+        }
+    };
+    // The slide holds the photo's own file at its own size, and the screen
+    // shows its colour.
+    more.slide = [&](const std::string& file, IQXBrowser& slider) {
+        ASSERT_TRUE(byName.count(file)) << file;
+        const Photo& photo = *byName.at(file);
+        const std::string original = "file://" + (root / "Odd" / photo.name).string();
+        EXPECT_TRUE(
+            WaitForScript(slider,
+                          L"(function(){var s=[...document.querySelectorAll('.slide')].find(function(e){"
+                          L"return e.style.transform==='translateX(0%)';});var i=s&&s.querySelector('img');"
+                          L"return !!(i&&i.complete&&decodeURIComponent(i.getAttribute('src'))===" +
+                              js(original) + L"&&i.naturalWidth===" + std::to_wstring(photo.size.width) +
+                              L"&&i.naturalHeight===" + std::to_wstring(photo.size.height) + L");})()",
+                          60s))
+            << N(Evaluate(slider,
+                          L"[...document.querySelectorAll('.slide img')].map(function(i){return "
+                          L"decodeURIComponent(i.getAttribute('src'))+' '+i.naturalWidth;}).join(' ')"));
+        cv::Scalar seen;
+        EXPECT_TRUE(RunUntil(
+            [&] {
+                const cv::Mat shot = cv::imread(SaveScreenshot("longnames-slider"), cv::IMREAD_COLOR);
+                if (shot.empty())
+                    return false;
+                seen = MeanColour(shot, cv::Rect(shot.cols / 2 - 20, shot.rows / 2 - 20, 40, 40));
+                return NearColour(seen, photo.colour);
+            },
+            20s))
+            << "the middle of the slide shows " << seen;
+    };
+    const std::wstring account = CheckAlbumAndSlider(root, photoFiles.size(), "longnames", more);
+
+    // The slideshow: each photo at its own size (the canvas holds it), in
+    // its own colour.
+    CheckSlideshow(account, photoFiles.size(), "longnames",
+                   [&](const std::string& file, const cv::Mat& shot) {
+                       if (!byName.count(file))
+                           return false;
+                       const Photo& photo = *byName.at(file);
+                       const cv::Rect box = LitBox(shot);
+                       return box.size() == photo.size && NearColour(MeanColour(shot, box), photo.colour);
+                   });
 }
 
 // A linked folder holding a 54-byte GIF that declares 65535 x 65535 (17 GB

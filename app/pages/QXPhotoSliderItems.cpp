@@ -3,7 +3,6 @@
 #include "app/album/QXImageFile.h"
 #include "framework/core/LQXPath.h"
 #include "framework/core/QXDateTime.h"
-#include "framework/core/QXImageSize.h"
 #include "framework/view/QXPageEscaping.h"
 
 #include <limits>
@@ -38,10 +37,16 @@ bool WriteThumb(IQXPhotoItem& item, std::wstring& out) {
     } else {
         return false;
     }
-    // The page lays the picture out at the photo's own proportions.
-    int contentWidth = 0;
-    int contentHeight = 0;
-    if (item.GetContentSize(contentWidth, contentHeight) == QXResult::Ok) {
+    // The page lays the picture out at the photo's own proportions: as its
+    // file gave them, or as the photo's listing tells them while no file is
+    // there (nothing to open then).
+    QXContentCheck check;
+    (void)item.GetCheckedContent(check); // stays unchecked when it cannot tell
+    int contentWidth = check.width;
+    int contentHeight = check.height;
+    if (check.state == QXContentCheck::State::Ready ||
+        (check.state == QXContentCheck::State::NotCached &&
+         item.GetContentSize(contentWidth, contentHeight) == QXResult::Ok)) {
         width = contentWidth;
         height = contentHeight;
         sized = true;
@@ -49,25 +54,26 @@ bool WriteThumb(IQXPhotoItem& item, std::wstring& out) {
     return sized && WritePicture(path, width, height, out);
 }
 
-// Empty `out` when the picture is not cached, or when its file is there but
-// gives no size the program would decode (empty, damaged, or declaring more
-// than it decodes: the browser would try it whole): the page shows the
-// thumbnail, or the fallback picture that stands in for it, instead. False
-// when the picture is cached but its size or path cannot be told.
+// From what a worker found when it last looked at the picture's file (no
+// file is read here, on the UI thread). Empty `out` when the picture is not
+// cached or not looked at yet, or when its file is there but gives no size
+// the program would decode (empty, damaged, or declaring more than it
+// decodes: the browser would try it whole): the page shows the thumbnail, or
+// the fallback picture that stands in for it, instead. False when the
+// picture is cached but its size or path cannot be told.
 bool WriteContent(IQXPhotoItem& item, std::wstring& out) {
     out.clear();
-    bool cached = false;
-    if (item.IsContentCached(cached) != QXResult::Ok || !cached)
+    QXContentCheck check;
+    if (item.GetCheckedContent(check) != QXResult::Ok)
         return true;
-    LQXPath path;
-    int width = 0;
-    int height = 0;
-    if (item.GetContentPath(path) != QXResult::Ok)
+    switch (check.state) {
+    case QXContentCheck::State::Ready:
+        return WritePicture(check.path, check.width, check.height, out);
+    case QXContentCheck::State::Unknown:
         return false;
-    std::uint32_t declaredWidth = 0, declaredHeight = 0;
-    if (path.Exists() && !ProbeDecodablePicture(path, declaredWidth, declaredHeight))
+    default:
         return true;
-    return item.GetContentSize(width, height) == QXResult::Ok && WritePicture(path, width, height, out);
+    }
 }
 
 bool WriteItem(std::uint32_t index, IQXPhotoItem& item, std::wstring& out) {

@@ -1,10 +1,19 @@
 #include "app/pages/QXPhotoSliderItems.h"
 
+#include "app/album/testing/QXAlbumTestFiles.h"
+#include "app/album/testing/QXPictureBombs.h"
 #include "app/pages/testing/QXSliderFakes.h"
+#include "framework/core/QXUtf.h"
+#include "framework/core/testing/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <boost/date_time/posix_time/posix_time.hpp>
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <thread>
 
 namespace {
 
@@ -81,6 +90,56 @@ TEST(SliderItems, PhotosInIndexOrderSkippingThoseLeftOutWithoutAStrayComma) {
     EXPECT_FALSE(BuildSliderItemsText({{2, Photo(bare)}}, text));
     EXPECT_EQ(text, L"");
     EXPECT_FALSE(BuildSliderItemsText({}, text));
+}
+
+// The photos' picture files are looked at on a worker before their report
+// (as the contents loader does); writing their items on this thread then
+// opens none of them, as the kernel sees it. A photo, a file of words, an
+// empty file and a JPEG header declaring more than the program decodes:
+// only the photo's picture is written.
+TEST(SliderItems, WritingTheItemsOpensNoFile) {
+    qxtesting::TemporaryFolder folder("slideritems");
+    std::vector<uchar> jpeg;
+    ASSERT_TRUE(cv::imencode(".jpg", albumtesting::GradientPicture(300, 200), jpeg));
+    const std::string photo(jpeg.begin(), jpeg.end());
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"photo", photo},
+        {"words", "No picture, only words.\n"},
+        {"empty", ""},
+        {"bomb", albumtesting::JpegHeaderBomb(60000, 60000)}};
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    QXSliderItemQueue queue;
+    std::thread worker([&] {
+        for (std::uint32_t index = 0; index < files.size(); ++index) {
+            const std::filesystem::path at = folder.Path() / files[index].first;
+            std::filesystem::create_directories(at);
+            albumtesting::WriteBytes(at / "thumb.jpg", photo);
+            albumtesting::WriteBytes(at / "content.jpg", files[index].second);
+            PhotoSetup setup;
+            setup.content = true;
+            setup.folder = ToWide(at.string());
+            queue[index] = Photo(setup);
+        }
+    });
+    worker.join();
+    for (const auto& [name, bytes] : files)
+        ASSERT_GE(inotify_add_watch(watch, (folder.Path() / name).c_str(), IN_OPEN | IN_ACCESS), 0);
+
+    std::wstring text;
+    EXPECT_TRUE(BuildSliderItemsText(queue, text));
+
+    char events[4096];
+    const ssize_t read = ::read(watch, events, sizeof events);
+    EXPECT_EQ(read, -1) << "a file was opened or read while the items were written";
+    ::close(watch);
+    for (std::uint32_t index = 0; index < files.size(); ++index) {
+        const std::wstring content = L"\"content\":{\"path\":\"file://" + ToWide(folder.String()) + L"/" +
+                                     ToWide(files[index].first) + L"/content.jpg\"";
+        EXPECT_EQ(text.find(content) != std::wstring::npos, index == 0) << files[index].first;
+        EXPECT_NE(text.find(L"{\"index\":" + std::to_wstring(index) + L","), std::wstring::npos)
+            << files[index].first;
+    }
 }
 
 TEST(SliderCaption, DateToTheMinuteAndTitle) {

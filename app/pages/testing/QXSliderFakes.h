@@ -33,9 +33,11 @@ struct PhotoSetup {
     int orientation = 0;
 };
 
+// Its picture is looked at as the contents loader looks at it before a
+// report: when made and when the picture arrives.
 class FakePhoto final : public QXPhotoItemCache {
 public:
-    explicit FakePhoto(PhotoSetup setup) : m_setup(std::move(setup)) {}
+    explicit FakePhoto(PhotoSetup setup) : m_setup(std::move(setup)) { (void)FakePhoto::CheckContent(); }
     QXResult IsThumbnailCached(bool& cached) override { return Set(cached, m_setup.thumbnail); }
     QXResult GetThumbnailPath(LQXPath& path) override {
         path = LQXPath(m_setup.folder + L"/thumb.jpg");
@@ -77,7 +79,10 @@ public:
         return QXResult::Ok;
     }
     // The picture arrives.
-    void CacheContent() { m_setup.content = true; }
+    void CacheContent() {
+        m_setup.content = true;
+        (void)CheckContent(); // always Ok
+    }
 
 private:
     static QXResult Set(bool& out, bool value) {
