@@ -216,8 +216,12 @@ void FilterProgramPageContextMenu(WebKitContextMenu* menu, const WebContextMenuL
         if (!item || webkit_context_menu_item_is_separator(item))
             continue;
         const WebKitContextMenuAction action = webkit_context_menu_item_get_stock_action(item);
-        if (action == WEBKIT_CONTEXT_MENU_ACTION_CUSTOM ||
-            action == WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS)
+        // A spelling guess is labelled with the word itself. Custom entries
+        // are not: the program adds none to its pages, so they are the
+        // engine's newer ones (copying a link to the selected text, say),
+        // in its own words, and go with the stock entries it has no words
+        // for.
+        if (action == WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS)
             continue;
         const std::string label = LeavesTheProgramPage(action) || view.IsGrayed(position) || !labels
                                       ? std::string()

@@ -39,9 +39,11 @@ using WebContextMenuLabels = std::function<std::string(WebKitContextMenuAction a
 // Entries that would move the page (back, forward, stop, reload, open a
 // link in it), open a window, save through the engine or copy an address
 // go; so does every other stock entry that is grayed or that `labels` names
-// no label for. What is left carries the program's label and does what the
-// stock entry did. Entries of the page's own and spelling guesses (their
-// label is the word) stay as they are. Then the separators are tidied.
+// no label for, and every custom entry (the program adds none to its pages:
+// such entries are the engine's own newer ones, in the engine's words).
+// What is left carries the program's label and does what the stock entry
+// did. Spelling guesses (their label is the word) stay as they are. Then the
+// separators are tidied.
 void FilterProgramPageContextMenu(WebKitContextMenu* menu, const WebContextMenuLabels& labels);
 
 // The switch of the filter: WebView filters its context menus only while

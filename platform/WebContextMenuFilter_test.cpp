@@ -218,8 +218,9 @@ TEST(WebContextMenuFilter, ActionKeysAreTheActionNames) {
 
 // The program's own pages: what moves the page, opens a window, saves
 // through the engine or copies an address goes, and so do grayed entries
-// and those the program has no words for; what stays carries the
-// program's label. Entries of the page's own stay as they are.
+// and those the program has no words for, custom entries among them (the
+// engine's newer entries come as custom ones, in its own words); what stays
+// carries the program's label.
 TEST_F(WebContextMenuFilterTest, ProgramPagesKeepOnlyWhatLeavesTheUserThereInTheProgramsWords) {
     const WebContextMenuLabels labels = [](WebKitContextMenuAction action) -> std::string {
         switch (action) {
@@ -261,10 +262,13 @@ TEST_F(WebContextMenuFilterTest, ProgramPagesKeepOnlyWhatLeavesTheUserThereInThe
          {Grayed(WEBKIT_CONTEXT_MENU_ACTION_CUT), Stock(WEBKIT_CONTEXT_MENU_ACTION_COPY),
           Grayed(WEBKIT_CONTEXT_MENU_ACTION_PASTE), kSeparator, Stock(WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL),
           kSeparator, Stock(WEBKIT_CONTEXT_MENU_ACTION_INPUT_METHODS),
-          Stock(WEBKIT_CONTEXT_MENU_ACTION_UNICODE), Custom("share")},
-         {Stock(WEBKIT_CONTEXT_MENU_ACTION_COPY), kSeparator, Stock(WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL),
-          kSeparator, Custom("share")},
-         {"Program copy", "", "Program select all", "", "share"}},
+          Stock(WEBKIT_CONTEXT_MENU_ACTION_UNICODE)},
+         {Stock(WEBKIT_CONTEXT_MENU_ACTION_COPY), kSeparator, Stock(WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL)},
+         {"Program copy", "", "Program select all"}},
+        {"selected text",
+         {Stock(WEBKIT_CONTEXT_MENU_ACTION_COPY), Custom("copy-link-with-highlight")},
+         {Stock(WEBKIT_CONTEXT_MENU_ACTION_COPY)},
+         {"Program copy"}},
     };
     for (const auto& c : cases) {
         WebKitContextMenu* menu = MakeMenu(c.menu);

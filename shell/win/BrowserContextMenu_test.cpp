@@ -4,7 +4,6 @@
 #include "platform/testing/PointerTesting.h"
 #include "platform/testing/WebTesting.h"
 #include "shell/win/HookForMenuToOwnerDrawMenu.h"
-#include "shell/win/MenuTheme.h"
 #include "shell/win/OwnerDrawMenu.h"
 #include "shell/win/testing/MenuTesting.h"
 #include "shell/win/testing/ScreenClicks.h"
@@ -20,13 +19,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr std::uint32_t kMenuBackground = 0x2E7D5B;
-
 // A page whose whole view is one link, in a shown window, right-clicked
 // through the X server: WebKit makes its link menu and pops it up itself.
 class BrowserContextMenuTest : public platform::testing::GtkFixture {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(InstallTrackPopupMenuHooks()); }
+    static void SetUpTestSuite() { ASSERT_TRUE(shelltest::ProgramMenus::Install()); }
 
     void SetUp() override {
         GtkFixture::SetUp();
@@ -50,15 +47,7 @@ protected:
         view.reset();
         gtk_widget_destroy(window);
         RunUntilIdle();
-        SetMenuTheme(MenuTheme{});
         GtkFixture::TearDown();
-    }
-
-    static void UseCustomMenus(bool on) {
-        MenuTheme theme = shelltest::TestMenuTheme();
-        theme.custom = on;
-        theme.backgroundColor = kMenuBackground;
-        SetMenuTheme(theme);
     }
 
     // What the context menu holds after the program's filter (which is
@@ -73,6 +62,7 @@ protected:
         return FALSE;
     }
 
+    shelltest::ProgramMenus menus;
     platform::testing::ParkedPointer parked; // before the window shows, after it goes
     qxtesting::TemporaryFolder folder;
     GtkWidget* window = nullptr;
@@ -82,7 +72,7 @@ protected:
 };
 
 TEST_F(BrowserContextMenuTest, TheLinkMenuShowsTheOfferedEntriesOnlyDrawnByTheProgram) {
-    UseCustomMenus(true);
+    menus.UseCustomMenus(true);
     platform::testing::ScreenLock screen;
     GtkMenu* menu = nullptr;
     {
@@ -105,8 +95,7 @@ TEST_F(BrowserContextMenuTest, TheLinkMenuShowsTheOfferedEntriesOnlyDrawnByThePr
         gtk_widget_get_allocation(items[1], &allocation);
         int x = 0, y = 0;
         ASSERT_TRUE(gtk_widget_translate_coordinates(items[1], popup, allocation.width / 2, 2, &x, &y));
-        const platform::testing::Rgb expected{(kMenuBackground >> 16) & 0xFF, (kMenuBackground >> 8) & 0xFF,
-                                              kMenuBackground & 0xFF};
+        const platform::testing::Rgb expected = shelltest::ProgramMenus::BackgroundRgb();
         platform::testing::Rgb seen;
         EXPECT_TRUE(RunUntil(
             [&] {
@@ -126,7 +115,7 @@ TEST_F(BrowserContextMenuTest, TheLinkMenuShowsTheOfferedEntriesOnlyDrawnByThePr
 }
 
 TEST_F(BrowserContextMenuTest, WithCustomMenusOffTheMenuKeepsEveryEntryAndGtkDrawsIt) {
-    UseCustomMenus(false);
+    menus.UseCustomMenus(false);
     platform::testing::ScreenLock screen;
     shelltest::ButtonHeldInWindow press(GTK_WINDOW(window), 200, 150, 3);
     ASSERT_TRUE(press.Pressed());

@@ -25,13 +25,11 @@
 #include "framework/core/testing/QXTestApplicationService.h"
 #include "framework/core/testing/TemporaryFolder.h"
 #include "framework/core/win/QXWinMFCDirectoryService.h"
-#include "platform/ActivationChannel.h"
 #include "platform/testing/PrivateDBus.h"
 #include "shell/win/testing/ProgramTesting.h"
 
 #include <gio/gio.h>
 #include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
 
 #include <gtest/gtest.h>
 
@@ -43,7 +41,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <iostream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -78,12 +75,13 @@ const std::vector<Rgb> kPhotoColours = {
     {220, 40, 40}, {40, 190, 60}, {40, 70, 220}, {230, 210, 40}, {190, 40, 200},
 };
 
-class ProgramEndToEnd : public ::testing::Test {
+class ProgramEndToEnd : public shelltest::ProgramFixture {
 protected:
+    ProgramEndToEnd() : ProgramFixture("glimmerbox-e2e") {}
+
     void SetUp() override {
-        for (const char* name : {"home", "data", "config", "cache", "runtime", "pictures"})
-            fs::create_directories(m_root.Path() / name);
-        fs::permissions(m_root.Path() / "runtime", fs::perms::owner_all);
+        ProgramFixture::SetUp();
+        fs::create_directories(Pictures());
         for (std::size_t i = 0; i < kPhotoColours.size(); ++i) {
             const Rgb& colour = kPhotoColours[i];
             cv::Mat photo(600, 800, CV_8UC3, cv::Scalar(colour.blue, colour.green, colour.red));
@@ -141,43 +139,12 @@ protected:
         EXPECT_EQ(manager.TerminateAll(), QXResult::Ok);
     }
 
-    // Starts the program on `x` with the desktop bus `bus`.
-    void Start(const PrivateXServer& x, const platform::testing::PrivateDBus& bus) {
-        const std::string root = m_root.String();
-        m_program = shelltest::SpawnProgram(GLIMMERBOX_PROGRAM, {},
-                                            shelltest::NewUserEnvironment(root, x.Name(), bus.Address()), "",
-                                            root + "/program.log");
-        ASSERT_TRUE(m_program);
-        m_socket = root + "/runtime/___glimmerboxWindowClass___";
-    }
-
     void TearDown() override {
         if (HasFailure() && m_x)
             SaveScreen("program-failure");
-        if (m_program) {
-            if (g_subprocess_get_identifier(m_program))
-                g_subprocess_force_exit(m_program);
-            (void)g_subprocess_wait(m_program, nullptr, nullptr); // ended either way
-            g_object_unref(m_program);
-        }
-        if (HasFailure())
-            std::cerr << "program log:\n" << Log() << "\n";
+        ProgramFixture::TearDown();
     }
 
-    std::string Log() const {
-        gchar* text = nullptr;
-        std::string log;
-        if (g_file_get_contents((m_root.String() + "/program.log").c_str(), &text, nullptr, nullptr))
-            log = text;
-        g_free(text);
-        return log.size() > 20000 ? log.substr(log.size() - 20000) : log;
-    }
-
-    // The program's answer to `request`; empty while it cannot answer.
-    std::string Ask(const std::string& request) const {
-        std::string answer;
-        return platform::SendListenerRequest(m_socket, request, 60s, answer) ? answer : std::string();
-    }
     // Waits until the active view's answer begins with `prefix`.
     bool WaitForView(const std::string& prefix, std::chrono::seconds limit = 180s) {
         return WaitFor([&] { return (m_view = Ask("view")).rfind("view " + prefix, 0) == 0; }, limit);
@@ -209,21 +176,14 @@ protected:
     // screenshot folder, for a person to look at.
     void SaveScreen(const std::string& name) {
         const Window window = m_x->MainWindow();
-        cv::Mat picture = window ? m_x->Grab(window) : cv::Mat();
-        if (picture.empty())
-            return;
-        const fs::path folder = GLIMMERBOX_SCREENSHOT_DIR;
-        fs::create_directories(folder);
-        cv::cvtColor(picture, picture, cv::COLOR_RGB2BGR);
-        EXPECT_TRUE(cv::imwrite((folder / (name + ".png")).string(), picture));
+        const cv::Mat picture = window ? m_x->Grab(window) : cv::Mat();
+        if (!picture.empty())
+            EXPECT_TRUE(shelltest::SaveScreenshot(picture, name));
     }
 
     std::unique_ptr<PrivateXServer> m_x;
-    qxtesting::TemporaryFolder m_root{"glimmerbox-e2e"};
     std::string m_account;
-    std::string m_socket;
     std::string m_view;
-    GSubprocess* m_program = nullptr;
 };
 
 TEST_F(ProgramEndToEnd, ANewUserOpensTheAlbumSliderAndADissolveSlideshowThatKeepsTheDisplayAwake) {

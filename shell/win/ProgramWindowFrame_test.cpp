@@ -8,22 +8,15 @@
 // desktop bus on a private dbus-daemon, driven through its request channel
 // (QXWinMFCActionRequests.h).
 
-#include "framework/core/testing/TemporaryFolder.h"
-#include "platform/ActivationChannel.h"
 #include "platform/testing/PrivateDBus.h"
 #include "shell/win/FrameColor.h"
 #include "shell/win/testing/BarWorld.h"
 #include "shell/win/testing/ProgramTesting.h"
 
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
-#include <filesystem>
-#include <iostream>
 #include <sstream>
 #include <string>
 
@@ -32,17 +25,16 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using shelltest::PrivateXServer;
 using shelltest::WaitFor;
 
-class ProgramWindowFrame : public ::testing::Test {
+class ProgramWindowFrame : public shelltest::ProgramFixture {
 protected:
+    ProgramWindowFrame() : ProgramFixture("glimmerbox-frame") {}
+
     void SetUp() override {
-        for (const char* name : {"home", "data", "config", "cache", "runtime"})
-            fs::create_directories(m_root.Path() / name);
-        fs::permissions(m_root.Path() / "runtime", fs::perms::owner_all);
+        ProgramFixture::SetUp();
         // The colour the window draws its border lines in for a new user:
         // the shipped theme's, through the same theme code.
         shelltest::BarWorld theme;
@@ -50,34 +42,6 @@ protected:
         m_border = cv::Vec3b(static_cast<uchar>(std::lround(line.red * 255)),
                              static_cast<uchar>(std::lround(line.green * 255)),
                              static_cast<uchar>(std::lround(line.blue * 255)));
-    }
-    void TearDown() override {
-        if (m_program) {
-            if (g_subprocess_get_identifier(m_program))
-                g_subprocess_force_exit(m_program);
-            (void)g_subprocess_wait(m_program, nullptr, nullptr); // ended either way
-            g_object_unref(m_program);
-        }
-        if (HasFailure()) {
-            gchar* text = nullptr;
-            if (g_file_get_contents((m_root.String() + "/program.log").c_str(), &text, nullptr, nullptr))
-                std::cerr << "program log:\n" << text << "\n";
-            g_free(text);
-        }
-    }
-
-    void Start(const PrivateXServer& x, const platform::testing::PrivateDBus& bus) {
-        const std::string root = m_root.String();
-        m_program = shelltest::SpawnProgram(GLIMMERBOX_PROGRAM, {},
-                                            shelltest::NewUserEnvironment(root, x.Name(), bus.Address()), "",
-                                            root + "/program.log");
-        ASSERT_TRUE(m_program);
-        m_socket = root + "/runtime/___glimmerboxWindowClass___";
-    }
-
-    std::string Ask(const std::string& request) const {
-        std::string answer;
-        return platform::SendListenerRequest(m_socket, request, 60s, answer) ? answer : std::string();
     }
 
     bool IsBorder(const cv::Vec3b& pixel) const {
@@ -129,18 +93,7 @@ protected:
         return -1;
     }
 
-    void Save(const cv::Mat& picture, const std::string& name) const {
-        const fs::path folder = GLIMMERBOX_SCREENSHOT_DIR;
-        fs::create_directories(folder);
-        cv::Mat bgr;
-        cv::cvtColor(picture, bgr, cv::COLOR_RGB2BGR);
-        EXPECT_TRUE(cv::imwrite((folder / (name + ".png")).string(), bgr));
-    }
-
-    qxtesting::TemporaryFolder m_root{"glimmerbox-frame"};
     cv::Vec3b m_border;
-    std::string m_socket;
-    GSubprocess* m_program = nullptr;
 };
 
 TEST_F(ProgramWindowFrame, TheBorderRunsAlongEveryEdgeWithBothBarsAndTouchModeGrowsTheBarsAtOnce) {
@@ -178,7 +131,7 @@ TEST_F(ProgramWindowFrame, TheBorderRunsAlongEveryEdgeWithBothBarsAndTouchModeGr
                 return gaps.empty() && topBar > 0 && (normalTopBar < 0 || topBar >= normalTopBar + 32);
             },
             60s);
-        Save(picture, std::string("program-window-frame-") + m.mode);
+        EXPECT_TRUE(shelltest::SaveScreenshot(picture, std::string("program-window-frame-") + m.mode));
         EXPECT_TRUE(drawn) << m.mode << ": " << gaps << "top bar " << topBar << " rows (normal "
                            << normalTopBar << ")";
         if (normalTopBar < 0)

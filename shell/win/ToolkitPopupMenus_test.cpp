@@ -7,7 +7,6 @@
 #include "platform/testing/PointerTesting.h"
 #include "platform/testing/WebTesting.h"
 #include "shell/win/HookForMenuToOwnerDrawMenu.h"
-#include "shell/win/MenuTheme.h"
 #include "shell/win/OwnerDrawMenu.h"
 #include "shell/win/OwnerDrawMenuPainting.h"
 #include "shell/win/testing/MenuTesting.h"
@@ -25,13 +24,6 @@ using namespace std::chrono_literals;
 namespace {
 
 using platform::testing::Rgb;
-
-constexpr std::uint32_t kMenuBackground = 0x2E7D5B;
-
-Rgb ToRgb(std::uint32_t colour) {
-    return {static_cast<std::uint8_t>(colour >> 16), static_cast<std::uint8_t>(colour >> 8),
-            static_cast<std::uint8_t>(colour)};
-}
 
 // The first widget below `widget` (itself included, internal children too)
 // that `wanted` answers true for.
@@ -62,7 +54,7 @@ GtkWidget* FindDescendant(GtkWidget* widget, GType type) {
 // the middle, so that nothing under it is hovered.
 class ToolkitPopupMenusTest : public platform::testing::GtkFixture {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(InstallTrackPopupMenuHooks()); }
+    static void SetUpTestSuite() { ASSERT_TRUE(shelltest::ProgramMenus::Install()); }
 
     void SetUp() override {
         GtkFixture::SetUp();
@@ -72,15 +64,7 @@ protected:
     void TearDown() override {
         gtk_widget_destroy(window);
         RunUntilIdle();
-        SetMenuTheme(MenuTheme{});
         GtkFixture::TearDown();
-    }
-
-    static void UseCustomMenus(bool on) {
-        MenuTheme theme = shelltest::TestMenuTheme();
-        theme.custom = on;
-        theme.backgroundColor = kMenuBackground;
-        SetMenuTheme(theme);
     }
 
     void ShowWindow() {
@@ -109,12 +93,13 @@ protected:
         return menu;
     }
 
+    shelltest::ProgramMenus menus;
     platform::testing::ParkedPointer parked;
     GtkWidget* window = nullptr;
 };
 
 TEST_F(ToolkitPopupMenusTest, AnEntrysOwnContextMenuIsDrawnByTheProgram) {
-    UseCustomMenus(true);
+    menus.UseCustomMenus(true);
     GtkWidget* entry = gtk_entry_new();
     gtk_entry_set_text(GTK_ENTRY(entry), "Summer walks");
     gtk_container_add(GTK_CONTAINER(window), entry);
@@ -136,7 +121,7 @@ TEST_F(ToolkitPopupMenusTest, AnEntrysOwnContextMenuIsDrawnByTheProgram) {
     int x = 0, y = 0;
     ASSERT_TRUE(gtk_widget_translate_coordinates(items.back(), popup, allocation.width / 2, 2, &x, &y));
     Rgb seen;
-    EXPECT_TRUE(ShowsColour(popup, x, y, ToRgb(kMenuBackground), seen))
+    EXPECT_TRUE(ShowsColour(popup, x, y, shelltest::ProgramMenus::BackgroundRgb(), seen))
         << "seen " << int(seen.red) << "," << int(seen.green) << "," << int(seen.blue);
     (void)platform::testing::SaveWindowScreenshot(GTK_WINDOW(popup), GLIMMERBOX_SCREENSHOT_DIR
                                                   "/entry-context-menu.png"); // for people to look at
@@ -150,7 +135,7 @@ TEST_F(ToolkitPopupMenusTest, AnEntrysOwnContextMenuIsDrawnByTheProgram) {
 }
 
 TEST_F(ToolkitPopupMenusTest, WithCustomMenusOffTheEntrysMenuKeepsTheToolkitsLook) {
-    UseCustomMenus(false);
+    menus.UseCustomMenus(false);
     GtkWidget* entry = gtk_entry_new();
     gtk_container_add(GTK_CONTAINER(window), entry);
     ShowWindow();
@@ -186,7 +171,7 @@ TEST_F(ToolkitPopupMenusTest, AFileChoosersContextMenuTakesTheMenuThemeWhileShow
     gtk_widget_grab_focus(list);
 
     for (const bool custom : {true, false}) {
-        UseCustomMenus(custom);
+        menus.UseCustomMenus(custom);
         platform::testing::ScreenLock screen;
         gboolean shown = FALSE;
         g_signal_emit_by_name(list, "popup-menu", &shown);
@@ -211,8 +196,8 @@ TEST_F(ToolkitPopupMenusTest, AFileChoosersContextMenuTakesTheMenuThemeWhileShow
             GtkAllocation allocation{};
             gtk_widget_get_allocation(button, &allocation);
             Rgb seen;
-            EXPECT_TRUE(
-                ShowsColour(button, 2, allocation.height / 2 > 2 ? 2 : 0, ToRgb(kMenuBackground), seen))
+            EXPECT_TRUE(ShowsColour(button, 2, allocation.height / 2 > 2 ? 2 : 0,
+                                    shelltest::ProgramMenus::BackgroundRgb(), seen))
                 << "seen " << int(seen.red) << "," << int(seen.green) << "," << int(seen.blue);
             (void)platform::testing::SaveWindowScreenshot(GTK_WINDOW(window), GLIMMERBOX_SCREENSHOT_DIR
                                                           "/file-chooser-context-menu.png"); // for people

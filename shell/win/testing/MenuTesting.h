@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/testing/WebTesting.h"
+#include "shell/win/HookForMenuToOwnerDrawMenu.h"
 #include "shell/win/MenuTheme.h"
 
 #include <gtk/gtk.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace shelltest {
@@ -27,6 +30,37 @@ inline MenuTheme TestMenuTheme() {
     theme.separatorColor = 0xe0e0e0;
     return theme;
 }
+
+// The program's popup-menu hooks and the test's menu theme, for a fixture
+// that opens popups (its own, the toolkit's or a web view's context menu):
+// Install from the suite's set-up, UseCustomMenus in the test; the default
+// theme is back when the object goes.
+class ProgramMenus {
+public:
+    // The colour the program draws behind the items of custom menus.
+    static constexpr std::uint32_t kBackground = 0x2E7D5B;
+    static platform::testing::Rgb BackgroundRgb() {
+        return {static_cast<std::uint8_t>(kBackground >> 16), static_cast<std::uint8_t>(kBackground >> 8),
+                static_cast<std::uint8_t>(kBackground)};
+    }
+
+    // Redirects the toolkit's popups to the program's (once per process).
+    // False when the menu theme did not load.
+    static bool Install() { return InstallTrackPopupMenuHooks(); }
+
+    ProgramMenus() = default;
+    ~ProgramMenus() { SetMenuTheme(MenuTheme{}); }
+    ProgramMenus(const ProgramMenus&) = delete;
+    ProgramMenus& operator=(const ProgramMenus&) = delete;
+
+    // The test theme, with custom menus on or off and kBackground.
+    void UseCustomMenus(bool on) const {
+        MenuTheme theme = TestMenuTheme();
+        theme.custom = on;
+        theme.backgroundColor = kBackground;
+        SetMenuTheme(theme);
+    }
+};
 
 // The popup menu shown on screen now (the last one mapped), if any.
 inline GtkMenu* ShownPopupMenu() {

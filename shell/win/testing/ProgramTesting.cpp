@@ -1,11 +1,16 @@
 #include "shell/win/testing/ProgramTesting.h"
 
+#include "platform/ActivationChannel.h"
 #include "shell/win/QXWinMFCActionRequests.h"
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <thread>
 
 #include <csignal>
@@ -52,47 +57,11 @@ PrivateXServer::PrivateXServer(const Options& options) {
     // makes that read fail (an empty picture), not the test process end.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     if (options.windowManager && m_display)
-        StartWindowManager();
-}
-
-void PrivateXServer::StartWindowManager() {
-    GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE);
-    g_subprocess_launcher_setenv(launcher, "DISPLAY", m_name.c_str(), TRUE);
-    g_subprocess_launcher_unsetenv(launcher, "WAYLAND_DISPLAY");
-    GError* error = nullptr;
-    m_windowManager = g_subprocess_launcher_spawn(launcher, &error, "openbox", "--sm-disable", nullptr);
-    g_object_unref(launcher);
-    if (!m_windowManager) {
-        ADD_FAILURE() << "openbox: " << (error ? error->message : "?");
-        g_clear_error(&error);
-        return;
-    }
-    // It is ready once it names its check window on the root window.
-    const Atom check = XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False);
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            Atom type = 0;
-            int format = 0;
-            unsigned long count = 0, after = 0;
-            unsigned char* data = nullptr;
-            const bool found =
-                XGetWindowProperty(m_display, DefaultRootWindow(m_display), check, 0, 1, False, XA_WINDOW,
-                                   &type, &format, &count, &after, &data) == Success &&
-                count == 1;
-            if (data)
-                XFree(data);
-            return found;
-        },
-        std::chrono::seconds(60)))
-        << "the window manager did not start";
+        m_windowManager = std::make_unique<PrivateWindowManager>(*this);
 }
 
 PrivateXServer::~PrivateXServer() {
-    if (m_windowManager) {
-        g_subprocess_send_signal(m_windowManager, SIGTERM);
-        (void)g_subprocess_wait(m_windowManager, nullptr, nullptr); // it ends on the signal
-        g_object_unref(m_windowManager);
-    }
+    m_windowManager.reset(); // before its server
     if (m_display)
         XCloseDisplay(m_display);
     if (m_server) {
@@ -319,6 +288,58 @@ PrivateXServer::Rgb PrivateXServer::Pixel(XWindowId window, int x, int y) const 
     const unsigned long pixel = XGetPixel(image, 0, 0);
     XDestroyImage(image);
     return Rgb{int((pixel >> 16) & 0xff), int((pixel >> 8) & 0xff), int(pixel & 0xff)};
+}
+
+void ProgramFixture::SetUp() {
+    for (const char* name : {"home", "data", "config", "cache", "runtime"})
+        std::filesystem::create_directories(m_root.Path() / name);
+    std::filesystem::permissions(m_root.Path() / "runtime", std::filesystem::perms::owner_all);
+}
+
+void ProgramFixture::TearDown() {
+    if (m_program) {
+        if (g_subprocess_get_identifier(m_program))
+            g_subprocess_force_exit(m_program);
+        (void)g_subprocess_wait(m_program, nullptr, nullptr); // ended either way
+        g_object_unref(m_program);
+        m_program = nullptr;
+    }
+    if (HasFailure())
+        std::cerr << "program log:\n" << Log() << "\n";
+}
+
+void ProgramFixture::Start(const PrivateXServer& x, const platform::testing::PrivateDBus& bus) {
+    const std::string root = m_root.String();
+    m_program = SpawnProgram(GLIMMERBOX_PROGRAM, {}, NewUserEnvironment(root, x.Name(), bus.Address()), "",
+                             root + "/program.log");
+    ASSERT_TRUE(m_program);
+    m_socket = root + "/runtime/___glimmerboxWindowClass___";
+}
+
+std::string ProgramFixture::Ask(const std::string& request) const {
+    std::string answer;
+    return platform::SendListenerRequest(m_socket, request, std::chrono::seconds(60), answer) ? answer
+                                                                                              : std::string();
+}
+
+std::string ProgramFixture::Log() const {
+    gchar* text = nullptr;
+    std::string log;
+    if (g_file_get_contents((m_root.String() + "/program.log").c_str(), &text, nullptr, nullptr))
+        log = text;
+    g_free(text);
+    return log.size() > 20000 ? log.substr(log.size() - 20000) : log;
+}
+
+bool SaveScreenshot(const cv::Mat& picture, const std::string& name) {
+    if (picture.empty())
+        return false;
+    const std::filesystem::path folder = GLIMMERBOX_SCREENSHOT_DIR;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    cv::Mat bgr;
+    cv::cvtColor(picture, bgr, cv::COLOR_RGB2BGR);
+    return cv::imwrite((folder / (name + ".png")).string(), bgr);
 }
 
 GSubprocess* SpawnProgram(const std::string& program, const std::vector<std::string>& arguments,

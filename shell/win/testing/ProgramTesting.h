@@ -1,10 +1,15 @@
 #pragma once
 
+#include "framework/core/testing/TemporaryFolder.h"
+#include "platform/testing/PrivateDBus.h"
+
 #include <gio/gio.h>
+#include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +26,8 @@ namespace shelltest {
 
 // Waits for `done`, checking every 100 ms; false after `limit`.
 bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit);
+
+class PrivateWindowManager;
 
 // An X server of the test's own (Xvfb, no window manager unless asked
 // for), and a connection to it.
@@ -82,12 +89,10 @@ public:
     Rgb Pixel(XWindowId window, int x, int y) const;
 
 private:
-    void StartWindowManager();
-
     GSubprocess* m_server = nullptr;
-    GSubprocess* m_windowManager = nullptr;
     std::string m_name;
     Display* m_display = nullptr;
+    std::unique_ptr<PrivateWindowManager> m_windowManager;
 };
 
 // A window manager (openbox) on a private X server, for as long as it
@@ -105,6 +110,38 @@ private:
     GSubprocess* m_manager = nullptr;
     bool m_running = false;
 };
+
+// A test that runs the real program once as a user new to it: the user's
+// folders (home, data, config, cache and a private runtime folder) below a
+// temporary root, the program started on a test's X server and desktop bus
+// and asked through its request channel (QXWinMFCActionRequests.h). The
+// program is ended at tear-down, and when the test failed the end of its
+// log is printed.
+class ProgramFixture : public ::testing::Test {
+protected:
+    // `rootPrefix` names the temporary root.
+    explicit ProgramFixture(const std::string& rootPrefix) : m_root(rootPrefix) {}
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts the program on `x` with the desktop bus `bus`, its standard
+    // error going to the log.
+    void Start(const PrivateXServer& x, const platform::testing::PrivateDBus& bus);
+    // The program's answer to `request`; empty while it cannot answer.
+    std::string Ask(const std::string& request) const;
+    // The end of the program's log (its standard error).
+    std::string Log() const;
+
+    qxtesting::TemporaryFolder m_root;
+    GSubprocess* m_program = nullptr;
+
+private:
+    std::string m_socket;
+};
+
+// Writes `picture` (RGB) to <build>/screenshots/`name`.png for a person to
+// look at; false when it cannot.
+bool SaveScreenshot(const cv::Mat& picture, const std::string& name);
 
 // Starts the program at `program` with `arguments`, its environment the
 // test's own with `environment` set on top (WAYLAND_DISPLAY left out), and
