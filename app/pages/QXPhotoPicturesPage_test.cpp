@@ -301,10 +301,7 @@ cv::Rect LitBox(const cv::Mat& shot) {
     return cv::boundingRect(grey > 24);
 }
 
-// Off for now: on a busy machine its slideshow sometimes ends with the
-// canvas page released by the frame thread, off the UI thread, which aborts
-// the process; that fault is to be mended before this runs again.
-TEST_F(PicturesPageTest, DISABLED_GifsGetTilesOpenTheSliderAndPlayFittedWithoutAWordOnStderr) {
+TEST_F(PicturesPageTest, GifsGetTilesOpenTheSliderAndPlayFittedWithoutAWordOnStderr) {
     const fs::path root = user.Path() / "Pictures";
     fs::create_directories(root / "Odd");
     // Each a colour of its own; the animation's later frames are black.

@@ -17,10 +17,20 @@
 // second (see RunFrameLoop). The frame thread computes and asks for repaints
 // with Invalidate; painting (OnDraw) runs on the UI thread.
 //
-// Destroy only raises the stop flag; the frame thread ends after its current
-// wait and hands QXMSGCBViewDestroyed to the UI thread, which then destroys
-// the platform window. From Create until Destroy the view listens to the view
-// and application-client events (and to application events when a subclass
+// The view is UI-only and ends on the UI thread, whatever the frame thread
+// is doing: the thread keeps a weak pointer and holds the view only for the
+// work of one step (begin, a frame, end), and hands that hold back to the UI
+// thread through the message-callback service, so its release is never the
+// last one off the UI thread. The last release, on the UI thread, stops the
+// thread and joins it; the thread is then between steps and waits on nothing
+// there. Without a message-callback service, or once it takes no more work,
+// the thread runs no further step.
+//
+// Destroy only raises the stop flag and keeps the view until its window has
+// gone; the frame thread ends after its current wait and hands
+// QXMSGCBViewDestroyed to the UI thread, which then destroys the platform
+// window. From Create until Destroy the view listens to the view and
+// application-client events (and to application events when a subclass
 // implements EQXApplication).
 class QXCVMainLoopView : public QXCanvasView, public EQXView, public EQXApplicationClient {
 public:
@@ -53,7 +63,7 @@ public:
     QXSize GetViewSize() const;
     // Stores a size read elsewhere (the canvas window's own allocation).
     void SetViewSize(QXSize size);
-    bool IsStopRequested() const { return m_stop.load(); }
+    bool IsStopRequested() const;
 
     // Runs on the UI thread when the frame thread has ended after Destroy.
     QXResult DestroyPlatformView();
@@ -62,7 +72,8 @@ public:
     // destroyed so far have ended (a destroyed view's thread may still be in
     // its last frame), running `pump` meanwhile so that their messages to the
     // UI thread are handled. False when some were still running after
-    // `limit`. UI thread.
+    // `limit`. UI thread. Views whose hold came back when the UI thread no
+    // longer took work (see QXUiThreadViewReference) are let go here too.
     static bool WaitForFrameThreads(std::chrono::milliseconds limit, const std::function<void()>& pump);
 
 protected:
@@ -72,27 +83,59 @@ protected:
     virtual bool OnMainLoopEnd() = 0;
 
 private:
-    static void FrameThreadProc(std::shared_ptr<QXCVMainLoopView> view);
+    friend class QXUiThreadViewReference;
+    // What the view and its frame thread share; it outlives either.
+    struct FrameThreadState;
+    static void FrameThreadProc(std::weak_ptr<QXCVMainLoopView> weak,
+                                std::shared_ptr<FrameThreadState> state);
     void ChangeListeners(bool add);
 
-    std::shared_ptr<IQXFrameClock> m_clock;
-    std::atomic<bool> m_stop{false};
+    std::shared_ptr<FrameThreadState> m_state;
     std::atomic<std::uint64_t> m_viewSize{0}; // width in the high half
     std::thread m_frameThread;
+    // The completion Destroy was given; run on the UI thread with the
+    // platform window's end.
     QXViewCompletion m_completion;
-    // Destroy counted the running frame thread among those still ending;
-    // written before m_stop, read by the frame thread after it.
-    bool m_countedEnding = false;
+    bool m_destroyCalled = false; // UI thread
+    // From Destroy until the platform window has gone on the UI thread.
+    std::shared_ptr<QXCVMainLoopView> m_keepUntilWindowGone;
+};
+
+// A hold on a main-loop view taken off the UI thread, let go on the UI
+// thread only. Release (UI thread) lets it go. One dropped on another thread
+// (work the closed message window refused) is kept aside instead, with
+// `refused` raised when given, until WaitForFrameThreads lets it go on the UI
+// thread: a UI-only view never ends off it.
+class QXUiThreadViewReference {
+public:
+    QXUiThreadViewReference(std::shared_ptr<QXCVMainLoopView> view,
+                            std::shared_ptr<std::atomic<bool>> refused = nullptr);
+    ~QXUiThreadViewReference();
+    QXUiThreadViewReference(const QXUiThreadViewReference&) = delete;
+    QXUiThreadViewReference& operator=(const QXUiThreadViewReference&) = delete;
+
+    QXCVMainLoopView* Get() const { return m_view.get(); }
+    void Release();
+
+    // Lets go of the views kept aside, destroying the window of those
+    // destroyed whose end never reached the UI thread. UI thread.
+    static void ReleaseKeptViews();
+
+private:
+    std::shared_ptr<QXCVMainLoopView> m_view;
+    std::shared_ptr<std::atomic<bool>> m_refused;
 };
 
 // Hands the end of a main-loop view's frame thread to the UI thread, and
 // keeps the view alive until it has run.
 class QXMSGCBViewDestroyed final : public IQXMessageCallback {
 public:
-    explicit QXMSGCBViewDestroyed(std::shared_ptr<QXCVMainLoopView> view) : m_view(std::move(view)) {}
+    explicit QXMSGCBViewDestroyed(std::shared_ptr<QXCVMainLoopView> view,
+                                  std::shared_ptr<std::atomic<bool>> refused = nullptr)
+        : m_view(std::move(view), std::move(refused)) {}
     // NotAvailable without a platform view; else the platform Destroy's result.
     QXResult Invoke() override;
 
 private:
-    std::shared_ptr<QXCVMainLoopView> m_view;
+    QXUiThreadViewReference m_view;
 };

@@ -106,63 +106,162 @@ TEST_F(MainLoopViewTest, AnEmptyCompletionIsRefusedAndTheViewKeepsRunning) {
     ASSERT_TRUE(RunUntil([&] { return platformCanvas.made->destroyed.load(); }));
 }
 
-TEST_F(MainLoopViewTest, TheLastReferenceLetGoOnTheFrameThreadEndsWithoutAJoin) {
-    // Without a message-callback service the frame thread sends nothing back,
-    // so its own pointer is the last: the view goes on that thread.
-    EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok);
-    EXPECT_EQ(GetServiceManager().RegisterService<IQXEventService>(events), QXResult::Ok);
-    auto view = std::make_shared<CountingLoopView>();
-    ASSERT_EQ(view->Create(L"Slideshow", [](const std::shared_ptr<IQXView>&, QXResult r) { return r; }),
-              QXResult::Ok);
-    ASSERT_EQ(view->OnViewCreated(view), QXResult::Ok);
-    ASSERT_TRUE(RunUntil([&] { return view->frames >= 1; }));
-    std::weak_ptr<CountingLoopView> watch = view;
-    ASSERT_EQ(view->Destroy([](const std::shared_ptr<IQXView>&, QXResult r) { return r; }), QXResult::Ok);
-    view.reset();
-    ASSERT_TRUE(RunUntil([&] { return watch.expired(); }));
-    EXPECT_FALSE(platformCanvas.made->destroyed);
-}
+// What a watched view's frame thread did, and where the view ended; it
+// outlives the view.
+struct Watch {
+    std::atomic<bool> holding{false}; // frames wait while set
+    std::atomic<bool> entered{false};
+    std::atomic<bool> frameReturned{false};
+    std::atomic<int> begins{0};
+    std::atomic<int> frames{0};
+    std::atomic<int> endedOnUiThread{-1}; // -1 still there, then 0 or 1
+};
 
-// A frame that lasts until the test lets it go.
-class HeldFrameView final : public CountingLoopView {
+// A main-loop view whose frames last while the watch holds them.
+class WatchedLoopView final : public QXCVMainLoopView {
 public:
-    std::shared_ptr<std::atomic<bool>> holding = std::make_shared<std::atomic<bool>>(true);
-    std::shared_ptr<std::atomic<bool>> entered = std::make_shared<std::atomic<bool>>(false);
+    explicit WatchedLoopView(std::shared_ptr<Watch> watch) : m_watch(std::move(watch)) {}
+    ~WatchedLoopView() override { m_watch->endedOnUiThread.store(platform::IsUiThread() ? 1 : 0); }
+    QXResult OnDraw(const std::shared_ptr<IQXGraphics>&) override { return QXResult::Ok; }
 
 protected:
-    bool OnMainLoopFrame(std::int64_t now) override {
-        entered->store(true);
-        while (holding->load())
-            std::this_thread::sleep_for(1ms);
-        return CountingLoopView::OnMainLoopFrame(now);
+    bool OnMainLoopBegin() override {
+        ++m_watch->begins;
+        return true;
     }
+    bool OnMainLoopFrame(std::int64_t) override {
+        m_watch->entered.store(true);
+        while (m_watch->holding.load())
+            std::this_thread::sleep_for(1ms);
+        ++m_watch->frames;
+        m_watch->frameReturned.store(m_watch->entered.load());
+        return true;
+    }
+    bool OnMainLoopEnd() override { return true; }
+
+private:
+    std::shared_ptr<Watch> m_watch;
 };
+
+// Created and started with its first frame held.
+std::shared_ptr<WatchedLoopView> StartHeld(const std::shared_ptr<Watch>& watch) {
+    watch->holding.store(true);
+    auto view = std::make_shared<WatchedLoopView>(watch);
+    EXPECT_EQ(view->Create(L"Slideshow", [](const std::shared_ptr<IQXView>&, QXResult r) { return r; }),
+              QXResult::Ok);
+    EXPECT_EQ(view->OnViewCreated(view), QXResult::Ok);
+    return view;
+}
+
+void PumpOnce() {
+    (void)g_main_context_iteration(nullptr, FALSE); // whether there was work does not matter
+}
+
+// The view is let go on the UI thread while its frame thread is inside a
+// frame, so the frame thread's hold is the last. The view still ends on the
+// UI thread: destroyed and let go; destroyed, let go, and the message window
+// closed before the frame ends; never destroyed, and the services (the
+// event service holding it among its listeners) ended meanwhile, as after a
+// test that stopped half-way or at the program's end.
+TEST_F(MainLoopViewTest, AViewLetGoWhileItsFrameThreadIsInAFrameEndsOnTheUiThread) {
+    enum class End { Destroyed, DestroyedMessagesClosed, ServicesEnded };
+    struct Case {
+        const char* name;
+        End end;
+    };
+    for (const Case& c :
+         {Case{"destroyed", End::Destroyed}, Case{"destroyed, messages closed", End::DestroyedMessagesClosed},
+          Case{"services ended", End::ServicesEnded}}) {
+        SCOPED_TRACE(c.name);
+        // Services of the case's own, so that their end lets go of the view.
+        EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok);
+        auto caseEvents = std::make_shared<QXEventService>();
+        EXPECT_EQ(GetServiceManager().RegisterService<IQXEventService>(caseEvents), QXResult::Ok);
+        auto caseMessages = std::make_shared<QXWinMFCMessageCallbackService>();
+        ASSERT_EQ(caseMessages->Initialize(), QXResult::Ok);
+        EXPECT_EQ(GetServiceManager().RegisterService<IQXMessageCallbackService>(caseMessages), QXResult::Ok);
+
+        const auto watch = std::make_shared<Watch>();
+        auto view = StartHeld(watch);
+        ASSERT_TRUE(RunUntil([&] { return watch->entered.load(); }));
+        bool completedOnUiThread = false;
+        if (c.end != End::ServicesEnded) {
+            ASSERT_EQ(view->Destroy([&](const std::shared_ptr<IQXView>&, QXResult r) {
+                completedOnUiThread = platform::IsUiThread();
+                return r;
+            }),
+                      QXResult::Ok);
+        }
+        view.reset();
+        if (c.end == End::DestroyedMessagesClosed) {
+            EXPECT_EQ(caseMessages->Terminate(), QXResult::Ok); // registered still, but it takes no more work
+        }
+        if (c.end == End::ServicesEnded) {
+            EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok);
+            caseEvents.reset();
+            caseMessages.reset();
+        }
+        EXPECT_EQ(watch->endedOnUiThread.load(), -1) << "the frame thread holds the view in its frame";
+        watch->holding.store(false);
+        ASSERT_TRUE(RunUntil([&] {
+            // The program's end step: lets go on this thread what came back
+            // when the UI thread took no more work.
+            (void)QXCVMainLoopView::WaitForFrameThreads(0ms, {});
+            return watch->endedOnUiThread.load() != -1;
+        }));
+        EXPECT_EQ(watch->endedOnUiThread.load(), 1);
+        EXPECT_TRUE(watch->frameReturned.load());
+        EXPECT_EQ(platformCanvas.made->destroyed.load(), c.end != End::ServicesEnded);
+        EXPECT_EQ(completedOnUiThread, c.end != End::ServicesEnded);
+        EXPECT_TRUE(QXCVMainLoopView::WaitForFrameThreads(60s, PumpOnce));
+    }
+}
+
+TEST_F(MainLoopViewTest, WithoutAMessageCallbackServiceTheFrameThreadTakesNoStep) {
+    // The frame thread could not hand its hold on the view back to the UI
+    // thread, so it takes none; the window still goes on the UI thread.
+    EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok);
+    EXPECT_EQ(GetServiceManager().RegisterService<IQXEventService>(events), QXResult::Ok);
+    const auto watch = std::make_shared<Watch>();
+    auto view = StartHeld(watch);
+    watch->holding.store(false);
+    bool completedOnUiThread = false;
+    ASSERT_EQ(view->Destroy([&](const std::shared_ptr<IQXView>&, QXResult r) {
+        completedOnUiThread = platform::IsUiThread();
+        return r;
+    }),
+              QXResult::Ok);
+    view.reset();
+    EXPECT_TRUE(QXCVMainLoopView::WaitForFrameThreads(60s, PumpOnce));
+    EXPECT_EQ(watch->endedOnUiThread.load(), 1);
+    EXPECT_TRUE(completedOnUiThread);
+    EXPECT_TRUE(platformCanvas.made->destroyed.load());
+    EXPECT_EQ(watch->begins.load(), 0);
+    EXPECT_EQ(watch->frames.load(), 0);
+}
 
 TEST_F(MainLoopViewTest, TheProgramsEndWaitsForADestroyedViewStillInItsLastFrame) {
     EXPECT_TRUE(QXCVMainLoopView::WaitForFrameThreads(0ms, {})) << "no thread runs yet";
-    auto view = std::make_shared<HeldFrameView>();
-    const auto holding = view->holding;
-    const auto entered = view->entered;
-    std::weak_ptr<HeldFrameView> watch = view;
-    ASSERT_EQ(view->Create(L"Slideshow", [](const std::shared_ptr<IQXView>&, QXResult r) { return r; }),
-              QXResult::Ok);
-    ASSERT_EQ(view->OnViewCreated(view), QXResult::Ok);
-    ASSERT_TRUE(RunUntil([&] { return entered->load(); }));
+    const auto watch = std::make_shared<Watch>();
+    auto view = StartHeld(watch);
+    ASSERT_TRUE(RunUntil([&] { return watch->entered.load(); }));
     ASSERT_EQ(view->Destroy([](const std::shared_ptr<IQXView>&, QXResult r) { return r; }), QXResult::Ok);
     view.reset(); // its thread holds it now, in its frame
     int pumped = 0;
     const auto pump = [&] {
         ++pumped;
-        (void)g_main_context_iteration(nullptr, FALSE); // whether there was work does not matter
+        PumpOnce();
     };
     EXPECT_FALSE(QXCVMainLoopView::WaitForFrameThreads(30ms, pump));
     EXPECT_GT(pumped, 0);
-    EXPECT_FALSE(watch.expired());
+    EXPECT_EQ(watch->endedOnUiThread.load(), -1);
 
-    holding->store(false);
+    watch->holding.store(false);
     EXPECT_TRUE(QXCVMainLoopView::WaitForFrameThreads(60s, pump));
     // The window goes on this thread, and the view with it.
-    EXPECT_TRUE(RunUntil([&] { return platformCanvas.made->destroyed.load() && watch.expired(); }));
+    EXPECT_TRUE(
+        RunUntil([&] { return platformCanvas.made->destroyed.load() && watch->endedOnUiThread != -1; }));
+    EXPECT_EQ(watch->endedOnUiThread.load(), 1);
 }
 
 TEST_F(MainLoopViewTest, ViewCreatedNoticesOfOtherViewsStartNothing) {

@@ -1,4 +1,5 @@
 #include "app/pages/testing/PageTesting.h"
+#include "app/slideshow/QXCVMainLoopView.h"
 
 #include "app/accounts/QXPhotoService.h"
 #include "app/accounts/QXPhotoSites.h"
@@ -189,6 +190,10 @@ PageFixture::StartPhotoService(std::shared_ptr<IQXHttpClientFactoryService> http
 }
 
 void PageFixture::TearDown() {
+    // As the program's end does: a slideshow stopped just before may still be
+    // in its last frame, and its end comes back through the services.
+    EXPECT_TRUE(QXCVMainLoopView::WaitForFrameThreads(
+        std::chrono::seconds(60), [] { (void)g_main_context_iteration(nullptr, FALSE); }));
     world.reset();
     RunUntilIdle();
     SetPlatformBrowserViewMaker({});

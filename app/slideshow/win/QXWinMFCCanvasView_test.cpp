@@ -1,3 +1,4 @@
+#include "app/slideshow/QXCVMainLoopView.h"
 #include "app/slideshow/QXPhotoSlideshowTransitions.h"
 #include "app/slideshow/QXPlatformCanvasView.h"
 #include "app/slideshow/SlideshowMainLoop.h"
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 using namespace std::chrono_literals;
 using platform::testing::Rgb;
@@ -371,6 +373,57 @@ TEST_F(CanvasWindowTest, DestroyingTheViewTakesTheWindowOutOfTheFrameAfterTheLoo
     EXPECT_EQ(Platform()->Invalidate(), QXResult::Ok); // its work finds no window
     EXPECT_EQ(Platform()->SetHideMouseCursor(true), QXResult::Ok);
     RunUntilIdle();
+}
+
+// A view whose frames last while `holding` is set.
+class HeldFrameCanvasView final : public QXCVMainLoopView {
+public:
+    QXResult OnDraw(const std::shared_ptr<IQXGraphics>&) override { return QXResult::Ok; }
+    std::shared_ptr<std::atomic<bool>> holding = std::make_shared<std::atomic<bool>>(true);
+    std::shared_ptr<std::atomic<bool>> entered = std::make_shared<std::atomic<bool>>(false);
+
+protected:
+    bool OnMainLoopBegin() override { return true; }
+    bool OnMainLoopFrame(std::int64_t) override {
+        entered->store(true);
+        while (holding->load())
+            std::this_thread::sleep_for(1ms);
+        return true;
+    }
+    bool OnMainLoopEnd() override { return true; }
+};
+
+// The slideshow is stopped while a frame is being made, and the program's
+// services end before that frame does, so the message that would end the
+// view on the UI thread can no longer be sent: the frame thread is left
+// with the last hold on the view and its canvas page. The page still goes
+// on the UI thread, at the program's end step, and leaves the frame.
+TEST_F(CanvasWindowTest, AViewStoppedInAFrameAsTheServicesEndLeavesWithItsPageOnTheUiThread) {
+    auto held = std::make_shared<HeldFrameCanvasView>();
+    const auto holding = held->holding;
+    const auto entered = held->entered;
+    Open(held);
+    // Kept alive past its page's end, to ask the frame about it.
+    GtkWidget* widget = GTK_WIDGET(g_object_ref(Window()->Widget()));
+    ASSERT_TRUE(RunUntil([&] { return entered->load(); }));
+    ASSERT_EQ(held->Destroy([this](const std::shared_ptr<IQXView>&, QXResult r) {
+        destroyed = true;
+        return r;
+    }),
+              QXResult::Ok);
+    std::weak_ptr<HeldFrameCanvasView> watch = held;
+    held.reset();
+    opened.reset();
+    EXPECT_EQ(GetServiceManager().TerminateAll(), QXResult::Ok);
+    EXPECT_FALSE(watch.expired()) << "the frame thread holds the view in its frame";
+    holding->store(false);
+    EXPECT_TRUE(QXCVMainLoopView::WaitForFrameThreads(60s, [] {
+        (void)g_main_context_iteration(nullptr, FALSE);
+    })); // whether there was work does not matter
+    EXPECT_TRUE(RunUntil([&] { return watch.expired(); }));
+    EXPECT_TRUE(destroyed);
+    EXPECT_FALSE(frame->HasPage(widget));
+    g_object_unref(widget);
 }
 
 } // namespace
