@@ -77,6 +77,7 @@ QXResult QXCVMainLoopView::Destroy(QXViewCompletion completion) {
         m_countedEnding = true;
     }
     m_stop.store(true);
+    m_clock->Wake(); // a quiet frame thread sees the flag now
     return QXResult::Ok;
 }
 
@@ -112,7 +113,12 @@ QXSize QXCVMainLoopView::GetViewSize() const {
 }
 
 void QXCVMainLoopView::SetViewSize(QXSize size) {
-    m_viewSize.store(PackSize(size));
+    if (m_viewSize.exchange(PackSize(size)) != PackSize(size))
+        WakeFrameLoop();
+}
+
+void QXCVMainLoopView::WakeFrameLoop() {
+    m_clock->Wake();
 }
 
 QXResult QXCVMainLoopView::DestroyPlatformView() {
@@ -124,8 +130,10 @@ QXResult QXCVMainLoopView::DestroyPlatformView() {
 
 void QXCVMainLoopView::FrameThreadProc(std::shared_ptr<QXCVMainLoopView> view) {
     (void)view->OnMainLoopBegin(); // results of the three steps are not used
-    RunFrameLoop(*view->m_clock, view->m_stop,
-                 [&view](std::int64_t frameTimeMs) { (void)view->OnMainLoopFrame(frameTimeMs); });
+    RunFrameLoop(
+        *view->m_clock, view->m_stop,
+        [&view](std::int64_t frameTimeMs) { (void)view->OnMainLoopFrame(frameTimeMs); },
+        [&view] { return view->OnMainLoopQuietUntil(); });
     (void)view->OnMainLoopEnd();
     if (view->m_completion) {
         std::shared_ptr<IQXMessageCallbackService> messages;
