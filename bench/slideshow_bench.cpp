@@ -15,6 +15,11 @@
 // program's own paints (`paint_*`); only intervals shorter than a second,
 // those of a running transition, count.
 //
+// A still photo is measured the same two ways: the processor use of the bare
+// canvas in a plain window (StillPhotoCpu, the anchor) beside that of the
+// real program full screen while its slide stands still (ProgramStillSlide,
+// with its web processes and its X server counted apart).
+//
 // Per-frame times are kept for every run and reported as the median and the
 // 99th percentile in milliseconds. By default every benchmark runs five
 // times in random order, so ours and the copy share the machine's load.
@@ -59,14 +64,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <thread>
 #include <vector>
 
 #include <poll.h>
+#include <unistd.h>
 
 // Last: Xlib's macros would clash with the names of the headers above.
 #include <X11/Xlib.h>
@@ -390,10 +398,11 @@ void WritePhotos(const fs::path& folder, int width, int height, int count) {
 }
 
 // What a new user did before: picked the folder in the folder site (the
-// account file written by the program's own code, in `data`), a Dissolve
-// at the default pace (a two-second transition every five seconds). The
+// account file written by the program's own code, in `data`), and, when
+// `intervalSeconds` is not 0, chose that pace on the slideshow settings page
+// (else the default: a two-second Dissolve every five seconds). The
 // account's name.
-std::string LinkFolder(const fs::path& data, const fs::path& pictures) {
+std::string LinkFolder(const fs::path& data, const fs::path& pictures, int intervalSeconds) {
     const char* previous = std::getenv("XDG_DATA_HOME");
     const std::string kept = previous ? previous : "";
     setenv("XDG_DATA_HOME", data.c_str(), 1);
@@ -425,6 +434,11 @@ std::string LinkFolder(const fs::path& data, const fs::path& pictures) {
     BenchRequire(account->GetUniqueName(name), "account name");
     account.reset();
     site.reset();
+    if (intervalSeconds != 0) {
+        BenchRequire(SetPreferenceInteger(L"glimmerBox.qxPhotoSlideshow.interval", intervalSeconds),
+                     "interval");
+        BenchRequire(preferences->Save(), "preferences saved");
+    }
     (void)manager.TerminateAll(); // always Ok
     if (previous)
         setenv("XDG_DATA_HOME", kept.c_str(), 1);
@@ -458,6 +472,11 @@ public:
     PrivateDisplay(const PrivateDisplay&) = delete;
     PrivateDisplay& operator=(const PrivateDisplay&) = delete;
     const std::string& Name() const { return m_name; }
+    // The server's process id, as text; empty once it has ended.
+    std::string Process() const {
+        const char* id = g_subprocess_get_identifier(m_server);
+        return id ? id : "";
+    }
 
     // The largest mapped top-level window, or 0.
     unsigned long MainWindow() const {
@@ -503,6 +522,149 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
     return true;
 }
 
+// The processor time a process has used so far, in seconds (user and
+// system, from /proc); 0 when it cannot be read.
+double ProcessCpuSeconds(const std::string& process) {
+    std::ifstream stat("/proc/" + process + "/stat");
+    std::string text;
+    if (process.empty() || !std::getline(stat, text))
+        return 0;
+    // The name in parentheses may hold spaces: fields are counted after it.
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14)
+            user = std::stoull(field);
+        else if (i == 15)
+            system = std::stoull(field);
+    }
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The ids of the processes that `process` started, and theirs in turn.
+std::vector<std::string> Descendants(const std::string& process) {
+    std::vector<std::pair<std::string, std::string>> parents; // child, parent
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        const std::string id = entry.path().filename().string();
+        if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string text;
+        if (!std::getline(stat, text))
+            continue;
+        const std::size_t close = text.rfind(')');
+        std::istringstream fields(close == std::string::npos ? "" : text.substr(close + 2));
+        std::string state, parent;
+        if (fields >> state >> parent)
+            parents.emplace_back(id, parent);
+    }
+    std::vector<std::string> found{process};
+    for (std::size_t i = 0; i < found.size(); ++i)
+        for (const auto& [child, parent] : parents)
+            if (parent == found[i])
+                found.push_back(child);
+    found.erase(found.begin());
+    return found;
+}
+
+// The real program full screen on an X server of its own, playing a
+// slideshow of a folder of photos of the screen's size with the transition
+// Dissolve, as a new user would have set it up. Ends the program and
+// removes its folders when it goes.
+class ProgramSlideshow {
+public:
+    ProgramSlideshow(int width, int height, int intervalSeconds) : m_width(width), m_height(height) {
+        gchar* made = g_dir_make_tmp("glimmerbox-slideshow-bench-XXXXXX", nullptr);
+        BenchRequire(made != nullptr, "temporary folder");
+        m_root = made;
+        g_free(made);
+        for (const char* name : {"home", "data", "config", "cache", "runtime"})
+            fs::create_directories(m_root / name);
+        fs::permissions(m_root / "runtime", fs::perms::owner_all);
+        WritePhotos(m_root / "pictures", width, height, 5);
+        const std::string account = LinkFolder(m_root / "data", m_root / "pictures", intervalSeconds);
+
+        m_display = std::make_unique<PrivateDisplay>(width, height);
+        GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE);
+        const std::pair<const char*, std::string> environment[] = {
+            {"DISPLAY", m_display->Name()},
+            {"HOME", (m_root / "home").string()},
+            {"XDG_DATA_HOME", (m_root / "data").string()},
+            {"XDG_CONFIG_HOME", (m_root / "config").string()},
+            {"XDG_CACHE_HOME", (m_root / "cache").string()},
+            {"XDG_RUNTIME_DIR", (m_root / "runtime").string()},
+            {"GLIMMERBOX_ACTION_REQUESTS", "1"},
+            {"NO_AT_BRIDGE", "1"},
+        };
+        for (const auto& [name, value] : environment)
+            g_subprocess_launcher_setenv(launcher, name, value.c_str(), TRUE);
+        g_subprocess_launcher_unsetenv(launcher, "WAYLAND_DISPLAY");
+        g_subprocess_launcher_set_stdout_file_path(launcher, (m_root / "program.log").c_str());
+        g_subprocess_launcher_set_stderr_file_path(launcher, (m_root / "program.log").c_str());
+        m_program = g_subprocess_launcher_spawn(launcher, nullptr, GLIMMERBOX_PROGRAM, nullptr);
+        g_object_unref(launcher);
+        BenchRequire(m_program != nullptr, "program");
+
+        BenchRequire(WaitForView("Home"), "home page");
+        const std::string album = "Folder|" + account + "|";
+        BenchRequire(Ask("run SetPhotoSlideshowTransition(Dissolve)") == "ok 1", "Dissolve");
+        BenchRequire(Ask("run StartPhotoSlideshow(" + album + ")") == "ok 1", "slideshow");
+        BenchRequire(WaitForView("PhotoSlideshow"), "slideshow running");
+        BenchRequire(Ask("run SetFullScreen") == "ok 1", "full screen");
+        BenchRequire(
+            WaitUntil(
+                [&] { return m_display->SizeOf(m_display->MainWindow()) == std::make_pair(width, height); },
+                std::chrono::seconds(60)),
+            "full-screen window");
+    }
+    ~ProgramSlideshow() {
+        g_subprocess_send_signal(m_program, SIGTERM);
+        if (!WaitUntil([&] { return g_subprocess_get_identifier(m_program) == nullptr; },
+                       std::chrono::seconds(60)))
+            g_subprocess_force_exit(m_program);
+        (void)g_subprocess_wait(m_program, nullptr, nullptr); // ended either way
+        g_object_unref(m_program);
+        m_display.reset();
+        std::error_code ignored;
+        fs::remove_all(m_root, ignored);
+    }
+    ProgramSlideshow(const ProgramSlideshow&) = delete;
+    ProgramSlideshow& operator=(const ProgramSlideshow&) = delete;
+
+    const PrivateDisplay& Server() const { return *m_display; }
+    // The program's process id, as text.
+    std::string Process() const {
+        const char* id = g_subprocess_get_identifier(m_program);
+        return id ? id : "";
+    }
+    // The answer to a request of the program's test channel; empty when none
+    // came.
+    std::string Ask(const std::string& request) const {
+        const std::string socket = (m_root / "runtime" / "___glimmerboxWindowClass___").string();
+        std::string answer;
+        return platform::SendListenerRequest(socket, request, std::chrono::seconds(60), answer)
+                   ? answer
+                   : std::string();
+    }
+
+private:
+    bool WaitForView(const std::string& prefix) const {
+        return WaitUntil([&] { return Ask("view").rfind("view " + prefix, 0) == 0; },
+                         std::chrono::seconds(180));
+    }
+
+    int m_width;
+    int m_height;
+    fs::path m_root;
+    std::unique_ptr<PrivateDisplay> m_display;
+    GSubprocess* m_program = nullptr;
+};
+
 // The real program playing a Dissolve full screen: its frame timing on the
 // X server and in its own paints (through its test request channel).
 void ProgramDissolve(benchmark::State& state) {
@@ -510,64 +672,13 @@ void ProgramDissolve(benchmark::State& state) {
     const int height = static_cast<int>(state.range(1));
     const auto seconds = std::chrono::seconds(state.range(2));
     for (auto _ : state) {
-        gchar* made = g_dir_make_tmp("glimmerbox-slideshow-bench-XXXXXX", nullptr);
-        BenchRequire(made != nullptr, "temporary folder");
-        const fs::path root = made;
-        g_free(made);
-        for (const char* name : {"home", "data", "config", "cache", "runtime"})
-            fs::create_directories(root / name);
-        fs::permissions(root / "runtime", fs::perms::owner_all);
-        WritePhotos(root / "pictures", width, height, 5);
-        const std::string account = LinkFolder(root / "data", root / "pictures");
-
-        PrivateDisplay display(width, height);
-        GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE);
-        const std::pair<const char*, std::string> environment[] = {
-            {"DISPLAY", display.Name()},
-            {"HOME", (root / "home").string()},
-            {"XDG_DATA_HOME", (root / "data").string()},
-            {"XDG_CONFIG_HOME", (root / "config").string()},
-            {"XDG_CACHE_HOME", (root / "cache").string()},
-            {"XDG_RUNTIME_DIR", (root / "runtime").string()},
-            {"GLIMMERBOX_ACTION_REQUESTS", "1"},
-            {"NO_AT_BRIDGE", "1"},
-        };
-        for (const auto& [name, value] : environment)
-            g_subprocess_launcher_setenv(launcher, name, value.c_str(), TRUE);
-        g_subprocess_launcher_unsetenv(launcher, "WAYLAND_DISPLAY");
-        g_subprocess_launcher_set_stdout_file_path(launcher, (root / "program.log").c_str());
-        g_subprocess_launcher_set_stderr_file_path(launcher, (root / "program.log").c_str());
-        GSubprocess* program = g_subprocess_launcher_spawn(launcher, nullptr, GLIMMERBOX_PROGRAM, nullptr);
-        g_object_unref(launcher);
-        BenchRequire(program != nullptr, "program");
-
-        const std::string socket = (root / "runtime" / "___glimmerboxWindowClass___").string();
-        const auto ask = [&](const std::string& request) {
-            std::string answer;
-            return platform::SendListenerRequest(socket, request, std::chrono::seconds(60), answer)
-                       ? answer
-                       : std::string();
-        };
-        const auto view = [&](const std::string& prefix) {
-            return WaitUntil([&] { return ask("view").rfind("view " + prefix, 0) == 0; },
-                             std::chrono::seconds(180));
-        };
-        BenchRequire(view("Home"), "home page");
-        const std::string album = "Folder|" + account + "|";
-        BenchRequire(ask("run SetPhotoSlideshowTransition(Dissolve)") == "ok 1", "Dissolve");
-        BenchRequire(ask("run StartPhotoSlideshow(" + album + ")") == "ok 1", "slideshow");
-        BenchRequire(view("PhotoSlideshow"), "slideshow running");
-        BenchRequire(ask("run SetFullScreen") == "ok 1", "full screen");
-        BenchRequire(
-            WaitUntil([&] { return display.SizeOf(display.MainWindow()) == std::make_pair(width, height); },
-                      std::chrono::seconds(60)),
-            "full-screen window");
+        ProgramSlideshow program(width, height, 0);
         std::this_thread::sleep_for(std::chrono::seconds(2)); // the first slides are prepared
 
-        DamageCounter damage(display.Name(), display.MainWindow());
-        BenchRequire(ask("frames start") == "frames 1", "paint timing");
+        DamageCounter damage(program.Server().Name(), program.Server().MainWindow());
+        BenchRequire(program.Ask("frames start") == "frames 1", "paint timing");
         std::this_thread::sleep_for(seconds);
-        const std::string paints = ask("frames stop");
+        const std::string paints = program.Ask("frames stop");
         ReportDamage(state, TransitionIntervals(damage.Stop()));
         unsigned long count = 0;
         double median = 0, p99 = 0, share = 0;
@@ -577,15 +688,6 @@ void ProgramDissolve(benchmark::State& state) {
             state.counters["paint_p99_ms"] = p99;
             state.counters["paint_within_25ms_share"] = share;
         }
-
-        g_subprocess_send_signal(program, SIGTERM);
-        if (!WaitUntil([&] { return g_subprocess_get_identifier(program) == nullptr; },
-                       std::chrono::seconds(60)))
-            g_subprocess_force_exit(program);
-        (void)g_subprocess_wait(program, nullptr, nullptr); // ended either way
-        g_object_unref(program);
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
     }
 }
 // Long enough for several transitions at the default pace.
@@ -596,13 +698,70 @@ BENCHMARK(ProgramDissolve)
     ->Repetitions(1)
     ->Unit(benchmark::kMillisecond);
 
-// A photo standing still in the real window: the processor time of the whole
-// process over the wall time, in percent of one core.
-void StillPhotoCpu(benchmark::State& state) {
+// The real program while one photo stands still, full screen: the slide's
+// display time is two minutes, so once its images are made (the processor
+// use stays below a twentieth of a core for three seconds in a row, the
+// preparation being over) nothing should happen until the transition. Measured for the given
+// seconds: the program's processor time in percent of one core, that of the
+// processes it started (the web views' processes) and that of the X server,
+// and the window's updates on the X server (damage events).
+void ProgramStillSlide(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
+    const auto seconds = std::chrono::seconds(state.range(2));
     for (auto _ : state) {
-        CanvasWorld world(1920, 1080);
+        ProgramSlideshow program(width, height, 120);
+        const std::string process = program.Process();
+        int quietSeconds = 0;
+        const auto settled = WaitUntil(
+            [&] {
+                const double before = ProcessCpuSeconds(process);
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                quietSeconds = ProcessCpuSeconds(process) - before < 0.05 ? quietSeconds + 1 : 0;
+                return quietSeconds == 3;
+            },
+            std::chrono::seconds(120));
+        BenchRequire(settled, "the slide's images made");
+        const auto cpuOfAll = [](const std::vector<std::string>& processes) {
+            double total = 0;
+            for (const auto& id : processes)
+                total += ProcessCpuSeconds(id);
+            return total;
+        };
+        const std::vector<std::string> children = Descendants(process);
+        const std::string server = program.Server().Process();
+        DamageCounter damage(program.Server().Name(), program.Server().MainWindow());
+        const double ownBefore = ProcessCpuSeconds(process);
+        const double childrenBefore = cpuOfAll(children);
+        const double serverBefore = ProcessCpuSeconds(server);
+        const auto start = Clock::now();
+        std::this_thread::sleep_for(seconds);
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        state.counters["cpu_percent_of_one_core"] = 100.0 * (ProcessCpuSeconds(process) - ownBefore) / wall;
+        state.counters["web_processes_cpu_percent"] = 100.0 * (cpuOfAll(children) - childrenBefore) / wall;
+        state.counters["x_server_cpu_percent"] = 100.0 * (ProcessCpuSeconds(server) - serverBefore) / wall;
+        state.counters["x_updates"] = static_cast<double>(damage.Stop().size());
+        BenchRequire(program.Ask("view").rfind("view PhotoSlideshow", 0) == 0, "still playing");
+    }
+}
+BENCHMARK(ProgramStillSlide)
+    ->Args({3840, 2160, 10})
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->Unit(benchmark::kMillisecond);
+
+// A photo standing still on the bare canvas in a plain window (the anchor of
+// ProgramStillSlide): the processor time of the whole process over the wall
+// time, in percent of one core.
+void StillPhotoCpu(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
+    const auto seconds = std::chrono::seconds(state.range(2));
+    for (auto _ : state) {
+        CanvasWorld world(width, height);
         auto view = std::make_shared<slideshowtest::TransitionCanvasView>(
-            std::make_shared<QXPhotoSlideshowTransitionNormal>(), Photo(1920, 1080, 0), Photo(1920, 1080, 0));
+            std::make_shared<QXPhotoSlideshowTransitionNormal>(), Photo(width, height, 0),
+            Photo(width, height, 0));
         (void)view->Create(L"Slideshow", [](const std::shared_ptr<IQXView>&, QXResult r) { return r; });
         bool bars = false;
         (void)view->Activate(bars);
@@ -616,7 +775,7 @@ void StillPhotoCpu(benchmark::State& state) {
         // wakes it ten times a second so the measurement can end.
         const guint wake = g_timeout_add(
             100, [](gpointer) { return static_cast<gboolean>(G_SOURCE_CONTINUE); }, nullptr);
-        const auto end = start + std::chrono::seconds(5);
+        const auto end = start + seconds;
         while (Clock::now() < end)
             g_main_context_iteration(nullptr, TRUE);
         g_source_remove(wake);
@@ -637,7 +796,12 @@ void StillPhotoCpu(benchmark::State& state) {
             g_main_context_iteration(nullptr, FALSE);
     }
 }
-BENCHMARK(StillPhotoCpu)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(StillPhotoCpu)
+    ->Args({1920, 1080, 10})
+    ->Args({3840, 2160, 10})
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

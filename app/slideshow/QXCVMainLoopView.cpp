@@ -123,6 +123,7 @@ QXCVMainLoopView::QXCVMainLoopView(std::shared_ptr<IQXFrameClock> clock)
 
 QXCVMainLoopView::~QXCVMainLoopView() {
     m_state->stop.store(true);
+    m_state->clock->Wake(); // a quiet frame thread sees the flag now
     if (!m_frameThread.joinable())
         return;
     // The thread holds no view now, so it is between steps: it sees the
@@ -188,6 +189,7 @@ QXResult QXCVMainLoopView::Destroy(QXViewCompletion completion) {
         }
     }
     m_state->stop.store(true);
+    m_state->clock->Wake(); // a quiet frame thread sees the flag now
     // A thread that ended on its own (no UI thread to hand its steps to)
     // hands nothing over: the window goes here.
     if (threadEnded)
@@ -227,7 +229,12 @@ QXSize QXCVMainLoopView::GetViewSize() const {
 }
 
 void QXCVMainLoopView::SetViewSize(QXSize size) {
-    m_viewSize.store(PackSize(size));
+    if (m_viewSize.exchange(PackSize(size)) != PackSize(size))
+        WakeFrameLoop();
+}
+
+void QXCVMainLoopView::WakeFrameLoop() {
+    m_state->clock->Wake();
 }
 
 QXResult QXCVMainLoopView::DestroyPlatformView() {
@@ -256,10 +263,19 @@ void QXCVMainLoopView::FrameThreadProc(std::weak_ptr<QXCVMainLoopView> weak,
     };
     // The results of the three steps are not used.
     if (step([](QXCVMainLoopView& view) { (void)view.OnMainLoopBegin(); })) {
-        RunFrameLoop(*state->clock, state->stop, [&](std::int64_t frameTimeMs) {
-            if (!step([frameTimeMs](QXCVMainLoopView& view) { (void)view.OnMainLoopFrame(frameTimeMs); }))
-                state->stop.store(true);
-        });
+        // Asked in the frame's own step, so a frame costs one hand-back.
+        std::int64_t quietUntil = kFrameLoopNextFrame;
+        RunFrameLoop(
+            *state->clock, state->stop,
+            [&](std::int64_t frameTimeMs) {
+                quietUntil = kFrameLoopNextFrame;
+                if (!step([frameTimeMs, &quietUntil](QXCVMainLoopView& view) {
+                        (void)view.OnMainLoopFrame(frameTimeMs);
+                        quietUntil = view.OnMainLoopQuietUntil();
+                    }))
+                    state->stop.store(true);
+            },
+            [&quietUntil] { return quietUntil; });
         (void)step([](QXCVMainLoopView& view) { (void)view.OnMainLoopEnd(); });
     }
     bool destroyed = false;

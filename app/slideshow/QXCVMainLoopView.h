@@ -14,8 +14,11 @@
 #include <thread>
 
 // A canvas view with a frame thread of its own that ticks it 60 times a
-// second (see RunFrameLoop). The frame thread computes and asks for repaints
-// with Invalidate; painting (OnDraw) runs on the UI thread.
+// second (see RunFrameLoop) while it has something to do: after each frame
+// the subclass tells until when it needs none (OnMainLoopQuietUntil), and
+// the thread sleeps until then or until WakeFrameLoop. The frame thread
+// computes and asks for repaints with Invalidate; painting (OnDraw) runs on
+// the UI thread.
 //
 // The view is UI-only and ends on the UI thread, whatever the frame thread
 // is doing: the thread keeps a weak pointer and holds the view only for the
@@ -61,8 +64,11 @@ public:
     // The view area's size in pixels, as last read on the UI thread; any
     // thread. Width and height are read together.
     QXSize GetViewSize() const;
-    // Stores a size read elsewhere (the canvas window's own allocation).
+    // Stores a size read elsewhere (the canvas window's own allocation); a
+    // new size wakes the frame thread.
     void SetViewSize(QXSize size);
+    // Ends the frame thread's quiet time: a frame runs at once. Any thread.
+    void WakeFrameLoop();
     bool IsStopRequested() const;
 
     // Runs on the UI thread when the frame thread has ended after Destroy.
@@ -81,6 +87,11 @@ protected:
     virtual bool OnMainLoopBegin() = 0;
     virtual bool OnMainLoopFrame(std::int64_t frameTimeMs) = 0;
     virtual bool OnMainLoopEnd() = 0;
+    // On the frame thread after each frame: the frame time (whole
+    // milliseconds) before which no frame is needed, or kFrameLoopNextFrame
+    // or kFrameLoopWhenWoken (see RunFrameLoop). A frame every step unless
+    // a subclass knows better.
+    virtual std::int64_t OnMainLoopQuietUntil() { return kFrameLoopNextFrame; }
 
 private:
     friend class QXUiThreadViewReference;

@@ -117,6 +117,47 @@ struct Watch {
     std::atomic<int> endedOnUiThread{-1}; // -1 still there, then 0 or 1
 };
 
+// A view that never needs a frame unless woken.
+class QuietLoopView final : public CountingLoopView {
+protected:
+    std::int64_t OnMainLoopQuietUntil() override { return kFrameLoopWhenWoken; }
+};
+
+TEST_F(MainLoopViewTest, AFrameThreadWithNothingToDoSleepsUntilAWakeANewSizeOrDestroy) {
+    auto view = std::make_shared<QuietLoopView>();
+    ASSERT_EQ(view->Create(L"Slideshow", [](const std::shared_ptr<IQXView>&, QXResult r) { return r; }),
+              QXResult::Ok);
+    ASSERT_EQ(view->OnViewCreated(view), QXResult::Ok);
+    ASSERT_TRUE(RunUntil([&] { return view->frames >= 1; }));
+    RunFor(100ms);
+    const int asleep = view->frames;
+    RunFor(300ms); // about 18 frames' time
+    EXPECT_EQ(view->frames, asleep);
+
+    view->WakeFrameLoop();
+    ASSERT_TRUE(RunUntil([&] { return view->frames == asleep + 1; }));
+    view->SetViewSize(QXSize{640, 480});
+    ASSERT_TRUE(RunUntil([&] { return view->frames == asleep + 2; }));
+    view->SetViewSize(QXSize{640, 480}); // the same size again is nothing new
+    RunFor(200ms);
+    EXPECT_EQ(view->frames, asleep + 2);
+
+    bool completed = false;
+    ASSERT_EQ(view->Destroy([&](const std::shared_ptr<IQXView>&, QXResult r) {
+        completed = true;
+        return r;
+    }),
+              QXResult::Ok);
+    const bool ended = RunUntil([&] { return completed; }, 20s);
+    EXPECT_TRUE(ended) << "the sleeping frame thread did not see Destroy";
+    if (!ended) {
+        view->WakeFrameLoop(); // let it end, so that the view can go
+        ASSERT_TRUE(RunUntil([&] { return completed; }));
+    }
+    EXPECT_EQ(view->frames, asleep + 2);
+    EXPECT_EQ(view->ends, 1);
+}
+
 // A main-loop view whose frames last while the watch holds them.
 class WatchedLoopView final : public QXCVMainLoopView {
 public:

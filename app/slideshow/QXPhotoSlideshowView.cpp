@@ -59,7 +59,9 @@ QXPhotoSlideshowView::QXPhotoSlideshowView(std::wstring siteName, std::wstring a
                                            std::shared_ptr<IQXFrameClock> clock)
     : QXCVMainLoopView(std::move(clock)), m_siteName(std::move(siteName)),
       m_accountName(std::move(accountName)), m_albumId(std::move(albumId)), m_startIndex(startIndex),
-      m_loop(*this, m_slideLock, m_slides, [this] { return GetViewSize(); }) {}
+      m_loop(*this, m_slideLock, m_slides, [this] { return GetViewSize(); }) {
+    m_loop.SetWake([this] { WakeFrameLoop(); });
+}
 
 std::shared_ptr<QXPhotoSlideshowView> QXPhotoSlideshowView::Self() {
     return std::static_pointer_cast<QXPhotoSlideshowView>(shared_from_this());

@@ -104,6 +104,7 @@ protected:
     bool OnMainLoopBegin() override { return true; }
     bool OnMainLoopFrame(std::int64_t frameTimeMs) override;
     bool OnMainLoopEnd() override { return true; }
+    std::int64_t OnMainLoopQuietUntil() override { return m_loop.QuietUntil(); }
 
 private:
     std::shared_ptr<QXPhotoSlideshowView> Self();

@@ -59,10 +59,12 @@ void SlideshowMainLoop::RequestStart(std::int32_t startIndex) {
     }
     // Released only now: the frame thread that sees the flag finds the index.
     m_startRequested.store(true);
+    Wake();
 }
 
 void SlideshowMainLoop::RequestRefresh() {
     m_refreshRequested.store(true);
+    Wake();
 }
 
 std::int32_t SlideshowMainLoop::GetIndex() const {
@@ -93,6 +95,7 @@ void SlideshowMainLoop::Tick(std::int64_t nowMs) {
     if (m_paused.load())
         return;
     m_nowMs = nowMs;
+    m_stillComposed = false;
     if (m_stopRequested.load()) {
         SetPhase(Stopped, nowMs, 0);
         return;
@@ -136,6 +139,35 @@ void SlideshowMainLoop::Tick(std::int64_t nowMs) {
     }
 }
 
+std::int64_t SlideshowMainLoop::QuietUntil() const {
+    if (m_startRequested.load() || m_refreshRequested.load())
+        return kFrameLoopNextFrame;
+    // A pause ends with a wake; a stop for good.
+    if (m_paused.load() || m_stopRequested.load())
+        return kFrameLoopWhenWoken;
+    // The frame thread is the only writer of the state and phase.
+    if (m_state == Idle || m_state == Stopped)
+        return kFrameLoopWhenWoken;
+    if (m_state == Transition)
+        return kFrameLoopNextFrame;
+    if (!m_transition)
+        return kFrameLoopWhenWoken; // only a refresh can bring one
+    const std::int64_t phaseEnd = m_phaseStart + static_cast<std::int64_t>(m_duration);
+    if (m_reload.load())
+        // Images still to make: at once, or when a failed one is tried again.
+        return m_retryAtMs > m_nowMs ? std::min(m_retryAtMs, phaseEnd) : kFrameLoopNextFrame;
+    // The transition may have more to show, or the frame waits to be drawn
+    // (each frame asks for the paint again).
+    if (m_stillComposed)
+        return kFrameLoopNextFrame;
+    {
+        std::lock_guard lock(m_slideLock);
+        if (m_output)
+            return kFrameLoopNextFrame;
+    }
+    return phaseEnd;
+}
+
 void SlideshowMainLoop::RunRequestedRefresh() {
     if (m_state == Idle || m_state == Stopped)
         return;
@@ -177,9 +209,11 @@ bool SlideshowMainLoop::ComposeIntoOutput(const std::function<void(std::shared_p
 
 bool SlideshowMainLoop::ShowStill(std::uint32_t step, bool reloaded) {
     const bool hasFrame = ComposeIntoOutput([&](std::shared_ptr<LQXCVImage>& out) {
+        const auto before = out;
         (void)m_transition->ShowFrame(step, m_current.image, out); // no frame is an answer too
         if (!out && reloaded)
             out = m_current.image;
+        m_stillComposed = out != before;
     });
     if (!hasFrame)
         return false;
@@ -455,6 +489,7 @@ void SlideshowMainLoop::RefreshCaptionMetrics() {
         height = 0;
     m_captionOffset.store(IsFullScreen() && visible ? ScaleForDPI(height) : 0);
     m_reload.store(true);
+    Wake();
 }
 
 QXResult SlideshowMainLoop::Draw(const std::shared_ptr<IQXGraphics>& graphics) {

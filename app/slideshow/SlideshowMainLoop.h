@@ -4,6 +4,7 @@
 #include "app/slideshow/IQXGraphics.h"
 #include "app/slideshow/IQXPhotoSlideshowFilter.h"
 #include "app/slideshow/IQXPhotoSlideshowTransition.h"
+#include "app/slideshow/QXFrameClock.h"
 #include "framework/core/IQXApplicationService.h"
 #include "framework/core/IQXMessageCallbackService.h"
 #include "framework/core/LQXPath.h"
@@ -67,6 +68,11 @@ protected:
 // - SetIndex sends the index change to the UI thread and waits for it; the
 //   UI thread never waits for the frame thread (the slide lock is never held
 //   by the waiting side), so the two cannot deadlock.
+// - Between frames: while a slide stands still and its frame is on screen,
+//   nothing changes until its display time ends, so QuietUntil tells the
+//   frame thread it may sleep until then; paused, idle or stopped it may
+//   sleep until woken. Every request of the UI thread below wakes it
+//   through the wake function.
 // - Output hand-off: the frame thread copies the mailbox pointer out under
 //   the lock, lets the transition compose into the copy, and publishes the
 //   copy only when the transition put a new image into it. Draw copies the
@@ -84,6 +90,12 @@ public:
 
     // Frame thread: one frame at `nowMs`.
     void Tick(std::int64_t nowMs);
+    // Frame thread, after Tick: the frame time before which no frame is
+    // needed, kFrameLoopNextFrame, or kFrameLoopWhenWoken (RunFrameLoop).
+    std::int64_t QuietUntil() const;
+    // Before the frame thread starts: what ends the frame thread's sleep
+    // (see QuietUntil); called by the requests below, on the UI thread.
+    void SetWake(std::function<void()> wake) { m_wake = std::move(wake); }
     // UI thread: draws the waiting frame and the caption. Ok after drawing
     // or with nothing to draw; False without slides or a pixel surface (the
     // frame then waits for the next paint).
@@ -96,10 +108,19 @@ public:
     // read again, the transition and the filters chosen anew and the slide
     // images prepared again.
     void RequestRefresh();
-    void RequestStop() { m_stopRequested.store(true); }
-    void SetPaused(bool paused) { m_paused.store(paused); }
+    void RequestStop() {
+        m_stopRequested.store(true);
+        Wake();
+    }
+    void SetPaused(bool paused) {
+        m_paused.store(paused);
+        Wake();
+    }
     bool IsPaused() const { return m_paused.load(); }
-    void SetReload() { m_reload.store(true); }
+    void SetReload() {
+        m_reload.store(true);
+        Wake();
+    }
     bool IsReloadSet() const { return m_reload.load(); }
     bool IsStartRequested() const { return m_startRequested.load(); }
     // UI thread: the caption band's distance from the canvas bottom, from
@@ -140,6 +161,11 @@ private:
         bool operator==(const RetryKey&) const = default;
     };
 
+    void Wake() const {
+        if (m_wake)
+            m_wake();
+    }
+
     // Frame thread only.
     void EnterPhase(State kind, std::int64_t nowMs);
     // Hands the still frame of the current image to the drawing; true when
@@ -174,6 +200,7 @@ private:
     std::mutex& m_slideLock;
     std::vector<SlideshowSlide>& m_slides;
     std::function<QXSize()> m_viewSize;
+    std::function<void()> m_wake;
 
     std::atomic<bool> m_startRequested{false};
     std::atomic<bool> m_stopRequested{false};
@@ -198,6 +225,8 @@ private:
     Pair m_next;
     // The frame time of the frame being run.
     std::int64_t m_nowMs = 0;
+    // The transition put a new still frame up at the last frame.
+    bool m_stillComposed = false;
     // A slide image that could not be made: when to try again (0: at once),
     // how long the last wait was, and for which slides and size.
     std::int64_t m_retryAtMs = 0;

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -466,6 +468,106 @@ TEST(SlideshowMainLoop, ANextSlideThatCannotBeMadeIsRetriedAfterGrowingWaits) {
     const std::uint64_t before = rig.loop.GetPreparations();
     rig.loop.Tick(now);
     EXPECT_EQ(rig.loop.GetPreparations(), before + 1);
+}
+
+// Runs the loop from `from` until `until` as its frame thread does: a frame
+// every 16 ms unless the loop names a quiet time, the UI thread drawing
+// what waits after each frame. The frame times.
+std::vector<std::int64_t> PlayAsTheFrameThread(LoopRig& rig, std::int64_t from, std::int64_t until) {
+    std::vector<std::int64_t> ticks;
+    for (std::int64_t now = from; now < until;) {
+        rig.loop.Tick(now);
+        ticks.push_back(now);
+        const std::int64_t quiet = rig.loop.QuietUntil();
+        (void)rig.DrawNow(); // the paint the frame asked for, if any
+        if (quiet == kFrameLoopWhenWoken)
+            break;
+        now = quiet == kFrameLoopNextFrame ? now + 16 : std::max(quiet, now + 16);
+    }
+    return ticks;
+}
+
+std::size_t TicksIn(const std::vector<std::int64_t>& ticks, std::int64_t from, std::int64_t before) {
+    return static_cast<std::size_t>(
+        std::count_if(ticks.begin(), ticks.end(), [&](std::int64_t t) { return t >= from && t < before; }));
+}
+
+// Once a still slide is on screen nothing changes until its display time
+// ends: the loop asks for no frame in between, and frames come again, one
+// a step, for the transition.
+TEST(SlideshowMainLoop, AStillSlideOnScreenNeedsNoFrameUntilItsTransitionBegins) {
+    LoopRig rig(3);
+    auto transition = rig.UseTransition(3000, 100);
+    rig.loop.RequestStart(0);
+    const auto ticks = PlayAsTheFrameThread(rig, 1000, 7200);
+    // The start, the two images, the still frame and the one that finds it
+    // drawn; then nothing until the display time is over at 4000.
+    EXPECT_LE(TicksIn(ticks, 1000, 4000), 5u);
+    ASSERT_EQ(TicksIn(ticks, 4000, 4001), 1u);
+    EXPECT_EQ(TicksIn(ticks, 4000, 4100), 7u); // 4000, 4016, … 4096
+    EXPECT_GE(transition->Count("frame"), 6);
+    // The next slide, put up at the first frame after 4100 (4112), stands
+    // still the same way until 4112 + 3000.
+    EXPECT_LE(TicksIn(ticks, 4100, 7112), 5u);
+    EXPECT_EQ(TicksIn(ticks, 7112, 7113), 1u);
+    EXPECT_EQ(rig.loop.GetIndex(), 1);
+    EXPECT_EQ(rig.loop.GetState(), SlideshowMainLoop::Transition);
+}
+
+// Whatever the UI thread asks of the loop wakes the frame thread, and the
+// loop then asks for a frame (or, paused or stopping, to sleep until woken).
+TEST(SlideshowMainLoop, EveryRequestOfTheUiThreadWakesTheFrameThread) {
+    struct Case {
+        const char* what;
+        std::function<void(SlideshowMainLoop&)> request;
+        std::int64_t quietAfter;
+    };
+    const Case cases[] = {
+        {"reload", [](SlideshowMainLoop& loop) { loop.SetReload(); }, kFrameLoopNextFrame},
+        {"refresh", [](SlideshowMainLoop& loop) { loop.RequestRefresh(); }, kFrameLoopNextFrame},
+        {"pause", [](SlideshowMainLoop& loop) { loop.SetPaused(true); }, kFrameLoopWhenWoken},
+        {"stop", [](SlideshowMainLoop& loop) { loop.RequestStop(); }, kFrameLoopWhenWoken},
+        {"start again", [](SlideshowMainLoop& loop) { loop.RequestStart(1); }, kFrameLoopNextFrame},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoopRig rig(2);
+        rig.UseTransition(3000, 100);
+        int wakes = 0;
+        rig.loop.SetWake([&] { ++wakes; });
+        EXPECT_EQ(rig.loop.QuietUntil(), kFrameLoopWhenWoken); // idle until started
+        rig.loop.RequestStart(0);
+        EXPECT_EQ(wakes, 1);
+        EXPECT_EQ(rig.loop.QuietUntil(), kFrameLoopNextFrame);
+        (void)PlayAsTheFrameThread(rig, 1000, 1200);
+        ASSERT_EQ(rig.loop.QuietUntil(), 4000); // the still slide is on screen
+        c.request(rig.loop);
+        EXPECT_EQ(wakes, 2);
+        EXPECT_EQ(rig.loop.QuietUntil(), c.quietAfter);
+    }
+    // An unpaused loop goes back to its quiet time.
+    LoopRig rig(2);
+    rig.UseTransition(3000, 100);
+    rig.loop.RequestStart(0);
+    (void)PlayAsTheFrameThread(rig, 1000, 1200);
+    rig.loop.SetPaused(true);
+    rig.loop.SetPaused(false);
+    EXPECT_EQ(rig.loop.QuietUntil(), 4000);
+}
+
+// A slide image that cannot be made is tried again at its retry time, which
+// is also when the frame thread wakes.
+TEST(SlideshowMainLoop, AFailedSlideImageWakesTheFrameThreadAtItsRetry) {
+    LoopRig rig(2);
+    rig.UseTransition(60000, 50);
+    rig.slides[1].thumbnailPath = LQXPath(rig.world.folder.Path().wstring() + L"/not-yet.png");
+    rig.loop.RequestStart(0);
+    const auto ticks = PlayAsTheFrameThread(rig, 1000, 5000);
+    // The next slide at 1032, then after waits of 250, 500, 1000 and 2000 ms.
+    EXPECT_LE(ticks.size(), 12u);
+    EXPECT_EQ(rig.loop.GetPreparations(), 6u);
+    EXPECT_EQ(TicksIn(ticks, 1032 + 250, 1032 + 251), 1u);
+    EXPECT_EQ(rig.loop.QuietUntil(), 1032 + 250 + 500 + 1000 + 2000 + 2000);
 }
 
 // With no transition named, the loop picks one of the list at random: the

@@ -9,27 +9,52 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace slideshowtest {
 
-// Frame times advance by whole frames with a short real pause per frame,
-// so playback runs many times faster than real time and never depends on
-// the machine's speed.
+// Frame times advance by whole frames (or to the end of a quiet time) with a
+// short real pause per sleep, so playback runs many times faster than real
+// time and never depends on the machine's speed. A sleep without end waits
+// for a wake.
 class SteppingClock final : public IQXFrameClock {
 public:
     double Now() override { return m_now.load(); }
-    void SleepUntil(double when) override {
-        m_now.store(when);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    bool SleepUntil(double when) override {
+        std::unique_lock lock(m_mutex);
+        if (std::isinf(when)) {
+            m_wakes.wait(lock, [this] { return m_woken; });
+        } else if (!m_woken) {
+            m_now.store(std::max(m_now.load(), when));
+            lock.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            lock.lock();
+        }
+        const bool woken = m_woken;
+        m_woken = false;
+        return woken;
+    }
+    void Wake() override {
+        {
+            std::lock_guard lock(m_mutex);
+            m_woken = true;
+        }
+        m_wakes.notify_all();
     }
 
 private:
     std::atomic<double> m_now{1.0};
+    std::mutex m_mutex;
+    std::condition_variable m_wakes;
+    bool m_woken = false;
 };
 
 // Registers a new view service as `views` whose "PhotoSlideshow" views are
