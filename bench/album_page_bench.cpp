@@ -284,6 +284,17 @@ std::string CallBare(GtkWidget* view, const char* call) {
     return answer.text;
 }
 
+// The probe's answer from the page in `view`, asked the way a page's own
+// timers would not notice: the call waits in the main loop without holding
+// the program's queued work (the page's own script calls hold it), so the
+// asking disturbs ours no more than the anchors.
+void ProbeView(GtkWidget* view, int& shown, int& frames) {
+    const std::string text = CallBare(view, "window.__qxProbe ? __qxProbe() : ''");
+    if (text.empty())
+        (void)CallBare(view, kProbeScript);
+    ReadProbe(std::wstring(text.begin(), text.end()), shown, frames);
+}
+
 template <class Make> class Builder final : public IQXViewBuilder {
 public:
     Builder(std::wstring name, Make make) : m_name(std::move(name)), m_make(std::move(make)) {}
@@ -424,25 +435,6 @@ struct World {
         return std::dynamic_pointer_cast<QXPhotoAlbumView>(active);
     }
 
-    // The number of tiles showing a picture and of frames after a scroll,
-    // -1 each before the page can say.
-    static void Probe(QXPhotoAlbumView& page, int& shown, int& frames) {
-        std::wstring text;
-        if (page.CallJavaScriptFunctionWithCallback(L"__qxProbe", [&](const std::wstring& t) { text = t; }) !=
-                QXResult::Ok ||
-            text.empty()) {
-            (void)page.ExecuteJavaScript(ToWide(kProbeScript));
-            shown = frames = -1;
-            return;
-        }
-        ReadProbe(text, shown, frames);
-    }
-    static int ShownTiles(QXPhotoAlbumView& page) {
-        int shown = -1, frames = -1;
-        Probe(page, shown, frames);
-        return shown;
-    }
-
     // The pacing anchor's page: the tiles of the static page made by its
     // own timers at the album page's best pace.
     std::string WriteAppendingPage() const {
@@ -536,7 +528,7 @@ void AlbumPageOurs(benchmark::State& state) {
         int shown = -1, frames = -1;
         Clock::time_point first{};
         SpinPolling([&] {
-            World::Probe(*page, shown, frames);
+            ProbeView(view, shown, frames);
             if (shown > 0 && first == Clock::time_point{})
                 first = Clock::now();
             wheel.Tick(view, frames);
@@ -544,8 +536,8 @@ void AlbumPageOurs(benchmark::State& state) {
         });
         auto last = Clock::now();
         std::wstring frameText;
-        (void)page->CallJavaScriptFunctionWithCallback(L"__qxScrollFrames",
-                                                       [&](const std::wstring& t) { frameText = t; });
+        const std::string frameAnswer = CallBare(view, "__qxScrollFrames()");
+        frameText.assign(frameAnswer.begin(), frameAnswer.end());
         state.SetIterationTime(std::chrono::duration<double>(last - start).count());
         state.counters["first_tile_ms"] = std::chrono::duration<double, std::milli>(first - start).count();
         state.counters["last_tile_ms"] = std::chrono::duration<double, std::milli>(last - start).count();
@@ -590,10 +582,7 @@ void AlbumPageAppendingAnchor(benchmark::State& state) {
         SpinPolling([&] {
             if (!bare.loaded)
                 return false;
-            std::string text = CallBare(bare.view, "window.__qxProbe ? __qxProbe() : ''");
-            if (text.empty())
-                (void)CallBare(bare.view, kProbeScript);
-            ReadProbe(std::wstring(text.begin(), text.end()), shown, frames);
+            ProbeView(bare.view, shown, frames);
             if (shown > 0 && first == Clock::time_point{})
                 first = Clock::now();
             wheel.Tick(bare.view, frames);
@@ -676,7 +665,12 @@ int main(int argc, char** argv) {
         LoopWatch wakes;
         auto start = Clock::now();
         auto page = world.Open();
-        SpinPolling([&] { return World::ShownTiles(*page) >= kPhotos; });
+        GtkWidget* view = FindWebView(world.frame->ActivePage());
+        SpinPolling([&] {
+            int shown = -1, frames = -1;
+            ProbeView(view, shown, frames);
+            return shown >= kPhotos;
+        });
         std::fprintf(stderr, "album_page_bench: first opening with the thumbnails made: %.1f s\n",
                      std::chrono::duration<double>(Clock::now() - start).count());
     }

@@ -109,6 +109,47 @@ void CallFinished(GObject* source, GAsyncResult* result, gpointer data) {
     (*pending)->done = true;
 }
 
+// A call sent without waiting: its answer goes to `done`, or Failed when the
+// time runs out first.
+struct LaterCall {
+    std::function<void(ScriptOutcome)> done;
+    GCancellable* cancellable = nullptr;
+    guint timer = 0;
+};
+
+void FinishLaterCall(LaterCall* call, const ScriptOutcome& outcome) {
+    std::function<void(ScriptOutcome)> done = std::move(call->done);
+    call->done = nullptr;
+    if (done)
+        done(outcome);
+}
+
+gboolean LaterCallTimedOut(gpointer data) {
+    auto* call = static_cast<LaterCall*>(data);
+    call->timer = 0;
+    g_cancellable_cancel(call->cancellable); // its answer now comes as an error and is dropped
+    FinishLaterCall(call, ScriptOutcome{});
+    return G_SOURCE_REMOVE;
+}
+
+void LaterCallFinished(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<LaterCall> call(static_cast<LaterCall*>(data));
+    if (call->timer)
+        g_source_remove(call->timer);
+    GError* error = nullptr;
+    JSCValue* value =
+        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    if (error)
+        g_error_free(error);
+    ScriptOutcome outcome;
+    if (value) {
+        ReadOutcome(value, outcome);
+        g_object_unref(value);
+    }
+    g_object_unref(call->cancellable);
+    FinishLaterCall(call.get(), outcome);
+}
+
 // The live views, oldest first (UI thread only).
 std::vector<WebKitWebView*>& LiveViews() {
     static std::vector<WebKitWebView*> views;
@@ -317,6 +358,23 @@ bool WebView::FocusDocumentBody() {
 
 ScriptOutcome WebView::RunScript(const std::string& code) {
     return CallWrapped(kRunScriptBody, "code", code);
+}
+
+void WebView::RunScriptLater(const std::string& code, std::function<void(ScriptOutcome)> done) {
+    if (!g_utf8_validate(code.data(), static_cast<gssize>(code.size()), nullptr)) {
+        if (done)
+            done(ScriptOutcome{});
+        return;
+    }
+    GVariantBuilder args;
+    g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&args, "{sv}", "code", g_variant_new_string(code.c_str()));
+    auto* call = new LaterCall{std::move(done), g_cancellable_new(), 0};
+    call->timer = g_timeout_add(static_cast<guint>(m_scriptTimeout.count()), LaterCallTimedOut, call);
+    // The call keeps the web view alive until it has answered.
+    webkit_web_view_call_async_javascript_function(m_view, kRunScriptBody, -1, g_variant_builder_end(&args),
+                                                   nullptr, nullptr, call->cancellable, LaterCallFinished,
+                                                   call);
 }
 
 ScriptOutcome WebView::CallFunction(const std::string& name) {

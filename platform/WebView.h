@@ -114,6 +114,12 @@ public:
     // Runs `code` in the page's global scope. Only a string value is handed
     // back.
     ScriptOutcome RunScript(const std::string& code);
+    // Sends `code` to run as RunScript runs it and returns at once; `done`
+    // gets the outcome from the main loop once the page has answered (Failed
+    // when it cannot: no page, the page went away, or the time ran out). It
+    // may be called after this object is gone. Calls sent one after another
+    // run in the page in the order they were sent.
+    void RunScriptLater(const std::string& code, std::function<void(ScriptOutcome)> done);
     // Calls the page's global function `name` without arguments. A call that
     // throws still counts as Ok (without text).
     ScriptOutcome CallFunction(const std::string& name);

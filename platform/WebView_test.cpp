@@ -172,6 +172,60 @@ TEST_F(WebViewTest, ScriptResultsTellSyntaxErrorsRunTimeErrorsAndStrings) {
     }
 }
 
+// Scripts sent without waiting return at once, run in the page in the order
+// they were sent, and each answers once with its outcome, in a page whose
+// policy forbids eval as the program's pages do. A page that takes longer
+// than the script timeout is answered Failed when the time runs out.
+TEST_F(WebViewTest, ScriptsSentWithoutWaitingRunInTheirOrderAndAnswerOnceEach) {
+    const std::string policy = "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'self'; "
+                               "script-src 'self' 'unsafe-inline'; frame-src 'none'; object-src 'none'\">";
+    ASSERT_TRUE(Load(platform::testing::FileUri(
+        platform::testing::WriteTextFile(folder.Path(), "later.html",
+                                         "<!DOCTYPE html><html><head>" + policy +
+                                             "<meta charset=\"utf-8\"><title>Later</title></head>"
+                                             "<body><script>var order = []; function orderText() { return "
+                                             "order.join(','); }</script></body></html>"))));
+    struct Case {
+        std::string code;
+        ScriptStatus status;
+    };
+    std::vector<Case> cases;
+    for (int i = 0; i < 20; ++i)
+        cases.push_back({"order.push(" + std::to_string(i) + ");", ScriptStatus::Ok});
+    cases.push_back({"order.push('partly'); var = ;", ScriptStatus::SyntaxError});
+    cases.push_back({"order.push('threw'); throw new Error('boom');", ScriptStatus::RuntimeError});
+    cases.push_back({"order.push('last');", ScriptStatus::Ok});
+    std::vector<std::pair<std::size_t, ScriptStatus>> answers;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        view->RunScriptLater(cases[i].code, [&answers, i](platform::ScriptOutcome outcome) {
+            answers.push_back({i, outcome.status});
+        });
+    EXPECT_TRUE(answers.empty()) << "no answer before the page has had the scripts";
+    ASSERT_TRUE(RunUntil([&] { return answers.size() >= cases.size(); }));
+    ASSERT_EQ(answers.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(answers[i].first, i);
+        EXPECT_EQ(answers[i].second, cases[i].status) << cases[i].code;
+    }
+    EXPECT_EQ(view->CallFunction("orderText").text,
+              "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,threw,last");
+
+    view->SetScriptTimeout(200ms);
+    bool slowAnswered = false;
+    int slowAnswers = 0;
+    view->RunScriptLater("var until = Date.now() + 3000; while (Date.now() < until) {}",
+                         [&](platform::ScriptOutcome outcome) {
+                             slowAnswered = outcome.status == ScriptStatus::Failed;
+                             ++slowAnswers;
+                         });
+    ASSERT_TRUE(RunUntil([&] { return slowAnswers > 0; }));
+    EXPECT_TRUE(slowAnswered);
+    view->SetScriptTimeout(60s);
+    // The late answer of the page is dropped: the call answered once.
+    EXPECT_EQ(view->CallFunction("orderText").text.substr(0, 2), "0,");
+    EXPECT_EQ(slowAnswers, 1);
+}
+
 // The program's pages forbid eval by their security policy; snippets run
 // there all the same, in the page's global scope, and their failures are
 // told apart as elsewhere.

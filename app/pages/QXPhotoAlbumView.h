@@ -170,6 +170,13 @@ private:
     QXResult FlushThumbnailUpdates();
     void PostTileFlush(int delayMs);
     void PostUpdateFlush(int delayMs);
+    // Sends one of the paced scripts without holding the UI thread while the
+    // page process gets to it. `answered` runs when the page has answered,
+    // with whether the script ran and what is left of `delayMs` counted from
+    // the sending (0 when the answer took longer): the next script of the
+    // chain follows `delayMs` after this one went, never before its answer.
+    using PacedAnswer = std::function<void(QXPhotoAlbumView& page, bool ran, int leftMs)>;
+    void SendPacedScript(const std::wstring& script, int delayMs, PacedAnswer answered);
     // The script of a one-off operation that found too little memory: asked
     // once more after kMemoryRetryMs, without holding the UI thread; run
     // then (and `then` after it) when the memory has come, else dropped.
@@ -201,6 +208,10 @@ private:
     QXScriptMemoryGuard m_memory;
     bool m_tileFlushPosted = false;
     bool m_updateFlushPosted = false;
+    // A queue's script was sent and the page has not answered yet: its
+    // answer posts the queue's next flush.
+    bool m_tileScriptUnanswered = false;
+    bool m_updateScriptUnanswered = false;
     std::vector<std::uint32_t> m_thumbnailSizes;
 };
 

@@ -138,9 +138,24 @@ void QXPhotoAlbumView::PostUpdateFlush(int delayMs) {
     });
 }
 
+void QXPhotoAlbumView::SendPacedScript(const std::wstring& script, int delayMs, PacedAnswer answered) {
+    const std::uint64_t sent = m_clock();
+    std::weak_ptr<QXPhotoAlbumView> weak = Self();
+    RunJavaScriptLater(script, [weak, sent, delayMs, answered = std::move(answered)](bool ran) {
+        auto page = weak.lock();
+        if (!page)
+            return;
+        const std::uint64_t took = page->m_clock() - sent;
+        const int left = took >= static_cast<std::uint64_t>(delayMs) ? 0 : delayMs - static_cast<int>(took);
+        answered(*page, ran, left);
+    });
+}
+
 QXResult QXPhotoAlbumView::FlushItemTiles() {
     if (m_stopped || m_tileQueue.empty())
         return QXResult::Ok;
+    if (m_tileScriptUnanswered)
+        return QXResult::Ok; // the answer posts the next flush, which takes the queue as it is then
     // The spacing first: a flush that may not run yet reads nothing.
     if (!m_tileThrottle.CanStart()) {
         PostTileFlush(kTileRetryDelayMs);
@@ -162,10 +177,11 @@ QXResult QXPhotoAlbumView::FlushItemTiles() {
         m_tileQueue.erase(first);
     }
     script += L"})(document);";
-    std::weak_ptr<QXPhotoAlbumView> weak = Self();
-    (void)ExecuteJavaScriptWithCallback(script, [weak] { // the completion only follows a script that ran
-        if (auto page = weak.lock())
-            page->PostTileFlush(kTileFlushDelayMs);
+    m_tileScriptUnanswered = true;
+    SendPacedScript(script, kTileFlushDelayMs, [](QXPhotoAlbumView& page, bool ran, int leftMs) {
+        page.m_tileScriptUnanswered = false;
+        if (ran) // a script that did not run is followed by no flush
+            page.PostTileFlush(leftMs);
     });
     return QXResult::Ok;
 }
@@ -173,8 +189,8 @@ QXResult QXPhotoAlbumView::FlushItemTiles() {
 QXResult QXPhotoAlbumView::FlushThumbnailUpdates() {
     if (m_stopped || m_updateQueue.empty())
         return QXResult::Ok;
-    if (m_updateFlushPosted)
-        return QXResult::Ok; // the posted flush takes the item with the others
+    if (m_updateFlushPosted || m_updateScriptUnanswered)
+        return QXResult::Ok; // the posted flush (or the answer's) takes the item with the others
     if (!m_memory.HasMemory()) {
         PostUpdateFlush(kMemoryRetryMs); // the queue keeps its items meanwhile
         return QXResult::Failed;
@@ -187,10 +203,11 @@ QXResult QXPhotoAlbumView::FlushThumbnailUpdates() {
         m_updateQueue.erase(first);
     }
     script += L"})(document);";
-    std::weak_ptr<QXPhotoAlbumView> weak = Self();
-    (void)ExecuteJavaScriptWithCallback(script, [weak] { // the same
-        if (auto page = weak.lock())
-            page->PostUpdateFlush(kTileFlushDelayMs);
+    m_updateScriptUnanswered = true;
+    SendPacedScript(script, kTileFlushDelayMs, [](QXPhotoAlbumView& page, bool ran, int leftMs) {
+        page.m_updateScriptUnanswered = false;
+        if (ran) // the same
+            page.PostUpdateFlush(leftMs);
     });
     return QXResult::Ok;
 }
@@ -233,18 +250,16 @@ QXResult QXPhotoAlbumView::AddItemsBatch(std::uint32_t first, std::uint32_t coun
     (void)loader->HasNext(hasNext); // always Ok
     FillEmptyItemsScript(script, groupsText, grouping, IsGroupOrderAscendingForPage(canChangeOrder, order),
                          hasNext);
-    std::weak_ptr<QXPhotoAlbumView> weak = Self();
     const std::uint64_t end = std::uint64_t{next} + n;
-    (void)ExecuteJavaScriptWithCallback(
-        script.GetSingleLineText(), [=] { // the chain ends when it did not run
-            auto page = weak.lock();
-            if (!page)
-                return;
+    SendPacedScript(
+        script.GetSingleLineText(), kBatchDelayMs, [=](QXPhotoAlbumView& page, bool ran, int leftMs) {
+            if (!ran || page.m_stopped)
+                return; // the chain ends
             if (n == 0 || end >= std::uint64_t{first} + count) {
                 (void)loader->LoadItemThumbnails(first, count, 0, 0, grouping); // the whole run, once
                 return;
             }
-            page->PostAfter(kBatchDelayMs, [=](QXPhotoAlbumView& p) {
+            page.PostAfter(leftMs, [=](QXPhotoAlbumView& p) {
                 (void)p.AddItemsBatch(first, count, static_cast<std::uint32_t>(end), loader);
             });
         });

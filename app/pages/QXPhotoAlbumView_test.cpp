@@ -17,6 +17,7 @@
 #include "framework/core/QXXMLPreferenceService.h"
 #include "framework/core/testing/QXTestDirectoryService.h"
 #include "framework/core/testing/TemporaryFolder.h"
+#include "framework/view/IQXBrowserLaterScripts.h"
 #include "framework/view/QXPlatformBrowserView.h"
 #include "framework/view/QXToolbar.h"
 #include "framework/view/testing/RecordingPlatformBrowserView.h"
@@ -40,7 +41,7 @@ protected:
     void SetUp() override {
         SetUiThreadToCurrent();
         SetPlatformBrowserViewMaker([this](std::shared_ptr<IQXView>& view) {
-            auto made = std::make_shared<viewtest::RecordingPlatformBrowserView>(m_log);
+            auto made = MakeBrowser();
             browser = made;
             view = made;
             return QXResult::Ok;
@@ -74,6 +75,9 @@ protected:
         ASSERT_EQ(page->OnDocumentComplete(browser, L"file:///t/Glimmerbox/views/PhotoAlbum/index.html"),
                   QXResult::Ok);
         browser->scripts.clear();
+    }
+    virtual std::shared_ptr<viewtest::RecordingPlatformBrowserView> MakeBrowser() {
+        return std::make_shared<viewtest::RecordingPlatformBrowserView>(m_log);
     }
     void TearDown() override {
         if (page)
@@ -206,6 +210,112 @@ TEST_F(QXPhotoAlbumViewTest, ARunGoesOutInBatchesThenAsksForItsThumbnailsOnce) {
     bool has = false;
     EXPECT_EQ(page->HasShowingPhotoItem(has), QXResult::Ok);
     EXPECT_TRUE(has);
+}
+
+// A browser whose page answers the paced scripts only when the test says so,
+// as a page in another process answers when it gets to them.
+class LaterAnsweringBrowser final : public viewtest::RecordingPlatformBrowserView,
+                                    public IQXBrowserLaterScripts {
+public:
+    using RecordingPlatformBrowserView::RecordingPlatformBrowserView;
+    void RunJavaScriptLater(const std::wstring& script, std::function<void(bool ran)> done) override {
+        scripts.push_back(script);
+        unanswered.push_back(std::move(done));
+    }
+    // The page answers the oldest script still waiting.
+    void Answer(bool ran) {
+        ASSERT_FALSE(unanswered.empty());
+        auto done = std::move(unanswered.front());
+        unanswered.erase(unanswered.begin());
+        done(ran);
+    }
+    std::vector<std::function<void(bool ran)>> unanswered;
+};
+
+class QXPhotoAlbumViewLaterTest : public QXPhotoAlbumViewTest {
+protected:
+    std::shared_ptr<viewtest::RecordingPlatformBrowserView> MakeBrowser() override {
+        later = std::make_shared<LaterAnsweringBrowser>(m_log);
+        return later;
+    }
+    std::shared_ptr<LaterAnsweringBrowser> later;
+};
+
+// The paced scripts go without the UI thread waiting for the page. The next
+// script of a chain follows its delay counted from the sending of the one
+// before, but never before the page has answered it; a script the page did
+// not run ends its chain until the next callback.
+TEST_F(QXPhotoAlbumViewLaterTest, PacedScriptsFollowTheirSendingAndNeverOvertakeTheirAnswer) {
+    for (int i = 24; i >= 0; --i)
+        EXPECT_EQ(page->OnItemPreviewLoaded(i, loader), QXResult::Ok);
+    EXPECT_EQ(TilesPerScript(), (std::vector<std::size_t>{1}));
+    EXPECT_TRUE(callbacks->GetDelays().empty()) << "waiting for the answer, nothing else is posted";
+    struct Step {
+        std::uint64_t answerAfterMs; // from the sending
+        bool ran;
+        std::vector<int> delays; // posted by the answer
+    };
+    const Step steps[] = {
+        {200, true, {0}},  // answered late: the next flush at once
+        {40, true, {110}}, // the rest of the 150 ms
+        {150, false, {}},  // did not run: no follow-up
+    };
+    std::size_t sent = 1;
+    for (const Step& step : steps) {
+        now += step.answerAfterMs;
+        later->Answer(step.ran);
+        EXPECT_EQ(callbacks->GetDelays(), step.delays) << step.answerAfterMs;
+        for (int delay : step.delays)
+            now += static_cast<std::uint64_t>(delay);
+        (void)callbacks->RunDelayed();
+        if (!step.delays.empty())
+            EXPECT_EQ(browser->scripts.size(), ++sent);
+    }
+    EXPECT_EQ(TilesPerScript(), (std::vector<std::size_t>{1, 10, 10}));
+    EXPECT_TRUE(later->unanswered.empty());
+    // The next callback starts the chain again with what is still queued.
+    now += 150;
+    EXPECT_EQ(page->OnItemPreviewLoaded(25, loader), QXResult::Ok);
+    EXPECT_EQ(TilesPerScript(), (std::vector<std::size_t>{1, 10, 10, 5}));
+    now += 10;
+    later->Answer(true);
+    EXPECT_EQ(callbacks->GetDelays(), (std::vector<int>{140}));
+    (void)callbacks->RunDelayed(); // the queue is empty: the chain ends
+
+    // Empty tiles: the next batch 25 ms after the sending of the one before,
+    // the thumbnails once, after the last batch's answer.
+    browser->scripts.clear();
+    EXPECT_EQ(page->OnItemsAdded(0, 250, loader), QXResult::Ok);
+    now += 10;
+    later->Answer(true);
+    EXPECT_EQ(callbacks->GetDelays(), (std::vector<int>{15}));
+    (void)callbacks->RunDelayed();
+    EXPECT_EQ(browser->scripts.size(), 2u);
+    now += 60;
+    later->Answer(true);
+    EXPECT_EQ(callbacks->GetDelays(), (std::vector<int>{0}));
+    (void)callbacks->RunDelayed();
+    EXPECT_EQ(browser->scripts.size(), 3u);
+    EXPECT_TRUE(loader->thumbnailRequests.empty()) << "not before the last batch has run";
+    later->Answer(true);
+    ASSERT_EQ(loader->thumbnailRequests.size(), 1u);
+    EXPECT_EQ(loader->thumbnailRequests[0].count, 250u);
+    EXPECT_TRUE(callbacks->GetDelays().empty());
+}
+
+// An answer that comes after the page was destroyed runs nothing.
+TEST_F(QXPhotoAlbumViewLaterTest, AnAnswerAfterDestroyRunsNothing) {
+    EXPECT_EQ(page->OnItemsAdded(0, 50, loader), QXResult::Ok);
+    EXPECT_EQ(page->OnItemPreviewLoaded(3, loader), QXResult::Ok);
+    ASSERT_EQ(later->unanswered.size(), 2u);
+    auto kept = later;
+    ASSERT_EQ(page->Destroy({}), QXResult::Ok);
+    kept->Answer(true);
+    kept->Answer(true);
+    (void)callbacks->RunDelayed();
+    EXPECT_TRUE(loader->thumbnailRequests.empty());
+    EXPECT_TRUE(callbacks->GetDelays().empty());
+    page.reset();
 }
 
 TEST_F(QXPhotoAlbumViewTest, AfterDestroyCallbacksRunNothing) {

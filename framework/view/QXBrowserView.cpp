@@ -1,5 +1,6 @@
 #include "framework/view/QXBrowserView.h"
 
+#include "framework/view/IQXBrowserLaterScripts.h"
 #include "framework/view/QXBrowserViewBase.h"
 #include "framework/view/QXPlatformBrowserView.h"
 
@@ -117,6 +118,19 @@ QXResult QXBrowserView::ExecuteJavaScriptWithCallback(const std::wstring& script
                                                       std::function<void()> completion) {
     return m_platformBrowser ? m_platformBrowser->ExecuteJavaScriptWithCallback(script, std::move(completion))
                              : QXResult::NotAvailable;
+}
+
+void QXBrowserView::RunJavaScriptLater(const std::wstring& script, std::function<void(bool ran)> done) {
+    if (auto later = std::dynamic_pointer_cast<IQXBrowserLaterScripts>(m_platformBrowser)) {
+        later->RunJavaScriptLater(script, std::move(done));
+        return;
+    }
+    bool ran = false;
+    if (m_platformBrowser)
+        (void)m_platformBrowser->ExecuteJavaScriptWithCallback(script,
+                                                               [&ran] { ran = true; }); // told by `ran`
+    if (done)
+        done(ran);
 }
 
 QXResult QXBrowserView::CallJavaScriptFunction(const std::wstring& name,

@@ -50,6 +50,11 @@ public:
                                     std::shared_ptr<IQXBrowserJavaScriptFunctionResult> receiver) override;
     QXResult CallJavaScriptFunctionWithCallback(const std::wstring& name,
                                                 std::function<void(const std::wstring&)> callback) override;
+    // Runs `script` without holding the UI thread while the page gets to it
+    // where the platform view can (see IQXBrowserLaterScripts); elsewhere it
+    // runs as ExecuteJavaScriptWithCallback runs it and `done` is called
+    // before the return. `done` hears whether the script ran, exactly once.
+    void RunJavaScriptLater(const std::wstring& script, std::function<void(bool ran)> done);
 
 private:
     std::wstring m_viewName;

@@ -18,7 +18,7 @@
 
 namespace viewtest {
 
-class RecordingPlatformBrowserView final : public QXBrowserViewBase {
+class RecordingPlatformBrowserView : public QXBrowserViewBase {
 public:
     explicit RecordingPlatformBrowserView(Log& log) : m_log(log) {}
 

@@ -1,5 +1,6 @@
 #include "framework/view/win/QXWinMFCBrowserView.h"
 
+#include "framework/core/IQXMessageCallbackService.h"
 #include "framework/core/QXUiThread.h"
 #include "framework/core/QXUtf.h"
 #include "framework/view/QXBrowserView.h"
@@ -23,6 +24,20 @@ std::wstring AsOneLine(const std::wstring& script) {
         line.push_back(c == L'\r' || c == L'\n' || c == L'\t' ? L' ' : c);
     }
     return line;
+}
+
+// Hands `ran` to `done` on the UI thread from the message-callback service's
+// queue, so that it never runs inside a script call that waits.
+void Answer(std::function<void(bool ran)> done, bool ran) {
+    std::shared_ptr<IQXMessageCallbackService> callbacks;
+    if (GetMessageCallbackService(callbacks) != QXResult::Ok || !callbacks) {
+        done(ran);
+        return;
+    }
+    (void)callbacks->PostFunction(false, [done = std::move(done), ran] { // always Ok
+        done(ran);
+        return 1;
+    });
 }
 
 } // namespace
@@ -199,6 +214,22 @@ QXResult QXWinMFCBrowserView::ExecuteJavaScriptWithCallback(const std::wstring& 
     if (result == QXResult::Ok)
         completion();
     return result;
+}
+
+void QXWinMFCBrowserView::RunJavaScriptLater(const std::wstring& script, std::function<void(bool ran)> done) {
+    platform::AssertUiThread("QXWinMFCBrowserView::RunJavaScriptLater");
+    if (!done)
+        return;
+    std::string code;
+    if (!m_window || !WideStringToUTF8(AsOneLine(script), code)) {
+        Answer(std::move(done), false);
+        return;
+    }
+    m_window->Browser().RunScriptLater(
+        code, [done = std::move(done)](platform::ScriptOutcome outcome) mutable {
+            Answer(std::move(done), outcome.status == platform::ScriptStatus::Ok ||
+                                        outcome.status == platform::ScriptStatus::RuntimeError);
+        });
 }
 
 QXResult

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/view/IQXBrowserLaterScripts.h"
 #include "framework/view/QXBrowserViewBase.h"
 
 #include <gtk/gtk.h>
@@ -23,10 +24,12 @@ class MainFrameWindow;
 // Destroy); Activate makes it the frame's active page, Show shows it and lays
 // the frame out, Hide hides it. Scripts run synchronously: ExecuteScript and
 // CallScriptFunction wait for the page's answer, and work queued for the UI
-// thread meanwhile runs after they return.
+// thread meanwhile runs after they return. RunJavaScriptLater sends a script
+// without waiting; its answer comes through the message-callback service.
 //
 // UI thread only. Always held through a shared pointer.
 class QXWinMFCBrowserView final : public QXBrowserViewBase,
+                                  public IQXBrowserLaterScripts,
                                   public std::enable_shared_from_this<QXWinMFCBrowserView> {
 public:
     explicit QXWinMFCBrowserView(std::weak_ptr<platform::MainFrameWindow> frame);
@@ -60,6 +63,10 @@ public:
                                     std::shared_ptr<IQXBrowserJavaScriptFunctionResult> receiver) override;
     QXResult CallJavaScriptFunctionWithCallback(const std::wstring& name,
                                                 std::function<void(const std::wstring&)> callback) override;
+
+    // IQXBrowserLaterScripts: ran as ExecuteScript counts it; false without
+    // a window or page, or when no answer came within the script timeout.
+    void RunJavaScriptLater(const std::wstring& script, std::function<void(bool ran)> done) override;
 
     // Runs `script` in the page as one line (line breaks and tabs become
     // blanks): False for a syntax error (nothing ran) and when no page
