@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <system_error>
 
 namespace platform {
 
@@ -84,6 +88,29 @@ bool IsSoftwareRenderer(const char* renderer) {
     return false;
 }
 
+bool HasGpuDevice(const char* devices) {
+    namespace fs = std::filesystem;
+    auto any = [](const fs::path& folder, std::initializer_list<const char*> prefixes) {
+        std::error_code error;
+        for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+            const std::string name = it->path().filename().string();
+            for (const char* prefix : prefixes) {
+                if (name.rfind(prefix, 0) == 0)
+                    return true;
+            }
+        }
+        return false;
+    };
+    if (!devices || !*devices)
+        return false;
+    const fs::path root(devices);
+    return any(root / "dri", {"card", "renderD"}) || any(root, {"nvidia"});
+}
+
+bool DecideHardwareGL(const char* devices, const std::function<bool()>& hardwareRenderer) {
+    return HasGpuDevice(devices) && hardwareRenderer();
+}
+
 bool HasHardwareGL() {
     if (!IsUiThread())
         return false;
@@ -93,17 +120,20 @@ bool HasHardwareGL() {
     GdkWindow* root = gdk_get_default_root_window();
     if (!root)
         return false; // no display yet: ask again later
-    bool hardware = false;
-    GError* error = nullptr;
-    GdkGLContext* context = gdk_window_create_gl_context(root, &error);
-    if (context && gdk_gl_context_realize(context, &error)) {
-        gdk_gl_context_make_current(context);
-        hardware = !IsSoftwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-        gdk_gl_context_clear_current();
-    }
-    g_clear_error(&error);
-    if (context)
-        g_object_unref(context);
+    const bool hardware = DecideHardwareGL("/dev", [root] {
+        bool drawsInHardware = false;
+        GError* error = nullptr;
+        GdkGLContext* context = gdk_window_create_gl_context(root, &error);
+        if (context && gdk_gl_context_realize(context, &error)) {
+            gdk_gl_context_make_current(context);
+            drawsInHardware = !IsSoftwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+            gdk_gl_context_clear_current();
+        }
+        g_clear_error(&error);
+        if (context)
+            g_object_unref(context);
+        return drawsInHardware;
+    });
     known = hardware ? 1 : 0;
     return hardware;
 }

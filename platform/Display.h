@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 // What the display tells about itself. The program runs GDK at window scale
 // 1, so GDK's pixels are device pixels.
 namespace platform {
@@ -29,9 +31,24 @@ bool PointerPosition(int& x, int& y);
 // (Mesa's llvmpipe, softpipe and swrast); true for no name.
 bool IsSoftwareRenderer(const char* renderer);
 
+// Whether the machine has a graphics device a process can draw through:
+// a DRM node (`dri/card*`, `dri/renderD*`) or an NVIDIA device (`nvidia*`)
+// below `devices`, normally "/dev". Without one, every GL renderer is a
+// software one.
+bool HasGpuDevice(const char* devices = "/dev");
+
+// The choice HasHardwareGL makes: a graphics device below `devices` and a
+// renderer that draws in hardware, by `hardwareRenderer`, which is called
+// only when there is a device.
+bool DecideHardwareGL(const char* devices, const std::function<bool()>& hardwareRenderer);
+
 // Whether the default display draws OpenGL in hardware: a GL context can be
 // made for it and its renderer is not a software one. Found out once, on the
 // UI thread, and kept; false when no display is open, and off the UI thread.
+// A machine without a graphics device (HasGpuDevice) is answered without
+// making a context: loading and starting the software renderer only to be
+// told its name takes longer than the rest of the start-up before the
+// window.
 bool HasHardwareGL();
 
 } // namespace platform

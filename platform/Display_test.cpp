@@ -7,7 +7,12 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <string>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -77,6 +82,89 @@ TEST(DisplayRendererTest, SoftwareRenderersAreKnownByName) {
 TEST_F(DisplayTest, TheVirtualDisplayDrawsGLInSoftware) {
     EXPECT_FALSE(HasHardwareGL());
     EXPECT_FALSE(std::async(std::launch::async, [] { return HasHardwareGL(); }).get());
+}
+
+// A device folder laid out as a machine's /dev, gone with the fixture.
+class DeviceFolder {
+public:
+    DeviceFolder() {
+        char pattern[] = "/tmp/glimmerbox-devices-XXXXXX";
+        if (mkdtemp(pattern))
+            m_root = pattern;
+    }
+    ~DeviceFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_root, ignored);
+    }
+    DeviceFolder(const DeviceFolder&) = delete;
+    DeviceFolder& operator=(const DeviceFolder&) = delete;
+
+    void Add(const std::string& relative) {
+        const std::filesystem::path path = m_root / relative;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path).put('\0');
+    }
+    std::string Path() const { return m_root.string(); }
+
+private:
+    std::filesystem::path m_root;
+};
+
+TEST(DisplayGpuDeviceTest, OnlyADrmOrNvidiaDeviceCounts) {
+    struct Case {
+        std::vector<std::string> entries;
+        bool gpu;
+    } cases[] = {
+        {{}, false},
+        {{"null", "tty0", "fb0", "dri/by-path/pci-0000:00:02.0-render"}, false},
+        {{"dri/renderD128"}, true},
+        {{"dri/card0"}, true},
+        {{"nvidia0", "nvidiactl"}, true},
+        {{"nvidiactl"}, true},
+        {{"renderD128", "card0"}, false}, // only inside dri/
+    };
+    for (const Case& c : cases) {
+        DeviceFolder devices;
+        for (const std::string& entry : c.entries)
+            devices.Add(entry);
+        std::string listed;
+        for (const std::string& entry : c.entries)
+            listed += entry + " ";
+        EXPECT_EQ(HasGpuDevice(devices.Path().c_str()), c.gpu) << "with: " << listed;
+    }
+    EXPECT_FALSE(HasGpuDevice("/nonexistent/devices"));
+    EXPECT_FALSE(HasGpuDevice(nullptr));
+    EXPECT_FALSE(HasGpuDevice(""));
+}
+
+// On a machine without a graphics device the answer is known without
+// starting a GL renderer, which would cost the start-up most of a second;
+// with one, the renderer decides.
+TEST(DisplayGpuDeviceTest, TheRendererIsAskedOnlyWhereAGraphicsDeviceExists) {
+    struct Case {
+        std::vector<std::string> entries;
+        bool hardwareRenderer;
+        bool asked;
+        bool hardware;
+    } cases[] = {
+        {{}, true, false, false},
+        {{"null", "tty0"}, true, false, false},
+        {{"dri/renderD128"}, true, true, true},
+        {{"dri/renderD128"}, false, true, false},
+        {{"nvidiactl"}, true, true, true},
+    };
+    for (const Case& c : cases) {
+        DeviceFolder devices;
+        for (const std::string& entry : c.entries)
+            devices.Add(entry);
+        bool asked = false;
+        const bool hardware = DecideHardwareGL(devices.Path().c_str(), [&] {
+            asked = true;
+            return c.hardwareRenderer;
+        });
+        EXPECT_EQ(asked, c.asked) << "devices: " << c.entries.size();
+        EXPECT_EQ(hardware, c.hardware) << "devices: " << c.entries.size();
+    }
 }
 
 TEST_F(DisplayTest, PointerPositionFollowsThePointer) {
