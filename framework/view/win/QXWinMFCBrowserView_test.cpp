@@ -13,6 +13,11 @@
 #include "framework/view/win/testing/BrowserHostTesting.h"
 #include "platform/MainFrameWindow.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -562,6 +567,60 @@ TEST_F(BrowserHostTest, APageDestroyedInsideItsOwnEventGoesAfterTheEvent) {
     page.reset();
     RunUntilIdle();
     EXPECT_TRUE(weak.expired());
+}
+
+// A page that cannot be reached reaches the page's handler once, by its
+// address and why: refused, or no answer within the page's timeout; a
+// handler that shows nothing of its own leaves the engine's error page. A
+// failure reported for the page (a request made on its behalf) arrives the
+// same way.
+TEST_F(BrowserHostTest, PagesThatCannotBeReachedAndReportedFailuresReachTheHandler) {
+    int ports[2] = {0, 0};
+    int sockets[2];
+    for (int i = 0; i < 2; ++i) {
+        sockets[i] = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ASSERT_EQ(bind(sockets[i], reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        if (i == 1) {
+            ASSERT_EQ(listen(sockets[i], 8), 0); // takes the connection, never answers
+        }
+        ASSERT_EQ(getsockname(sockets[i], reinterpret_cast<sockaddr*>(&address), &length), 0);
+        ports[i] = ntohs(address.sin_port);
+    }
+    const std::string refused = "http://127.0.0.1:" + std::to_string(ports[0]) + "/";
+    const std::string silent = "http://127.0.0.1:" + std::to_string(ports[1]) + "/";
+    auto page = NewPage();
+    ASSERT_TRUE(Open(*page));
+    auto errors = [&] {
+        return std::count_if(page->events.begin(), page->events.end(),
+                             [](const std::string& event) { return event.rfind("error ", 0) == 0; });
+    };
+    // Refused, shown by the engine: its error document completes.
+    ASSERT_TRUE(Load(*page, refused));
+    EXPECT_EQ(errors(), 1);
+    EXPECT_NE(
+        std::find(page->events.begin(), page->events.end(),
+                  "error " + refused + " " + std::to_string(static_cast<int>(QXNavigateError::Unreachable))),
+        page->events.end());
+    // No answer within the timeout, the page showing its own: no document.
+    page->showOwnOnError = true;
+    EXPECT_EQ(page->SetNavigateTimeout(1s), QXResult::Ok);
+    const int documents = page->documents;
+    ASSERT_EQ(page->Navigate(W(silent).c_str()), QXResult::Ok);
+    ASSERT_TRUE(RunUntil([&] { return errors() == 2; }, kLoadTimeout));
+    EXPECT_EQ(page->events.back(),
+              "error " + silent + " " + std::to_string(static_cast<int>(QXNavigateError::TimedOut)));
+    // A failure reported for the page.
+    EXPECT_EQ(page->ReportNavigateError(L"https://example.invalid/token", QXNavigateError::Unreachable),
+              QXResult::Ok);
+    EXPECT_EQ(page->events.back(), "error https://example.invalid/token 0");
+    RunUntilIdle();
+    EXPECT_EQ(page->documents, documents);
+    close(sockets[0]);
+    close(sockets[1]);
 }
 
 } // namespace
