@@ -413,6 +413,7 @@ TEST_F(WebViewTest, AFailedLoadIsReportedAndTheEnginesErrorPageOnlyShowsWhenNobo
 
     std::vector<std::pair<std::string, platform::LoadFailure>> failures;
     bool showOwn = false;
+    std::chrono::steady_clock::duration engineErrorPage{};
     view->SetLoadFailed([&](const std::string& uri, platform::LoadFailure why) {
         failures.emplace_back(uri, why);
         return showOwn;
@@ -442,7 +443,14 @@ TEST_F(WebViewTest, AFailedLoadIsReportedAndTheEnginesErrorPageOnlyShowsWhenNobo
         EXPECT_EQ(failures[0].first, c.uri);
         EXPECT_EQ(failures[0].second, c.why);
         if (c.engineDocuments > 0) {
+            const auto reported = std::chrono::steady_clock::now();
             EXPECT_TRUE(RunUntil([&] { return documents == before + c.engineDocuments; }, kLoadTimeout));
+            engineErrorPage = std::chrono::steady_clock::now() - reported;
+        } else {
+            // Thrice as long as the engine took to show its own error page:
+            // none comes.
+            RunFor(std::chrono::duration_cast<std::chrono::milliseconds>(3 * engineErrorPage) + 500ms);
+            EXPECT_EQ(documents, before);
         }
         // A later page completes, and nothing came between.
         ASSERT_TRUE(Load(local));
