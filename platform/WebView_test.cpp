@@ -390,23 +390,11 @@ TEST_F(WebViewTest, AProcessThatDiesBeforeTheFirstDocumentLoadsItsAddressAgain) 
 // another replaces is no failure. The engine's own error page shows only
 // when the handler shows nothing of its own.
 TEST_F(WebViewTest, AFailedLoadIsReportedAndTheEnginesErrorPageOnlyShowsWhenNobodyElseShowsOne) {
-    auto loopbackSocket = [](bool listening, int& port) {
-        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        if (listening) {
-            EXPECT_EQ(listen(fd, 8), 0);
-        }
-        EXPECT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
-        port = ntohs(address.sin_port);
-        return fd;
-    };
     int refusingPort = 0, silentPort = 0;
-    const int refusing = loopbackSocket(false, refusingPort);
-    const int silent = loopbackSocket(true, silentPort);
+    const int refusing = platform::testing::LoopbackSocket(false, refusingPort);
+    const int silent = platform::testing::LoopbackSocket(true, silentPort);
+    ASSERT_GE(refusing, 0);
+    ASSERT_GE(silent, 0);
     const std::string refused = "http://127.0.0.1:" + std::to_string(refusingPort) + "/sign-in";
     const std::string unanswered = "http://127.0.0.1:" + std::to_string(silentPort) + "/sign-in";
     const std::string local = platform::testing::FileUri(WritePage("local.html", "local"));

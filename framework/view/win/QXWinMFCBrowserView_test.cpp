@@ -8,14 +8,12 @@
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/testing/TemporaryFolder.h"
 #include "framework/core/win/QXWinMFCMessageCallbackService.h"
+#include "framework/core/win/testing/QXTestHttpServer.h"
 #include "framework/view/QXBrowserJavaScriptFunctionResult.h"
 #include "framework/view/QXPlatformBrowserView.h"
 #include "framework/view/win/testing/BrowserHostTesting.h"
 #include "platform/MainFrameWindow.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -570,26 +568,18 @@ TEST_F(BrowserHostTest, APageDestroyedInsideItsOwnEventGoesAfterTheEvent) {
 }
 
 // A page that cannot be reached reaches the page's handler once, by its
-// address and why: refused, or no answer within the page's timeout; a
+// address and why: refused, no answer within the page's timeout, or a
+// certificate that is not trusted; a
 // handler that shows nothing of its own leaves the engine's error page. A
 // failure reported for the page (a request made on its behalf) arrives the
 // same way.
 TEST_F(BrowserHostTest, PagesThatCannotBeReachedAndReportedFailuresReachTheHandler) {
     int ports[2] = {0, 0};
-    int sockets[2];
-    for (int i = 0; i < 2; ++i) {
-        sockets[i] = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ASSERT_EQ(bind(sockets[i], reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        if (i == 1) {
-            ASSERT_EQ(listen(sockets[i], 8), 0); // takes the connection, never answers
-        }
-        ASSERT_EQ(getsockname(sockets[i], reinterpret_cast<sockaddr*>(&address), &length), 0);
-        ports[i] = ntohs(address.sin_port);
-    }
+    // One refuses every connection; the other takes them and never answers.
+    const int sockets[2] = {platform::testing::LoopbackSocket(false, ports[0]),
+                            platform::testing::LoopbackSocket(true, ports[1])};
+    ASSERT_GE(sockets[0], 0);
+    ASSERT_GE(sockets[1], 0);
     const std::string refused = "http://127.0.0.1:" + std::to_string(ports[0]) + "/";
     const std::string silent = "http://127.0.0.1:" + std::to_string(ports[1]) + "/";
     auto page = NewPage();
@@ -619,6 +609,16 @@ TEST_F(BrowserHostTest, PagesThatCannotBeReachedAndReportedFailuresReachTheHandl
     EXPECT_EQ(page->events.back(), "error https://example.invalid/token 0");
     RunUntilIdle();
     EXPECT_EQ(page->documents, documents);
+    // A host whose certificate nobody trusts.
+    qxtesting::TestCertificate untrusted;
+    ASSERT_TRUE(qxtesting::MakeTestCertificate(folder.Path(), untrusted));
+    qxtesting::QXTestHttpServer server;
+    ASSERT_TRUE(server.Start(&untrusted));
+    const std::string secure = server.Url("/");
+    ASSERT_EQ(page->Navigate(W(secure).c_str()), QXResult::Ok);
+    ASSERT_TRUE(RunUntil([&] { return errors() == 4; }, kLoadTimeout));
+    EXPECT_EQ(page->events.back(),
+              "error " + secure + " " + std::to_string(static_cast<int>(QXNavigateError::Certificate)));
     close(sockets[0]);
     close(sockets[1]);
 }
