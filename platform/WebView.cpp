@@ -278,6 +278,8 @@ WebView::WebView(const WebViewOptions& options)
     g_signal_connect(m_view, "create", G_CALLBACK(OnCreate), this);
     g_signal_connect(m_view, "load-changed", G_CALLBACK(OnLoadChanged), this);
     g_signal_connect(m_view, "notify::title", G_CALLBACK(OnTitle), this);
+    g_signal_connect(m_view, "load-failed", G_CALLBACK(OnLoadFailed), this);
+    g_signal_connect(m_view, "load-failed-with-tls-errors", G_CALLBACK(OnLoadFailedWithTlsErrors), this);
     g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), this);
     g_signal_connect(m_view, "context-menu", G_CALLBACK(OnContextMenu), this);
     if (!options.programLinkPrefixes.empty())
@@ -313,6 +315,7 @@ void WebView::OnProgramLinkMessage(WebKitUserContentManager*, WebKitJavascriptRe
 }
 
 WebView::~WebView() {
+    DisarmLoadTimeout();
     auto& live = LiveViews();
     live.erase(std::remove(live.begin(), live.end(), m_view), live.end());
     g_signal_handlers_disconnect_by_data(m_view, this);
@@ -464,10 +467,12 @@ void WebView::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
         self->m_committed = false;
         self->m_reported = false;
         self->m_documentReady = false;
+        self->ArmLoadTimeout();
         break;
     case WEBKIT_LOAD_REDIRECTED:
         break;
     case WEBKIT_LOAD_COMMITTED:
+        self->DisarmLoadTimeout();
         self->m_committed = true;
         self->m_documentUri = Text(webkit_web_view_get_uri(view));
         if (self->m_navigateComplete) {
@@ -476,6 +481,7 @@ void WebView::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
         }
         break;
     case WEBKIT_LOAD_FINISHED:
+        self->DisarmLoadTimeout();
         if (!self->m_committed || self->m_reported)
             break;
         self->m_reported = true;
@@ -491,6 +497,62 @@ void WebView::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
         }
         break;
     }
+}
+
+void WebView::ArmLoadTimeout() {
+    DisarmLoadTimeout();
+    if (m_loadTimeout.count() > 0)
+        m_loadTimer = g_timeout_add(static_cast<guint>(m_loadTimeout.count()), OnLoadTimeout, this);
+}
+
+void WebView::DisarmLoadTimeout() {
+    if (m_loadTimer != 0)
+        g_source_remove(m_loadTimer);
+    m_loadTimer = 0;
+}
+
+gboolean WebView::OnLoadTimeout(gpointer data) {
+    auto* self = static_cast<WebView*>(data);
+    self->m_loadTimer = 0;
+    const std::string uri = self->Uri();
+    // Stopping reports a cancelled load, which is no failure of its own.
+    webkit_web_view_stop_loading(self->m_view);
+    (void)self->FireLoadFailed(uri, LoadFailure::TimedOut); // nothing of the engine's to hold back
+    return G_SOURCE_REMOVE;
+}
+
+bool WebView::FireLoadFailed(const std::string& uri, LoadFailure why) {
+    if (!m_loadFailed)
+        return false;
+    LoadFailed handler = m_loadFailed; // the handler may replace itself
+    return handler(uri, why);
+}
+
+gboolean WebView::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
+    auto* self = static_cast<WebView*>(data);
+    self->DisarmLoadTimeout();
+    // A navigation that another replaced, that was stopped, or whose answer
+    // the response policy turned away has not failed.
+    if (!error || g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+        g_error_matches(error, WEBKIT_POLICY_ERROR,
+                        WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+        return FALSE;
+    LoadFailure why = LoadFailure::Other;
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT))
+        why = LoadFailure::TimedOut;
+    else if (error->domain == G_TLS_ERROR)
+        why = LoadFailure::Certificate;
+    else if (error->domain == WEBKIT_NETWORK_ERROR || error->domain == G_IO_ERROR ||
+             error->domain == G_RESOLVER_ERROR)
+        why = LoadFailure::Unreachable;
+    return self->FireLoadFailed(Text(uri), why) ? TRUE : FALSE;
+}
+
+gboolean WebView::OnLoadFailedWithTlsErrors(WebKitWebView*, gchar* uri, GTlsCertificate*,
+                                            GTlsCertificateFlags, gpointer data) {
+    auto* self = static_cast<WebView*>(data);
+    self->DisarmLoadTimeout();
+    return self->FireLoadFailed(Text(uri), LoadFailure::Certificate) ? TRUE : FALSE;
 }
 
 gboolean WebView::OnContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit,

@@ -37,6 +37,14 @@ enum class ScriptStatus {
     Failed,       // no answer: no page, the page went away, or the time ran out
 };
 
+// Why a top-level page could not be shown.
+enum class LoadFailure {
+    Unreachable, // no connection or no answer: name not resolved, refused, reset, offline
+    TimedOut,    // no answer within the view's load timeout (or the network's own)
+    Certificate, // the host's TLS certificate was not trusted
+    Other,       // anything else the engine gave up on
+};
+
 struct ScriptOutcome {
     ScriptStatus status = ScriptStatus::Failed;
     bool hasText = false; // the script's value was a string...
@@ -52,6 +60,12 @@ struct ScriptOutcome {
 // never for a cancelled one. A web process that crashes reloads its page
 // (or loads again the address it was loading before its first document),
 // which then goes through the same events again.
+//
+// A top-level navigation that fails (its address cannot be reached, its
+// certificate is not trusted, or it has no answer within the load timeout)
+// reaches `loadFailed`; a navigation replaced by another, or stopped, is no
+// failure. When `loadFailed` answers true the engine shows no error page of
+// its own: the handler has shown something else.
 //
 // Scripts run synchronously: the call waits for the page's answer in a
 // nested main-loop wait, during which queued message-window work is held.
@@ -71,6 +85,8 @@ public:
     using ProgramLink = std::function<void(const std::string& link, const std::string& document)>;
     using UriEvent = std::function<void(const std::string& uri)>;
     using TitleEvent = std::function<void(const std::string& title)>;
+    // True: the handler shows a page of its own instead of the engine's.
+    using LoadFailed = std::function<bool(const std::string& uri, LoadFailure why)>;
 
     static constexpr std::chrono::milliseconds kDefaultScriptTimeout{5000};
     // Crash reloads in a row without a completed document before giving up.
@@ -89,6 +105,12 @@ public:
     void SetDocumentComplete(UriEvent handler) { m_documentComplete = std::move(handler); }
     void SetTitleChanged(TitleEvent handler) { m_titleChanged = std::move(handler); }
     void SetProgramLink(ProgramLink handler) { m_programLink = std::move(handler); }
+    void SetLoadFailed(LoadFailed handler) { m_loadFailed = std::move(handler); }
+    // How long a top-level navigation may wait for its answer (until its
+    // document is committed) before it is stopped and reported as TimedOut.
+    // Zero, the default, waits as long as the network does. Applies from the
+    // next navigation on.
+    void SetLoadTimeout(std::chrono::milliseconds timeout) { m_loadTimeout = timeout; }
     // Runs on each context menu the page is about to show, after the
     // program's label filters; a menu left empty is not shown.
     using ContextMenuHandler = std::function<void(WebKitContextMenu* menu)>;
@@ -136,6 +158,13 @@ private:
     static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction*, gpointer);
     static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent, gpointer);
     static void OnTitle(GObject*, GParamSpec*, gpointer);
+    static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer);
+    static gboolean OnLoadFailedWithTlsErrors(WebKitWebView*, gchar*, GTlsCertificate*, GTlsCertificateFlags,
+                                              gpointer);
+    static gboolean OnLoadTimeout(gpointer);
+    bool FireLoadFailed(const std::string& uri, LoadFailure why);
+    void ArmLoadTimeout();
+    void DisarmLoadTimeout();
     // Takes the entries the program does not offer out of the page's context
     // menu while the program's menu look is on (WebContextMenuFilter), then
     // hands it to the context-menu handler.
@@ -158,6 +187,9 @@ private:
     TitleEvent m_titleChanged;
     ProgramLink m_programLink;
     ContextMenuHandler m_contextMenu;
+    LoadFailed m_loadFailed;
+    std::chrono::milliseconds m_loadTimeout{0};
+    guint m_loadTimer = 0; // the running load timeout's source, 0 when none
 
     std::string m_documentUri;
     bool m_committed = false;

@@ -439,6 +439,82 @@ TEST_F(WebViewTest, AProcessThatDiesBeforeTheFirstDocumentLoadsItsAddressAgain) 
     close(server);
 }
 
+// Failures to reach a page: a port that refuses, a host that takes the
+// connection and never answers (cut by the load timeout); a navigation that
+// another replaces is no failure. The engine's own error page shows only
+// when the handler shows nothing of its own.
+TEST_F(WebViewTest, AFailedLoadIsReportedAndTheEnginesErrorPageOnlyShowsWhenNobodyElseShowsOne) {
+    int refusingPort = 0, silentPort = 0;
+    const int refusing = platform::testing::LoopbackSocket(false, refusingPort);
+    const int silent = platform::testing::LoopbackSocket(true, silentPort);
+    ASSERT_GE(refusing, 0);
+    ASSERT_GE(silent, 0);
+    const std::string refused = "http://127.0.0.1:" + std::to_string(refusingPort) + "/sign-in";
+    const std::string unanswered = "http://127.0.0.1:" + std::to_string(silentPort) + "/sign-in";
+    const std::string local = platform::testing::FileUri(WritePage("local.html", "local"));
+
+    std::vector<std::pair<std::string, platform::LoadFailure>> failures;
+    bool showOwn = false;
+    std::chrono::steady_clock::duration engineErrorPage{};
+    view->SetLoadFailed([&](const std::string& uri, platform::LoadFailure why) {
+        failures.emplace_back(uri, why);
+        return showOwn;
+    });
+    struct Case {
+        const std::string& uri;
+        bool showOwn;
+        std::chrono::milliseconds loadTimeout;
+        platform::LoadFailure why;
+        int engineDocuments; // the engine's error page
+    };
+    const Case cases[] = {
+        {refused, false, 0ms, platform::LoadFailure::Unreachable, 1},
+        {refused, true, 0ms, platform::LoadFailure::Unreachable, 0},
+        {unanswered, true, 1000ms, platform::LoadFailure::TimedOut, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uri + (c.showOwn ? " shown" : " not shown"));
+        failures.clear();
+        showOwn = c.showOwn;
+        view->SetLoadTimeout(c.loadTimeout);
+        const int before = documents;
+        const auto start = std::chrono::steady_clock::now();
+        view->LoadUri(c.uri);
+        ASSERT_TRUE(RunUntil([&] { return !failures.empty(); }, kLoadTimeout));
+        EXPECT_GE(std::chrono::steady_clock::now() - start, c.loadTimeout);
+        EXPECT_EQ(failures[0].first, c.uri);
+        EXPECT_EQ(failures[0].second, c.why);
+        if (c.engineDocuments > 0) {
+            const auto reported = std::chrono::steady_clock::now();
+            EXPECT_TRUE(RunUntil([&] { return documents == before + c.engineDocuments; }, kLoadTimeout));
+            engineErrorPage = std::chrono::steady_clock::now() - reported;
+        } else {
+            // Thrice as long as the engine took to show its own error page:
+            // none comes.
+            RunFor(std::chrono::duration_cast<std::chrono::milliseconds>(3 * engineErrorPage) + 500ms);
+            EXPECT_EQ(documents, before);
+        }
+        // A later page completes, and nothing came between.
+        ASSERT_TRUE(Load(local));
+        EXPECT_EQ(documents, before + c.engineDocuments + 1);
+        EXPECT_EQ(failures.size(), 1u);
+        EXPECT_EQ(view->DocumentUri(), local);
+    }
+    // A navigation replaced before its answer, and one stopped at its
+    // timeout by a page that came first, are no failures.
+    failures.clear();
+    view->SetLoadTimeout(0ms);
+    view->LoadUri(unanswered);
+    ASSERT_TRUE(Load(local));
+    view->SetLoadTimeout(60s);
+    view->LoadUri(unanswered);
+    ASSERT_TRUE(Load(local));
+    RunUntilIdle();
+    EXPECT_TRUE(failures.empty());
+    close(refusing);
+    close(silent);
+}
+
 TEST_F(WebViewTest, FocusWaitsForTheDocument) {
     EXPECT_FALSE(view->FocusDocumentBody());
     ASSERT_TRUE(Load(platform::testing::FileUri(WritePage("focus.html", "<input id=\"field\">"))));

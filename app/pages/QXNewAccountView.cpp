@@ -5,8 +5,59 @@
 #include "app/photosite/IQXPhotoSite.h"
 #include "app/photosite/QXSignInCredentials.h"
 #include "framework/core/IQXActionService.h"
+#include "framework/core/IQXMessageCallbackService.h"
+#include "framework/core/IQXPreferenceService.h"
 #include "framework/core/QXUiThread.h"
 #include "framework/view/QXTextTemplate.h"
+
+namespace {
+
+// Stands between the browser and a sign-in's handler: every event goes to
+// that handler, and a failure to reach a page also to the sign-in page,
+// which the handler knows nothing of. Holds the page weakly (the page owns
+// the browser that holds this).
+class SignInFailureRelay final : public IQXBrowserHandler {
+public:
+    SignInFailureRelay(std::shared_ptr<IQXBrowserHandler> inner, std::weak_ptr<QXNewAccountView> page)
+        : m_inner(std::move(inner)), m_page(std::move(page)) {}
+
+    QXResult OnBeforeNavigate(const std::shared_ptr<IQXBrowser>& browser, const wchar_t* url,
+                              bool& cancel) override {
+        return m_inner->OnBeforeNavigate(browser, url, cancel);
+    }
+    QXResult OnNavigateComplete(const std::shared_ptr<IQXBrowser>& browser,
+                                const std::wstring& url) override {
+        return m_inner->OnNavigateComplete(browser, url);
+    }
+    QXResult OnDocumentComplete(const std::shared_ptr<IQXBrowser>& browser,
+                                const std::wstring& url) override {
+        return m_inner->OnDocumentComplete(browser, url);
+    }
+    QXResult OnTitleChange(const std::shared_ptr<IQXBrowser>& browser, const std::wstring& url,
+                           const std::wstring& title) override {
+        return m_inner->OnTitleChange(browser, url, title);
+    }
+    QXResult OnRemoteActionLink(const std::shared_ptr<IQXBrowser>& browser, const std::wstring& document,
+                                const std::wstring& url) override {
+        return m_inner->OnRemoteActionLink(browser, document, url);
+    }
+    QXResult OnNavigateError(const std::shared_ptr<IQXBrowser>& browser, const std::wstring& url,
+                             QXNavigateError error, bool& shown) override {
+        QXResult result = m_inner->OnNavigateError(browser, url, error, shown);
+        if (shown)
+            return result;
+        auto page = m_page.lock();
+        return page ? page->OnNavigateError(browser, url, error, shown) : result;
+    }
+
+private:
+    std::shared_ptr<IQXBrowserHandler> m_inner;
+    std::weak_ptr<QXNewAccountView> m_page;
+};
+
+constexpr std::chrono::seconds kDefaultSignInPageTimeout{30};
+
+} // namespace
 
 QXNewAccountView::QXNewAccountView(std::wstring siteName)
     : QXTemplatePageView({kFolder, true, kPage}), m_site(std::move(siteName)) {}
@@ -36,8 +87,68 @@ const wchar_t* QXNewAccountView::StateName(State state) {
         return L"folder";
     case State::SyncFolder:
         return L"syncfolder";
+    case State::Failed:
+        return L"failed";
     }
     return L"opening";
+}
+
+const wchar_t* QXNewAccountView::ReasonName(QXNavigateError error) {
+    switch (error) {
+    case QXNavigateError::Unreachable:
+        return L"unreachable";
+    case QXNavigateError::TimedOut:
+        return L"timeout";
+    case QXNavigateError::Certificate:
+        return L"certificate";
+    case QXNavigateError::Other:
+        break;
+    }
+    return L"other";
+}
+
+std::chrono::milliseconds QXNewAccountView::SignInPageTimeout() {
+    std::int32_t seconds = 0;
+    if (GetPreferenceInteger(L"glimmerBox.signIn.pageTimeoutSeconds", seconds) != QXResult::Ok ||
+        seconds <= 0)
+        return kDefaultSignInPageTimeout;
+    return std::chrono::seconds(seconds);
+}
+
+QXResult QXNewAccountView::SetBrowserHandler(std::shared_ptr<IQXBrowserHandler> handler) {
+    auto self = std::dynamic_pointer_cast<QXNewAccountView>(shared_from_this());
+    if (handler && handler.get() != static_cast<IQXBrowserHandler*>(this) &&
+        !std::dynamic_pointer_cast<SignInFailureRelay>(handler))
+        handler = std::make_shared<SignInFailureRelay>(std::move(handler), self);
+    return QXTemplatePageView::SetBrowserHandler(std::move(handler));
+}
+
+QXResult QXNewAccountView::OnNavigateError(const std::shared_ptr<IQXBrowser>&, const std::wstring&,
+                                           QXNavigateError error, bool& shown) {
+    DebugAssertUiThread("QXNewAccountView::OnNavigateError");
+    if (!m_signingIn)
+        return QXResult::Ok;
+    m_signingIn = false;
+    m_failure = error;
+    shown = true;
+    // Our page is loaded once the engine's event is over, never inside it.
+    std::weak_ptr<QXNewAccountView> weak = std::dynamic_pointer_cast<QXNewAccountView>(shared_from_this());
+    std::shared_ptr<IQXMessageCallbackService> messages;
+    if (GetMessageCallbackService(messages) == QXResult::Ok && messages &&
+        messages->PostFunction(false, [weak] {
+            if (auto page = weak.lock())
+                page->ShowOwnPage(State::Failed);
+            return static_cast<int>(QXResult::Ok);
+        }) == QXResult::Ok)
+        return QXResult::Ok;
+    ShowOwnPage(State::Failed);
+    return QXResult::Ok;
+}
+
+QXResult QXNewAccountView::OnBrowserEvent(const std::shared_ptr<IQXBrowser>&, const QXBrowserEvent& event) {
+    if (event.name != L"TryAgain" || m_state != State::Failed)
+        return QXResult::Ok;
+    return StartSignIn();
 }
 
 QXResult QXNewAccountView::HasOnlyAccountAlready(IQXPhotoSite& site, bool& refused) {
@@ -78,6 +189,11 @@ QXResult QXNewAccountView::OnViewShown(const std::shared_ptr<IQXView>& view) {
     if (view.get() != static_cast<IQXView*>(this))
         return QXResult::Ok;
     DebugAssertUiThread("QXNewAccountView::OnViewShown");
+    return StartSignIn();
+}
+
+QXResult QXNewAccountView::StartSignIn() {
+    m_signingIn = false;
     std::shared_ptr<IQXPhotoService> photos;
     std::shared_ptr<IQXPhotoSite> site;
     if (GetPhotoService(photos) != QXResult::Ok || !photos ||
@@ -98,6 +214,8 @@ QXResult QXNewAccountView::OnViewShown(const std::shared_ptr<IQXView>& view) {
     switch (CheckSignInCredentials(m_site)) {
     case QXResult::Ok:
         ShowOwnPage(State::Opening);
+        (void)SetNavigateTimeout(SignInPageTimeout()); // a page without a window has nothing to wait for
+        m_signingIn = true;
         break;
     case QXResult::NotFound: { // no OAuth sign-in: a folder site, picked or kept in sync by a client
         std::int32_t category = 0;
@@ -111,7 +229,15 @@ QXResult QXNewAccountView::OnViewShown(const std::shared_ptr<IQXView>& view) {
         ShowOwnPage(State::Unavailable);
         return QXResult::NotAvailable;
     }
-    return site->StartAddAccount(SelfBrowser());
+    QXResult started = site->StartAddAccount(SelfBrowser());
+    // A web sign-in that could not even start (mixi's server state not had)
+    // says so instead of opening for ever.
+    if (started != QXResult::Ok && m_signingIn) {
+        m_signingIn = false;
+        m_failure = QXNavigateError::Other;
+        ShowOwnPage(State::Failed);
+    }
+    return started;
 }
 
 QXResult QXNewAccountView::FillPage(const std::shared_ptr<IQXBrowser>& browser, bool&) {
@@ -120,5 +246,6 @@ QXResult QXNewAccountView::FillPage(const std::shared_ptr<IQXBrowser>& browser, 
         return QXResult::NotAvailable;
     snippet.ReplaceWithJavaScriptString(L"<%QXSiteDisplayName%>", m_siteDisplayName);
     snippet.Replace(L"<%QXSignInState%>", StateName(m_state));
+    snippet.Replace(L"<%QXSignInReason%>", ReasonName(m_failure));
     return browser->ExecuteJavaScript(snippet.GetSingleLineText());
 }

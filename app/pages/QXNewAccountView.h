@@ -2,6 +2,8 @@
 
 #include "app/pages/QXTemplatePageView.h"
 
+#include <chrono>
+
 class IQXPhotoSite;
 
 // The sign-in page: the view NewAccount with a site's unique name. Each time
@@ -16,6 +18,11 @@ class IQXPhotoSite;
 //   (state "opening") and starts the site's sign-in in its own browser; from
 //   then on the sign-in's handlers own the browser, and the service's pages
 //   replace ours;
+// - a web site whose sign-in page cannot be reached (no connection, a host
+//   that refuses or never answers within the page timeout, an untrusted
+//   certificate) or whose token request fails: the page comes back and says
+//   so (state "failed"), with the way back and "try again", which starts
+//   the sign-in afresh;
 // - a folder site: the page asks for the folder (state "folder") while the
 //   site's folder picker is open; the site adds the account and returns to
 //   the root view;
@@ -26,9 +33,12 @@ class IQXPhotoSite;
 // Our own page "Glimmerbox/views/NewAccount/sign-in.html" is filled by
 // "js/signIn.js" with
 //   <%QXSiteDisplayName%>  a string literal
-//   <%QXSignInState%>      opening | unavailable | folder | syncfolder
-// and its texts. The page keeps the application bar hidden in full screen.
-// UI thread only.
+//   <%QXSignInState%>      opening | unavailable | folder | syncfolder | failed
+//   <%QXSignInReason%>     why it failed: unreachable | timeout | certificate | other
+// and its texts. The sign-in's handlers, whichever are installed, pass the
+// failures to reach a page on to this page; the wait for a sign-in page is
+// the setting "glimmerBox.signIn.pageTimeoutSeconds". The page keeps the application bar hidden in full
+// screen. UI thread only.
 class QXNewAccountView final : public QXTemplatePageView {
 public:
     static constexpr const wchar_t* kFolder = L"Glimmerbox/views/NewAccount";
@@ -47,11 +57,24 @@ public:
     // NullArgument without a view, Ok for another view.
     QXResult OnViewShown(const std::shared_ptr<IQXView>& view) override;
 
-    enum class State { Opening, Unavailable, Folder, SyncFolder };
+    // A handler other than the page itself is installed behind a go-between
+    // that hands the failures to reach a page to the page.
+    QXResult SetBrowserHandler(std::shared_ptr<IQXBrowserHandler> handler) override;
+    // While a web sign-in runs: sets `shown` and shows the page in state
+    // "failed" (after the engine's event has returned). Otherwise nothing.
+    QXResult OnNavigateError(const std::shared_ptr<IQXBrowser>& browser, const std::wstring& url,
+                             QXNavigateError error, bool& shown) override;
+
+    enum class State { Opening, Unavailable, Folder, SyncFolder, Failed };
     static const wchar_t* StateName(State state);
+    static const wchar_t* ReasonName(QXNavigateError error);
+    // How long a sign-in page may take to answer: the setting, 30 s without one.
+    static std::chrono::milliseconds SignInPageTimeout();
 
 protected:
     QXResult FillPage(const std::shared_ptr<IQXBrowser>& browser, bool& localeTexts) override;
+    // "TryAgain" from the page in state "failed" starts the sign-in again.
+    QXResult OnBrowserEvent(const std::shared_ptr<IQXBrowser>& browser, const QXBrowserEvent& event) override;
 
 private:
     // Whether the site takes one account only and has one; Ok with the
@@ -59,8 +82,13 @@ private:
     QXResult HasOnlyAccountAlready(IQXPhotoSite& site, bool& refused);
     // Puts our handler back and loads our page in `state`.
     void ShowOwnPage(State state);
+    // Starts adding an account of the site, as each showing of the page does.
+    QXResult StartSignIn();
 
     const std::wstring m_site;
     std::wstring m_siteDisplayName;
     State m_state = State::Opening;
+    QXNavigateError m_failure = QXNavigateError::Other;
+    // A web sign-in is on its way in the browser (or its token request).
+    bool m_signingIn = false;
 };

@@ -1,8 +1,8 @@
 // The sign-in page and the error page in the real browser, with the
 // program's own builders and view actions: web sign-ins against the
-// loopback provider, a site without credentials, a second Facebook account,
-// and the folder site from the site list to the new account on the home
-// page.
+// loopback provider, sign-in hosts that refuse or never answer, a site
+// without credentials, a second Facebook account, and the folder site from
+// the site list to the new account on the home page.
 #include "app/pages/QXNewAccountView.h"
 
 #include "app/accounts/QXPhotoService.h"
@@ -14,6 +14,7 @@
 #include "app/pages/testing/ScriptLog.h"
 #include "app/photosite/IQXPhotoSite.h"
 #include "framework/core/IQXActionService.h"
+#include "framework/core/IQXPreferenceService.h"
 #include "framework/core/QXUtf.h"
 #include "framework/view/IQXThemeService.h"
 #include "framework/view/QXPageEscaping.h"
@@ -118,6 +119,99 @@ TEST_F(SignInPageTest, WhileTheSignInIsOnItsWayThePageSaysSo) {
     ASSERT_EQ(world->views->PreviousView(), QXResult::Ok);
     ASSERT_TRUE(RunUntil([&] { return RequestsTo("/v1/oauth/request_token") == 2; }, 60s));
     EXPECT_EQ(Stack(), L"Home > NewAccount(500px)");
+}
+
+// With the keys set and the sign-in host out of reach, the page says so in
+// the program's style, whatever the engine or the token request met, within
+// the timeouts of the settings (shortened here), and offers the way back and
+// "try again"; once the host answers, "try again" takes the sign-in on.
+TEST_F(SignInPageTest, ASignInHostOutOfReachShowsTheErrorPageAndTryAgainGoesOnOnceItAnswers) {
+    struct Case {
+        const wchar_t* site;
+        const wchar_t* role;   // the host setting of the site's first step
+        bool silent;           // takes connections and never answers, else refuses them
+        const wchar_t* reason; // the reason the page gives
+        const char* next;      // the page the browser asks for once the host answers
+    };
+    const Case cases[] = {
+        // OAuth 1.0a: the request token first, by the program's own client.
+        {L"Flickr", L"flickrWeb", false, L"unreachable", "/logout.gne"},
+        {L"Flickr", L"flickrWeb", true, L"unreachable", "/logout.gne"},
+        // OAuth 2.0: the engine opens the site's first page itself.
+        {L"Dropbox", L"dropboxWeb", false, L"unreachable", "/logout"},
+        {L"Dropbox", L"dropboxWeb", true, L"timeout", "/logout"},
+    };
+    std::shared_ptr<IQXPreferenceService> preferences;
+    ASSERT_EQ(GetPreferenceService(preferences), QXResult::Ok);
+    ASSERT_EQ(preferences->SetInteger(L"vantile.httpClient.requestTimeoutSeconds", 8), QXResult::Ok);
+    ASSERT_EQ(preferences->SetInteger(L"glimmerBox.signIn.pageTimeoutSeconds", 3), QXResult::Ok);
+    ShowHome();
+    const auto failed = [&] {
+        auto page = ActiveBrowser();
+        return page &&
+               Evaluate(*page, L"document.documentElement.getAttribute('data-sign-in') === 'failed' && "
+                               L"window.QXLocale !== undefined && "
+                               L"!document.getElementById('state-failed').hidden") == L"true";
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(N(c.site) + (c.silent ? " silent" : " refusing"));
+        oauthtest::LoopbackGate gate;
+        ASSERT_TRUE(gate.Open());
+        if (c.silent) {
+            ASSERT_TRUE(gate.Listen());
+        }
+        SetPreference(std::wstring(L"glimmerBox.oauth.host.") + c.role, gate.Host());
+        const std::wstring name = DisplayNameOf(c.site);
+        const std::wstring signIn = L"NewAccount(" + std::wstring(c.site) + L")";
+
+        // Twice: the way back first, then "try again".
+        for (bool back : {true, false}) {
+            const auto start = std::chrono::steady_clock::now();
+            ASSERT_EQ(ExecuteAction((L"ShowView(NewAccount|" + std::wstring(c.site) + L")").c_str()),
+                      QXResult::Ok);
+            ASSERT_TRUE(RunUntilPageAnswers(failed, 60s)) << N(Stack());
+            // Far sooner than the defaults (30 s): the shortened timeouts ended it.
+            EXPECT_LT(std::chrono::steady_clock::now() - start, 25s);
+            auto page = ActiveBrowser();
+            ASSERT_TRUE(page);
+            EXPECT_EQ(Stack(), L"Home > " + signIn);
+            EXPECT_EQ(Evaluate(*page, L"document.getElementById('failed-heading').textContent"),
+                      L"The sign-in page of " + name + L" could not be opened");
+            EXPECT_EQ(Evaluate(*page,
+                               L"Array.prototype.filter.call(document.querySelectorAll('[data-reason]'), "
+                               L"function (p) { return !p.hidden; }).map(function (p) { "
+                               L"return p.getAttribute('data-reason'); }).join()"),
+                      c.reason);
+            EXPECT_EQ(Evaluate(*page, L"document.body.innerText.indexOf('{site}')"), L"-1");
+            EXPECT_EQ(Evaluate(*page, L"document.getElementById('state-opening').hidden"), L"true");
+            // The way on has the keyboard; both ways are there to see.
+            EXPECT_EQ(Evaluate(*page, L"document.activeElement.id"), L"sign-in-retry");
+            EXPECT_EQ(Evaluate(*page,
+                               L"document.getElementById('sign-in-retry').offsetParent !== null && "
+                               L"document.getElementById('sign-in-failed-back').offsetParent !== null"),
+                      L"true");
+            if (&c == cases && back) {
+                EXPECT_FALSE(SaveScreenshot("signin-failed").empty());
+            }
+            if (back) {
+                ASSERT_TRUE(Click(*page, L"#sign-in-failed-back"));
+                ASSERT_TRUE(RunUntil([&] { return Stack() == L"Home"; })) << N(Stack());
+                continue;
+            }
+            // The host comes up at the same address; the sign-in goes on from
+            // the start.
+            gate.ForwardTo(provider.Port());
+            const std::size_t before = BrowserRequestsTo(c.next);
+            ASSERT_TRUE(Click(*page, L"#sign-in-retry"));
+            ASSERT_TRUE(RunUntil([&] { return BrowserRequestsTo(c.next) > before; }, 60s)) << N(Stack());
+            EXPECT_EQ(Stack(), L"Home > " + signIn);
+            EXPECT_TRUE(RunUntilPageAnswers([&] { return !failed(); }, 30s));
+        }
+        ASSERT_EQ(world->views->ReturnRootView(), QXResult::Ok);
+        oauthtest::PointSignInHostsAt(
+            provider, [&](const std::wstring& key, const std::wstring& value) { SetPreference(key, value); });
+    }
+    EXPECT_EQ(AccountCount(), 0);
 }
 
 TEST_F(SignInPageTest, WithoutCredentialsThePageSaysSoAndNothingIsSent) {

@@ -115,6 +115,9 @@ TEST_P(PageLanguagesTest, EveryAddAccountFollowAndSettingsPageShowsAllItsTexts) 
         std::function<void()> before = {}; // what the user has done before the page is shown
     };
     const wchar_t* const filled = L"true";
+    // Dropbox's sign-in page cannot be reached.
+    oauthtest::LoopbackGate unreachable;
+    ASSERT_TRUE(unreachable.Open());
     const wchar_t* const noOwn = L"#no-own-title, #no-own-text";
     const Page pages[] = {
         {"newaccount-sites", L"NewAccount", L"", L"NewAccount(List)", L"Folder",
@@ -125,6 +128,9 @@ TEST_P(PageLanguagesTest, EveryAddAccountFollowAndSettingsPageShowsAllItsTexts) 
          L"document.documentElement.getAttribute('data-sign-in') === 'opening'"},
         {"signin-unavailable", L"NewAccount", L"Flickr", L"NewAccount(Flickr)", L"Flickr",
          L"document.documentElement.getAttribute('data-sign-in') === 'unavailable'"},
+        {"signin-failed", L"NewAccount", L"Dropbox", L"NewAccount(Dropbox)", L"Dropbox",
+         L"document.documentElement.getAttribute('data-sign-in') === 'failed'", L"",
+         [&] { SetPreference(L"glimmerBox.oauth.host.dropboxWeb", unreachable.Host()); }},
         {"newaccount-error", L"NewAccount", L"Facebook", L"NewAccount", L"Facebook",
          L"document.getElementById('message-heading').textContent.indexOf('{site}') < 0"},
         {"setting", L"Setting", L"", L"Setting", nullptr, filled},
@@ -150,7 +156,8 @@ TEST_P(PageLanguagesTest, EveryAddAccountFollowAndSettingsPageShowsAllItsTexts) 
          L"Picasa", L"!document.getElementById('person-form').hidden", L"",
          [&] { pagetest::AddOwnAccount(*photos, L"Picasa", L"me"); }},
     };
-    // The sign-in on its way stays so; Flickr's cannot start; Facebook has
+    // The sign-in on its way stays so; Flickr's cannot start; Dropbox's
+    // cannot reach its host; Facebook has
     // its one account, and Facebook's people can be followed. The friends
     // of a mixi account come from the loopback stand-in of the service's
     // people answers.

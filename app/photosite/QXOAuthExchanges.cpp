@@ -67,8 +67,14 @@ QXResult SignedTokenRequest(IQXOAuth10Site& site, const std::wstring& url, bool 
     } else {
         sent = Send(*client, url + L"?" + parameters, {}, false);
     }
+    std::int32_t code = 0;
+    // No answer at all (no connection, none in time, the transfer cut) is
+    // told apart from an answer that refused.
+    if (!sent)
+        return client->GetResponseCode(code) == QXResult::Ok && code >= 0 ? QXResult::False
+                                                                          : QXResult::Failed;
     std::string text;
-    if (!sent || !ReadBody(*client, text))
+    if (!ReadBody(*client, text))
         return QXResult::False;
     ParseQueryString(text, answer);
     return QXResult::Ok;

@@ -22,9 +22,10 @@ bool IsTokenWithinBound(const std::wstring& token);
 
 // The OAuth 1.0a request token. `shouldAbort` ends the transfer early (the
 // worker's stop request). Ok with the token and its secret; False for a
-// failed request or a refused or malformed answer (also one without
+// refused or malformed answer (also one without
 // oauth_callback_confirmed=true); NotAvailable without the credentials;
-// Failed without an HTTP client.
+// Failed without an HTTP client and when no answer came at all (no
+// connection, none in time, the transfer cut).
 QXResult RequestOAuth10RequestToken(IQXOAuth10Site& site, const std::function<bool()>& shouldAbort,
                                     std::wstring& token, std::wstring& secret);
 

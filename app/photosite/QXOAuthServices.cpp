@@ -60,14 +60,14 @@ public:
         : m_service(std::move(service)), m_id(id), m_site(std::move(site)) {}
 
     QXResult Run(void*, std::uintptr_t& result) override {
-        m_ok = RequestOAuth10RequestToken(
-                   *m_site, [this] { return IsStopRequested(); }, m_token, m_secret) == QXResult::Ok;
-        result = m_ok ? 1 : 0;
+        m_result = RequestOAuth10RequestToken(
+            *m_site, [this] { return IsStopRequested(); }, m_token, m_secret);
+        result = m_result == QXResult::Ok ? 1 : 0;
         return QXResult::Ok;
     }
     QXResult OnRunEnd(std::uintptr_t) override {
         if (auto service = m_service.lock())
-            service->OnRequestToken(m_id, m_ok, m_token, m_secret);
+            service->OnRequestToken(m_id, m_result, m_token, m_secret);
         return QXResult::Ok;
     }
 
@@ -75,7 +75,7 @@ private:
     std::weak_ptr<QXOAuth10Service> m_service;
     std::uint64_t m_id;
     std::shared_ptr<IQXOAuth10Site> m_site;
-    bool m_ok = false;
+    QXResult m_result = QXResult::False;
     std::wstring m_token;
     std::wstring m_secret;
 };
@@ -131,7 +131,7 @@ std::size_t QXOAuth10Service::PendingCount() const {
     return m_pending.size();
 }
 
-void QXOAuth10Service::OnRequestToken(std::uint64_t id, bool ok, const std::wstring& token,
+void QXOAuth10Service::OnRequestToken(std::uint64_t id, QXResult result, const std::wstring& token,
                                       const std::wstring& secret) {
     auto it = m_pending.find(id);
     if (it == m_pending.end())
@@ -139,10 +139,21 @@ void QXOAuth10Service::OnRequestToken(std::uint64_t id, bool ok, const std::wstr
     Pending pending = std::move(it->second);
     m_pending.erase(it);
     auto browser = pending.browser.lock();
-    // A failed request ends the sign-in silently: the browser stays where
-    // it is, and the token handler is never called.
-    if (!ok || !browser)
+    if (!browser)
         return;
+    // A failed request ends the sign-in: the token handler is never called,
+    // and the browser tells its handler (the page that asked) that the
+    // service could not be reached (or turned the sign-in away), as for a
+    // page it could not load.
+    if (result != QXResult::Ok) {
+        std::wstring url;
+        bool usePost = false;
+        (void)pending.site->GetRequestTokenURL(url, usePost); // an empty address names no page
+        // A browser that cannot tell has nothing to show.
+        (void)browser->ReportNavigateError(url, result == QXResult::Failed ? QXNavigateError::Unreachable
+                                                                           : QXNavigateError::Other);
+        return;
+    }
     std::wstring authorize;
     if (pending.site->GetAuthorizeURL(token, authorize) != QXResult::Ok)
         return;

@@ -28,9 +28,13 @@ public:
                               const std::wstring& url, const std::wstring& parameters, bool usePost,
                               std::wstring& signature) override;
 
-    // UI thread: the worker of sign-in `id` ended; with `ok` the browser goes
-    // to the authorise page (after the sign-out page where there is one).
-    void OnRequestToken(std::uint64_t id, bool ok, const std::wstring& token, const std::wstring& secret);
+    // UI thread: the worker of sign-in `id` ended with the request token's
+    // `result`; Ok sends the browser to the authorise page (after the
+    // sign-out page where there is one), anything else has the browser
+    // report the request-token address (ReportNavigateError): Unreachable
+    // when no answer came (Failed), Other for a refusal.
+    void OnRequestToken(std::uint64_t id, QXResult result, const std::wstring& token,
+                        const std::wstring& secret);
     // Sign-ins waiting for their request token.
     std::size_t PendingCount() const;
 

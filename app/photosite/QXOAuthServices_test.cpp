@@ -1,7 +1,9 @@
 // The OAuth 1.0a sign-in start without a real browser: the request token is
 // fetched on a worker of the thread service and the browser sent on when its
-// end is handed back; a refused answer sends it nowhere; a worker stopped at
-// exit ends its transfer at once and reports nothing.
+// end is handed back; a refused answer, or a host that refuses or never
+// answers, sends it nowhere and tells the browser that the site could not
+// be reached; a worker stopped at exit ends its transfer at once and reports
+// nothing.
 #include "app/photosite/QXBrowserHandlerOAuth.h"
 #include "app/photosite/QXOAuthServices.h"
 #include "app/photosite/testing/QXOAuthTestProvider.h"
@@ -72,14 +74,41 @@ TEST_F(RequestTokenTest, SitesWithASignOutPageOpenItFirstAnd500pxGoesStraightOn)
     EXPECT_TRUE(handler->reports.empty());
 }
 
-TEST_F(RequestTokenTest, AnUnconfirmedAnswerEndsTheSignInWithoutANavigation) {
-    ASSERT_TRUE(provider.Control("/control?decision=unconfirmed"));
-    ASSERT_EQ(oauth10->StartAuthorization(L"Tumblr", browser, handler), QXResult::Ok);
-    ASSERT_TRUE(AwaitEnd());
-    EXPECT_TRUE(Requested("/oauth/request_token"));
-    EXPECT_TRUE(browser->navigations.empty());
-    EXPECT_EQ(browser->handler, nullptr);
-    EXPECT_TRUE(handler->reports.empty());
+TEST_F(RequestTokenTest, ARequestTokenNotHadEndsTheSignInAndTellsTheBrowser) {
+    // A refused answer, a host that refuses connections and one that takes
+    // them and never answers (cut by the client's time limit, shortened).
+    enum class Host { Unconfirmed, Refusing, Silent };
+    ASSERT_EQ(preferences->SetInteger(L"vantile.httpClient.requestTimeoutSeconds", 8), QXResult::Ok);
+    // Out of reach first: the provider then has heard of no request at all.
+    for (Host host : {Host::Refusing, Host::Silent, Host::Unconfirmed}) {
+        SCOPED_TRACE(static_cast<int>(host));
+        oauthtest::LoopbackGate gate;
+        ASSERT_TRUE(gate.Open());
+        if (host == Host::Silent) {
+            ASSERT_TRUE(gate.Listen());
+        }
+        if (host == Host::Unconfirmed) {
+            ASSERT_TRUE(provider.Control("/control?decision=unconfirmed"));
+        }
+        SetPreference(L"glimmerBox.oauth.host.tumblrWeb",
+                      host == Host::Unconfirmed ? provider.Host() : gate.Host());
+        auto signIn = std::make_shared<oauthtest::FakeBrowser>();
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(oauth10->StartAuthorization(L"Tumblr", signIn, handler), QXResult::Ok);
+        ASSERT_TRUE(AwaitEnd());
+        // Well before the client's own defaults (30 s to connect, 10 min in all).
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 25s);
+        EXPECT_EQ(Requested("/oauth/request_token"), host == Host::Unconfirmed);
+        EXPECT_TRUE(signIn->navigations.empty());
+        EXPECT_EQ(signIn->handler, nullptr);
+        ASSERT_EQ(signIn->errors.size(), 1u);
+        const std::wstring address = host == Host::Unconfirmed ? provider.Host() : gate.Host();
+        EXPECT_EQ(signIn->errors[0].first, L"https://" + address + L"/oauth/request_token");
+        // No answer is "not reached"; an answer that refused is another failure.
+        EXPECT_EQ(signIn->errors[0].second,
+                  host == Host::Unconfirmed ? QXNavigateError::Other : QXNavigateError::Unreachable);
+        EXPECT_TRUE(handler->reports.empty());
+    }
 }
 
 TEST_F(RequestTokenTest, AStopAtExitEndsTheTransferAndReportsNothing) {
@@ -99,6 +128,7 @@ TEST_F(RequestTokenTest, AStopAtExitEndsTheTransferAndReportsNothing) {
     EXPECT_EQ(messages->HeldCount(), 0u);
     ASSERT_EQ(oauth10->Terminate(), QXResult::Ok);
     EXPECT_TRUE(browser->navigations.empty());
+    EXPECT_TRUE(browser->errors.empty());
     EXPECT_TRUE(handler->reports.empty());
     // The sign-in's handler went on this thread, with the service's list.
     EXPECT_EQ(handler.use_count(), 1);

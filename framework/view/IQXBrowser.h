@@ -3,12 +3,21 @@
 #include "framework/core/IQXObject.h"
 #include "framework/core/QXResult.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 class IQXBrowser;
+
+// Why a page of a browser could not be shown.
+enum class QXNavigateError {
+    Unreachable, // no connection or no answer: name not resolved, refused, reset, offline
+    TimedOut,    // no answer in time
+    Certificate, // the host's certificate was not trusted
+    Other,
+};
 
 // Receives the navigation events of an embedded browser. Each operation gets
 // the browser that raised the event first; the results are not looked at.
@@ -33,6 +42,19 @@ public:
         (void)browser;
         (void)document;
         (void)url;
+        return QXResult::Ok;
+    }
+    // A page that the browser was going to could not be shown (or a request
+    // made outside the browser on its behalf failed, see
+    // ReportNavigateError). A handler that shows something of its own
+    // instead sets `shown`; otherwise the browser shows what its engine
+    // shows. This default: nothing, Ok.
+    virtual QXResult OnNavigateError(const std::shared_ptr<IQXBrowser>& browser, const std::wstring& url,
+                                     QXNavigateError error, bool& shown) {
+        (void)browser;
+        (void)url;
+        (void)error;
+        (void)shown;
         return QXResult::Ok;
     }
 };
@@ -76,4 +98,20 @@ public:
     virtual QXResult
     CallJavaScriptFunctionWithCallback(const std::wstring& name,
                                        std::function<void(const std::wstring&)> callback) = 0;
+    // How long a page may take to answer before it counts as not reached
+    // (OnNavigateError, TimedOut); zero waits as long as the network does.
+    // Applies from the next navigation on. NotImplemented by default.
+    virtual QXResult SetNavigateTimeout(std::chrono::milliseconds timeout) {
+        (void)timeout;
+        return QXResult::NotImplemented;
+    }
+    // Tells the browser's handler (OnNavigateError) that `url`, asked for
+    // outside the browser on its behalf (the token request of a sign-in),
+    // could not be reached, as it tells it of its own pages. NotImplemented
+    // by default.
+    virtual QXResult ReportNavigateError(const std::wstring& url, QXNavigateError error) {
+        (void)url;
+        (void)error;
+        return QXResult::NotImplemented;
+    }
 };

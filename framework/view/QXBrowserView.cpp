@@ -146,3 +146,11 @@ QXBrowserView::CallJavaScriptFunctionWithCallback(const std::wstring& name,
                ? m_platformBrowser->CallJavaScriptFunctionWithCallback(name, std::move(callback))
                : QXResult::NotAvailable;
 }
+
+QXResult QXBrowserView::SetNavigateTimeout(std::chrono::milliseconds timeout) {
+    return m_platformBrowser ? m_platformBrowser->SetNavigateTimeout(timeout) : QXResult::NotAvailable;
+}
+
+QXResult QXBrowserView::ReportNavigateError(const std::wstring& url, QXNavigateError error) {
+    return m_platformBrowser ? m_platformBrowser->ReportNavigateError(url, error) : QXResult::NotAvailable;
+}

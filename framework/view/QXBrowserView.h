@@ -50,6 +50,8 @@ public:
                                     std::shared_ptr<IQXBrowserJavaScriptFunctionResult> receiver) override;
     QXResult CallJavaScriptFunctionWithCallback(const std::wstring& name,
                                                 std::function<void(const std::wstring&)> callback) override;
+    QXResult SetNavigateTimeout(std::chrono::milliseconds timeout) override;
+    QXResult ReportNavigateError(const std::wstring& url, QXNavigateError error) override;
     // Runs `script` without holding the UI thread while the page gets to it
     // where the platform view can (see IQXBrowserLaterScripts); elsewhere it
     // runs as ExecuteJavaScriptWithCallback runs it and `done` is called

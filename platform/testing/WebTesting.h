@@ -75,4 +75,9 @@ std::vector<pid_t> ChildWebProcesses();
 // certificate). False when it cannot be read.
 bool TrustCertificateForLoopback(const std::string& path);
 
+// A TCP socket on a free loopback port (written to `port`). Listening, it
+// takes connections that nobody answers until they are accepted; not
+// listening, it refuses every connection. -1 when none could be had.
+int LoopbackSocket(bool listening, int& port);
+
 } // namespace platform::testing

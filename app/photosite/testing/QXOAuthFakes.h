@@ -184,8 +184,15 @@ public:
         return QXResult::NotImplemented;
     }
 
+    QXResult ReportNavigateError(const std::wstring& url, QXNavigateError error) override {
+        errors.emplace_back(url, error);
+        return QXResult::Ok;
+    }
+
     std::shared_ptr<IQXBrowserHandler> handler;
     std::vector<std::wstring> navigations;
+    // The failures the browser was told of, in order.
+    std::vector<std::pair<std::wstring, QXNavigateError>> errors;
     std::wstring title;
     std::wstring location;
 };

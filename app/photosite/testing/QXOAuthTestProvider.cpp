@@ -10,6 +10,12 @@
 #include "framework/core/testing/QXTestDirectoryService.h"
 #include "framework/core/win/testing/QXTrustingHttpClientFactory.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -78,6 +84,113 @@ std::vector<LoggedRequest> QXOAuthTestProvider::Requests() const {
 bool QXOAuthTestProvider::Control(const std::string& pathAndQuery) {
     return qxtesting::RunProgram({"curl", "-sf", "--cacert", m_certificate.certificate.string(),
                                   m_provider.Url(pathAndQuery)}) == 0;
+}
+
+namespace {
+
+// Copies both ways between two connected sockets until either side ends or
+// `stop` is set; closes both.
+void Pump(int a, int b, const std::atomic<bool>& stop) {
+    pollfd fds[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
+    char buffer[16384];
+    bool open = true;
+    while (open && !stop) {
+        if (poll(fds, 2, 100) <= 0)
+            continue;
+        for (int i = 0; i < 2 && open; ++i) {
+            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+            if (got <= 0) {
+                open = false;
+                break;
+            }
+            for (ssize_t sent = 0; sent < got && open;) {
+                const ssize_t put = write(fds[1 - i].fd, buffer + sent, static_cast<size_t>(got - sent));
+                open = put > 0;
+                sent += put > 0 ? put : 0;
+            }
+        }
+    }
+    close(a);
+    close(b);
+}
+
+int ConnectToLoopback(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+        return fd;
+    if (fd >= 0)
+        close(fd);
+    return -1;
+}
+
+} // namespace
+
+LoopbackGate::~LoopbackGate() {
+    m_stop = true;
+    if (m_socket >= 0)
+        shutdown(m_socket, SHUT_RDWR);
+    if (m_acceptor.joinable())
+        m_acceptor.join();
+    for (std::thread& pump : m_pumps)
+        pump.join();
+    if (m_socket >= 0)
+        close(m_socket);
+}
+
+bool LoopbackGate::Open() {
+    m_socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_socket < 0)
+        return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    // Bound and not listening: the kernel refuses every connection to it.
+    if (bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        return false;
+    m_port = ntohs(address.sin_port);
+    return true;
+}
+
+bool LoopbackGate::Listen() {
+    return m_socket >= 0 && listen(m_socket, 64) == 0;
+}
+
+void LoopbackGate::ForwardTo(int port) {
+    // A refusing gate starts listening now; a listening one goes on.
+    if (!Listen())
+        return;
+    if (!m_acceptor.joinable())
+        m_acceptor = std::thread([this, port] { Serve(port); });
+}
+
+void LoopbackGate::Serve(int port) {
+    pollfd listening{m_socket, POLLIN, 0};
+    while (!m_stop) {
+        if (poll(&listening, 1, 100) <= 0 || !(listening.revents & POLLIN))
+            continue;
+        const int client = accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0)
+            continue;
+        const int server = ConnectToLoopback(port);
+        if (server < 0) {
+            close(client);
+            continue;
+        }
+        std::lock_guard lock(m_mutex);
+        m_pumps.emplace_back([this, client, server] { Pump(client, server, m_stop); });
+    }
+}
+
+std::wstring LoopbackGate::Host() const {
+    return L"127.0.0.1:" + std::to_wstring(m_port);
 }
 
 void WriteProviderCredentials(const PreferenceWriter& write) {

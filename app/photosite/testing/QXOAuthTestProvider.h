@@ -13,11 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace oauthtest {
@@ -42,6 +44,7 @@ public:
     // "127.0.0.1:<port>" of the provider and of the redirect host.
     std::wstring Host() const;
     std::wstring RedirectHost() const;
+    int Port() const { return m_provider.Port(); }
     const qxtesting::TestCertificate& Certificate() const { return m_certificate; }
     std::vector<LoggedRequest> Requests() const;
     // GET of a path of the provider with curl's own client (not the program's).
@@ -52,6 +55,39 @@ private:
     qxtesting::QXTestHttpServer m_provider;
     qxtesting::QXTestHttpServer m_redirect;
     std::filesystem::path m_log;
+};
+
+// A loopback address that a sign-in host can be pointed at before the host
+// is there: first it refuses every connection (a bound port nobody listens
+// on), then, after Listen, it takes connections and never answers, and
+// after ForwardTo it passes every connection, those waiting included, on
+// to another loopback port, as if the host had come up at that address.
+class LoopbackGate {
+public:
+    LoopbackGate() = default;
+    ~LoopbackGate();
+    LoopbackGate(const LoopbackGate&) = delete;
+    LoopbackGate& operator=(const LoopbackGate&) = delete;
+
+    // Takes a free port that refuses connections; false when none could be had.
+    bool Open();
+    // From now on connections are made, and nothing is ever read or answered.
+    bool Listen();
+    // From now on connections reach 127.0.0.1:`port`, both ways (nothing
+    // when the gate could not listen).
+    void ForwardTo(int port);
+    // "127.0.0.1:<port>".
+    std::wstring Host() const;
+
+private:
+    void Serve(int port);
+
+    int m_socket = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_acceptor;
+    std::mutex m_mutex;
+    std::vector<std::thread> m_pumps;
 };
 
 // Writes one preference (key, value).

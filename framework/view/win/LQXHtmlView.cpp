@@ -81,6 +81,8 @@ LQXHtmlView::LQXHtmlView() : m_view(PageOptions()) {
     m_view.SetNavigateComplete([this](const std::string& uri) { OnNavigateComplete(uri); });
     m_view.SetDocumentComplete([this](const std::string& uri) { OnDocumentComplete(uri); });
     m_view.SetTitleChanged([this](const std::string& title) { OnTitleChange(title); });
+    m_view.SetLoadFailed(
+        [this](const std::string& uri, platform::LoadFailure why) { return OnLoadFailed(uri, why); });
     // The program's own pages offer only what keeps the user on them, in
     // the program's words.
     m_view.SetContextMenuHandler([this](WebKitContextMenu* menu) {
@@ -198,4 +200,34 @@ void LQXHtmlView::OnTitleChange(const std::string& title) {
     std::shared_ptr<IQXBrowserHandler> handler;
     if (Receivers(owner, handler))
         (void)handler->OnTitleChange(owner, ToWide(m_view.Uri()), ToWide(title));
+}
+
+bool LQXHtmlView::ReportNavigateError(const std::wstring& url, QXNavigateError error) {
+    Use use(weak_from_this().lock());
+    std::shared_ptr<IQXBrowser> owner;
+    std::shared_ptr<IQXBrowserHandler> handler;
+    bool shown = false;
+    if (Receivers(owner, handler))
+        (void)handler->OnNavigateError(owner, url, error, shown);
+    return shown;
+}
+
+bool LQXHtmlView::OnLoadFailed(const std::string& uri, platform::LoadFailure why) {
+    QXNavigateError error = QXNavigateError::Other;
+    switch (why) {
+    case platform::LoadFailure::Unreachable:
+        error = QXNavigateError::Unreachable;
+        break;
+    case platform::LoadFailure::TimedOut:
+        error = QXNavigateError::TimedOut;
+        break;
+    case platform::LoadFailure::Certificate:
+        error = QXNavigateError::Certificate;
+        break;
+    case platform::LoadFailure::Other:
+        break;
+    }
+    const bool shown = ReportNavigateError(ToWide(uri), error);
+    // The document the handler shows instead has its own events.
+    return shown;
 }

@@ -13,6 +13,7 @@
 
 class IQXBrowser;
 class IQXBrowserHandler;
+enum class QXNavigateError;
 
 // The program's label (UTF-8, in the user's language) of a stock entry that
 // its pages' context menus keep: copy, cut, paste, paste as plain text,
@@ -80,12 +81,17 @@ public:
     // navigation starts).
     void FocusBodyNowOrWhenComplete();
 
+    // Tells the handler that `url` could not be shown; true when the handler
+    // showed something of its own instead.
+    bool ReportNavigateError(const std::wstring& url, QXNavigateError error);
+
 private:
     bool OnBeforeNavigate(const std::string& uri);
     void OnProgramLink(const std::string& link, const std::string& document);
     void OnNavigateComplete(const std::string& uri);
     void OnDocumentComplete(const std::string& uri);
     void OnTitleChange(const std::string& title);
+    bool OnLoadFailed(const std::string& uri, platform::LoadFailure why);
     // The page and the handler when both are there.
     bool Receivers(std::shared_ptr<IQXBrowser>& owner, std::shared_ptr<IQXBrowserHandler>& handler) const;
 

@@ -75,6 +75,7 @@ QXResult QXWinMFCBrowserView::CreateWindow(const std::shared_ptr<QXBrowserView>&
         return QXResult::Failed;
     if (m_scriptTimeout.count() > 0)
         window->Browser().SetScriptTimeout(m_scriptTimeout);
+    window->Browser().SetLoadTimeout(m_navigateTimeout);
     m_window = window;
     // The cover hides the page from now until its first real document; the
     // web view paints the same colour wherever its documents paint nothing,
@@ -288,6 +289,23 @@ QXResult QXWinMFCBrowserView::CallScriptFunction(const std::wstring& name, std::
         return QXResult::False;
     if (outcome.hasText)
         text = ToWide(outcome.text);
+    return QXResult::Ok;
+}
+
+QXResult QXWinMFCBrowserView::SetNavigateTimeout(std::chrono::milliseconds timeout) {
+    m_navigateTimeout = timeout.count() > 0 ? timeout : std::chrono::milliseconds{0};
+    if (m_window)
+        m_window->Browser().SetLoadTimeout(m_navigateTimeout);
+    return QXResult::Ok;
+}
+
+QXResult QXWinMFCBrowserView::ReportNavigateError(const std::wstring& url, QXNavigateError error) {
+    DebugAssertUiThread("QXWinMFCBrowserView::ReportNavigateError");
+    if (!m_window)
+        return QXResult::NotAvailable;
+    auto self = shared_from_this();
+    LQXHtmlView::Use window(m_window);
+    (void)window->ReportNavigateError(url, error); // nothing of the engine's to show instead
     return QXResult::Ok;
 }
 

@@ -63,6 +63,10 @@ public:
                                     std::shared_ptr<IQXBrowserJavaScriptFunctionResult> receiver) override;
     QXResult CallJavaScriptFunctionWithCallback(const std::wstring& name,
                                                 std::function<void(const std::wstring&)> callback) override;
+    // Kept for the window made later too; Ok.
+    QXResult SetNavigateTimeout(std::chrono::milliseconds timeout) override;
+    // NotAvailable without a window; otherwise the handler hears of it, Ok.
+    QXResult ReportNavigateError(const std::wstring& url, QXNavigateError error) override;
 
     // IQXBrowserLaterScripts: ran as ExecuteScript counts it; false without
     // a window or page, or when no answer came within the script timeout.
@@ -94,7 +98,8 @@ private:
     std::shared_ptr<LQXHtmlView> m_window;
     std::uint32_t m_backgroundColor = 0; // 0x00BBGGRR
     bool m_hasBackgroundColor = false;
-    std::chrono::milliseconds m_scriptTimeout{0}; // zero: the web view's default
+    std::chrono::milliseconds m_scriptTimeout{0};   // zero: the web view's default
+    std::chrono::milliseconds m_navigateTimeout{0}; // zero: as long as the network waits
 };
 
 // Makes a new platform browser view for pages in `frame`, without a window

@@ -8,10 +8,13 @@
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/testing/TemporaryFolder.h"
 #include "framework/core/win/QXWinMFCMessageCallbackService.h"
+#include "framework/core/win/testing/QXTestHttpServer.h"
 #include "framework/view/QXBrowserJavaScriptFunctionResult.h"
 #include "framework/view/QXPlatformBrowserView.h"
 #include "framework/view/win/testing/BrowserHostTesting.h"
 #include "platform/MainFrameWindow.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -562,6 +565,62 @@ TEST_F(BrowserHostTest, APageDestroyedInsideItsOwnEventGoesAfterTheEvent) {
     page.reset();
     RunUntilIdle();
     EXPECT_TRUE(weak.expired());
+}
+
+// A page that cannot be reached reaches the page's handler once, by its
+// address and why: refused, no answer within the page's timeout, or a
+// certificate that is not trusted; a
+// handler that shows nothing of its own leaves the engine's error page. A
+// failure reported for the page (a request made on its behalf) arrives the
+// same way.
+TEST_F(BrowserHostTest, PagesThatCannotBeReachedAndReportedFailuresReachTheHandler) {
+    int ports[2] = {0, 0};
+    // One refuses every connection; the other takes them and never answers.
+    const int sockets[2] = {platform::testing::LoopbackSocket(false, ports[0]),
+                            platform::testing::LoopbackSocket(true, ports[1])};
+    ASSERT_GE(sockets[0], 0);
+    ASSERT_GE(sockets[1], 0);
+    const std::string refused = "http://127.0.0.1:" + std::to_string(ports[0]) + "/";
+    const std::string silent = "http://127.0.0.1:" + std::to_string(ports[1]) + "/";
+    auto page = NewPage();
+    ASSERT_TRUE(Open(*page));
+    auto errors = [&] {
+        return std::count_if(page->events.begin(), page->events.end(),
+                             [](const std::string& event) { return event.rfind("error ", 0) == 0; });
+    };
+    // Refused, shown by the engine: its error document completes.
+    ASSERT_TRUE(Load(*page, refused));
+    EXPECT_EQ(errors(), 1);
+    EXPECT_NE(
+        std::find(page->events.begin(), page->events.end(),
+                  "error " + refused + " " + std::to_string(static_cast<int>(QXNavigateError::Unreachable))),
+        page->events.end());
+    // No answer within the timeout, the page showing its own: no document.
+    page->showOwnOnError = true;
+    EXPECT_EQ(page->SetNavigateTimeout(1s), QXResult::Ok);
+    const int documents = page->documents;
+    ASSERT_EQ(page->Navigate(W(silent).c_str()), QXResult::Ok);
+    ASSERT_TRUE(RunUntil([&] { return errors() == 2; }, kLoadTimeout));
+    EXPECT_EQ(page->events.back(),
+              "error " + silent + " " + std::to_string(static_cast<int>(QXNavigateError::TimedOut)));
+    // A failure reported for the page.
+    EXPECT_EQ(page->ReportNavigateError(L"https://example.invalid/token", QXNavigateError::Unreachable),
+              QXResult::Ok);
+    EXPECT_EQ(page->events.back(), "error https://example.invalid/token 0");
+    RunUntilIdle();
+    EXPECT_EQ(page->documents, documents);
+    // A host whose certificate nobody trusts.
+    qxtesting::TestCertificate untrusted;
+    ASSERT_TRUE(qxtesting::MakeTestCertificate(folder.Path(), untrusted));
+    qxtesting::QXTestHttpServer server;
+    ASSERT_TRUE(server.Start(&untrusted));
+    const std::string secure = server.Url("/");
+    ASSERT_EQ(page->Navigate(W(secure).c_str()), QXResult::Ok);
+    ASSERT_TRUE(RunUntil([&] { return errors() == 4; }, kLoadTimeout));
+    EXPECT_EQ(page->events.back(),
+              "error " + secure + " " + std::to_string(static_cast<int>(QXNavigateError::Certificate)));
+    close(sockets[0]);
+    close(sockets[1]);
 }
 
 } // namespace

@@ -119,6 +119,16 @@ public:
         titles.push_back(N(url) + " " + N(title));
         return QXResult::Ok;
     }
+    // "error <url> <kind number>"; the page shows its own instead while
+    // `showOwnOnError` holds.
+    QXResult OnNavigateError(const std::shared_ptr<IQXBrowser>& browser, const std::wstring& url,
+                             QXNavigateError error, bool& shown) override {
+        CheckBrowser(browser);
+        events.push_back("error " + N(url) + " " + std::to_string(static_cast<int>(error)));
+        shown = showOwnOnError;
+        return QXResult::Ok;
+    }
+    bool showOwnOnError = false;
 
     // Creates the page's window as a page does (colour and handler first),
     // then makes it the active, shown view.

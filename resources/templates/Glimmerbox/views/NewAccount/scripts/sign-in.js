@@ -26,10 +26,23 @@
         }
     }
 
-    /* Shows the panel of `state` (opening, unavailable, folder or syncfolder) for the
-       site of that display name. */
-    function show(displayName, state) {
+    /* Shows the panel of `state` (opening, unavailable, folder, syncfolder or
+       failed) for the site of that display name; a failed sign-in says why
+       (`reason`: unreachable, timeout, certificate or other). */
+    function show(displayName, state, reason) {
         siteName = String(displayName);
+        var reasons = document.querySelectorAll('[data-reason]');
+        var known = false;
+        for (var r = 0; r < reasons.length; r++) {
+            reasons[r].hidden = reasons[r].getAttribute('data-reason') !== reason;
+            known = known || !reasons[r].hidden;
+        }
+        if (!known) {
+            var other = document.querySelector('[data-reason="other"]');
+            if (other) {
+                other.hidden = false;
+            }
+        }
         var panels = document.querySelectorAll('[data-state]');
         var shown = null;
         for (var i = 0; i < panels.length; i++) {
@@ -46,6 +59,15 @@
     }
 
     document.addEventListener('qxlocale', fillSiteName);
+    /* "Try again" asks the program to start the sign-in afresh, and says at
+       once that the sign-in page is on its way again. */
+    document.addEventListener('click', function (event) {
+        if (event.target.closest && event.target.closest('#sign-in-retry')) {
+            event.preventDefault();
+            document.dispatchEvent(new CustomEvent('programlink', { detail: 'http://vantile-event/TryAgain' }));
+            show(siteName, 'opening', '');
+        }
+    });
     document.addEventListener('keydown', function (event) {
         if (event.key === 'Escape') {
             var back = document.getElementById('sign-in-back-top');
