@@ -90,6 +90,7 @@ TEST_F(QXDefaultPreferencesTest, EveryKeyWithItsKindAndDefault) {
         {L"glimmerBox.oauth.host.googlePlus", QXPreferenceKind::String, L"plus.google.com"},
         // No web page for the others list: the program's own list shows.
         {L"glimmerBox.newAccount.othersListURL", QXPreferenceKind::String, L""},
+        {L"glimmerBox.signIn.pageTimeoutSeconds", QXPreferenceKind::Integer, L"30"},
         {L"glimmerBox.syncFolder.googleDrive.clientFolder", QXPreferenceKind::String, L""},
         {L"glimmerBox.syncFolder.iCloudPhotos.database", QXPreferenceKind::String, L""},
         {L"glimmerBox.oauth.host.redirect", QXPreferenceKind::String, L"oauth.vantile.com"},
