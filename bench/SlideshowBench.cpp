@@ -1,0 +1,100 @@
+// What the parts of the slideshow benchmark share (SlideshowBench.h).
+
+#include "bench/SlideshowBench.h"
+
+#include <opencv2/core.hpp>
+
+#include <algorithm>
+
+#include <poll.h>
+
+// Last: Xlib's macros would clash with the names of the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
+
+namespace slideshowbench {
+
+double Percentile(std::vector<double> samples, double p) {
+    if (samples.empty())
+        return 0;
+    std::sort(samples.begin(), samples.end());
+    const auto index = static_cast<std::size_t>(p * static_cast<double>(samples.size() - 1) + 0.5);
+    return samples[std::min(index, samples.size() - 1)];
+}
+
+void ReportFrameTimes(benchmark::State& state, const std::vector<double>& ms) {
+    state.counters["median_ms"] = Percentile(ms, 0.5);
+    state.counters["p99_ms"] = Percentile(ms, 0.99);
+}
+
+std::shared_ptr<LQXCVImage> Photo(int width, int height, int seed) {
+    cv::Mat image(height, width, CV_8UC4);
+    cv::randu(image, cv::Scalar::all(seed), cv::Scalar::all(255));
+    return std::make_shared<LQXCVImage>(image);
+}
+
+DamageCounter::DamageCounter(const std::string& displayName, unsigned long window) {
+    m_display = XOpenDisplay(displayName.c_str());
+    int error = 0;
+    if (!m_display || !XDamageQueryExtension(m_display, &m_event, &error))
+        return;
+    m_damage = XDamageCreate(m_display, window, XDamageReportNonEmpty);
+    XSync(m_display, False);
+    m_thread = std::thread([this] { Collect(); });
+}
+
+DamageCounter::~DamageCounter() {
+    Stop();
+    if (m_display)
+        XCloseDisplay(m_display);
+}
+
+const std::vector<Clock::time_point>& DamageCounter::Stop() {
+    if (m_thread.joinable()) {
+        m_stop = true;
+        m_thread.join();
+        XDamageDestroy(m_display, m_damage);
+        XSync(m_display, False);
+    }
+    return m_updates;
+}
+
+void DamageCounter::Collect() {
+    pollfd wait{ConnectionNumber(m_display), POLLIN, 0};
+    while (!m_stop) {
+        while (XPending(m_display) > 0) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            if (event.type == m_event + XDamageNotify) {
+                m_updates.push_back(Clock::now());
+                XDamageSubtract(m_display, m_damage, 0, 0);
+            }
+        }
+        XFlush(m_display);
+        (void)poll(&wait, 1, 20);
+    }
+}
+
+std::vector<double> TransitionIntervals(const std::vector<Clock::time_point>& times) {
+    std::vector<double> intervals;
+    for (std::size_t i = 1; i < times.size(); ++i) {
+        const double ms = std::chrono::duration<double, std::milli>(times[i] - times[i - 1]).count();
+        if (ms < 1000.0)
+            intervals.push_back(ms);
+    }
+    return intervals;
+}
+
+void ReportDamage(benchmark::State& state, const std::vector<double>& intervals) {
+    double total = 0;
+    for (double ms : intervals)
+        total += ms;
+    const double within = static_cast<double>(
+        std::count_if(intervals.begin(), intervals.end(), [](double ms) { return ms <= 25.0; }));
+    state.counters["x_frames_per_s"] = total > 0 ? 1000.0 * double(intervals.size()) / total : 0.0;
+    state.counters["x_within_25ms_share"] = intervals.empty() ? 0.0 : within / double(intervals.size());
+    state.counters["x_median_ms"] = Percentile(intervals, 0.5);
+    state.counters["x_p99_ms"] = Percentile(intervals, 0.99);
+}
+
+} // namespace slideshowbench
