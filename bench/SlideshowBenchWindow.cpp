@@ -72,6 +72,26 @@ void RunFor(std::chrono::milliseconds duration) {
         g_main_context_iteration(nullptr, FALSE) || (g_usleep(500), true);
 }
 
+// Activates and shows the created view in the world's frame.
+void ShowView(const std::shared_ptr<slideshowtest::TransitionCanvasView>& view) {
+    bool bars = false;
+    (void)view->Activate(bars);
+    (void)view->Show();
+    (void)view->OnViewCreated(view);
+}
+
+// Destroys the view, waiting at most five seconds in the main loop for it.
+void DestroyView(const std::shared_ptr<slideshowtest::TransitionCanvasView>& view) {
+    bool destroyed = false;
+    (void)view->Destroy([&](const std::shared_ptr<IQXView>&, QXResult r) {
+        destroyed = true;
+        return r;
+    });
+    const auto limit = Clock::now() + std::chrono::seconds(5);
+    while (!destroyed && Clock::now() < limit)
+        g_main_context_iteration(nullptr, FALSE);
+}
+
 // Opens the view in the world's frame and runs the main loop for `duration`;
 // the view is destroyed again before it returns.
 void Play(const std::shared_ptr<slideshowtest::TransitionCanvasView>& view,
@@ -87,19 +107,9 @@ void Play(const std::shared_ptr<slideshowtest::TransitionCanvasView>& view,
             drawMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         });
     }
-    bool bars = false;
-    (void)view->Activate(bars);
-    (void)view->Show();
-    (void)view->OnViewCreated(view);
+    ShowView(view);
     RunFor(duration);
-    bool destroyed = false;
-    (void)view->Destroy([&](const std::shared_ptr<IQXView>&, QXResult r) {
-        destroyed = true;
-        return r;
-    });
-    const auto limit = Clock::now() + std::chrono::seconds(5);
-    while (!destroyed && Clock::now() < limit)
-        g_main_context_iteration(nullptr, FALSE);
+    DestroyView(view);
 }
 
 // A Dissolve playing again and again in the real window. A frame is on time
@@ -169,10 +179,7 @@ void StillPhotoCpu(benchmark::State& state) {
             std::make_shared<QXPhotoSlideshowTransitionNormal>(), Photo(width, height, 0),
             Photo(width, height, 0));
         (void)view->Create(L"Slideshow", [](const std::shared_ptr<IQXView>&, QXResult r) { return r; });
-        bool bars = false;
-        (void)view->Activate(bars);
-        (void)view->Show();
-        (void)view->OnViewCreated(view);
+        ShowView(view);
         RunFor(std::chrono::seconds(1)); // the first frame is drawn
         rusage before{};
         getrusage(RUSAGE_SELF, &before);
@@ -192,14 +199,7 @@ void StillPhotoCpu(benchmark::State& state) {
         };
         const double wall = std::chrono::duration<double>(Clock::now() - start).count();
         state.counters["cpu_percent_of_one_core"] = 100.0 * (cpu(after) - cpu(before)) / wall;
-        bool destroyed = false;
-        (void)view->Destroy([&](const std::shared_ptr<IQXView>&, QXResult r) {
-            destroyed = true;
-            return r;
-        });
-        const auto limit = Clock::now() + std::chrono::seconds(5);
-        while (!destroyed && Clock::now() < limit)
-            g_main_context_iteration(nullptr, FALSE);
+        DestroyView(view);
     }
 }
 BENCHMARK(StillPhotoCpu)
