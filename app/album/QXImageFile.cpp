@@ -1,6 +1,7 @@
 #include "app/album/QXImageFile.h"
 
 #include "app/album/LQXExif.h"
+#include "app/album/LQXImageCodecs.h"
 #include "app/album/QXFitSize.h"
 #include "framework/core/QXImageSize.h"
 #include "platform/PixbufDecoder.h"
@@ -11,7 +12,7 @@
 #include <fstream>
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgcodecs.hpp> // the flags only
 #include <opencv2/imgproc.hpp>
 
 namespace {
@@ -68,7 +69,7 @@ cv::Mat DecodeColour(const LQXPath& path, QXImageType type, int reduction) {
         mode = cv::IMREAD_REDUCED_COLOR_4;
     else if (type == QXImageType::JPEG && reduction == 8)
         mode = cv::IMREAD_REDUCED_COLOR_8;
-    return cv::imread(path.GetPath().native(), mode | cv::IMREAD_IGNORE_ORIENTATION);
+    return lqx::ReadImageFile(path.GetPath().native(), mode | cv::IMREAD_IGNORE_ORIENTATION);
 }
 
 cv::Mat DecodeColour(const LQXPath& path) {
@@ -238,12 +239,12 @@ bool MakeThumbnailFile(const LQXPath& source, const LQXPath& target) {
         cv::Mat thumbnail;
         cv::resize(image, thumbnail, cv::Size(width, height), 0, 0, cv::INTER_AREA);
         image.release();
-        if (cv::haveImageWriter(target.GetPath().native()))
+        if (lqx::HaveImageWriter(target.GetPath().native()))
             return LQXCVImage(thumbnail).Save(target);
         // No writer for that kind (GIF): the thumbnail is written as PNG,
         // which every reader of the program and the pages tells by its bytes.
         std::vector<uchar> png;
-        if (!cv::imencode(".png", thumbnail, png))
+        if (!lqx::EncodeImage(".png", thumbnail, png))
             return false;
         std::ofstream out(target.GetPath(), std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
