@@ -74,8 +74,8 @@ const int kPhotos =
 constexpr int kTileSize = 120;
 // GLIMMERBOX_BENCH_KEEP names a folder that keeps the photos, the account
 // and its thumbnails between runs (the thumbnails of 20,000 take minutes to
-// make): a later run with the same count skips the first opening that
-// makes them. Without it every run starts from a fresh folder.
+// make): a later run with the same count cuts the first opening that makes
+// them short. Without it every run starts from a fresh folder.
 const char* const kKeptFolder = std::getenv("GLIMMERBOX_BENCH_KEEP");
 
 // The longest time between two turns of the main loop while it is watched:
@@ -702,9 +702,11 @@ int main(int argc, char** argv) {
     World world;
     g_world = &world;
     // A first opening makes the thumbnails; the runs measure a warm cache.
-    if (kKeptFolder && world.ReadKeptThumbnailUrls()) {
-        std::fprintf(stderr, "album_page_bench: the thumbnails kept in %s\n", world.folder.c_str());
-    } else {
+    // With the thumbnails kept it only lasts until its first picture: the
+    // album is listed and the web process started, as for the runs after a
+    // whole first opening.
+    const bool kept = kKeptFolder && world.ReadKeptThumbnailUrls();
+    {
         LoopWatch wakes;
         auto start = Clock::now();
         auto page = world.Open();
@@ -712,12 +714,14 @@ int main(int argc, char** argv) {
         SpinPolling([&] {
             int shown = -1, frames = -1;
             ProbeView(view, shown, frames);
-            return shown >= kPhotos;
+            return kept ? shown > 0 : shown >= kPhotos;
         });
-        std::fprintf(stderr, "album_page_bench: first opening with the thumbnails made: %.1f s\n",
+        std::fprintf(stderr, "album_page_bench: first opening%s: %.1f s\n",
+                     kept ? " until its first picture, the thumbnails kept" : " with the thumbnails made",
                      std::chrono::duration<double>(Clock::now() - start).count());
-        world.ReadThumbnailUrls();
     }
+    if (!kept)
+        world.ReadThumbnailUrls();
     std::fprintf(stderr, "album_page_bench: %zu thumbnails; the machine is shared with other builds\n",
                  world.thumbnailUrls.size());
     RunInterleavedBenchmarks(argc, argv);
