@@ -20,6 +20,7 @@
 #include "app/accounts/QXPhotoService.h"
 #include "app/accounts/QXPhotoSites.h"
 #include "app/album/IQXPhotoAlbumLoader.h"
+#include "app/album/QXLocalPaths.h"
 #include "app/album/QXPhotosFolder.h"
 #include "app/pages/QXPhotoAlbumView.h"
 #include "app/pages/testing/QXBaseView.h"
@@ -71,6 +72,11 @@ using Clock = std::chrono::steady_clock;
 const int kPhotos =
     std::getenv("GLIMMERBOX_BENCH_PHOTOS") ? std::atoi(std::getenv("GLIMMERBOX_BENCH_PHOTOS")) : 5000;
 constexpr int kTileSize = 120;
+// GLIMMERBOX_BENCH_KEEP names a folder that keeps the photos, the account
+// and its thumbnails between runs (the thumbnails of 20,000 take minutes to
+// make): a later run with the same count cuts the first opening that makes
+// them short. Without it every run starts from a fresh folder.
+const char* const kKeptFolder = std::getenv("GLIMMERBOX_BENCH_KEEP");
 
 // The longest time between two turns of the main loop while it is watched:
 // a 1 ms timer notes the gaps between its calls.
@@ -336,16 +342,24 @@ struct World {
     std::vector<std::string> thumbnailUrls;
 
     World() {
-        std::string pattern = (fs::temp_directory_path() / "glimmerbox-album-bench-XXXXXX").string();
-        BenchRequire(mkdtemp(pattern.data()) ? QXResult::Ok : QXResult::Failed, "temporary folder");
-        folder = pattern;
+        if (kKeptFolder) {
+            folder = fs::path(kKeptFolder) / ("album-of-" + std::to_string(kPhotos)); // one per count
+        } else {
+            std::string pattern = (fs::temp_directory_path() / "glimmerbox-album-bench-XXXXXX").string();
+            BenchRequire(mkdtemp(pattern.data()) ? QXResult::Ok : QXResult::Failed, "temporary folder");
+            folder = pattern;
+        }
         const fs::path root = folder / "Pictures" / "Big";
         fs::create_directories(root);
         for (int i = 0; i < kPhotos; ++i) {
+            const fs::path file = root / ("p" + std::to_string(100000 + i) + ".jpg");
+            if (kKeptFolder && fs::exists(file))
+                continue;
             cv::Mat picture(72, 96, CV_8UC3,
                             cv::Scalar(i % 200 + 30, (i * 7) % 200 + 30, (i * 13) % 200 + 30));
-            cv::imwrite((root / ("p" + std::to_string(100000 + i) + ".jpg")).string(), picture);
+            cv::imwrite(file.string(), picture);
         }
+
         frame = std::make_shared<platform::MainFrameWindow>("Glimmerbox", 1280, 800);
         frame->Show();
         std::weak_ptr<platform::MainFrameWindow> weakFrame = frame;
@@ -395,12 +409,14 @@ struct World {
             chosen = LQXPath(root.parent_path().wstring()); // the account's folder; the album is "Big"
             return true;
         });
-        std::shared_ptr<IQXPhotoSite> site;
-        BenchRequire(photos->FindSite(L"Folder", site), "folder site");
-        BenchRequire(site->StartAddAccount(nullptr), "folder account");
-        QXPhotoSiteFolder::SetChooser({});
         std::shared_ptr<IQXPhotoAccount> made;
-        BenchRequire(photos->GetAccount(0, made), "the account");
+        if (photos->GetAccount(0, made) != QXResult::Ok || !made) { // a kept folder has it already
+            std::shared_ptr<IQXPhotoSite> site;
+            BenchRequire(photos->FindSite(L"Folder", site), "folder site");
+            BenchRequire(site->StartAddAccount(nullptr), "folder account");
+            BenchRequire(photos->GetAccount(0, made), "the account");
+        }
+        QXPhotoSiteFolder::SetChooser({});
         BenchRequire(made->GetUniqueName(account), "the account's name");
     }
     ~World() {
@@ -408,7 +424,8 @@ struct World {
         SetPlatformBrowserViewMaker({});
         frame.reset();
         std::error_code ignored;
-        fs::remove_all(folder, ignored);
+        if (!kKeptFolder)
+            fs::remove_all(folder, ignored);
     }
 
     struct BenchApplication final : public QXApplicationService {
@@ -471,6 +488,30 @@ struct World {
         std::string out = uri;
         g_free(uri);
         return out;
+    }
+
+    // The thumbnails a kept folder has from an earlier run, in the order of
+    // their names; true when there is one for every photo.
+    bool ReadKeptThumbnailUrls() {
+        const fs::path cache = folder / "user" / "photos";
+        std::vector<fs::path> files;
+        std::error_code error;
+        for (auto it = fs::recursive_directory_iterator(cache, error); !error && it != fs::end(it);
+             it.increment(error)) {
+            if (it->is_directory() && it->path().filename() == ToUTF8(kQXLocalPreviewFolder))
+                it.disable_recursion_pending();
+            else if (it->is_regular_file() && it->path().extension() == ".jpg")
+                files.push_back(it->path());
+        }
+        if (error || files.size() != static_cast<std::size_t>(kPhotos))
+            return false;
+        std::sort(files.begin(), files.end());
+        for (const fs::path& file : files) {
+            gchar* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
+            thumbnailUrls.push_back(uri);
+            g_free(uri);
+        }
+        return true;
     }
 
     // The thumbnail files, as the page shows them, for the static anchor page.
@@ -661,6 +702,10 @@ int main(int argc, char** argv) {
     World world;
     g_world = &world;
     // A first opening makes the thumbnails; the runs measure a warm cache.
+    // With the thumbnails kept it only lasts until its first picture: the
+    // album is listed and the web process started, as for the runs after a
+    // whole first opening.
+    const bool kept = kKeptFolder && world.ReadKeptThumbnailUrls();
     {
         LoopWatch wakes;
         auto start = Clock::now();
@@ -669,12 +714,14 @@ int main(int argc, char** argv) {
         SpinPolling([&] {
             int shown = -1, frames = -1;
             ProbeView(view, shown, frames);
-            return shown >= kPhotos;
+            return kept ? shown > 0 : shown >= kPhotos;
         });
-        std::fprintf(stderr, "album_page_bench: first opening with the thumbnails made: %.1f s\n",
+        std::fprintf(stderr, "album_page_bench: first opening%s: %.1f s\n",
+                     kept ? " until its first picture, the thumbnails kept" : " with the thumbnails made",
                      std::chrono::duration<double>(Clock::now() - start).count());
     }
-    world.ReadThumbnailUrls();
+    if (!kept)
+        world.ReadThumbnailUrls();
     std::fprintf(stderr, "album_page_bench: %zu thumbnails; the machine is shared with other builds\n",
                  world.thumbnailUrls.size());
     RunInterleavedBenchmarks(argc, argv);

@@ -414,6 +414,93 @@ TEST_F(QXPhotoAlbumPageTest, TheGridKeepsTheLoadersOrderWithTheFoldersFirst) {
         L"album-0 album-1 album-2 tile-6 tile-0 tile-2 tile-7 tile-8 tile-9 tile-1 tile-3");
 }
 
+// The tiles of a date group come in blocks of whole rows, which the browser
+// may skip while they are away from the view: hundreds of tiles in a group,
+// some batches out of turn, lie exactly where one grid of the group's tiles
+// would put them, keep the loader's order, and give the page the height of
+// its rows while skipped, also after the tile size changes.
+TEST_F(QXPhotoAlbumPageTest, TheTilesOfAGroupLieAsOneGridOfRowsWhateverTheirSize) {
+    const fs::path root = user.Path() / "Many";
+    WritePhoto(root / "a.jpg", MakeJpeg(40, 30, {90, 160, 60}, {90, 160, 60}),
+               QXDateTime(QXDate(2021, 6, 1), boost::posix_time::hours(10)));
+    const std::wstring account = AddFolderAccount(root);
+    ASSERT_FALSE(account.empty());
+    auto page = Show(account, L"");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(WaitForPictures(*page, 1));
+    // Group 20210602: 1100-1449 before 1000-1099; group 20210603: 2000-2236.
+    ASSERT_EQ(Text(*page,
+                   L"(function () {"
+                   L"  function add(key, from, to) {"
+                   L"    var items = [];"
+                   L"    for (var i = from; i < to; i++) items.push({ uid: String(i) });"
+                   L"    QXAlbum.addEmptyItems([{ uid: key, dsp: '', items: items }], true, true, false);"
+                   L"  }"
+                   L"  add('20210602', 1100, 1450); add('20210602', 1000, 1100); add('20210603', 2000, 2237);"
+                   L"  return document.querySelectorAll('.album-tile').length;"
+                   L"})()"),
+              L"688");
+    // Every tile of a group against a single grid of as many tiles, side
+    // by side in the group's place; '' when all lie where that grid puts
+    // them, in the order of their indices.
+    ASSERT_EQ(Text(*page,
+                   L"window.__qxGridMismatch = function () {"
+                   L"  var out = [];"
+                   L"  document.querySelectorAll('.album-group').forEach(function (group) {"
+                   L"    var tiles = group.querySelectorAll('.album-tile');"
+                   L"    var box = group.querySelector('.album-tiles');"
+                   L"    var single = document.createElement('div');"
+                   L"    single.style.cssText = 'display: grid; justify-content: start;"
+                   L"      grid-template-columns: repeat(auto-fill, var(--tile-size));"
+                   L"      grid-auto-rows: var(--tile-size); gap: var(--tile-gap)';"
+                   L"    for (var i = 0; i < tiles.length; i++)"
+                   L"      single.appendChild(document.createElement('div'));"
+                   L"    box.parentNode.insertBefore(single, box);"
+                   L"    var at = single.getBoundingClientRect(), mine = box.getBoundingClientRect();"
+                   L"    for (var i = 0; i < tiles.length; i++) {"
+                   L"      var want = single.children[i].getBoundingClientRect();"
+                   L"      var got = tiles[i].firstChild.getBoundingClientRect();"
+                   L"      if (got.left - mine.left !== want.left - at.left ||"
+                   L"          got.top - mine.top !== want.top - at.top || got.width !== want.width)"
+                   L"        out.push(tiles[i].id + ' at ' + i);"
+                   L"      if (i > 0 && Number(tiles[i].dataset.index) <= Number(tiles[i - 1].dataset.index))"
+                   L"        out.push(tiles[i].id + ' out of order');"
+                   L"    }"
+                   L"    if (Math.round(mine.height) !== Math.round(at.height))"
+                   L"      out.push(group.dataset.key + ' is ' + mine.height + ' high, not ' + at.height);"
+                   L"    single.remove();"
+                   L"  });"
+                   L"  return out.slice(0, 5).join('; ');"
+                   L"}, 'ok'"),
+              L"ok");
+    // The page's height with the blocks away from the view skipped, and
+    // with every block laid out.
+    const std::wstring heights = L"(function () {"
+                                 L"  var skipped = document.documentElement.scrollHeight;"
+                                 L"  var blocks = document.querySelectorAll('.album-rows');"
+                                 L"  blocks.forEach(function (b) { b.style.contentVisibility = 'visible'; });"
+                                 L"  var all = document.documentElement.scrollHeight;"
+                                 L"  blocks.forEach(function (b) { b.style.contentVisibility = ''; });"
+                                 L"  return skipped + ' ' + all;"
+                                 L"})()";
+    const auto sameHeights = [&] {
+        const std::wstring both = Text(*page, heights);
+        const std::size_t space = both.find(L' ');
+        return space != std::wstring::npos && both.substr(0, space) == both.substr(space + 1);
+    };
+    for (const wchar_t* size : {L"0", L"83", L"200", L"120"}) {
+        SCOPED_TRACE(N(size));
+        (void)Text(*page, std::wstring(L"QXAlbum.setThumbnailSize(") + size + L")");
+        EXPECT_TRUE(WaitForScript(*page, L"window.__qxGridMismatch() === ''", std::chrono::seconds(10)))
+            << N(Text(*page, L"window.__qxGridMismatch()"));
+        EXPECT_TRUE(sameHeights()) << N(Text(*page, heights));
+    }
+    // The larger group is in several blocks, so the above crossed their edges.
+    EXPECT_EQ(Text(*page, L"document.querySelector('.album-group[data-key=\"20210602\"]')"
+                          L".querySelectorAll('.album-rows').length > 2"),
+              L"true");
+}
+
 // A folder that is gone (moved, renamed or removed since it was linked): the
 // album page says so, in each language, in place of the empty album's words.
 // A folder that is there but empty keeps those words.

@@ -17,6 +17,24 @@
     var nextAsked = false;
     var groupsAscending = true;
 
+    /* A group's tiles sit in blocks of whole rows (.album-rows), each block
+       a grid of its own, every block but the group's last as full as the
+       others. The style sheet lets the browser skip a block of photos away
+       from the view: a new batch of tiles, a new picture, a frame of the
+       placeholders' shimmer and a scroll cost about what the blocks near
+       the view cost, even with tens of thousands of tiles in one group.
+       The page gives the grid its number of tiles a row (--columns), so
+       the blocks' rows are the rows the grid would have; when that number
+       changes (the page's width, the tile size or the gap between tiles)
+       the tiles are dealt into new blocks. */
+    var TILES_PER_BLOCK = 100; /* about; always whole rows */
+    var columns = 0; /* tiles a row; 0 until the grid is measured */
+    var blockSize = 0; /* tiles in a full block */
+    var gridWidth = 0;
+    var ruler = null; /* as wide as a tile and the gap after it, as high as the gap */
+    var tilePitch = 0;
+    var tileGap = 0;
+
     function byId(id) {
         return document.getElementById(id);
     }
@@ -120,19 +138,140 @@
         return tile;
     }
 
-    /* Puts a new tile into `tiles` in the order of the program's indices,
-       which is the order the slider and the slideshow step through: batches
-       of tiles may arrive out of turn. */
-    function placeTile(tiles, tile) {
-        var index = Number(tile.dataset.index);
+    function tileIndex(tile) {
+        return Number(tile.dataset.index);
+    }
+
+    function makeBlock() {
+        var block = document.createElement('div');
+        block.className = 'album-rows';
+        return block;
+    }
+
+    /* The block's height while it is skipped: its number of rows. */
+    function sizeBlock(block) {
+        var rows = String(Math.ceil(block.childElementCount / columns));
+        if (block.style.getPropertyValue('--rows') !== rows) {
+            block.style.setProperty('--rows', rows);
+        }
+    }
+
+    /* Deals the tiles of a group's `box` into full blocks, in their order. */
+    function dealTiles(box) {
+        var tiles = box.querySelectorAll('.album-tile');
+        var blocks = document.createDocumentFragment();
+        var block = null;
+        for (var i = 0; i < tiles.length; i++) {
+            if (!block || block.childElementCount === blockSize) {
+                if (block) {
+                    sizeBlock(block);
+                }
+                block = blocks.appendChild(makeBlock());
+            }
+            block.appendChild(tiles[i]);
+        }
+        if (block) {
+            sizeBlock(block);
+        }
+        box.textContent = '';
+        box.appendChild(blocks);
+    }
+
+    function setColumns(count) {
+        if (count === columns) {
+            return;
+        }
+        columns = count;
+        blockSize = columns * Math.max(1, Math.round(TILES_PER_BLOCK / columns));
+        grid.style.setProperty('--columns', String(columns));
+        var focused = document.activeElement;
+        var boxes = grid.querySelectorAll('.album-tiles');
+        for (var i = 0; i < boxes.length; i++) {
+            dealTiles(boxes[i]);
+        }
+        if (focused && focused !== document.activeElement && grid.contains(focused)) {
+            focused.focus({ preventScroll: true });
+        }
+    }
+
+    /* The number of tiles a row as the grid would lay them out; a page
+       that is not shown (no width) keeps its blocks. */
+    function measureColumns() {
+        if (tilePitch > 0 && gridWidth > 0) {
+            setColumns(Math.max(1, Math.floor((gridWidth + tileGap) / tilePitch + 1e-6)));
+        }
+    }
+
+    function watchColumns() {
+        ruler = document.createElement('div');
+        ruler.className = 'album-ruler';
+        ruler.setAttribute('aria-hidden', 'true');
+        grid.parentNode.appendChild(ruler);
+        if (!('ResizeObserver' in window)) {
+            return;
+        }
+        var observer = new ResizeObserver(function (entries) {
+            for (var i = 0; i < entries.length; i++) {
+                var box = entries[i].contentRect;
+                if (entries[i].target === ruler) {
+                    tilePitch = box.width;
+                    tileGap = box.height;
+                } else {
+                    gridWidth = box.width;
+                }
+            }
+            measureColumns();
+        });
+        observer.observe(grid);
+        observer.observe(ruler);
+    }
+
+    /* Before the first report of the sizes, they are read once. */
+    function knowColumns() {
+        if (columns > 0) {
+            return;
+        }
+        if (!ruler) {
+            watchColumns();
+        }
+        var box = ruler.getBoundingClientRect();
+        tilePitch = box.width;
+        tileGap = box.height;
+        gridWidth = grid.getBoundingClientRect().width;
+        measureColumns();
+        if (columns === 0) {
+            setColumns(1);
+        }
+    }
+
+    /* Puts a new tile into the group's `box` in the order of the program's
+       indices, which is the order the slider and the slideshow step
+       through: batches of tiles may arrive out of turn. A block that grows
+       past full hands its last tile on to the next. */
+    function placeTile(box, tile) {
+        knowColumns();
+        var index = tileIndex(tile);
+        var blocks = box.children;
+        var at = blocks.length - 1;
+        while (at > 0 && tileIndex(blocks[at].firstElementChild) >= index) {
+            at--;
+        }
+        var block = at >= 0 ? blocks[at] : box.appendChild(makeBlock());
         var before = null;
-        for (var i = tiles.children.length - 1; i >= 0; i--) {
-            if (Number(tiles.children[i].dataset.index) < index) {
+        for (var i = block.children.length - 1; i >= 0; i--) {
+            if (tileIndex(block.children[i]) < index) {
                 break;
             }
-            before = tiles.children[i];
+            before = block.children[i];
         }
-        tiles.insertBefore(tile, before);
+        block.insertBefore(tile, before);
+        while (block.childElementCount > blockSize) {
+            var next = block.nextElementSibling || box.appendChild(makeBlock());
+            next.insertBefore(block.lastElementChild, next.firstElementChild);
+            sizeBlock(block);
+            block = next;
+        }
+        sizeBlock(block);
     }
 
     /* Shows `url` in the tile's frame, placed by `style`. */
@@ -336,6 +475,9 @@
 
     document.addEventListener('DOMContentLoaded', function () {
         theGrid();
+        if (!ruler) {
+            watchColumns();
+        }
         document.addEventListener('keydown', onKey);
         watchForMore();
     });
