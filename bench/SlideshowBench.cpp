@@ -95,6 +95,14 @@ void ReportDamage(benchmark::State& state, const std::vector<double>& intervals)
     state.counters["x_within_25ms_share"] = intervals.empty() ? 0.0 : within / double(intervals.size());
     state.counters["x_median_ms"] = Percentile(intervals, 0.5);
     state.counters["x_p99_ms"] = Percentile(intervals, 0.99);
+    state.counters["x_longest_ms"] = Percentile(intervals, 1.0);
+}
+
+int SlideChanges(const std::vector<Clock::time_point>& times) {
+    int changes = 0;
+    for (std::size_t i = 1; i < times.size(); ++i)
+        changes += times[i] - times[i - 1] >= std::chrono::seconds(1);
+    return changes;
 }
 
 } // namespace slideshowbench

@@ -60,7 +60,12 @@ private:
 std::vector<double> TransitionIntervals(const std::vector<Clock::time_point>& times);
 
 // The X-side counters: updates a second over the transitions, the share of
-// intervals within 25 ms, and the median and 99th percentile interval.
+// intervals within 25 ms, the median and 99th percentile interval and the
+// longest.
 void ReportDamage(benchmark::State& state, const std::vector<double>& intervals);
+
+// How many times a still phase (an interval of a second or more) ended: the
+// slide changes seen.
+int SlideChanges(const std::vector<Clock::time_point>& times);
 
 } // namespace slideshowbench

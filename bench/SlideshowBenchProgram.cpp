@@ -5,6 +5,8 @@
 // a Dissolve and counts its frames on the X server (damage events of the
 // window: `x_*` counters) and in the program's own paints (`paint_*`); only
 // intervals shorter than a second, those of a running transition, count.
+// It plays through ten slide changes (`x_slide_changes` counts the still
+// phases that ended); `x_longest_ms` is the longest interval around them.
 // ProgramStillSlide measures the processor use while its slide stands still,
 // with its web processes and its X server counted apart. Their anchors, the
 // bare canvas in a plain window, are in SlideshowBenchWindow.cpp.
@@ -51,6 +53,7 @@ namespace {
 using slideshowbench::Clock;
 using slideshowbench::DamageCounter;
 using slideshowbench::ReportDamage;
+using slideshowbench::SlideChanges;
 using slideshowbench::TransitionIntervals;
 
 namespace fs = std::filesystem;
@@ -351,7 +354,9 @@ void ProgramDissolve(benchmark::State& state) {
         BenchRequire(program.Ask("frames start") == "frames 1", "paint timing");
         std::this_thread::sleep_for(seconds);
         const std::string paints = program.Ask("frames stop");
-        ReportDamage(state, TransitionIntervals(damage.Stop()));
+        const std::vector<Clock::time_point>& updates = damage.Stop();
+        ReportDamage(state, TransitionIntervals(updates));
+        state.counters["x_slide_changes"] = SlideChanges(updates);
         unsigned long count = 0;
         double median = 0, p99 = 0, share = 0;
         if (std::sscanf(paints.c_str(), "frames %lu %lf %lf %lf", &count, &median, &p99, &share) == 4) {
@@ -362,10 +367,11 @@ void ProgramDissolve(benchmark::State& state) {
         }
     }
 }
-// Long enough for several transitions at the default pace.
+// Ten slide changes at the default pace (one every five seconds), and the
+// transitions around them.
 BENCHMARK(ProgramDissolve)
-    ->Args({1920, 1080, 15})
-    ->Args({3840, 2160, 15})
+    ->Args({1920, 1080, 52})
+    ->Args({3840, 2160, 52})
     ->Iterations(1)
     ->Repetitions(1)
     ->Unit(benchmark::kMillisecond);
