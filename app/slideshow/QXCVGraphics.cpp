@@ -48,6 +48,19 @@ QXResult QXCVGraphics::DrawImage(const std::shared_ptr<LQXCVImage>& image, const
     return QXResult::Ok;
 }
 
+bool QXCVGraphics::IsCoveredBy(const LQXCVImage& image, const QXRect& rect) const {
+    const cv::Mat& source = image.m_image;
+    if (m_image.empty() || source.type() != CV_8UC4 || rect.left > 0 || rect.top > 0)
+        return false;
+    // The image starts at the rectangle's corner and ends at the nearer of
+    // its own edge and the rectangle's.
+    const long right =
+        static_cast<long>(rect.left) + std::min<long>(source.cols, long(rect.right) - rect.left);
+    const long bottom =
+        static_cast<long>(rect.top) + std::min<long>(source.rows, long(rect.bottom) - rect.top);
+    return right >= m_image.cols && bottom >= m_image.rows;
+}
+
 void QXCVGraphics::CopyBlock(const cv::Mat& source, cv::Mat& target) {
     const std::size_t bytes = static_cast<std::size_t>(source.cols) * 4;
     for (int row = 0; row < source.rows; ++row)

@@ -19,6 +19,9 @@ public:
     QXResult Clear() override;
 
     const cv::Mat& Matrix() const { return m_image; }
+    // DrawImage of `image` into `rect` would write every pixel of the
+    // surface (nothing of what it held before would stay).
+    bool IsCoveredBy(const LQXCVImage& image, const QXRect& rect) const;
 
 protected:
     QXCVGraphics() = default;

@@ -5,6 +5,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -45,6 +46,36 @@ TEST(QXCVGraphics, DrawImageCopiesUnscaledAndCutsToTheSurface) {
                 ASSERT_EQ(m.at<cv::Vec4b>(y, x), expected) << c.what << " at " << x << "," << y;
             }
     }
+}
+
+// Whether a drawing leaves nothing of what the surface held, asked before
+// drawing, agrees with what the drawing then leaves.
+TEST(QXCVGraphics, AnImageCoversTheSurfaceOnlyWhenItReachesEveryEdge) {
+    struct Case {
+        const char* what;
+        cv::Size image;
+        int type;
+        QXRect rect;
+        bool covers;
+    };
+    const Case cases[] = {
+        {"the surface's size", {120, 120}, CV_8UC4, {0, 0, 120, 120}, true},
+        {"larger, placed before the corner", {130, 125}, CV_8UC4, {-5, -2, 125, 123}, true},
+        {"cut by the rectangle", {120, 120}, CV_8UC4, {0, 0, 119, 120}, false},
+        {"a row short", {120, 119}, CV_8UC4, {0, 0, 120, 120}, false},
+        {"a column in", {120, 120}, CV_8UC4, {1, 0, 121, 120}, false},
+        {"three-byte pixels (not drawn)", {120, 120}, CV_8UC3, {0, 0, 120, 120}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<unsigned char> pixels(120 * 120 * 4, 0xEE);
+        QXCVGraphics surface(120, 120, pixels.data());
+        const auto picture = std::make_shared<LQXCVImage>(cv::Mat(c.image, c.type, cv::Scalar::all(1)));
+        EXPECT_EQ(surface.IsCoveredBy(*picture, c.rect), c.covers) << c.what;
+        (void)surface.DrawImage(picture, c.rect);
+        EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0xEE) == 0, c.covers) << c.what;
+    }
+    QXCVGraphics empty(0, 0, nullptr);
+    EXPECT_FALSE(empty.IsCoveredBy(LQXCVImage(cv::Mat(2, 2, CV_8UC4)), {0, 0, 2, 2}));
 }
 
 TEST(QXCVGraphics, ClearAndRefusals) {

@@ -59,7 +59,8 @@ QXPhotoSlideshowView::QXPhotoSlideshowView(std::wstring siteName, std::wstring a
                                            std::shared_ptr<IQXFrameClock> clock)
     : QXCVMainLoopView(std::move(clock)), m_siteName(std::move(siteName)),
       m_accountName(std::move(accountName)), m_albumId(std::move(albumId)), m_startIndex(startIndex),
-      m_loop(*this, m_slideLock, m_slides, [this] { return GetViewSize(); }) {
+      m_loop(
+          *this, m_slideLock, m_slides, [this] { return GetViewSize(); }, QXSlidePreparation::OnWorker) {
     m_loop.SetWake([this] { WakeFrameLoop(); });
 }
 

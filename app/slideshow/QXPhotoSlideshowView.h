@@ -103,7 +103,10 @@ public:
 protected:
     bool OnMainLoopBegin() override { return true; }
     bool OnMainLoopFrame(std::int64_t frameTimeMs) override;
-    bool OnMainLoopEnd() override { return true; }
+    bool OnMainLoopEnd() override {
+        m_loop.StopPreparing();
+        return true;
+    }
     std::int64_t OnMainLoopQuietUntil() override { return m_loop.QuietUntil(); }
 
 private:

@@ -19,6 +19,7 @@ struct QXSlideImageFiles {
     std::wstring contentPath;
     std::int32_t width = 0;
     std::int32_t height = 0;
+    bool operator==(const QXSlideImageFiles&) const = default;
 };
 
 // What preparation reads of the screen and the theme.

@@ -2,6 +2,7 @@
 
 #include "app/slideshow/IQXPhotoSlideshowFilterService.h"
 #include "app/slideshow/IQXPhotoSlideshowTransitionService.h"
+#include "app/slideshow/QXCVGraphics.h"
 #include "app/slideshow/QXPhotoSlideshowPreferences.h"
 #include "app/slideshow/QXPhotoSlideshowTransitionService.h"
 #include "app/slideshow/QXSlideImage.h"
@@ -49,8 +50,10 @@ constexpr std::int64_t kLongestRetryMs = 2000;
 } // namespace
 
 SlideshowMainLoop::SlideshowMainLoop(SlideshowMainLoopHandler& handler, std::mutex& slideLock,
-                                     std::vector<SlideshowSlide>& slides, std::function<QXSize()> viewSize)
-    : m_handler(handler), m_slideLock(slideLock), m_slides(slides), m_viewSize(std::move(viewSize)) {}
+                                     std::vector<SlideshowSlide>& slides, std::function<QXSize()> viewSize,
+                                     QXSlidePreparation preparation)
+    : m_handler(handler), m_slideLock(slideLock), m_slides(slides), m_viewSize(std::move(viewSize)),
+      m_preparer(preparation) {}
 
 void SlideshowMainLoop::RequestStart(std::int32_t startIndex) {
     {
@@ -123,6 +126,7 @@ void SlideshowMainLoop::Tick(std::int64_t nowMs) {
         m_retryWaitMs = 0;
         // The images are made from the next frame on: the start photo's
         // first, which goes on screen at once, then the next one's.
+        m_showAgain.store(true);
         m_reload.store(true);
         m_startRequested.store(false);
         return;
@@ -176,6 +180,7 @@ void SlideshowMainLoop::RunRequestedRefresh() {
     AdvanceFilters();
     // What is not made now (the next slide's image comes a frame after the
     // current one's) is made at the next frames.
+    m_showAgain.store(true);
     m_reload.store(true);
     (void)LoadSlideImages();
 }
@@ -207,12 +212,16 @@ bool SlideshowMainLoop::ComposeIntoOutput(const std::function<void(std::shared_p
     return m_output != nullptr;
 }
 
-bool SlideshowMainLoop::ShowStill(std::uint32_t step, bool reloaded) {
+bool SlideshowMainLoop::ShowStill(std::uint32_t step, bool again) {
     const bool hasFrame = ComposeIntoOutput([&](std::shared_ptr<LQXCVImage>& out) {
         const auto before = out;
         (void)m_transition->ShowFrame(step, m_current.image, out); // no frame is an answer too
-        if (!out && reloaded)
+        if (out != before) {
+            m_stillUp = m_current.image; // the transition's still of it
+        } else if (!out && (again || m_current.image != m_stillUp)) {
             out = m_current.image;
+            m_stillUp = m_current.image;
+        }
         m_stillComposed = out != before;
     });
     if (!hasFrame)
@@ -225,16 +234,21 @@ bool SlideshowMainLoop::TickShowing(std::int64_t nowMs) {
     if (!m_transition)
         return false;
     const std::uint32_t step = StepSince(nowMs);
-    if (nowMs >= m_phaseStart + static_cast<std::int64_t>(m_duration)) {
+    // The transition waits for an image that is being made; one that could
+    // not be made does not hold it.
+    if (nowMs >= m_phaseStart + static_cast<std::int64_t>(m_duration) && !m_awaitingImage) {
         EnterPhase(Transition, nowMs);
         return true;
     }
-    const bool reloaded = m_reload.load();
-    if (reloaded)
+    if (m_reload.load())
         (void)LoadSlideImages(); // an image not ready yet is tried again later
     if (!m_current.image)
         return false;
-    (void)ShowStill(step, reloaded);
+    // A new current image goes up as it comes; the one put up at the slide
+    // change stays on screen while the next is made, and goes up again only
+    // when a reload asked from outside is done.
+    const bool again = !m_reload.load() && m_showAgain.exchange(false);
+    (void)ShowStill(step, again);
     return true;
 }
 
@@ -272,6 +286,7 @@ bool SlideshowMainLoop::TickTransition(std::int64_t nowMs) {
         std::lock_guard lock(m_slideLock);
         m_output = m_next.image;
     }
+    m_stillUp = m_next.image;
     // The incoming image becomes the current one; LoadSlideImages keeps it
     // when it was made with the filter that is now the current slide's.
     {
@@ -383,6 +398,7 @@ bool SlideshowMainLoop::IsMadeFor(const Pair& pair, std::int32_t slideIndex, con
 }
 
 bool SlideshowMainLoop::LoadSlideImages() {
+    m_awaitingImage = false;
     std::int32_t index = 0;
     std::size_t count = 0;
     {
@@ -401,26 +417,30 @@ bool SlideshowMainLoop::LoadSlideImages() {
     const RetryKey key{index, next, size.width, size.height};
     if (m_retryAtMs != 0 && key == m_retryKey && m_nowMs < m_retryAtMs)
         return false;
+    // Made, failed (tried again after a wait) or still being made.
+    const auto settle = [&](Prepared prepared) {
+        if (prepared == Prepared::Failed)
+            PostponeRetry(key);
+        m_awaitingImage = prepared == Prepared::Pending;
+        return prepared == Prepared::Made;
+    };
     // An image already made for this slide, filter and size stays.
     if (!IsMadeFor(m_current, index, size)) {
         m_current.image.reset();
         m_next.image.reset();
-        if (!PrepareSlideImage(index, m_current, size.width, size.height)) {
-            PostponeRetry(key);
+        if (!settle(PrepareSlideImage(index, m_current, size.width, size.height)))
             return false;
-        }
-        // The current slide goes on screen first; the next is made at the
-        // next frame.
         m_retryAtMs = 0;
         m_retryWaitMs = 0;
-        return false;
+        // The current slide goes on screen first: the next is made at the
+        // next frame, or on the worker, asked for now.
+        if (!m_preparer.MakesOnWorker())
+            return false;
     }
     if (!IsMadeFor(m_next, next, size)) {
         m_next.image.reset();
-        if (!PrepareSlideImage(next, m_next, size.width, size.height)) {
-            PostponeRetry(key);
+        if (!settle(PrepareSlideImage(next, m_next, size.width, size.height)))
             return false;
-        }
     }
     m_retryAtMs = 0;
     m_retryWaitMs = 0;
@@ -437,30 +457,45 @@ void SlideshowMainLoop::PostponeRetry(const RetryKey& key) {
     m_retryAtMs = std::max<std::int64_t>(m_nowMs + m_retryWaitMs, 1);
 }
 
-bool SlideshowMainLoop::PrepareSlideImage(std::int32_t slideIndex, Pair& pair, std::int32_t width,
-                                          std::int32_t height) {
-    ++m_preparations;
-    QXSlideImageFiles files;
+SlideshowMainLoop::Prepared SlideshowMainLoop::PrepareSlideImage(std::int32_t slideIndex, Pair& pair,
+                                                                 std::int32_t width, std::int32_t height) {
+    QXSlideJob job;
+    job.slide = slideIndex;
+    job.filter = pair.filter;
+    job.width = width;
+    job.height = height;
     {
         std::lock_guard lock(m_slideLock);
-        if (slideIndex < 0 || static_cast<std::size_t>(slideIndex) >= m_slides.size())
-            return false;
+        if (slideIndex < 0 || static_cast<std::size_t>(slideIndex) >= m_slides.size()) {
+            ++m_preparations;
+            return Prepared::Failed;
+        }
         const SlideshowSlide& slide = m_slides[static_cast<std::size_t>(slideIndex)];
         // An empty path copies as an empty text.
-        (void)slide.thumbnailPath.GetString(files.thumbnailPath);
-        (void)slide.contentPath.GetString(files.contentPath);
-        files.width = slide.width;
-        files.height = slide.height;
+        (void)slide.thumbnailPath.GetString(job.files.thumbnailPath);
+        (void)slide.contentPath.GetString(job.files.contentPath);
+        job.files.width = slide.width;
+        job.files.height = slide.height;
     }
-    std::shared_ptr<LQXCVImage> image;
-    if (!::PrepareSlideImage(files, pair.filter, width, height, CurrentSlideScreen(), image))
-        return false;
-    pair.image = std::move(image);
+    QXSlideMade made;
+    if (!m_preparer.Take(job, made)) {
+        if (m_preparer.IsPending(job))
+            return Prepared::Pending;
+        job.screen = CurrentSlideScreen();
+        ++m_preparations;
+        m_preparer.Ask(job);
+        // Made at once on the asking thread; on the worker, later.
+        if (!m_preparer.Take(job, made))
+            return Prepared::Pending;
+    }
+    if (!made.image)
+        return Prepared::Failed;
+    pair.image = std::move(made.image);
     pair.slide = slideIndex;
     pair.madeWith = pair.filter;
     pair.size = QXSize{width, height};
-    pair.fromPicture = !files.contentPath.empty() && LQXPath(files.contentPath).Exists();
-    return true;
+    pair.fromPicture = made.fromPicture;
+    return Prepared::Made;
 }
 
 void SlideshowMainLoop::SetIndex(std::int32_t value) {
@@ -488,6 +523,7 @@ void SlideshowMainLoop::RefreshCaptionMetrics() {
     if (bars->GetBarHeight(1, height) != QXResult::Ok)
         height = 0;
     m_captionOffset.store(IsFullScreen() && visible ? ScaleForDPI(height) : 0);
+    m_showAgain.store(true);
     m_reload.store(true);
     Wake();
 }
@@ -516,9 +552,14 @@ QXResult SlideshowMainLoop::Draw(const std::shared_ptr<IQXGraphics>& graphics) {
     const std::int32_t w = size.width;
     const std::int32_t h = size.height;
     // A surface without pixels or a frame outside it draws nothing; the
-    // paint shows what the surface holds.
-    (void)surface->Clear();
-    (void)surface->DrawImage(frame, QXRect{0, 0, w, h});
+    // paint shows what the surface holds. A frame that covers the whole
+    // surface leaves nothing of the last one to clear; one that does not
+    // (a canvas larger than the frame) is drawn on black.
+    const QXRect frameRect{0, 0, w, h};
+    const auto* pixels = dynamic_cast<const QXCVGraphics*>(surface.get());
+    if (!pixels || !pixels->IsCoveredBy(*frame, frameRect))
+        (void)surface->Clear();
+    (void)surface->DrawImage(frame, frameRect);
     surface.reset(); // hands the pixels to the frame
     ++m_framesDrawn;
     {

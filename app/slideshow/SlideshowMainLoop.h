@@ -5,6 +5,7 @@
 #include "app/slideshow/IQXPhotoSlideshowFilter.h"
 #include "app/slideshow/IQXPhotoSlideshowTransition.h"
 #include "app/slideshow/QXFrameClock.h"
+#include "app/slideshow/QXSlidePreparer.h"
 #include "framework/core/IQXApplicationService.h"
 #include "framework/core/IQXMessageCallbackService.h"
 #include "framework/core/LQXPath.h"
@@ -65,6 +66,10 @@ protected:
 //   RequestRefresh) through atomic flags, and the frame thread runs them at
 //   its next frame. Start, stop, pause, reload and the caption offset are
 //   atomics.
+// - Slide images are made by the preparer: on the view's frame thread they
+//   are made on a worker of the loop's own at a lower priority, and the
+//   frame thread only asks for them and takes them once made, never
+//   waiting; the still phase lasts until the next slide's image is made.
 // - SetIndex sends the index change to the UI thread and waits for it; the
 //   UI thread never waits for the frame thread (the slide lock is never held
 //   by the waiting side), so the two cannot deadlock.
@@ -84,7 +89,8 @@ public:
     enum State : std::int32_t { Idle = 0, Showing = 1, Transition = 2, Stopped = 3 };
 
     SlideshowMainLoop(SlideshowMainLoopHandler& handler, std::mutex& slideLock,
-                      std::vector<SlideshowSlide>& slides, std::function<QXSize()> viewSize);
+                      std::vector<SlideshowSlide>& slides, std::function<QXSize()> viewSize,
+                      QXSlidePreparation preparation = QXSlidePreparation::OnAskingThread);
     SlideshowMainLoop(const SlideshowMainLoop&) = delete;
     SlideshowMainLoop& operator=(const SlideshowMainLoop&) = delete;
 
@@ -118,6 +124,7 @@ public:
     }
     bool IsPaused() const { return m_paused.load(); }
     void SetReload() {
+        m_showAgain.store(true);
         m_reload.store(true);
         Wake();
     }
@@ -139,6 +146,10 @@ public:
     // How many slide images the loop set out to make (made or not).
     std::uint64_t GetPreparations() const { return m_preparations.load(); }
     State GetState() const;
+    // Frame thread, when it ends: stops the preparer's worker (waiting for
+    // the image it is making); what is asked later is made on the asking
+    // thread.
+    void StopPreparing() { m_preparer.Stop(); }
 
 private:
     struct Pair {
@@ -153,6 +164,8 @@ private:
     };
 
     // Which current and next slide, at which canvas size, a retry is for.
+    enum class Prepared { Made, Failed, Pending };
+
     struct RetryKey {
         std::int32_t current = -1;
         std::int32_t next = -1;
@@ -170,7 +183,8 @@ private:
     void EnterPhase(State kind, std::int64_t nowMs);
     // Hands the still frame of the current image to the drawing; true when
     // a frame waits to be drawn.
-    bool ShowStill(std::uint32_t step, bool reloaded);
+    // `again`: the current image goes up even when it is the one on screen.
+    bool ShowStill(std::uint32_t step, bool again);
     bool TickShowing(std::int64_t nowMs);
     bool TickTransition(std::int64_t nowMs);
     void RunRequestedRefresh();
@@ -188,7 +202,7 @@ private:
     // The loop's own instance of a transition the service lists.
     std::shared_ptr<IQXPhotoSlideshowTransition>
     OwnTransition(const std::shared_ptr<IQXPhotoSlideshowTransition>& listed);
-    bool PrepareSlideImage(std::int32_t slideIndex, Pair& pair, std::int32_t width, std::int32_t height);
+    Prepared PrepareSlideImage(std::int32_t slideIndex, Pair& pair, std::int32_t width, std::int32_t height);
     void SetIndex(std::int32_t value);
     void SetPhase(State state, std::int64_t phaseStart, std::uint32_t duration);
     std::uint32_t StepSince(std::int64_t nowMs);
@@ -206,6 +220,10 @@ private:
     std::atomic<bool> m_stopRequested{false};
     std::atomic<bool> m_paused{false};
     std::atomic<bool> m_reload{false};
+    // A reload was asked from outside the slide changes (a resize, the
+    // bars, a refresh): once it is done the still goes up again, so that
+    // the caption band is drawn anew.
+    std::atomic<bool> m_showAgain{false};
     std::atomic<bool> m_refreshRequested{false};
     std::atomic<std::int32_t> m_captionOffset{0};
     std::atomic<std::uint64_t> m_framesDrawn{0};
@@ -227,6 +245,11 @@ private:
     std::int64_t m_nowMs = 0;
     // The transition put a new still frame up at the last frame.
     bool m_stillComposed = false;
+    // The image last put up as the still frame (at a slide change: the
+    // incoming one).
+    std::shared_ptr<LQXCVImage> m_stillUp;
+    // A slide image is being made: the still phase waits for it.
+    bool m_awaitingImage = false;
     // A slide image that could not be made: when to try again (0: at once),
     // how long the last wait was, and for which slides and size.
     std::int64_t m_retryAtMs = 0;
@@ -237,6 +260,8 @@ private:
     std::wstring m_filterName;
     std::wstring m_transitionName;
     std::shared_ptr<IQXPhotoSlideshowTransition> m_transition;
+    // Last: its worker ends first.
+    QXSlidePreparer m_preparer;
 };
 
 // Hands an index change of the playback loop to the UI thread.

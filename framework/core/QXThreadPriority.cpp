@@ -7,7 +7,11 @@
 // On Linux the nice value belongs to each thread; PRIO_PROCESS with a thread
 // id changes only that thread.
 bool LowerCurrentThreadPriority() {
-    return setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kBackgroundNice) == 0;
+    return LowerCurrentThreadPriority(kBackgroundNice);
+}
+
+bool LowerCurrentThreadPriority(int nice) {
+    return setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), nice) == 0;
 }
 
 int GetCurrentThreadNice() {

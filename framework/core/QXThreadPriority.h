@@ -8,5 +8,10 @@ inline constexpr int kBackgroundNice = 19;
 // background nice value. False when the system refused.
 bool LowerCurrentThreadPriority();
 
+// Lowers the calling thread alone to `nice` (0 ... 19): for a worker whose
+// results are wanted soon, below the threads that keep time but above the
+// background. False when the system refused.
+bool LowerCurrentThreadPriority(int nice);
+
 // The nice value of the calling thread.
 int GetCurrentThreadNice();

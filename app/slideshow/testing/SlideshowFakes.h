@@ -29,6 +29,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -200,6 +201,8 @@ public:
             std::lock_guard lock(m_mutex);
             reds.push_back(copy.at<cv::Vec4b>(copy.rows / 2, copy.cols / 2)[0]);
         }
+        if (during)
+            during();
         cv::Mat channels[4];
         cv::split(copy, channels);
         channels[3].setTo(m_tag);
@@ -208,6 +211,9 @@ public:
         return QXResult::Ok;
     }
     int Tag() const { return m_tag; }
+    // Runs inside every Apply, on the thread that applies the filter; set
+    // before the filter is first used.
+    std::function<void()> during;
     std::vector<int> Reds() {
         std::lock_guard lock(m_mutex);
         return reds;
