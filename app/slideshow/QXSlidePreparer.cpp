@@ -26,14 +26,16 @@ QXSlidePreparer::~QXSlidePreparer() {
 }
 
 void QXSlidePreparer::Stop() {
+    std::thread worker;
     {
         std::lock_guard lock(m_lock);
         m_stop = true;
         m_waiting.reset();
+        worker = std::move(m_worker);
     }
     m_wake.notify_all();
-    if (m_worker.joinable())
-        m_worker.join();
+    if (worker.joinable())
+        worker.join();
 }
 
 QXSlideMade QXSlidePreparer::Make(const QXSlideJob& job) {

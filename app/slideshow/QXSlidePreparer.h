@@ -79,6 +79,6 @@ private:
     std::optional<QXSlideJob> m_running;
     std::optional<QXSlideMade> m_made;
     bool m_stop = false;
-    // Made by the asking thread, joined by Stop.
+    // Under the lock: made by the first ask, taken out and joined by Stop.
     std::thread m_worker;
 };
