@@ -105,4 +105,19 @@ int SlideChanges(const std::vector<Clock::time_point>& times) {
     return changes;
 }
 
+double LongestAroundSlideChanges(const std::vector<Clock::time_point>& times) {
+    const auto ms = [&](std::size_t i) {
+        return std::chrono::duration<double, std::milli>(times[i] - times[i - 1]).count();
+    };
+    double longest = 0;
+    for (std::size_t i = 1; i < times.size(); ++i) {
+        if (ms(i) < 1000.0)
+            continue;
+        for (std::size_t k = i > 3 ? i - 3 : 1; k < std::min(times.size(), i + 3); ++k)
+            if (k != i && ms(k) < 1000.0)
+                longest = std::max(longest, ms(k));
+    }
+    return longest;
+}
+
 } // namespace slideshowbench

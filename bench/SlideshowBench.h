@@ -68,4 +68,10 @@ void ReportDamage(benchmark::State& state, const std::vector<double>& intervals)
 // slide changes seen.
 int SlideChanges(const std::vector<Clock::time_point>& times);
 
+// The longest interval around the slide changes: the last three before each
+// still phase (the last transition frames, the incoming photo, its still
+// frame) and the first two after it (the transition's start); 0 without a
+// change.
+double LongestAroundSlideChanges(const std::vector<Clock::time_point>& times);
+
 } // namespace slideshowbench

@@ -6,7 +6,8 @@
 // window: `x_*` counters) and in the program's own paints (`paint_*`); only
 // intervals shorter than a second, those of a running transition, count.
 // It plays through ten slide changes (`x_slide_changes` counts the still
-// phases that ended); `x_longest_ms` is the longest interval around them.
+// phases that ended); `x_longest_ms` is the longest interval of the run,
+// `x_change_longest_ms` the longest around the slide changes.
 // ProgramStillSlide measures the processor use while its slide stands still,
 // with its web processes and its X server counted apart. Their anchors, the
 // bare canvas in a plain window, are in SlideshowBenchWindow.cpp.
@@ -52,6 +53,7 @@ namespace {
 
 using slideshowbench::Clock;
 using slideshowbench::DamageCounter;
+using slideshowbench::LongestAroundSlideChanges;
 using slideshowbench::ReportDamage;
 using slideshowbench::SlideChanges;
 using slideshowbench::TransitionIntervals;
@@ -357,6 +359,7 @@ void ProgramDissolve(benchmark::State& state) {
         const std::vector<Clock::time_point>& updates = damage.Stop();
         ReportDamage(state, TransitionIntervals(updates));
         state.counters["x_slide_changes"] = SlideChanges(updates);
+        state.counters["x_change_longest_ms"] = LongestAroundSlideChanges(updates);
         unsigned long count = 0;
         double median = 0, p99 = 0, share = 0;
         if (std::sscanf(paints.c_str(), "frames %lu %lf %lf %lf", &count, &median, &p99, &share) == 4) {
