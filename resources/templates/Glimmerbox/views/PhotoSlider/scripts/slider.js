@@ -183,6 +183,9 @@
     window.addPaddingForCaption = function (height) {
         if (typeof height === "string" && /^[0-9]{1,4}px$/.test(height)) {
             document.documentElement.style.setProperty("--caption-padding", height);
+            /* Room asked for means the bars stand over the page (full
+               screen): the counter at the top gives way to the top bar. */
+            document.body.classList.toggle("under-bars", !/^0+px$/.test(height));
         }
     };
     window.showFolderMissing = function () {
