@@ -73,6 +73,13 @@
             img.style.height = "";
         }
         img.style.transform = "translate(-50%, -50%)" + (turn ? " " + turn : "");
+        /* Never larger than the picture's own size: a small picture (the
+           program's stand-in for one it cannot show among them) stays
+           sharp in the middle. */
+        var ownWidth = Number(picture.width);
+        var ownHeight = Number(picture.height);
+        img.style.maxWidth = ownWidth > 0 ? ownWidth + "px" : "";
+        img.style.maxHeight = ownHeight > 0 ? ownHeight + "px" : "";
     }
 
     function place(slide, offset, animated) {
