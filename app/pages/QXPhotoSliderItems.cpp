@@ -1,5 +1,6 @@
 #include "app/pages/QXPhotoSliderItems.h"
 
+#include "app/album/QXFallbackPicture.h"
 #include "app/album/QXImageFile.h"
 #include "framework/core/LQXPath.h"
 #include "framework/core/QXDateTime.h"
@@ -40,6 +41,13 @@ bool WriteThumb(IQXPhotoItem& item, std::wstring& out) {
     // The page lays the picture out at the photo's own proportions: as its
     // file gave them, or as the photo's listing tells them while no file is
     // there (nothing to open then).
+    // The picture that stands in for one that cannot be shown keeps its own
+    // size: the page shows it so, not blown up to the photo's.
+    LQXPath fallback;
+    std::wstring pathText, fallbackText;
+    if (sized && FindFallbackPicture(fallback) && fallback.GetString(fallbackText) &&
+        path.GetString(pathText) && pathText == fallbackText)
+        return WritePicture(path, width, height, out);
     QXContentCheck check;
     (void)item.GetCheckedContent(check); // stays unchecked when it cannot tell
     int contentWidth = check.width;

@@ -192,7 +192,13 @@ void ApplicationBarWnd::SetFrozenBackground(const QXRect& rect) {
 
 void ApplicationBarWnd::EraseBackground(cairo_t* cr) {
     const QXRect client{0, 0, m_width, m_height};
-    const FrameBackgroundDC& cache = GetFrameBackgroundDC();
+    FrameBackgroundDC& cache = GetFrameBackgroundDC();
+    // The frame paints its background (and grows the cache with it) only
+    // where no page covers it: a window that grew while a page covered all
+    // of it (full screen entered from a smaller window) leaves the cache
+    // smaller than the bars that now span it.
+    if (GtkWidget* top = gtk_widget_get_toplevel(m_widget); gtk_widget_is_toplevel(top))
+        cache.Render({0, 0, gtk_widget_get_allocated_width(top), gtk_widget_get_allocated_height(top)});
     if (m_frozen.IsEmpty()) {
         PaintFrameBackground(cache, m_widget, cr, client);
     } else if (cache.Surface()) {

@@ -12,20 +12,11 @@
 // QXWinMFCActionRequests.h), the same texts their toolbar buttons run.
 // Every wait is for a condition, with generous limits.
 
-#include "app/accounts/QXPhotoService.h"
-#include "app/accounts/QXPhotoSites.h"
-#include "app/photosite/IQXPhotoAccount.h"
-#include "app/photosite/IQXPhotoSite.h"
 #include "app/slideshow/win/testing/FakeDesktopBus.h"
 #include "framework/core/QXActionFields.h"
-#include "framework/core/QXEventService.h"
-#include "framework/core/QXServiceManager.h"
 #include "framework/core/QXUtf.h"
-#include "framework/core/QXXMLPreferenceService.h"
-#include "framework/core/testing/QXTestApplicationService.h"
-#include "framework/core/testing/TemporaryFolder.h"
-#include "framework/core/win/QXWinMFCDirectoryService.h"
 #include "platform/testing/PrivateDBus.h"
+#include "shell/win/testing/PhotoFolderProgram.h"
 #include "shell/win/testing/ProgramTesting.h"
 
 #include <gio/gio.h>
@@ -37,18 +28,12 @@
 #include <array>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 // Last: Xlib's macros would clash with the names of the headers above.
 #include <X11/Xlib.h>
@@ -60,131 +45,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using shelltest::Box;
+using shelltest::kPhotoColours;
+using shelltest::Layout;
+using shelltest::Near;
 using shelltest::PrivateXServer;
 using shelltest::WaitFor;
 using Rgb = PrivateXServer::Rgb;
 
-bool Near(const Rgb& a, const Rgb& b, int tolerance) {
-    return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
-           std::abs(a.blue - b.blue) <= tolerance;
-}
-
-// One plain colour per photo, far apart, so the screen tells which photo it
-// shows; the blends of a dissolve lie between them.
-const std::vector<Rgb> kPhotoColours = {
-    {220, 40, 40}, {40, 190, 60}, {40, 70, 220}, {230, 210, 40}, {190, 40, 200},
-};
-
-class ProgramEndToEnd : public shelltest::ProgramFixture {
-protected:
-    ProgramEndToEnd() : ProgramFixture("glimmerbox-e2e") {}
-
-    void SetUp() override {
-        ProgramFixture::SetUp();
-        fs::create_directories(Pictures());
-        for (std::size_t i = 0; i < kPhotoColours.size(); ++i) {
-            const Rgb& colour = kPhotoColours[i];
-            cv::Mat photo(600, 800, CV_8UC3, cv::Scalar(colour.blue, colour.green, colour.red));
-            const fs::path file = Pictures() / ("photo" + std::to_string(i) + ".jpg");
-            ASSERT_TRUE(cv::imwrite(file.string(), photo, {cv::IMWRITE_JPEG_QUALITY, 95}));
-            // Taken an hour apart, in the order of their names.
-            fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(10 - int(i)));
-        }
-        LinkFolderAsTheUserWould();
-    }
-
-    fs::path Pictures() const { return m_root.Path() / "pictures"; }
-
-    // What the user did before this run, done by the program's own code on
-    // the same folders: picked the folder in the folder site's picker (the
-    // account file is written as the program writes it), and in the
-    // slideshow settings asked for the display to stay awake and for three
-    // seconds per slide.
-    void LinkFolderAsTheUserWould() {
-        qxtesting::ScopedEnvironment data("XDG_DATA_HOME", (m_root.Path() / "data").string());
-        auto& manager = GetServiceManager();
-        auto preferences = std::make_shared<QXXMLPreferenceService>();
-        auto photos = std::make_shared<QXPhotoService>();
-        ASSERT_EQ(manager.RegisterService<IQXApplicationService>(
-                      std::make_shared<QXTestApplicationService>(L"Glimmerbox")),
-                  QXResult::Ok);
-        ASSERT_EQ(manager.RegisterService<IQXDirectoryService>(std::make_shared<QXWinMFCDirectoryService>()),
-                  QXResult::Ok);
-        ASSERT_EQ(manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>()), QXResult::Ok);
-        ASSERT_EQ(manager.RegisterService<IQXPreferenceService>(preferences), QXResult::Ok);
-        ASSERT_EQ(manager.RegisterService<IQXPhotoService>(photos), QXResult::Ok);
-        ASSERT_EQ(manager.InitializeAll(), QXResult::Ok);
-        ASSERT_EQ(photos->OnApplicationStarted(), QXResult::Ok); // makes the sites, reads the accounts
-
-        const std::wstring pictures = ToWide(Pictures().string());
-        QXPhotoSiteFolder::SetChooser([pictures](const LQXPath&, LQXPath& chosen) {
-            chosen = LQXPath(pictures);
-            return true;
-        });
-        std::shared_ptr<IQXPhotoSite> site;
-        ASSERT_EQ(photos->FindSite(L"Folder", site), QXResult::Ok);
-        EXPECT_EQ(site->StartAddAccount(nullptr), QXResult::Ok);
-        QXPhotoSiteFolder::SetChooser({});
-        std::shared_ptr<IQXPhotoAccount> account;
-        ASSERT_EQ(photos->GetAccount(0, account), QXResult::Ok);
-        std::wstring name;
-        ASSERT_EQ(account->GetUniqueName(name), QXResult::Ok);
-        m_account = ToUTF8(name);
-
-        EXPECT_EQ(SetPreferenceBoolean(L"glimmerBox.qxPhotoSlideshow.noSleep", true), QXResult::Ok);
-        EXPECT_EQ(SetPreferenceInteger(L"glimmerBox.qxPhotoSlideshow.interval", 3), QXResult::Ok);
-        EXPECT_EQ(preferences->Save(), QXResult::Ok);
-        account.reset();
-        site.reset();
-        EXPECT_EQ(manager.TerminateAll(), QXResult::Ok);
-    }
-
-    void TearDown() override {
-        if (HasFailure() && m_x)
-            SaveScreen("program-failure");
-        ProgramFixture::TearDown();
-    }
-
-    // Waits until the active view's answer begins with `prefix`.
-    bool WaitForView(const std::string& prefix, std::chrono::seconds limit = 180s) {
-        return WaitFor([&] { return (m_view = Ask("view")).rfind("view " + prefix, 0) == 0; }, limit);
-    }
-    // Presses `keys` in turn, a second apart, again and again until the
-    // active view is `prefix`: a page takes keys only once it has been
-    // filled, which takes its time on a busy machine.
-    bool PressUntilView(const PrivateXServer& x, const std::vector<KeySym>& keys, const std::string& prefix) {
-        return WaitFor(
-            [&] {
-                for (KeySym key : keys) {
-                    if ((m_view = Ask("view")).rfind("view " + prefix, 0) == 0)
-                        return true;
-                    if (Window window = x.MainWindow())
-                        x.PressKey(window, key);
-                    std::this_thread::sleep_for(1s);
-                }
-                return (m_view = Ask("view")).rfind("view " + prefix, 0) == 0;
-            },
-            180s);
-    }
-    // The photo the active view shows, from its answer, or -1.
-    int Showing() const {
-        const auto at = m_view.find(" showing ");
-        return at == std::string::npos ? -1 : std::atoi(m_view.c_str() + at + 9);
-    }
-
-    // Writes what the program's window shows to `name`.png in the
-    // screenshot folder, for a person to look at.
-    void SaveScreen(const std::string& name) {
-        const Window window = m_x->MainWindow();
-        const cv::Mat picture = window ? m_x->Grab(window) : cv::Mat();
-        if (!picture.empty())
-            EXPECT_TRUE(shelltest::SaveScreenshot(picture, name));
-    }
-
-    std::unique_ptr<PrivateXServer> m_x;
-    std::string m_account;
-    std::string m_view;
-};
+class ProgramEndToEnd : public shelltest::PhotoFolderProgram {};
 
 TEST_F(ProgramEndToEnd, ANewUserOpensTheAlbumSliderAndADissolveSlideshowThatKeepsTheDisplayAwake) {
     m_x = std::make_unique<PrivateXServer>();
@@ -270,40 +139,6 @@ TEST_F(ProgramEndToEnd, ANewUserOpensTheAlbumSliderAndADissolveSlideshowThatKeep
     EXPECT_EQ(g_subprocess_get_exit_status(m_program), 0);
 }
 
-// Where the program says its window's parts lie ("layout" request), in
-// screen pixels.
-struct Box {
-    int x = 0, y = 0, width = 0, height = 0;
-    int Right() const { return x + width; }
-    int Bottom() const { return y + height; }
-    bool operator==(const Box&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Box& box) {
-    return out << box.width << "x" << box.height << "+" << box.x << "+" << box.y;
-}
-
-struct Layout {
-    bool valid = false;
-    Box window, content, view;
-    int innerWidth = 0, innerHeight = 0;
-    bool maximised = false;
-};
-
-Layout ParseLayout(const std::string& answer) {
-    Layout layout;
-    int maximised = 0;
-    layout.valid =
-        std::sscanf(answer.c_str(),
-                    "layout window %d %d %d %d content %d %d %d %d view %d %d %d %d inner %d %d maximised %d",
-                    &layout.window.x, &layout.window.y, &layout.window.width, &layout.window.height,
-                    &layout.content.x, &layout.content.y, &layout.content.width, &layout.content.height,
-                    &layout.view.x, &layout.view.y, &layout.view.width, &layout.view.height,
-                    &layout.innerWidth, &layout.innerHeight, &maximised) == 15;
-    layout.maximised = maximised == 1;
-    return layout;
-}
-
 // The content area's distance from the window's edges: left, top, right,
 // bottom.
 std::array<int, 4> Margins(const Layout& layout) {
@@ -337,20 +172,6 @@ Box Around(const cv::Mat& screen, const std::function<bool(const cv::Vec3b&)>& m
 // whole content area again.
 class ProgramWindowSizes : public ProgramEndToEnd {
 protected:
-    // The program on a desktop: an X server of its own with a window
-    // manager, up to its home page.
-    void StartOnADesktop() {
-        m_x = std::make_unique<PrivateXServer>(PrivateXServer::Options{1600, 1000, true});
-        ASSERT_TRUE(m_x->Connection());
-        m_bus = std::make_unique<platform::testing::PrivateDBus>();
-        Start(*m_x, *m_bus);
-        ASSERT_TRUE(WaitForView("Home")) << m_view;
-        ASSERT_TRUE(WaitFor([&] { return m_x->ClientWindow() != 0; }, 120s))
-            << "the window manager has no window";
-    }
-
-    Layout CurrentLayout() { return ParseLayout(Ask("layout")); }
-
     // Waits until the window is as asked and the active view covers the
     // content area; the layout then.
     Layout Settled(const std::function<bool(const Layout&)>& windowIsAsAsked, bool webPage) {
@@ -463,8 +284,6 @@ protected:
             SaveScreen("window-size-" + file);
         }
     }
-
-    std::unique_ptr<platform::testing::PrivateDBus> m_bus;
 };
 
 TEST_F(ProgramWindowSizes, TheHomePageTheAlbumAndTheSlideshowFillTheWindowAfterEveryChangeOfItsSize) {

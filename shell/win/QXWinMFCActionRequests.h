@@ -22,7 +22,7 @@ class MainFrameWindow;
 //                        photo it shows; "view" alone without a view.
 //   "handover"           answers "handover " and DescribeInstanceHandOvers
 //                        (InstanceHandOver.h): what later starts handed over.
-//   "layout", "mark on", "mark off", "frames start", "frames stop"
+//   "layout", "mark on", "mark off", "box <id>", "frames start", "frames stop"
 //                        where the main window's parts lie on the screen
 //                        (WindowLayoutRequests.h), once the main window is
 //                        known (SetActionRequestFrame).

@@ -21,6 +21,10 @@ class MainFrameWindow;
 //               of the active web page, above everything the page shows;
 //               "mark off" takes it away again. Answers "mark 1", or "mark 0"
 //               when the active page is no web page.
+//   "box ID"    answers "box X Y W H": where the element of the active web
+//               page whose id is ID (letters, digits, '-' and '_') lies on
+//               the screen; "box 0 0 0 0" when there is no such element or
+//               the page does not show it.
 //   "frames start" starts timing the paints of the active page (a
 //               slideshow's canvas): answers "frames 1", or "frames 0"
 //               without an active page. "frames stop" stops and answers

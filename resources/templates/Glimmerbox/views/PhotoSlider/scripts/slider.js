@@ -73,6 +73,13 @@
             img.style.height = "";
         }
         img.style.transform = "translate(-50%, -50%)" + (turn ? " " + turn : "");
+        /* Never larger than the picture's own size: a small picture (the
+           program's stand-in for one it cannot show among them) stays
+           sharp in the middle. */
+        var ownWidth = Number(picture.width);
+        var ownHeight = Number(picture.height);
+        img.style.maxWidth = ownWidth > 0 ? ownWidth + "px" : "";
+        img.style.maxHeight = ownHeight > 0 ? ownHeight + "px" : "";
     }
 
     function place(slide, offset, animated) {
@@ -183,6 +190,9 @@
     window.addPaddingForCaption = function (height) {
         if (typeof height === "string" && /^[0-9]{1,4}px$/.test(height)) {
             document.documentElement.style.setProperty("--caption-padding", height);
+            /* Room asked for means the bars stand over the page (full
+               screen): the counter at the top gives way to the top bar. */
+            document.body.classList.toggle("under-bars", !/^0+px$/.test(height));
         }
     };
     window.showFolderMissing = function () {
