@@ -118,7 +118,12 @@ TEST_F(HandlerTest, OAuth20ImplicitTokenIsBoundedLikeEveryOtherToken) {
         QXBrowserHandlerOAuth20GetAuthorizationCode handler(facebook, {L"s1", L""}, reported);
         EXPECT_TRUE(Before(handler, uri + L"#access_token=" + token + L"&state=s1"));
         ASSERT_EQ(reported->reports.size(), 1u);
-        EXPECT_EQ(reported->reports[0], c.signsIn ? Report(token, L"", true) : Report(L"", L"", false));
+        // Compared by size: a failure shows no megabyte of text.
+        const auto& [access, refresh, ok] = reported->reports[0];
+        EXPECT_EQ(ok, c.signsIn);
+        EXPECT_EQ(access.size(), c.signsIn ? c.length : 0u);
+        EXPECT_EQ(access == token, c.signsIn);
+        EXPECT_TRUE(refresh.empty());
     }
 }
 
