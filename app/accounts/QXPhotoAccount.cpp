@@ -2,6 +2,7 @@
 
 #include "app/accounts/QXAccountFile.h"
 #include "app/accounts/QXAccountFolders.h"
+#include "app/album/QXPhotoAddressPolicy.h"
 #include "app/album/QXPhotoAlbumLoader.h"
 #include "app/photosite/IQXPhotoService.h"
 #include "framework/core/IQXHttpClientFactoryService.h"
@@ -147,7 +148,9 @@ void QXPhotoAccount::FetchThumbnail(const LQXPath& folder) {
     std::shared_ptr<IQXHttpClientFactoryService> factory;
     std::shared_ptr<IQXHttpClient> client;
     if (GetHttpClientFactoryService(factory) != QXResult::Ok || !factory ||
-        factory->CreateHttpClient(client) != QXResult::Ok || !client)
+        factory->CreateHttpClient(client) != QXResult::Ok || !client ||
+        client->SetPublicAddressesOnly(KeepsToPublicAddresses(QXAnsweredDownload::AccountPicture, *this)) !=
+            QXResult::Ok)
         return;
     LQXPath target = folder;
     if (!target.Append(L"account_thumbnail") || !FetchAccountThumbnail(*client, url, target))

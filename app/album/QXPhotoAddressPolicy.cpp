@@ -29,7 +29,7 @@ const SiteHosts kSiteHosts[] = {
 
 } // namespace
 
-bool PhotoDownloadsKeepToPublicAddresses(IQXPhotoAccount& account) {
+bool KeepsToPublicAddresses(QXAnsweredDownload, IQXPhotoAccount& account) {
     std::shared_ptr<IQXPhotoSite> site;
     std::wstring name;
     if (account.GetPhotoSite(site) != QXResult::Ok || !site || site->GetUniqueName(name) != QXResult::Ok)

@@ -31,7 +31,7 @@ QXResult QXPhotoAlbumCache::DownloadThumbnail() {
     // not fetched: the HTTP client reads no local file.
     if (GetFolderPictureURL(folderPicture) && url == folderPicture)
         return CopyTemplatePicture(m_base, L"Folder.png", L"png");
-    return m_base.DownloadThumbnail();
+    return m_base.DownloadThumbnailAs(QXAnsweredDownload::Cover);
 }
 
 QXResult QXPhotoAlbumCache::GetItemCount(int& count) {

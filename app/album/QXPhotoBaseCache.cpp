@@ -94,6 +94,10 @@ QXResult QXPhotoBaseCache::IsThumbnailCached(bool& cached) {
 }
 
 QXResult QXPhotoBaseCache::DownloadThumbnail() {
+    return DownloadThumbnailAs(QXAnsweredDownload::Thumbnail);
+}
+
+QXResult QXPhotoBaseCache::DownloadThumbnailAs(QXAnsweredDownload download) {
     std::wstring url;
     (void)GetThumbnailUrl(url); // always Ok
     if (url.empty())
@@ -105,7 +109,7 @@ QXResult QXPhotoBaseCache::DownloadThumbnail() {
     (void)GetAccount(account); // always Ok; there is one, or there would be no target
     std::wstring extension;
     if (!account || !DownloadPictureToCache(url, target, extension, kThumbnailBound, ThumbnailFitMutex(),
-                                            PhotoDownloadsKeepToPublicAddresses(*account)))
+                                            KeepsToPublicAddresses(download, *account)))
         return QXResult::False;
     SetThumbnailExtension(extension);
     return QXResult::Ok;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/album/QXImageFileSize.h"
+#include "app/album/QXPhotoAddressPolicy.h"
 #include "app/album/QXPhotoBase.h"
 #include "app/album/QXPhotoCachePaths.h"
 
@@ -23,8 +24,11 @@ public:
     // Probes the cache and keeps the extension found (or none).
     QXResult IsThumbnailCached(bool& cached) override;
     // NotFound without a thumbnail URL; Ok when the thumbnail file was
-    // made, else False.
+    // made, else False. An item's thumbnail.
     QXResult DownloadThumbnail() override;
+    // The same for the road `download` (an item's thumbnail, an album's
+    // cover).
+    QXResult DownloadThumbnailAs(QXAnsweredDownload download);
     // Takes a picture file that was fetched some other way into the cache
     // as the thumbnail; Ok when made, else False.
     QXResult StoreThumbnailFile(const LQXPath& file);

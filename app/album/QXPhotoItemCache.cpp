@@ -9,7 +9,7 @@ QXResult QXPhotoItemCache::DownloadThumbnail() {
     std::wstring url;
     if (GetThumbnailUrl(url) != QXResult::Ok)
         return QXResult::False;
-    return m_base.DownloadThumbnail();
+    return m_base.DownloadThumbnailAs(QXAnsweredDownload::Thumbnail);
 }
 
 QXResult QXPhotoItemCache::GetContentUrl(std::wstring& url) {
@@ -82,7 +82,7 @@ QXResult QXPhotoItemCache::DownloadContent() {
     (void)GetAccount(account); // always Ok; there is one, or there would be no target
     std::wstring extension;
     if (!account || !DownloadPictureToCache(url, target, extension, GetPhotoContentBound(), ContentFitMutex(),
-                                            PhotoDownloadsKeepToPublicAddresses(*account)))
+                                            KeepsToPublicAddresses(QXAnsweredDownload::Photo, *account)))
         return QXResult::False;
     SetContentExtension(extension);
     return QXResult::Ok;

@@ -4,6 +4,7 @@
 #include "app/photosite/QXBrowserHandlerOAuth.h"
 #include "app/photosite/QXOAuth10Sites.h"
 #include "app/photosite/QXOAuth20Sites.h"
+#include "app/photosite/QXOAuthExchanges.h"
 #include "app/photosite/testing/QXOAuthTestProvider.h"
 #include "framework/core/QXUtf.h"
 
@@ -96,6 +97,33 @@ TEST_F(HandlerTest, OAuth20ImplicitRedirectNeedsItsStateAndReportsOnce) {
         EXPECT_TRUE(Before(other, url));
         ASSERT_EQ(refused->reports.size(), 1u) << ToUTF8(url);
         EXPECT_EQ(refused->reports[0], Report(L"", L"", false)) << ToUTF8(url);
+    }
+}
+
+// The implicit token comes in the address, not in a bounded answer: it is
+// held to the same length as every other token, and one past it ends the
+// sign-in as refused.
+TEST_F(HandlerTest, OAuth20ImplicitTokenIsBoundedLikeEveryOtherToken) {
+    std::shared_ptr<IQXOAuth20Site> facebook;
+    ASSERT_EQ(oauth20->FindSite(L"Facebook", facebook), QXResult::Ok);
+    const std::wstring uri = L"https://www.facebook.com/connect/login_success.html";
+    const struct {
+        std::size_t length;
+        bool signsIn;
+    } cases[] = {{kQXMaxTokenLength, true}, {kQXMaxTokenLength + 1, false}, {std::size_t{1} << 20, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        const std::wstring token(c.length, L't');
+        auto reported = std::make_shared<Recorder>();
+        QXBrowserHandlerOAuth20GetAuthorizationCode handler(facebook, {L"s1", L""}, reported);
+        EXPECT_TRUE(Before(handler, uri + L"#access_token=" + token + L"&state=s1"));
+        ASSERT_EQ(reported->reports.size(), 1u);
+        // Compared by size: a failure shows no megabyte of text.
+        const auto& [access, refresh, ok] = reported->reports[0];
+        EXPECT_EQ(ok, c.signsIn);
+        EXPECT_EQ(access.size(), c.signsIn ? c.length : 0u);
+        EXPECT_EQ(access == token, c.signsIn);
+        EXPECT_TRUE(refresh.empty());
     }
 }
 

@@ -181,8 +181,11 @@ QXResult QXOAuth20SiteFacebook::ParseRedirect(const std::wstring& url, const std
     std::wstring rest = url.substr(uri.size());
     redirect.state = QXOAuth20RedirectState::Implicit;
     if (rest.starts_with(L"#access_token=")) {
-        redirect.approved = true;
         redirect.value = CutAt(rest.substr(14), L'&');
+        // Held to the bound of every other token; a longer one is no answer.
+        redirect.approved = IsTokenWithinBound(redirect.value);
+        if (!redirect.approved)
+            redirect.value.clear();
         redirect.returnedState = PairValue(rest.substr(1), L"state");
     } else if (rest.starts_with(L"?error=")) {
         redirect.returnedState = PairValue(CutAt(rest.substr(1), L'#'), L"state");

@@ -83,11 +83,15 @@ public:
     // A QXAbortScope of the requesting thread is asked as well.
     virtual QXResult SetAbortPredicate(std::function<bool()> shouldAbort) = 0;
     // Refuses every connection to a non-public address (loopback, local
-    // networks, link-local: IsNonPublicAddress), judged on the address each
+    // networks, link-local: IsNonPublicAddress) or to one of this machine's
+    // own addresses (IsRefusedOutsideAddress), judged on the address each
     // connection is made to after the name is resolved, redirects included;
-    // such a request fails as if nothing answered. For addresses that come
-    // from outside, so they cannot reach services of this machine or its
-    // network. Off until set; set before the request.
+    // such a request fails as if nothing answered. Through a proxy (the
+    // proxy variables libcurl reads) the proxy is reached wherever it is, and
+    // the host of the URL and of each redirect is judged by name before it
+    // is asked for (IsRefusedOutsideHost). For addresses that come from
+    // outside, so they cannot reach services of this machine or its network.
+    // Off until set; set before the request.
     virtual QXResult SetPublicAddressesOnly(bool only) = 0;
     // Certificates to trust instead of the system's bundle (PEM file).
     virtual QXResult SetCAFile(const LQXPath& file) = 0;

@@ -1,6 +1,8 @@
 #include "framework/core/QXNetworkAddress.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -31,6 +33,44 @@ bool IsNonPublicIPv6(const std::uint8_t a[16]) {
            (a[0] == 0xFE && (a[1] & 0xC0) == 0x80) || // link-local fe80::/10
            (a[0] == 0xFE && (a[1] & 0xC0) == 0xC0) || // site-local fec0::/10
            a[0] == 0xFF;                              // multicast
+}
+
+// The address bytes of an IPv4 or IPv6 socket address, an IPv4-mapped IPv6
+// address as its IPv4 bytes; false for anything else.
+bool AddressBytes(const sockaddr* address, std::size_t length, int& family, std::uint8_t bytes[16]) {
+    static const std::uint8_t kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+    if (!address || length < sizeof(sockaddr))
+        return false;
+    if (address->sa_family == AF_INET && length >= sizeof(sockaddr_in)) {
+        sockaddr_in in{};
+        std::memcpy(&in, address, sizeof in);
+        std::memcpy(bytes, &in.sin_addr, 4);
+        family = AF_INET;
+        return true;
+    }
+    if (address->sa_family == AF_INET6 && length >= sizeof(sockaddr_in6)) {
+        sockaddr_in6 in6{};
+        std::memcpy(&in6, address, sizeof in6);
+        if (std::memcmp(in6.sin6_addr.s6_addr, kMapped, 12) == 0) {
+            std::memcpy(bytes, in6.sin6_addr.s6_addr + 12, 4);
+            family = AF_INET;
+        } else {
+            std::memcpy(bytes, in6.sin6_addr.s6_addr, 16);
+            family = AF_INET6;
+        }
+        return true;
+    }
+    return false;
+}
+
+std::size_t SocketAddressLength(const sockaddr* address) {
+    if (!address)
+        return 0;
+    if (address->sa_family == AF_INET)
+        return sizeof(sockaddr_in);
+    if (address->sa_family == AF_INET6)
+        return sizeof(sockaddr_in6);
+    return 0;
 }
 
 } // namespace
@@ -77,4 +117,48 @@ bool IsNonPublicHostText(const std::wstring& host) {
     if (inet_pton(AF_INET6, text.c_str(), bytes) == 1)
         return IsNonPublicIPv6(bytes);
     return false;
+}
+
+bool IsThisMachinesAddress(const sockaddr* address, std::size_t length) {
+    int family = 0;
+    std::uint8_t bytes[16];
+    if (!AddressBytes(address, length, family, bytes))
+        return false;
+    ifaddrs* interfaces = nullptr;
+    if (getifaddrs(&interfaces) != 0)
+        return false;
+    bool own = false;
+    for (const ifaddrs* entry = interfaces; entry && !own; entry = entry->ifa_next) {
+        int entryFamily = 0;
+        std::uint8_t entryBytes[16];
+        own = AddressBytes(entry->ifa_addr, SocketAddressLength(entry->ifa_addr), entryFamily, entryBytes) &&
+              entryFamily == family && std::memcmp(entryBytes, bytes, family == AF_INET ? 4 : 16) == 0;
+    }
+    freeifaddrs(interfaces);
+    return own;
+}
+
+bool IsRefusedOutsideAddress(const sockaddr* address, std::size_t length) {
+    return IsNonPublicAddress(address, length) || IsThisMachinesAddress(address, length);
+}
+
+bool IsRefusedOutsideHost(std::string_view host) {
+    std::string name(host);
+    if (name.size() >= 2 && name.front() == '[' && name.back() == ']')
+        name = name.substr(1, name.size() - 2);
+    if (name.empty() || name.find('\0') != std::string::npos)
+        return false;
+    std::wstring wide(name.begin(), name.end());
+    if (IsNonPublicHostText(wide.find(':') == std::wstring::npos ? wide : L"[" + wide + L"]"))
+        return true;
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0 || !found)
+        return false;
+    bool refused = false;
+    for (const addrinfo* entry = found; entry && !refused; entry = entry->ai_next)
+        refused = IsRefusedOutsideAddress(entry->ai_addr, entry->ai_addrlen);
+    freeaddrinfo(found);
+    return refused;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 struct sockaddr;
 
@@ -20,3 +21,23 @@ bool IsNonPublicAddress(const sockaddr* address, std::size_t length);
 // literal in those ranges, or "localhost" and names below it. Other names
 // are not looked up and give false.
 bool IsNonPublicHostText(const std::wstring& host);
+
+// True when `address` is one of this machine's own interface addresses, of
+// any interface that is there at the time of the call (asked afresh each
+// time: addresses come and go). A mapped IPv6 form of an IPv4 address counts
+// as that address.
+bool IsThisMachinesAddress(const sockaddr* address, std::size_t length);
+
+// The rule for addresses that come from outside (a service's answers and
+// their redirects): refused when non-public (IsNonPublicAddress) or one of
+// this machine's own (IsThisMachinesAddress), as a service bound to every
+// interface answers on those as well.
+bool IsRefusedOutsideAddress(const sockaddr* address, std::size_t length);
+
+// The same rule on a URL's host (ASCII; an IPv6 literal with or without its
+// brackets), for a request whose connection goes elsewhere (a proxy): an
+// address literal in any spelling the resolver takes, "localhost" and names
+// below it, and a name that this machine resolves to at least one refused
+// address are refused. A name this machine cannot resolve is not: only the
+// proxy can tell where it leads.
+bool IsRefusedOutsideHost(std::string_view host);

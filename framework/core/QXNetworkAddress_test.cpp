@@ -1,11 +1,16 @@
 #include "framework/core/QXNetworkAddress.h"
 
+#include "framework/core/testing/QXNetworkTesting.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -93,6 +98,58 @@ TEST(QXNetworkAddress, HostTextsNameNonPublicAddressesByTheirLiteralsAlone) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsNonPublicHostText(c.host), c.nonPublic) << static_cast<int>(c.nonPublic);
+}
+
+bool IsRefused(const char* text) {
+    sockaddr_in in{};
+    sockaddr_in6 in6{};
+    if (inet_pton(AF_INET, text, &in.sin_addr) == 1) {
+        in.sin_family = AF_INET;
+        return IsRefusedOutsideAddress(reinterpret_cast<const sockaddr*>(&in), sizeof in);
+    }
+    EXPECT_EQ(inet_pton(AF_INET6, text, &in6.sin6_addr), 1) << text;
+    in6.sin6_family = AF_INET6;
+    return IsRefusedOutsideAddress(reinterpret_cast<const sockaddr*>(&in6), sizeof in6);
+}
+
+// The ranges are not all: this machine may have addresses no range names
+// (a public IPv4, a global IPv6, a documentation address), and a service
+// bound to every interface answers on each of them.
+TEST(QXNetworkAddress, ThisMachinesOwnAddressesAreRefusedWhateverTheyAre) {
+    const std::vector<std::string> own = qxtesting::OwnPublicLookingAddresses(false);
+    if (own.empty())
+        GTEST_SKIP() << "this machine has no address outside the refused ranges";
+    for (const std::string& address : own) {
+        SCOPED_TRACE(address);
+        EXPECT_TRUE(IsRefused(address.c_str()));
+        EXPECT_TRUE(IsRefusedOutsideHost(address));
+        EXPECT_TRUE(IsRefusedOutsideHost("[" + address + "]"));
+        if (address.find(':') == std::string::npos) {
+            EXPECT_TRUE(IsRefused(("::ffff:" + address).c_str()));
+        }
+    }
+    for (const char* other : {"8.8.8.8", "93.184.216.34", "2001:4860:4860::8888"})
+        EXPECT_FALSE(IsRefused(other)) << other;
+}
+
+// By name, before a request through a proxy: literals in any spelling the
+// resolver takes and loopback names are refused; public literals are not.
+TEST(QXNetworkAddress, HostsAreJudgedByWhatThisMachineResolvesThemTo) {
+    const struct {
+        const char* host;
+        bool refused;
+    } cases[] = {
+        {"127.0.0.1", true},  {"127.1", true},
+        {"2130706433", true}, {"0x7f.0.0.1", true},
+        {"localhost", true},  {"a.localhost", true},
+        {"[::1]", true},      {"::ffff:127.0.0.1", true},
+        {"10.0.0.5", true},   {"169.254.169.254", true},
+        {"[fd00::2]", true},  {"93.184.216.34", false},
+        {"8.8.8.8", false},   {"[2001:4860:4860::8888]", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsRefusedOutsideHost(c.host), c.refused) << c.host;
 }
 
 } // namespace

@@ -4,12 +4,14 @@
 #include "framework/core/QXAbortScope.h"
 #include "framework/core/QXNetworkAddress.h"
 #include "framework/core/QXUtf.h"
+#include "framework/core/win/QXOutsideAddressRule.h"
 
 #include <curl/curl.h>
 #include <sys/socket.h>
 
 #include <filesystem>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 
 namespace {
@@ -38,13 +40,25 @@ size_t WriteToSink(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
-// Opens the socket of a connection only to a public address: the check
-// sees the address after resolution, for every connection of the request
-// and its redirects.
-curl_socket_t OpenPublicSocket(void*, curlsocktype purpose, curl_sockaddr* address) {
-    if (purpose != CURLSOCKTYPE_IPCXN || IsNonPublicAddress(&address->addr, address->addrlen))
+// Opens the socket of a connection only to an address the rule lets
+// through: a configured proxy (wherever it is), else a public address that
+// is not this machine's own. The check sees the address after resolution,
+// for every connection of the request and its redirects.
+curl_socket_t OpenCheckedSocket(void* user, curlsocktype purpose, curl_sockaddr* address) {
+    const auto* rule = static_cast<const QXOutsideAddressRule*>(user);
+    if (purpose != CURLSOCKTYPE_IPCXN || (!rule->IsProxy(&address->addr, address->addrlen) &&
+                                          IsRefusedOutsideAddress(&address->addr, address->addrlen)))
         return CURL_SOCKET_BAD;
     return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+// Through a proxy, the host of each redirect is judged as its Location
+// arrives, before libcurl goes there: a refused one fails the transfer.
+size_t WriteCheckedHeader(char* data, size_t size, size_t count, void* user) {
+    auto* rule = static_cast<QXOutsideAddressRule*>(user);
+    if (!rule->TakeHeaderLine(std::string_view(data, size * count)))
+        return 0;
+    return WriteToSink(data, size, count, rule->headers);
 }
 
 bool HasLineBreakOrNul(const std::wstring& text) {
@@ -144,8 +158,18 @@ bool QXcURLHttpClient::PrepareRequest(const std::wstring& url) {
                                 static_cast<long>(m_timeouts.lowSpeedTime.count())) == CURLE_OK;
     ok = ok &&
          curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(m_timeouts.total.count())) == CURLE_OK;
-    if (m_publicAddressesOnly)
-        ok = ok && curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, OpenPublicSocket) == CURLE_OK;
+    if (m_publicAddressesOnly) {
+        m_outsideRule = std::make_shared<QXOutsideAddressRule>();
+        m_outsideRule->curl = curl;
+        m_outsideRule->headers = &m_headerSink;
+        m_outsideRule->TakeConfiguredProxies();
+        // Through a proxy the sockets reach only the proxy: the URL's own
+        // host is judged before anything is sent.
+        if (m_outsideRule->throughProxy && !m_outsideRule->AllowsURL(utf8URL))
+            return false;
+        ok = ok && curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, OpenCheckedSocket) == CURLE_OK;
+        ok = ok && curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, m_outsideRule.get()) == CURLE_OK;
+    }
     // An announced length past the limit ends the request before its body.
     ok = ok && curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_maxBodyBytes)) ==
                    CURLE_OK;
@@ -154,8 +178,13 @@ bool QXcURLHttpClient::PrepareRequest(const std::wstring& url) {
 
     m_headerText = std::make_shared<std::stringstream>(std::ios::in | std::ios::out | std::ios::binary);
     m_headerSink = {m_headerText.get(), 0, kMaxHeaderBytes};
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &m_headerSink);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, WriteToSink);
+    if (m_outsideRule && m_outsideRule->throughProxy && m_followLocation) {
+        curl_easy_setopt(curl, CURLOPT_HEADERDATA, m_outsideRule.get());
+        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, WriteCheckedHeader);
+    } else {
+        curl_easy_setopt(curl, CURLOPT_HEADERDATA, &m_headerSink);
+        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, WriteToSink);
+    }
 
     m_body = std::make_shared<LQXTemporaryFileStream>(TemporaryFolder());
     if (!m_body->OpenForWrite(m_bodyOutput))

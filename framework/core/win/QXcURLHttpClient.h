@@ -10,6 +10,7 @@
 
 typedef void CURL;
 struct curl_slist;
+struct QXOutsideAddressRule;
 
 // Starts libcurl's global state once per process; true when it is up. Every
 // client calls it before its first transfer; the factory service calls it
@@ -98,5 +99,7 @@ private:
     LQXPath m_temporaryFolder;
     bool m_localFileURLAllowed = false;
     bool m_publicAddressesOnly = false;
+    // The rule's state while a request kept to public addresses runs.
+    std::shared_ptr<QXOutsideAddressRule> m_outsideRule;
     bool m_used = false;
 };

@@ -110,6 +110,8 @@ bool QXTestHttpServer::Start(const TestCertificate* tls, const std::string& file
     }
     if (!filesFolder.empty())
         argv.insert(argv.end(), {"--files", filesFolder});
+    if (!m_bind.empty())
+        argv.insert(argv.end(), {"--bind", m_bind});
     m_pid = Spawn(argv, fds[1], fds[0], true);
     close(fds[1]);
     std::string line;

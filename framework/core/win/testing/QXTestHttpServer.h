@@ -34,6 +34,9 @@ public:
     // command line, to which "--port 0" (and "--cert", "--key") are added.
     // It must print its port on its first line. Set before Start.
     void SetCommand(std::vector<std::string> command) { m_command = std::move(command); }
+    // Listens on `address` instead of 127.0.0.1 ("0.0.0.0", "::": every
+    // interface). Set before Start.
+    void SetBindAddress(std::string address) { m_bind = std::move(address); }
 
     // Plain HTTP, or HTTPS with `tls`. With `filesFolder` it also serves the
     // files of that folder as /files/<name>. False when the server did not
@@ -51,6 +54,7 @@ private:
     int m_port = 0;
     bool m_tls = false;
     std::vector<std::string> m_command;
+    std::string m_bind;
 };
 
 } // namespace qxtesting

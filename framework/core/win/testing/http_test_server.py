@@ -1,9 +1,14 @@
 #!/usr/bin/env python3
 """Loopback HTTP(S) server for the HTTP client's tests and benchmark.
 
-Listens on 127.0.0.1 on the port given (0 picks a free one), prints the
-chosen port on its first line of standard output, then serves until killed.
-With --cert and --key it speaks TLS.
+Listens on 127.0.0.1 (or the address of --bind: "0.0.0.0" or "::" for
+every interface) on the port given (0 picks a free one), prints the chosen
+port on its first line of standard output, then serves until killed. With
+--cert and --key it speaks TLS.
+
+It stands in for a plain HTTP proxy as well: a request in absolute form
+("GET http://any.host/path") is answered as if it were for this server, so
+any host name reaches the paths below through it.
 
 Paths:
   /status/<code>          that status; a short text body unless 204/304/1xx
@@ -307,11 +312,14 @@ def main():
     parser.add_argument("--cert")
     parser.add_argument("--key")
     parser.add_argument("--files")
+    parser.add_argument("--bind", default="127.0.0.1")
     args = parser.parse_args()
     global FILES_FOLDER
     FILES_FOLDER = args.files
 
-    server = Server(("127.0.0.1", args.port), Handler)
+    if ":" in args.bind:
+        Server.address_family = socket.AF_INET6
+    server = Server((args.bind, args.port), Handler)
     if args.cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(args.cert, args.key)
