@@ -5,6 +5,8 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gif_lib.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -125,17 +127,30 @@ bool DecodeGifFirstFrame(const std::string& fileName, int& width, int& height,
     const ColorMapObject* colours = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
     if (!colours || frame.Width < 0 || frame.Height < 0 || frame.Left < 0 || frame.Top < 0)
         return false;
+    if (frame.Width == 0 || frame.Height == 0)
+        return false;
     const int screenWidth = gif->SWidth, screenHeight = gif->SHeight;
+    // Each index's pixel, red-green-blue-alpha; the transparent one and
+    // those past the table as drawn (nothing, and opaque black).
+    std::array<std::array<std::uint8_t, 4>, 256> palette{};
+    for (int index = 0; index < 256; ++index) {
+        auto& pixel = palette[std::size_t(index)];
+        if (index < colours->ColorCount)
+            pixel = {colours->Colors[index].Red, colours->Colors[index].Green, colours->Colors[index].Blue,
+                     255};
+        else
+            pixel = {0, 0, 0, 255};
+    }
     std::vector<std::uint8_t> canvas(std::size_t(screenWidth) * screenHeight * 4, 0);
     std::vector<GifPixelType> line(std::size_t(frame.Width) + 1);
+    // The columns of the frame that land on the screen.
+    const int shown = std::max(0, std::min(frame.Width, screenWidth - frame.Left));
     // The rows in the order the file holds them: an interlaced frame in four
     // passes (every 8th from 0, every 8th from 4, every 4th from 2, every 2nd
     // from 1).
     static constexpr int kPassStart[] = {0, 4, 2, 1};
     static constexpr int kPassStep[] = {8, 8, 4, 2};
     const int passes = frame.Interlace ? 4 : 1;
-    if (frame.Width == 0 || frame.Height == 0)
-        return false;
     for (int pass = 0; pass < passes; ++pass) {
         const int start = frame.Interlace ? kPassStart[pass] : 0;
         const int step = frame.Interlace ? kPassStep[pass] : 1;
@@ -143,23 +158,13 @@ bool DecodeGifFirstFrame(const std::string& fileName, int& width, int& height,
             if (DGifGetLine(gif.get(), line.data(), frame.Width) == GIF_ERROR)
                 return false;
             const int y = frame.Top + row;
-            if (y >= screenHeight)
+            if (y >= screenHeight || shown == 0)
                 continue;
-            std::uint8_t* out = canvas.data() + std::size_t(y) * screenWidth * 4;
-            for (int column = 0; column < frame.Width; ++column) {
-                const int x = frame.Left + column;
+            std::uint8_t* out = canvas.data() + (std::size_t(y) * screenWidth + std::size_t(frame.Left)) * 4;
+            for (int column = 0; column < shown; ++column) {
                 const int index = line[std::size_t(column)];
-                if (x >= screenWidth)
-                    break;
-                if (index == transparent)
-                    continue;
-                std::uint8_t* pixel = out + std::size_t(x) * 4;
-                if (index < colours->ColorCount) {
-                    pixel[0] = colours->Colors[index].Red;
-                    pixel[1] = colours->Colors[index].Green;
-                    pixel[2] = colours->Colors[index].Blue;
-                }
-                pixel[3] = 255;
+                if (index != transparent)
+                    std::memcpy(out + std::size_t(column) * 4, palette[std::size_t(index)].data(), 4);
             }
         }
     }
@@ -169,8 +174,8 @@ bool DecodeGifFirstFrame(const std::string& fileName, int& width, int& height,
     return true;
 }
 
-// Any other kind gdk-pixbuf reads: its first frame, or its only picture.
-bool DecodeWithPixbuf(const std::string& fileName, int& width, int& height, std::vector<std::uint8_t>& rgba) {
+bool ReadWithGdkPixbuf(const std::string& fileName, int& width, int& height,
+                       std::vector<std::uint8_t>& rgba) {
     // The size the file declares, before anything is decoded: the decoder
     // allocates the whole canvas at once, whatever the few bytes behind it.
     gint declaredWidth = 0, declaredHeight = 0;
@@ -207,31 +212,49 @@ bool DecodeWithPixbuf(const std::string& fileName, int& width, int& height, std:
     return ok;
 }
 
-} // namespace
-
-bool DecodeFirstFrame(const std::string& fileName, int& width, int& height, std::vector<std::uint8_t>& rgba) {
+// Runs a decoder on a regular file (a FIFO would wait for a writer); false,
+// with the outs emptied, when it is none, the decoder fails or memory runs
+// short.
+bool Decode(bool (*decoder)(const std::string&, int&, int&, std::vector<std::uint8_t>&),
+            const std::string& fileName, int& width, int& height, std::vector<std::uint8_t>& rgba) {
     width = height = 0;
     rgba.clear();
-    QXImageType type = QXImageType::Unknown;
-    {
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(fileName, error))
-            return false; // a FIFO would wait for a writer
-        std::ifstream stream(fileName, std::ios::binary);
-        if (!stream || !DetectImageType(stream, type))
-            return false;
-    }
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(fileName, error))
+        return false;
     try {
-        const bool decoded = type == QXImageType::GIF ? DecodeGifFirstFrame(fileName, width, height, rgba)
-                                                      : DecodeWithPixbuf(fileName, width, height, rgba);
-        if (decoded)
+        if (decoder(fileName, width, height, rgba))
             return true;
     } catch (const std::bad_alloc&) {
-        // Memory ran short: no picture.
+        // No picture.
     }
     width = height = 0;
     rgba.clear();
     return false;
+}
+
+// A GIF, by its first bytes, read with giflib; any other kind with
+// gdk-pixbuf.
+bool ReadFirstFrame(const std::string& fileName, int& width, int& height, std::vector<std::uint8_t>& rgba) {
+    QXImageType type = QXImageType::Unknown;
+    {
+        std::ifstream stream(fileName, std::ios::binary);
+        if (!stream || !DetectImageType(stream, type))
+            return false;
+    }
+    return type == QXImageType::GIF ? DecodeGifFirstFrame(fileName, width, height, rgba)
+                                    : ReadWithGdkPixbuf(fileName, width, height, rgba);
+}
+
+} // namespace
+
+bool DecodeFirstFrame(const std::string& fileName, int& width, int& height, std::vector<std::uint8_t>& rgba) {
+    return Decode(ReadFirstFrame, fileName, width, height, rgba);
+}
+
+bool DecodeWithGdkPixbuf(const std::string& fileName, int& width, int& height,
+                         std::vector<std::uint8_t>& rgba) {
+    return Decode(ReadWithGdkPixbuf, fileName, width, height, rgba);
 }
 
 } // namespace platform

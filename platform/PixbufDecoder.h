@@ -17,4 +17,11 @@ namespace platform {
 // Any thread.
 bool DecodeFirstFrame(const std::string& fileName, int& width, int& height, std::vector<std::uint8_t>& rgba);
 
+// The picture gdk-pixbuf makes of the file, with the outs, the size check
+// and the failures of DecodeFirstFrame: its only picture, or for an
+// animation the still gdk-pixbuf shows, after loading every frame. Any
+// thread.
+bool DecodeWithGdkPixbuf(const std::string& fileName, int& width, int& height,
+                         std::vector<std::uint8_t>& rgba);
+
 } // namespace platform

@@ -10,7 +10,6 @@
 
 #include "framework/core/testing/QXTestFolder.h"
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
@@ -103,7 +102,7 @@ int Stripes(int x, int y) {
     return (x / 2 + y) % 4;
 }
 
-// What gdk-pixbuf shows as the animation's still, red-green-blue-alpha.
+// A decoded picture, red-green-blue-alpha.
 struct Picture {
     bool ok = false;
     int width = 0, height = 0;
@@ -112,23 +111,7 @@ struct Picture {
 
 Picture AsGdkPixbufShowsIt(const std::string& file) {
     Picture picture;
-    GdkPixbufAnimation* animation = gdk_pixbuf_animation_new_from_file(file.c_str(), nullptr);
-    if (!animation)
-        return picture;
-    GdkPixbuf* still = gdk_pixbuf_animation_get_static_image(animation);
-    GdkPixbuf* frame = still ? gdk_pixbuf_add_alpha(still, FALSE, 0, 0, 0) : nullptr;
-    g_object_unref(animation);
-    if (!frame)
-        return picture;
-    picture.ok = true;
-    picture.width = gdk_pixbuf_get_width(frame);
-    picture.height = gdk_pixbuf_get_height(frame);
-    const int stride = gdk_pixbuf_get_rowstride(frame);
-    const guchar* pixels = gdk_pixbuf_read_pixels(frame);
-    for (int y = 0; y < picture.height; ++y)
-        picture.rgba.insert(picture.rgba.end(), pixels + std::size_t(y) * stride,
-                            pixels + std::size_t(y) * stride + std::size_t(picture.width) * 4);
-    g_object_unref(frame);
+    picture.ok = platform::DecodeWithGdkPixbuf(file, picture.width, picture.height, picture.rgba);
     return picture;
 }
 
