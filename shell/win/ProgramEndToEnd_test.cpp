@@ -12,20 +12,12 @@
 // QXWinMFCActionRequests.h), the same texts their toolbar buttons run.
 // Every wait is for a condition, with generous limits.
 
-#include "app/accounts/QXPhotoService.h"
-#include "app/accounts/QXPhotoSites.h"
-#include "app/photosite/IQXPhotoAccount.h"
-#include "app/photosite/IQXPhotoSite.h"
 #include "app/slideshow/win/testing/FakeDesktopBus.h"
 #include "framework/core/QXActionFields.h"
-#include "framework/core/QXEventService.h"
-#include "framework/core/QXServiceManager.h"
 #include "framework/core/QXUtf.h"
-#include "framework/core/QXXMLPreferenceService.h"
-#include "framework/core/testing/QXTestApplicationService.h"
 #include "framework/core/testing/TemporaryFolder.h"
-#include "framework/core/win/QXWinMFCDirectoryService.h"
 #include "platform/testing/PrivateDBus.h"
+#include "shell/win/testing/LinkedFolder.h"
 #include "shell/win/testing/ProgramTesting.h"
 
 #include <gio/gio.h>
@@ -95,48 +87,12 @@ protected:
 
     fs::path Pictures() const { return m_root.Path() / "pictures"; }
 
-    // What the user did before this run, done by the program's own code on
-    // the same folders: picked the folder in the folder site's picker (the
-    // account file is written as the program writes it), and in the
+    // What the user did before this run: linked the folder, and in the
     // slideshow settings asked for the display to stay awake and for three
     // seconds per slide.
     void LinkFolderAsTheUserWould() {
-        qxtesting::ScopedEnvironment data("XDG_DATA_HOME", (m_root.Path() / "data").string());
-        auto& manager = GetServiceManager();
-        auto preferences = std::make_shared<QXXMLPreferenceService>();
-        auto photos = std::make_shared<QXPhotoService>();
-        ASSERT_EQ(manager.RegisterService<IQXApplicationService>(
-                      std::make_shared<QXTestApplicationService>(L"Glimmerbox")),
-                  QXResult::Ok);
-        ASSERT_EQ(manager.RegisterService<IQXDirectoryService>(std::make_shared<QXWinMFCDirectoryService>()),
-                  QXResult::Ok);
-        ASSERT_EQ(manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>()), QXResult::Ok);
-        ASSERT_EQ(manager.RegisterService<IQXPreferenceService>(preferences), QXResult::Ok);
-        ASSERT_EQ(manager.RegisterService<IQXPhotoService>(photos), QXResult::Ok);
-        ASSERT_EQ(manager.InitializeAll(), QXResult::Ok);
-        ASSERT_EQ(photos->OnApplicationStarted(), QXResult::Ok); // makes the sites, reads the accounts
-
-        const std::wstring pictures = ToWide(Pictures().string());
-        QXPhotoSiteFolder::SetChooser([pictures](const LQXPath&, LQXPath& chosen) {
-            chosen = LQXPath(pictures);
-            return true;
-        });
-        std::shared_ptr<IQXPhotoSite> site;
-        ASSERT_EQ(photos->FindSite(L"Folder", site), QXResult::Ok);
-        EXPECT_EQ(site->StartAddAccount(nullptr), QXResult::Ok);
-        QXPhotoSiteFolder::SetChooser({});
-        std::shared_ptr<IQXPhotoAccount> account;
-        ASSERT_EQ(photos->GetAccount(0, account), QXResult::Ok);
-        std::wstring name;
-        ASSERT_EQ(account->GetUniqueName(name), QXResult::Ok);
-        m_account = ToUTF8(name);
-
-        EXPECT_EQ(SetPreferenceBoolean(L"glimmerBox.qxPhotoSlideshow.noSleep", true), QXResult::Ok);
-        EXPECT_EQ(SetPreferenceInteger(L"glimmerBox.qxPhotoSlideshow.interval", 3), QXResult::Ok);
-        EXPECT_EQ(preferences->Save(), QXResult::Ok);
-        account.reset();
-        site.reset();
-        EXPECT_EQ(manager.TerminateAll(), QXResult::Ok);
+        m_account = shelltest::LinkFolderAsTheUserWould(m_root.Path(), Pictures(), 3, true);
+        ASSERT_FALSE(m_account.empty());
     }
 
     void TearDown() override {
