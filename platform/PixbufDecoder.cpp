@@ -3,15 +3,179 @@
 #include "framework/core/QXImageSize.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gif_lib.h>
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
-bool DecodeFirstFrame(const std::string& fileName, int& width, int& height, std::vector<std::uint8_t>& rgba) {
-    width = height = 0;
-    rgba.clear();
+namespace {
+
+// An open file descriptor, closed with its holder.
+class FileHandle {
+public:
+    explicit FileHandle(int fd) : m_fd(fd) {}
+    ~FileHandle() {
+        if (m_fd >= 0)
+            (void)::close(m_fd);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// giflib's reader: as many bytes as are there, up to `count`.
+int ReadFromHandle(GifFileType* gif, GifByteType* buffer, int count) {
+    const int fd = *static_cast<const int*>(gif->UserData);
+    int done = 0;
+    while (done < count) {
+        const ssize_t got = ::read(fd, buffer + done, static_cast<std::size_t>(count - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<int>(got);
+    }
+    return done;
+}
+
+struct GifCloser {
+    void operator()(GifFileType* gif) const {
+        int error = 0;
+        (void)DGifCloseFile(gif, &error);
+    }
+};
+using GifReader = std::unique_ptr<GifFileType, GifCloser>;
+
+// Skips the sub-blocks of the extension whose first block DGifGetExtension
+// gave; false when the file ends or breaks inside them.
+bool SkipExtension(GifFileType* gif, GifByteType* block) {
+    while (block) {
+        if (DGifGetExtensionNext(gif, &block) == GIF_ERROR)
+            return false;
+    }
+    return true;
+}
+
+// The first frame of a GIF as a GIF viewer shows it before the animation
+// moves on: the logical screen, transparent where the frame leaves it (or is
+// transparent itself), with the frame's pixels at its place (cut at the
+// screen's edges) in its local colour table, else the global one. Reads the
+// file record by record and stops after the first image, so the frames
+// after it cost nothing, however many there are. A frame that is empty or
+// whose data ends early gives no picture; an index past the table is black.
+bool DecodeGifFirstFrame(const std::string& fileName, int& width, int& height,
+                         std::vector<std::uint8_t>& rgba) {
+    // Regular files only: a FIFO would wait for a writer.
+    FileHandle file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat status {};
+    if (file.Get() < 0 || ::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    int fd = file.Get();
+    int error = 0;
+    GifReader gif(DGifOpen(&fd, ReadFromHandle, &error));
+    if (!gif)
+        return false;
+    // The screen the frame is drawn on, before anything is decoded or
+    // allocated, and every frame's size (a decoder that allocates frames
+    // whole would take them all).
+    if (!IsDecodablePictureSize(static_cast<std::uint64_t>(std::max(0, gif->SWidth)),
+                                static_cast<std::uint64_t>(std::max(0, gif->SHeight))))
+        return false;
+    {
+        std::ifstream stream(fileName, std::ios::binary);
+        if (!stream || !AreGifFramesDecodable(stream))
+            return false;
+    }
+    int transparent = NO_TRANSPARENT_COLOR;
+    for (;;) {
+        GifRecordType record = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR)
+            return false;
+        if (record == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR)
+                return false;
+            // The graphic control extension: flags, delay, transparent index.
+            if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4)
+                transparent = (block[1] & 0x01) ? block[4] : NO_TRANSPARENT_COLOR;
+            if (!SkipExtension(gif.get(), block))
+                return false;
+            continue;
+        }
+        if (record != IMAGE_DESC_RECORD_TYPE)
+            return false; // the end, or no record: no frame to show
+        if (DGifGetImageDesc(gif.get()) == GIF_ERROR)
+            return false;
+        break;
+    }
+    const GifImageDesc& frame = gif->Image;
+    const ColorMapObject* colours = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
+    if (!colours || frame.Width < 0 || frame.Height < 0 || frame.Left < 0 || frame.Top < 0)
+        return false;
+    if (frame.Width == 0 || frame.Height == 0)
+        return false;
+    const int screenWidth = gif->SWidth, screenHeight = gif->SHeight;
+    // Each index's pixel, red-green-blue-alpha; the transparent one and
+    // those past the table as drawn (nothing, and opaque black).
+    std::array<std::array<std::uint8_t, 4>, 256> palette{};
+    for (int index = 0; index < 256; ++index) {
+        auto& pixel = palette[std::size_t(index)];
+        if (index < colours->ColorCount)
+            pixel = {colours->Colors[index].Red, colours->Colors[index].Green, colours->Colors[index].Blue,
+                     255};
+        else
+            pixel = {0, 0, 0, 255};
+    }
+    std::vector<std::uint8_t> canvas(std::size_t(screenWidth) * screenHeight * 4, 0);
+    std::vector<GifPixelType> line(std::size_t(frame.Width) + 1);
+    // The columns of the frame that land on the screen.
+    const int shown = std::max(0, std::min(frame.Width, screenWidth - frame.Left));
+    // The rows in the order the file holds them: an interlaced frame in four
+    // passes (every 8th from 0, every 8th from 4, every 4th from 2, every 2nd
+    // from 1).
+    static constexpr int kPassStart[] = {0, 4, 2, 1};
+    static constexpr int kPassStep[] = {8, 8, 4, 2};
+    const int passes = frame.Interlace ? 4 : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        const int start = frame.Interlace ? kPassStart[pass] : 0;
+        const int step = frame.Interlace ? kPassStep[pass] : 1;
+        for (int row = start; row < frame.Height; row += step) {
+            if (DGifGetLine(gif.get(), line.data(), frame.Width) == GIF_ERROR)
+                return false;
+            const int y = frame.Top + row;
+            if (y >= screenHeight || shown == 0)
+                continue;
+            std::uint8_t* out = canvas.data() + (std::size_t(y) * screenWidth + std::size_t(frame.Left)) * 4;
+            for (int column = 0; column < shown; ++column) {
+                const int index = line[std::size_t(column)];
+                if (index != transparent)
+                    std::memcpy(out + std::size_t(column) * 4, palette[std::size_t(index)].data(), 4);
+            }
+        }
+    }
+    width = screenWidth;
+    height = screenHeight;
+    rgba = std::move(canvas);
+    return true;
+}
+
+bool ReadWithGdkPixbuf(const std::string& fileName, int& width, int& height,
+                       std::vector<std::uint8_t>& rgba) {
     // The size the file declares, before anything is decoded: the decoder
     // allocates the whole canvas at once, whatever the few bytes behind it.
     gint declaredWidth = 0, declaredHeight = 0;
@@ -20,14 +184,6 @@ bool DecodeFirstFrame(const std::string& fileName, int& width, int& height, std:
         !IsDecodablePictureSize(static_cast<std::uint64_t>(declaredWidth),
                                 static_cast<std::uint64_t>(declaredHeight)))
         return false;
-    {
-        // A GIF frame larger than its screen is allocated whole as well.
-        std::ifstream stream(fileName, std::ios::binary);
-        QXImageType type = QXImageType::Unknown;
-        if (!stream || !DetectImageType(stream, type) ||
-            (type == QXImageType::GIF && !AreGifFramesDecodable(stream)))
-            return false;
-    }
     GError* error = nullptr;
     GdkPixbufAnimation* animation = gdk_pixbuf_animation_new_from_file(fileName.c_str(), &error);
     if (!animation) {
@@ -54,6 +210,51 @@ bool DecodeFirstFrame(const std::string& fileName, int& width, int& height, std:
     }
     g_object_unref(frame);
     return ok;
+}
+
+// Runs a decoder on a regular file (a FIFO would wait for a writer); false,
+// with the outs emptied, when it is none, the decoder fails or memory runs
+// short.
+bool Decode(bool (*decoder)(const std::string&, int&, int&, std::vector<std::uint8_t>&),
+            const std::string& fileName, int& width, int& height, std::vector<std::uint8_t>& rgba) {
+    width = height = 0;
+    rgba.clear();
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(fileName, error))
+        return false;
+    try {
+        if (decoder(fileName, width, height, rgba))
+            return true;
+    } catch (const std::bad_alloc&) {
+        // No picture.
+    }
+    width = height = 0;
+    rgba.clear();
+    return false;
+}
+
+// A GIF, by its first bytes, read with giflib; any other kind with
+// gdk-pixbuf.
+bool ReadFirstFrame(const std::string& fileName, int& width, int& height, std::vector<std::uint8_t>& rgba) {
+    QXImageType type = QXImageType::Unknown;
+    {
+        std::ifstream stream(fileName, std::ios::binary);
+        if (!stream || !DetectImageType(stream, type))
+            return false;
+    }
+    return type == QXImageType::GIF ? DecodeGifFirstFrame(fileName, width, height, rgba)
+                                    : ReadWithGdkPixbuf(fileName, width, height, rgba);
+}
+
+} // namespace
+
+bool DecodeFirstFrame(const std::string& fileName, int& width, int& height, std::vector<std::uint8_t>& rgba) {
+    return Decode(ReadFirstFrame, fileName, width, height, rgba);
+}
+
+bool DecodeWithGdkPixbuf(const std::string& fileName, int& width, int& height,
+                         std::vector<std::uint8_t>& rgba) {
+    return Decode(ReadWithGdkPixbuf, fileName, width, height, rgba);
 }
 
 } // namespace platform

@@ -3,6 +3,9 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <dlfcn.h>
+
+#include <cstdio>
+#include <string>
 #include <type_traits>
 
 namespace {
@@ -43,18 +46,41 @@ template <typename Function> Function Find(void* library, const char* symbol) {
     return reinterpret_cast<Function>(dlsym(library, symbol));
 }
 
+// What the user is told, once, when the codecs are missing: without them
+// only JPEG thumbnails are made, and every other picture shows as the
+// fallback picture.
+void SayMissing(const std::string& what) {
+    std::fprintf(stderr,
+                 "glimmerbox: the picture file codecs (%s) cannot be used: %s; pictures are shown as the "
+                 "fallback picture\n",
+                 GLIMMERBOX_IMAGE_CODECS_LIBRARY, what.c_str());
+}
+
 // Loaded once, by whichever thread asks first; the library stays for the
 // process's life.
 const Codecs& Loaded() {
     static const Codecs codecs = [] {
         Codecs found;
         void* library = dlopen(GLIMMERBOX_IMAGE_CODECS_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        if (!library)
+        if (!library) {
+            const char* why = dlerror();
+            SayMissing(why ? why : "it could not be loaded");
             return found;
+        }
         found.read = Find<ReadFunction>(library, kRead);
         found.write = Find<WriteFunction>(library, kWrite);
         found.haveWriter = Find<HaveWriterFunction>(library, kHaveWriter);
         found.encode = Find<EncodeFunction>(library, kEncode);
+        if (!found.Complete()) {
+            std::string missing;
+            for (const auto& [function, name] : {std::pair{found.read != nullptr, "cv::imread"},
+                                                 {found.write != nullptr, "cv::imwrite"},
+                                                 {found.haveWriter != nullptr, "cv::haveImageWriter"},
+                                                 {found.encode != nullptr, "cv::imencode"}})
+                if (!function)
+                    missing += (missing.empty() ? "" : ", ") + std::string(name);
+            SayMissing("it lacks " + missing);
+        }
         return found;
     }();
     return codecs;

@@ -14,7 +14,8 @@
 // (any thread; once per process) and later calls go straight to it. Each
 // call behaves as the OpenCV function of the same name, exceptions
 // included; when the library cannot be loaded, reading gives an empty
-// matrix and writing false.
+// matrix and writing false, and the first call says once on stderr which
+// library it is and why (the loader's own reason).
 namespace lqx {
 
 // cv::imread(path, flags).

@@ -293,33 +293,60 @@ TEST_F(QXContentsLoaderTest, LocalPicturesGetPreviewsAndThumbnails) {
 // A batch stopped after it made a preview keeps it: nothing is scheduled
 // for removal, and the file stays; the same batch run to its end removes it.
 TEST_F(QXContentsLoaderTest, OnlyABatchThatRanToItsEndRemovesItsPreviews) {
+    // Stops its batch from the report named, once the batch has made its
+    // preview.
     class Stopping : public QXRecordingHandler {
     public:
         std::shared_ptr<QXPhotoAlbumContentsLoaderThread> thread;
+        std::wstring stopAt;
         QXResult OnItemPreviewLoaded(int index, std::shared_ptr<IQXPhotoAlbumLoader> loader) override {
-            if (thread)
-                (void)thread->Stop(); // always Ok
+            StopAt(L"Preview");
             return QXRecordingHandler::OnItemPreviewLoaded(index, loader);
+        }
+        QXResult OnItemContentLoaded(int index, std::shared_ptr<IQXPhotoAlbumLoader> loader) override {
+            StopAt(L"Content");
+            return QXRecordingHandler::OnItemContentLoaded(index, loader);
+        }
+
+    private:
+        void StopAt(const std::wstring& report) {
+            if (thread && report == stopAt)
+                (void)thread->Stop(); // always Ok
         }
     };
     const std::string preview = m_folder.Root() + "/previews/a/preview.jpg";
-    for (bool stop : {true, false}) {
-        SCOPED_TRACE(stop ? "stopped at the first preview" : "run to its end");
+    const struct {
+        const char* what;
+        std::wstring stopAt;
+        Calls told;
+        bool removes;
+    } cases[] = {
+        {"stopped at the first preview", L"Preview", {L"Started", L"Preview 0", L"Finished"}, false},
+        {"stopped at the content, the last report",
+         L"Content",
+         {L"Started", L"Preview 0", L"Thumbnail 0", L"Content 0", L"Finished"},
+         false},
+        {"run to its end", L"", {L"Started", L"Preview 0", L"Thumbnail 0", L"Content 0", L"Finished"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         fs::remove_all(m_folder.Root() + "/previews");
         auto handler = std::make_shared<Stopping>();
         auto thread = std::make_shared<QXPhotoAlbumContentsLoaderThread>(m_loader, handler);
-        if (stop)
-            handler->thread = thread;
-        (void)thread->AddItemThumbnailRequest(0, Item({false, true, true})); // always Ok
+        handler->thread = thread;
+        handler->stopAt = c.stopAt;
+        const auto item = Item({false, true, true, false, false, true});
+        (void)thread->AddItemThumbnailRequest(0, item); // always Ok
+        std::set<unsigned> requested;
+        (void)thread->AddItemContentRequest(0, item, true, requested); // always Ok
         ASSERT_EQ(thread->Start(), QXResult::Ok);
         ASSERT_TRUE(RunToEnd());
         handler->thread.reset();
-        EXPECT_EQ(handler->Take(), stop ? (Calls{L"Started", L"Preview 0", L"Finished"})
-                                        : (Calls{L"Started", L"Preview 0", L"Thumbnail 0", L"Finished"}));
+        EXPECT_EQ(handler->Take(), c.told);
         ASSERT_TRUE(fs::exists(preview));
-        EXPECT_EQ(m_callbacks->GetDelays(), stop ? std::vector<int>{} : std::vector<int>{30000});
+        EXPECT_EQ(m_callbacks->GetDelays(), c.removes ? std::vector<int>{30000} : std::vector<int>{});
         (void)m_callbacks->RunDelayed();
-        EXPECT_EQ(fs::exists(preview), stop);
+        EXPECT_EQ(fs::exists(preview), !c.removes);
     }
 }
 

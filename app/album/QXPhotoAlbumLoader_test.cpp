@@ -214,13 +214,39 @@ TEST_F(QXPhotoAlbumLoaderTest, APageHandedOverInPartsIsToldPartByPartAndCountedO
                                    L"parse:photos_00000.dat", L"next:p2", L"parse:photos_00001.dat"}));
 }
 
+// Only an album whose pages together hold nothing is empty: a last page
+// with nothing on it after sub-albums or photos is just the end.
 TEST_F(QXPhotoAlbumLoaderTest, AnEmptyAlbumIsToldOnceWithItsCaption) {
-    Serve({{L"", {0, 0}}});
-    auto loader = MakeLoader();
-    ASSERT_EQ(loader->SetHandler(m_handler), QXResult::Ok);
-    ASSERT_EQ(loader->Load(), QXResult::Ok);
-    ASSERT_TRUE(m_threads->RunNext());
-    EXPECT_EQ(m_handler->Take(), (Calls{L"OnEmpty", L"OnTitle(Trip,https://example.invalid/album)"}));
+    // The caption of each case's own album.
+    const auto title = [](const wchar_t* album) {
+        return L"OnTitle(Trip,https://example.invalid/" + std::wstring(album) + L")";
+    };
+    const struct {
+        const wchar_t* album;
+        Pages pages;
+        std::vector<Calls> told; // page by page
+    } cases[] = {
+        {L"nothing", {{L"", {0, 0}}}, {{L"OnEmpty", title(L"nothing")}}},
+        {L"subalbums", // then an empty page
+         {{L"", {2, 0, L"p2"}}, {L"p2", {0, 0}}},
+         {{title(L"subalbums"), L"OnAlbumsAdded(0,2)"}, {}}},
+        {L"photos", // then an empty page
+         {{L"", {0, 3, L"p2"}}, {L"p2", {0, 0}}},
+         {{title(L"photos"), L"OnItemsAdded(0,3)"}, {}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToUTF8(c.album));
+        Serve(c.pages);
+        auto loader = MakeLoader(c.album);
+        ASSERT_EQ(loader->SetHandler(m_handler), QXResult::Ok);
+        ASSERT_EQ(loader->Load(), QXResult::Ok);
+        for (std::size_t page = 0; page < c.told.size(); ++page) {
+            if (page > 0)
+                ASSERT_EQ(loader->LoadNext(), QXResult::Ok);
+            ASSERT_TRUE(m_threads->RunNext());
+            EXPECT_EQ(m_handler->Take(), c.told[page]) << "page " << page;
+        }
+    }
 }
 
 // A failed page ends the listing but keeps what it gave; its answer is not

@@ -64,7 +64,7 @@ bool LoadSlideContentImage(const LQXPath& path, std::int32_t width, std::int32_t
         return true;
     // Unreadable, refused, or too odd to fit: the theme's picture, at its
     // own size.
-    return !screen.fallbackPicture.GetPath().empty() && LoadImageFile(screen.fallbackPicture, image, true);
+    return !screen.fallbackPicture.GetPath().empty() && LoadFallbackPicture(screen.fallbackPicture, image);
 }
 
 bool LoadSlidePreviewImage(const LQXPath& thumbnailPath, std::int32_t pictureWidth,

@@ -52,4 +52,18 @@ inline std::string GifBomb(std::uint32_t screenWidth, std::uint32_t screenHeight
     return gif;
 }
 
+// A GIF of a 1 x 1 screen and `frames` frames of one white pixel each, 23
+// bytes a frame with its graphic control: 200,000 frames make 4.6 MB, all
+// of which a decoder of whole animations reads and keeps.
+inline std::string GifOfManyFrames(int frames) {
+    std::string gif = "GIF89a" + LE16(1) + LE16(1) + std::string("\x80\x00\x00\x00\x00\x00\xFF\xFF\xFF", 9);
+    const std::string frame = std::string("\x21\xF9\x04\x00\x0A\x00\x00\x00", 8) +
+                              std::string("\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00", 10) +
+                              std::string("\x02\x02\x4C\x01\x00", 5);
+    gif.reserve(gif.size() + frame.size() * static_cast<std::size_t>(frames) + 1);
+    for (int i = 0; i < frames; ++i)
+        gif += frame;
+    return gif + ';';
+}
+
 } // namespace albumtesting

@@ -1,16 +1,7 @@
 #include "shell/win/testing/PhotoFolderProgram.h"
 
-#include "app/accounts/QXPhotoService.h"
-#include "app/accounts/QXPhotoSites.h"
-#include "app/photosite/IQXPhotoAccount.h"
-#include "app/photosite/IQXPhotoSite.h"
-#include "framework/core/QXEventService.h"
-#include "framework/core/QXServiceManager.h"
-#include "framework/core/QXUtf.h"
-#include "framework/core/QXXMLPreferenceService.h"
-#include "framework/core/testing/QXTestApplicationService.h"
 #include "framework/core/testing/TemporaryFolder.h"
-#include "framework/core/win/QXWinMFCDirectoryService.h"
+#include "shell/win/testing/LinkedFolder.h"
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -71,42 +62,8 @@ void PhotoFolderProgram::SetUp() {
 }
 
 void PhotoFolderProgram::LinkFolderAsTheUserWould() {
-    qxtesting::ScopedEnvironment data("XDG_DATA_HOME", (m_root.Path() / "data").string());
-    auto& manager = GetServiceManager();
-    auto preferences = std::make_shared<QXXMLPreferenceService>();
-    auto photos = std::make_shared<QXPhotoService>();
-    ASSERT_EQ(manager.RegisterService<IQXApplicationService>(
-                  std::make_shared<QXTestApplicationService>(L"Glimmerbox")),
-              QXResult::Ok);
-    ASSERT_EQ(manager.RegisterService<IQXDirectoryService>(std::make_shared<QXWinMFCDirectoryService>()),
-              QXResult::Ok);
-    ASSERT_EQ(manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>()), QXResult::Ok);
-    ASSERT_EQ(manager.RegisterService<IQXPreferenceService>(preferences), QXResult::Ok);
-    ASSERT_EQ(manager.RegisterService<IQXPhotoService>(photos), QXResult::Ok);
-    ASSERT_EQ(manager.InitializeAll(), QXResult::Ok);
-    ASSERT_EQ(photos->OnApplicationStarted(), QXResult::Ok); // makes the sites, reads the accounts
-
-    const std::wstring pictures = ToWide(Pictures().string());
-    QXPhotoSiteFolder::SetChooser([pictures](const LQXPath&, LQXPath& chosen) {
-        chosen = LQXPath(pictures);
-        return true;
-    });
-    std::shared_ptr<IQXPhotoSite> site;
-    ASSERT_EQ(photos->FindSite(L"Folder", site), QXResult::Ok);
-    EXPECT_EQ(site->StartAddAccount(nullptr), QXResult::Ok);
-    QXPhotoSiteFolder::SetChooser({});
-    std::shared_ptr<IQXPhotoAccount> account;
-    ASSERT_EQ(photos->GetAccount(0, account), QXResult::Ok);
-    std::wstring name;
-    ASSERT_EQ(account->GetUniqueName(name), QXResult::Ok);
-    m_account = ToUTF8(name);
-
-    EXPECT_EQ(SetPreferenceBoolean(L"glimmerBox.qxPhotoSlideshow.noSleep", true), QXResult::Ok);
-    EXPECT_EQ(SetPreferenceInteger(L"glimmerBox.qxPhotoSlideshow.interval", 3), QXResult::Ok);
-    EXPECT_EQ(preferences->Save(), QXResult::Ok);
-    account.reset();
-    site.reset();
-    EXPECT_EQ(manager.TerminateAll(), QXResult::Ok);
+    m_account = shelltest::LinkFolderAsTheUserWould(m_root.Path(), Pictures(), 3, true);
+    ASSERT_FALSE(m_account.empty());
 }
 
 void PhotoFolderProgram::TearDown() {

@@ -308,10 +308,12 @@ void ProgramFixture::TearDown() {
         std::cerr << "program log:\n" << Log() << "\n";
 }
 
-void ProgramFixture::Start(const PrivateXServer& x, const platform::testing::PrivateDBus& bus) {
+void ProgramFixture::Start(const PrivateXServer& x, const platform::testing::PrivateDBus& bus,
+                           const std::vector<std::pair<std::string, std::string>>& environment) {
     const std::string root = m_root.String();
-    m_program = SpawnProgram(GLIMMERBOX_PROGRAM, {}, NewUserEnvironment(root, x.Name(), bus.Address()), "",
-                             root + "/program.log");
+    auto variables = NewUserEnvironment(root, x.Name(), bus.Address());
+    variables.insert(variables.end(), environment.begin(), environment.end());
+    m_program = SpawnProgram(GLIMMERBOX_PROGRAM, {}, variables, "", root + "/program.log");
     ASSERT_TRUE(m_program);
     m_socket = root + "/runtime/___glimmerboxWindowClass___";
 }

@@ -125,8 +125,9 @@ protected:
     void TearDown() override;
 
     // Starts the program on `x` with the desktop bus `bus`, its standard
-    // error going to the log.
-    void Start(const PrivateXServer& x, const platform::testing::PrivateDBus& bus);
+    // error going to the log; `environment` is set on top of a new user's.
+    void Start(const PrivateXServer& x, const platform::testing::PrivateDBus& bus,
+               const std::vector<std::pair<std::string, std::string>>& environment = {});
     // The program's answer to `request`; empty while it cannot answer.
     std::string Ask(const std::string& request) const;
     // The end of the program's log (its standard error).
