@@ -1,6 +1,5 @@
 #include "shell/win/testing/PhotoFolderProgram.h"
 
-#include "framework/core/testing/TemporaryFolder.h"
 #include "shell/win/testing/LinkedFolder.h"
 
 #include <opencv2/imgcodecs.hpp>
