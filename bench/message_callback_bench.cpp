@@ -1,11 +1,13 @@
 // Hand-back of work from workers to the UI thread: posts per second from 1
-// and 5 workers, and the post-to-run latency, beside plain GLib doing the
-// same in the same run.
+// and 5 workers, and the post-to-run latency, beside a plain batched queue
+// doing the same on the same GLib main loop in the same run.
 //
-// The anchor is a GLib queue (GAsyncQueue) that wakes the main loop only
-// when it turns non-empty, whose source then runs everything queued: the
-// least a hand-off to a GLib loop has to do. Its items are bare pointers, so
-// it allocates nothing per post either. One idle source per item (what
+// The anchor is a mutex and a vector: a post appends under the lock and
+// wakes the loop only when the vector was empty; the loop's source swaps the
+// whole vector out in one step, runs it outside the lock and keeps the
+// emptied vector for its capacity. Its items are bare pointers run by one
+// function, so a steady stream allocates nothing: the least a hand-off to a
+// GLib loop has to do. One idle source per item (what
 // g_main_context_invoke does from a thread that cannot own the context) is
 // kept beside it for the latency.
 //
@@ -21,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -69,27 +72,30 @@ void BM_MessageCallbackPost(benchmark::State& state) {
     (void)service->Terminate(); // always Ok
 }
 
-// A GLib queue of pointers, each run by `run` on the loop's thread.
-class GLibBatchQueue {
+// A mutex and a vector of pointers, each run by `run` on the loop's thread.
+class MutexVectorQueue {
 public:
-    explicit GLibBatchQueue(void (*run)(gpointer)) : m_run(run) {
+    explicit MutexVectorQueue(void (*run)(gpointer)) : m_run(run) {
         static GSourceFuncs funcs = {Prepare, Check, Dispatch, nullptr, nullptr, nullptr};
-        m_queue = g_async_queue_new();
         m_source = g_source_new(&funcs, sizeof(Source));
         reinterpret_cast<Source*>(m_source)->self = this;
         g_source_attach(m_source, nullptr);
     }
-    ~GLibBatchQueue() {
+    ~MutexVectorQueue() {
         g_source_destroy(m_source);
         g_source_unref(m_source);
-        g_async_queue_unref(m_queue);
     }
+    MutexVectorQueue(const MutexVectorQueue&) = delete;
+    MutexVectorQueue& operator=(const MutexVectorQueue&) = delete;
 
     void Push(gpointer item) {
-        g_async_queue_lock(m_queue);
-        bool wake = g_async_queue_length_unlocked(m_queue) <= 0;
-        g_async_queue_push_unlocked(m_queue, item);
-        g_async_queue_unlock(m_queue);
+        bool wake = false;
+        {
+            std::lock_guard lock(m_mutex);
+            wake = m_queue.empty();
+            m_queue.push_back(item);
+            m_hasWork.store(true, std::memory_order_relaxed);
+        }
         if (wake)
             g_main_context_wakeup(nullptr);
     }
@@ -97,36 +103,38 @@ public:
 private:
     struct Source {
         GSource base;
-        GLibBatchQueue* self;
+        MutexVectorQueue* self;
     };
     static gboolean Prepare(GSource* source, gint* timeout) {
         *timeout = -1;
         return Check(source);
     }
     static gboolean Check(GSource* source) {
-        return g_async_queue_length(reinterpret_cast<Source*>(source)->self->m_queue) > 0;
+        return reinterpret_cast<Source*>(source)->self->m_hasWork.load(std::memory_order_relaxed);
     }
     static gboolean Dispatch(GSource* source, GSourceFunc, gpointer) {
-        GLibBatchQueue* self = reinterpret_cast<Source*>(source)->self;
-        std::vector<gpointer>& batch = self->m_batch;
-        g_async_queue_lock(self->m_queue);
-        while (gpointer item = g_async_queue_try_pop_unlocked(self->m_queue))
-            batch.push_back(item);
-        g_async_queue_unlock(self->m_queue);
-        for (gpointer item : batch)
+        MutexVectorQueue* self = reinterpret_cast<Source*>(source)->self;
+        {
+            std::lock_guard lock(self->m_mutex);
+            self->m_batch.swap(self->m_queue);
+            self->m_hasWork.store(false, std::memory_order_relaxed);
+        }
+        for (gpointer item : self->m_batch)
             self->m_run(item);
-        batch.clear();
+        self->m_batch.clear();
         return G_SOURCE_CONTINUE;
     }
 
     void (*m_run)(gpointer);
-    GAsyncQueue* m_queue;
     GSource* m_source;
-    std::vector<gpointer> m_batch;
+    std::mutex m_mutex;
+    std::vector<gpointer> m_queue;      // under m_mutex
+    std::atomic<bool> m_hasWork{false}; // the queue holds work; written under m_mutex
+    std::vector<gpointer> m_batch;      // the loop thread's, emptied after each run
 };
 
-void BM_GLibBatchQueue(benchmark::State& state) {
-    GLibBatchQueue queue(
+void BM_MutexVectorQueue(benchmark::State& state) {
+    MutexVectorQueue queue(
         [](gpointer data) { static_cast<Counter*>(data)->ran.fetch_add(1, std::memory_order_relaxed); });
     PostFromWorkers(state, [&](Counter& counter) { queue.Push(&counter); });
 }
@@ -176,8 +184,8 @@ void RunAndDelete(gpointer data) {
     delete work;
 }
 
-void BM_GLibBatchQueueLatency(benchmark::State& state) {
-    GLibBatchQueue queue(RunAndDelete);
+void BM_MutexVectorQueueLatency(benchmark::State& state) {
+    MutexVectorQueue queue(RunAndDelete);
     PostToRunLatency(
         state, [&](std::function<void()> work) { queue.Push(new std::function<void()>(std::move(work))); });
 }
@@ -198,9 +206,9 @@ void BM_GLibIdleAddLatency(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_MessageCallbackPost)->Arg(1)->Arg(5)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GLibBatchQueue)->Arg(1)->Arg(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MutexVectorQueue)->Arg(1)->Arg(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MessageCallbackLatency)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GLibBatchQueueLatency)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MutexVectorQueueLatency)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GLibIdleAddLatency)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
