@@ -1,4 +1,4 @@
-// Part of the slideshow benchmark (slideshow_bench.cpp): the time to compose
+// One file of the slideshow benchmark (slideshow_bench.cpp): the time to compose
 // one frame of Dissolve, Slide and Mosaic at 1920 x 1080 and 3840 x 2160,
 // beside a plain copy of the same frame into a new buffer (the memory-bound
 // limit); and the conversion of a frame into the painted surface beside the

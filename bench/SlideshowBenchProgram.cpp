@@ -1,4 +1,4 @@
-// Part of the slideshow benchmark (slideshow_bench.cpp): the real program,
+// One file of the slideshow benchmark (slideshow_bench.cpp): the real program,
 // the glimmerbox program built beside this benchmark, with its frame, bars
 // and frame background, full screen on an X server of its own of the same
 // size, a folder of photos linked as a new user would. ProgramDissolve plays

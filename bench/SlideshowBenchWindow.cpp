@@ -1,4 +1,4 @@
-// Part of the slideshow benchmark (slideshow_bench.cpp): the bare canvas in a
+// One file of the slideshow benchmark (slideshow_bench.cpp): the bare canvas in a
 // plain window, the anchors of the real program's runs. WindowDissolve plays
 // a Dissolve again and again: the share of frames on time, the time the
 // window's draw handler takes per frame (median and 99th percentile in

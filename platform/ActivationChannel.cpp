@@ -7,9 +7,11 @@
 #include <cstring>
 #include <string_view>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -26,6 +28,13 @@ constexpr std::size_t kReadChunk = 1024;
 // How long the listener stops accepting when the process has no descriptor
 // left and no connection of its own to close.
 constexpr guint kOutOfDescriptorsPauseMs = 250;
+// Connections taken in one wake-up: a crowd that connects without end must
+// leave the UI thread its other work between wake-ups.
+constexpr int kAcceptsPerWake = 16;
+// Connections the kernel holds for us between wake-ups: room for a burst of
+// starts, yet a start that waits behind a full queue is served within a few
+// wake-ups.
+constexpr int kBacklog = 128;
 
 bool MakeAddress(const std::string& path, sockaddr_un& address) {
     std::memset(&address, 0, sizeof address);
@@ -69,7 +78,8 @@ std::unique_ptr<ActivationListener> ActivationListener::Start(const std::string&
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return nullptr;
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || listen(fd, 8) != 0) {
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        listen(fd, kBacklog) != 0) {
         close(fd);
         return nullptr;
     }
@@ -112,7 +122,9 @@ gboolean ActivationListener::OnListenReady(gint, GIOCondition, gpointer self) {
 
 void ActivationListener::Accept() {
     std::weak_ptr<bool> alive = m_alive;
-    for (;;) {
+    // The rest waits for the next wake-up, which comes at once while the
+    // socket stays ready, after the main loop's other sources had their turn.
+    for (int taken = 0; taken < kAcceptsPerWake; ++taken) {
         int fd = accept4(m_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
@@ -246,12 +258,31 @@ bool Exchange(const std::string& socketPath, std::string_view line, std::size_t 
     struct stat target;
     if (lstat(socketPath.c_str(), &target) != 0 || !S_ISSOCK(target.st_mode) || target.st_uid != geteuid())
         return false;
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
-    bool sent = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    // The connect waits while the listener's queue is full (a crowd of other
+    // connections), in the kernel's line of waiting starts, until the time
+    // is up, rather than take a full queue for no listener.
+    int connected = -1;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        timeval wait{static_cast<time_t>(left.count() / 1000000),
+                     static_cast<suseconds_t>(left.count() % 1000000)};
+        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+        connected = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        if (connected == 0 || errno != EINTR)
+            break;
+    }
+    // The answer is waited for with poll.
+    if (connected == 0)
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    bool sent = connected == 0 &&
                 send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size());
-    auto deadline = std::chrono::steady_clock::now() + timeout;
     while (sent && answer.find('\n') == std::string::npos && answer.size() < limit) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
                                                                           std::chrono::steady_clock::now());

@@ -2,6 +2,7 @@
 
 #include "framework/core/testing/TemporaryFolder.h"
 #include "platform/testing/MainLoopFixture.h"
+#include "platform/testing/UiHeartbeat.h"
 
 #include <gtest/gtest.h>
 
@@ -173,12 +174,13 @@ int OpenDescriptors() {
     return count;
 }
 
-// A crowd of idle clients in a process of their own
-// (testing/activation/idle_clients.py): connected, they send nothing.
-class IdleClients {
+// A crowd of clients in processes of their own, run by a script of
+// testing/activation/ that reports one line once the crowd is at work:
+// idle_clients.py connects them and they send nothing; storm_clients.py runs
+// loops that connect and hang up without end.
+class ClientCrowd {
 public:
-    IdleClients(const std::string& path, int count) {
-        const std::string script = IDLE_CLIENTS_SCRIPT;
+    ClientCrowd(const std::string& script, const std::string& path, int count) {
         const std::string number = std::to_string(count);
         char* argv[] = {const_cast<char*>("python3"), const_cast<char*>(script.c_str()),
                         const_cast<char*>(path.c_str()), const_cast<char*>(number.c_str()), nullptr};
@@ -189,7 +191,7 @@ public:
         if (error)
             g_error_free(error);
     }
-    ~IdleClients() {
+    ~ClientCrowd() {
         if (!m_started)
             return;
         close(m_input); // the clients let go and end
@@ -198,11 +200,11 @@ public:
         waitpid(m_pid, &status, 0);
         g_spawn_close_pid(m_pid);
     }
-    IdleClients(const IdleClients&) = delete;
-    IdleClients& operator=(const IdleClients&) = delete;
+    ClientCrowd(const ClientCrowd&) = delete;
+    ClientCrowd& operator=(const ClientCrowd&) = delete;
 
-    // The clients' report line once it is complete ("connected N" or
-    // "skip: ..."); empty until then.
+    // The clients' report line once it is complete ("connected N", "skip:
+    // ...", "storming"); empty until then.
     std::string Report() {
         char buffer[256];
         pollfd ready{m_output, POLLIN, 0};
@@ -243,7 +245,7 @@ TEST_F(ActivationChannelTest, ACrowdOfIdleConnectionsNeitherKeepsOutALaterStartN
             return true;
         });
         ASSERT_NE(listener, nullptr);
-        IdleClients clients(m_path, kIdleClients);
+        ClientCrowd clients(IDLE_CLIENTS_SCRIPT, m_path, kIdleClients);
         ASSERT_TRUE(clients.Started());
         rlimit before{};
         ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
@@ -274,6 +276,52 @@ TEST_F(ActivationChannelTest, ACrowdOfIdleConnectionsNeitherKeepsOutALaterStartN
                                   << " ms";
         setrlimit(RLIMIT_NOFILE, &before);
     }
+}
+
+// How often a heartbeat of `interval` on the UI thread runs in `duration`,
+// as a share of how often it would on an idle thread: its pace.
+double HeartbeatPace(std::chrono::milliseconds interval, std::chrono::milliseconds duration) {
+    testing::UiHeartbeat heartbeat(interval);
+    const auto start = std::chrono::steady_clock::now();
+    testing::RunFor(duration);
+    return heartbeat.Beats() /
+           ((std::chrono::steady_clock::now() - start) / std::chrono::duration<double>(interval));
+}
+
+// Six processes of the user connect and hang up in loops as fast as the
+// listener lets them: the listener takes a bounded number of them at each
+// turn of the main loop, so the UI thread's heartbeat keeps at least half
+// its pace of a moment before (on the same machine, under the same load),
+// and each of ten later starts meanwhile hands over within a second.
+TEST_F(ActivationChannelTest, AStormOfConnectionsNeitherKeepsOutALaterStartNorHoldsUpTheUiThread) {
+    constexpr int kStormLoops = 6;
+    constexpr int kLaterStarts = 10;
+    constexpr auto kBeat = std::chrono::milliseconds(20);
+    constexpr auto kWatch = std::chrono::seconds(1);
+    int taken = 0;
+    auto listener = ActivationListener::Start(m_path, [&](const ActivationRequest&) {
+        ++taken;
+        return true;
+    });
+    ASSERT_NE(listener, nullptr);
+    const double calm = HeartbeatPace(kBeat, kWatch);
+
+    ClientCrowd storm(STORM_CLIENTS_SCRIPT, m_path, kStormLoops);
+    ASSERT_TRUE(storm.Started());
+    ASSERT_TRUE(RunUntil([&] { return !storm.Report().empty(); }, std::chrono::seconds(60)));
+    ASSERT_EQ(storm.Report(), "storming");
+    const double stormy = HeartbeatPace(kBeat, kWatch);
+    EXPECT_GE(stormy, calm / 2) << "the heartbeat ran at " << stormy << " of its pace in the storm, " << calm
+                                << " before it";
+
+    for (int start = 0; start < kLaterStarts; ++start) {
+        SCOPED_TRACE("later start " + std::to_string(start + 1));
+        const auto before = std::chrono::steady_clock::now();
+        // The program's own wait for its hand-over.
+        EXPECT_TRUE(Serve([&] { return RequestActivation(m_path, {}, std::chrono::seconds(2)); }));
+        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+    }
+    EXPECT_EQ(taken, kLaterStarts);
 }
 
 // A connection that sends no complete line is closed after the idle time;

@@ -8,6 +8,10 @@
 
 namespace {
 
+// The select button's response: any positive number, which GTK leaves to the
+// application (its own accepting responses are negative).
+constexpr int kSelectResponse = 1;
+
 bool IsFolder(const char* path) {
     struct stat info {};
     return path && stat(path, &info) == 0 && S_ISDIR(info.st_mode);
@@ -26,15 +30,23 @@ GtkWindow* GetActiveWindow() {
 }
 
 bool ChooseFolderPath(const std::string& startFolder, std::string& chosen) {
-    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-        nullptr, GetActiveWindow(), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
+    // GTK's chooser, asked to accept a typed name that does not exist in its
+    // folder mode, makes that folder before it answers, whatever its
+    // create-folders setting says. Its select button therefore answers with
+    // a response of our own, which GTK does not take for accepting: the
+    // chooser only reports the path, and the caller checks it.
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(
+        nullptr, GetActiveWindow(), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, g_dgettext("gtk30", "_Cancel"),
+        GTK_RESPONSE_CANCEL, g_dgettext("gtk30", "_Select"), kSelectResponse, nullptr);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), kSelectResponse);
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_local_only(chooser, TRUE);
     gtk_file_chooser_set_create_folders(chooser, FALSE);
     if (IsFolder(startFolder.c_str()))
         gtk_file_chooser_set_current_folder(chooser, startFolder.c_str());
     bool ok = false;
-    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+    if (gtk_dialog_run(GTK_DIALOG(dialog)) == kSelectResponse) {
         char* path = gtk_file_chooser_get_filename(chooser);
         if (path) {
             chosen = path;
@@ -42,7 +54,7 @@ bool ChooseFolderPath(const std::string& startFolder, std::string& chosen) {
         }
         g_free(path);
     }
-    g_object_unref(dialog);
+    gtk_widget_destroy(dialog);
     return ok;
 }
 

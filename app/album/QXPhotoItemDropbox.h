@@ -21,7 +21,7 @@ public:
     QXResult RequestDownload(const LQXPath& target);
 
     // The argument text of the requests: `{ "path": "<id>"` and the closing
-    // piece, the id written as a JSON string in ASCII (a header carries it).
+    // text, the id written as a JSON string in ASCII (a header carries it).
     static std::wstring BuildArgument(const std::wstring& id, const std::wstring& closing);
     // The extension the picture is kept under, from the Dropbox file name;
     // empty when the name is not a picture's.

@@ -1,5 +1,6 @@
 #include "app/pages/QXDesktopHandOff.h"
 
+#include "framework/core/IQXLocaleService.h"
 #include "framework/core/QXUtf.h"
 #include "framework/core/win/QXShellOpen.h"
 #include "platform/MessageBox.h"
@@ -17,7 +18,11 @@ QXDesktopHandOff& Installed() {
 
 bool OpenLinkOnDesktop(const std::wstring& url) {
     const auto& open = Installed().openLink;
-    return open ? open(url) : ShellOpen(url);
+    if (open ? open(url) : ShellOpen(url))
+        return true;
+    // Without this the user would see nothing happen at all.
+    ShowMessageOnDesktop(GetLocalizedString(L"string.QXDesktopHandOff.000000"));
+    return false;
 }
 
 void ShowMessageOnDesktop(const std::wstring& text) {

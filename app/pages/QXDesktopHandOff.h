@@ -15,7 +15,8 @@ struct QXDesktopHandOff {
 };
 
 // Through the installed receiver, by default the desktop's URI launcher
-// (ShellOpen).
+// (ShellOpen). When nothing could open it, the user is told so in a message
+// (ShowMessageOnDesktop) and the answer is false.
 bool OpenLinkOnDesktop(const std::wstring& url);
 // Through the installed receiver, by default a modal message box.
 void ShowMessageOnDesktop(const std::wstring& text);

@@ -46,6 +46,9 @@ TEST(QXGlimmerboxLocaleTest, TheStartStepFillsTheApplicationsTexts) {
               L"Picasa ウェブ アルバム");
     EXPECT_EQ(std::wstring(GetLocalizedString(L"string.QXHomeView.000009")),
               L"%1% の新しいバージョンがあります。");
+    // What the user is told when no program opens a photo or an album.
+    EXPECT_EQ(std::wstring(GetLocalizedString(L"string.QXDesktopHandOff.000000")).substr(0, 12),
+              L"これを開けるプログラムが");
     EXPECT_EQ(manager.TerminateAll(), QXResult::Ok);
 }
 

@@ -10,6 +10,7 @@
 #include "app/album/testing/QXAlbumLoaderFakes.h"
 #include "app/album/testing/QXPumpedMessageCallbackService.h"
 #include "app/album/testing/QXTestPhotoAccount.h"
+#include "framework/core/IQXLocaleService.h"
 #include "framework/core/IQXPreferenceService.h"
 #include "framework/core/QXEventService.h"
 #include "framework/core/QXServiceManager.h"
@@ -446,21 +447,26 @@ TEST_F(QXPhotoAlbumViewTest, TheLinkOfTheAlbumOpensTheOriginal) {
     EXPECT_TRUE(can);
     // Opened through the desktop, as the slider's photo is: the link once.
     std::vector<std::wstring> opened;
+    std::vector<std::wstring> messages;
     bool opens = true;
-    QXDesktopHandOff previous = SetDesktopHandOff({[&](const std::wstring& url) {
-                                                       opened.push_back(url);
-                                                       return opens;
-                                                   },
-                                                   {}});
+    QXDesktopHandOff previous =
+        SetDesktopHandOff({[&](const std::wstring& url) {
+                               opened.push_back(url);
+                               return opens;
+                           },
+                           [&](const std::wstring& text) { messages.push_back(text); }});
     EXPECT_EQ(page->OpenOriginal(), QXResult::Ok);
     EXPECT_EQ(opened, std::vector<std::wstring>{L"https://example.test/album"});
-    opens = false; // the desktop could not open it
+    EXPECT_TRUE(messages.empty());
+    opens = false; // no program on the desktop opens it: the user is told
     EXPECT_EQ(page->OpenOriginal(), QXResult::False);
+    EXPECT_EQ(messages, std::vector<std::wstring>{GetLocalizedString(L"string.QXDesktopHandOff.000000")});
     (void)page->OnTitle(L"Trip", L"");
     EXPECT_EQ(page->CanOpenOriginal(can), QXResult::Ok);
     EXPECT_FALSE(can);
     EXPECT_EQ(page->OpenOriginal(), QXResult::False);
     EXPECT_EQ(opened.size(), 2u);
+    EXPECT_EQ(messages.size(), 1u) << "nothing to open is not told";
     (void)SetDesktopHandOff(previous);
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/album/testing/QXPumpedMessageCallbackService.h"
 #include "framework/core/IQXActionService.h"
+#include "framework/core/IQXLocaleService.h"
 #include "framework/core/QXEventService.h"
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/testing/QXTestApplicationService.h"
@@ -481,11 +482,14 @@ TEST_F(PhotoSliderViewTest, CaptionSettingReachesThePageOnlyOnceTheSliderRuns) {
 
 TEST_F(PhotoSliderViewTest, OpensTheWebPageOfThePhotoShown) {
     std::vector<std::wstring> opened;
-    QXDesktopHandOff previous = SetDesktopHandOff({[&](const std::wstring& url) {
-                                                       opened.push_back(url);
-                                                       return true;
-                                                   },
-                                                   {}});
+    std::vector<std::wstring> messages;
+    bool opens = true;
+    QXDesktopHandOff previous =
+        SetDesktopHandOff({[&](const std::wstring& url) {
+                               opened.push_back(url);
+                               return opens;
+                           },
+                           [&](const std::wstring& text) { messages.push_back(text); }});
     Open(0, 3);
     ASSERT_EQ(Photo(1).SetLinkUrl(L"https://photos.example/1"), QXResult::Ok);
     bool can = true;
@@ -497,6 +501,11 @@ TEST_F(PhotoSliderViewTest, OpensTheWebPageOfThePhotoShown) {
     EXPECT_TRUE(can);
     EXPECT_EQ(m_page->OpenOriginal(), QXResult::Ok);
     EXPECT_EQ(opened, (std::vector<std::wstring>{L"https://photos.example/1"}));
+    EXPECT_TRUE(messages.empty());
+    // A local photo with no program registered for its kind: the user is told.
+    opens = false;
+    EXPECT_EQ(m_page->OpenOriginal(), QXResult::False);
+    EXPECT_EQ(messages, std::vector<std::wstring>{GetLocalizedString(L"string.QXDesktopHandOff.000000")});
     (void)SetDesktopHandOff(previous);
 }
 

@@ -368,10 +368,10 @@ bool BrowserURLToPath(const std::wstring& url, LQXPath& out) {
     std::string bytes;
     for (size_t i = 0; i < rest.size(); ++i) {
         if (rest[i] != L'%') {
-            std::string piece;
-            if (!WideStringToUTF8(std::wstring(1, rest[i]), piece))
+            std::string encoded;
+            if (!WideStringToUTF8(std::wstring(1, rest[i]), encoded))
                 return false;
-            bytes += piece;
+            bytes += encoded;
             continue;
         }
         if (i + 2 >= rest.size())

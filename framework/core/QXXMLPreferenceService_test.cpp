@@ -377,7 +377,7 @@ TEST_F(QXXMLPreferenceServiceTest, WithoutDirectoryOrApplicationServiceTheLoadFa
     EXPECT_FALSE(std::filesystem::exists(UserFile()));
 }
 
-// Part of the operations' contract that tables show best: each row is one
+// The share of the operations' contract that tables show best: each row is one
 // call on a store holding the framework default "d.int" = 5 (integer),
 // "d.flag" = true (boolean) and the user's "u.text" = "hello" (string).
 TEST_F(QXXMLPreferenceServiceTest, ReadAndWriteResults) {

@@ -128,15 +128,15 @@ public:
 
 private:
     bool Append(const xmlChar* content, int depth) {
-        std::wstring piece;
-        if (!content || !XMLStringToWide(content, piece))
+        std::wstring chunk;
+        if (!content || !XMLStringToWide(content, chunk))
             return true; // skipped
         if (depth > 0) {
-            if (piece.size() > m_budget)
+            if (chunk.size() > m_budget)
                 return false;
-            m_budget -= piece.size();
+            m_budget -= chunk.size();
         }
-        m_out += piece;
+        m_out += chunk;
         return true;
     }
 

@@ -285,10 +285,10 @@ TEST_F(QXXmlFileTest, ReadXMLFileTakesThePathLiterally) {
     EXPECT_FALSE(ReadXMLFile(m_folder.Path("fifo.xml"), document));
 }
 
-std::string Repeat(const std::string& piece, size_t count) {
+std::string Repeat(const std::string& unit, size_t count) {
     std::string out;
     for (size_t i = 0; i < count; ++i)
-        out += piece;
+        out += unit;
     return out;
 }
 

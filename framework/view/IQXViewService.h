@@ -23,7 +23,10 @@ public:
     virtual QXResult ShowView(const std::wstring& viewName, const std::wstring& parameters) = 0;
     // The top view (empty when it has been purged); False on an empty stack.
     virtual QXResult GetActiveView(std::shared_ptr<IQXView>& view) = 0;
-    // Swaps the top view for a newly built one.
+    // Swaps the top view for a newly built one. A replacement refused before
+    // it starts (only the root on the stack, no builder of the name, a
+    // builder that refuses the parameters) changes nothing and is not
+    // announced: False, or the builder's result.
     virtual QXResult ReplaceActiveView(const std::wstring& viewName, const std::wstring& parameters) = 0;
     // Pops the top view and shows the one below; False at the root.
     virtual QXResult PreviousView() = 0;

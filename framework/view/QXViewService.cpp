@@ -65,7 +65,8 @@ QXResult QXViewService::RegisterViewBuilder(std::shared_ptr<IQXViewBuilder> buil
     QXResult result = builder->GetName(name);
     if (result != QXResult::Ok)
         return result;
-    m_builders.emplace(std::move(name), std::move(builder)); // the first registration wins
+    m_builders.emplace(std::move(name),
+                       std::move(builder)); // the first registration wins
     return QXResult::Ok;
 }
 
@@ -166,15 +167,19 @@ QXResult QXViewService::GetActiveView(std::shared_ptr<IQXView>& view) {
 
 QXResult QXViewService::ReplaceActiveView(const std::wstring& viewName, const std::wstring& parameters) {
     DebugAssertUiThread("QXViewService::ReplaceActiveView");
-    std::shared_ptr<IQXView> active;
-    (void)GetActiveView(active); // an empty stack announces no view
-    FireEvent<EQXView>([&](EQXView& listener) { return listener.OnActiveViewReplacing(active); });
-    // The replacement is built before the active view goes: a builder that
-    // refuses its arguments leaves the active view on screen.
+    // The replacement is built before anything is announced or goes: a
+    // replacement refused here (no view below to return to, no builder, a
+    // builder that refuses its arguments) leaves the page and the bars as
+    // they were. Once told of a replacement, the bars hide their buttons
+    // until its end, which a refused one would never bring.
+    if (m_stack.size() < 2)
+        return QXResult::False;
     std::shared_ptr<IQXView> replacement;
     const QXResult built = BuildView(viewName, parameters, replacement);
     if (built != QXResult::Ok)
         return built;
+    std::shared_ptr<IQXView> active = m_stack.front().view; // empty when purged
+    FireEvent<EQXView>([&](EQXView& listener) { return listener.OnActiveViewReplacing(active); });
     return PopView(false, [this, replacement, viewName, parameters] {
         QXResult result = CreateAndPushView(replacement, viewName, parameters, PurgeWhenMemoryIsShort());
         if (result == QXResult::Ok)
@@ -361,7 +366,8 @@ QXResult QXViewService::RebuildActiveView(std::shared_ptr<IQXView> removed, PopC
         return self->OnViewRebuilt(created, code, rebuilt, removed, completion);
     });
     if (result != QXResult::Ok && !progress->completed)
-        (void)OnViewRebuilt(view, result, rebuilt, removed, completion); // the pop has happened
+        (void)OnViewRebuilt(view, result, rebuilt, removed,
+                            completion); // the pop has happened
     // A rebuilt view is not announced as created, and the pop itself has
     // happened whatever Create gave.
     return QXResult::Ok;

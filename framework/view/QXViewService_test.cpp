@@ -23,6 +23,8 @@ struct NoticeCase {
     QXResult result;
     Log notices;
     std::vector<std::string> stack; // active view first; '-' marks a purged entry
+    std::string bars;               // what the bars show after the run; empty: not looked at (a
+                                    // view that failed to come up leaves them stale)
 };
 
 // Shows the views in order, the first becoming the root.
@@ -108,36 +110,46 @@ std::vector<NoticeCase> Cases() {
         ShowPurging(w, "N");
     };
     return {
-        {"ShowView N over P", withP, Show("N"), QXResult::Ok, Join({Pushed("N"), Hidden("P")}), {"N", "P"}},
+        {"ShowView N over P",
+         withP,
+         Show("N"),
+         QXResult::Ok,
+         Join({Pushed("N"), Hidden("P")}),
+         {"N", "P"},
+         "on: N.Act"},
         {"PreviousView pops N and shows P",
          nOverP,
          Previous,
          QXResult::Ok,
          Join({Announced("P", "p"), Retired("N")}),
-         {"P"}},
+         {"P"},
+         "on: P.Act"},
         {"PreviousView rebuilds a purged P",
          nOverPurgedP,
          Previous,
          QXResult::Ok,
          Join({{"Build(P)", "P.Create"}, Announced("P", "p"), Retired("N")}),
-         {"P"}},
+         {"P"},
+         "on: P.Act"},
         {"ReplaceActiveView swaps N for X over P",
          nOverP,
          Replace("X"),
          QXResult::Ok,
-         Join({{"Replacing(N)", "Build(X)"},
+         Join({{"Build(X)", "Replacing(N)"},
                Silent("P", "p"),
                Retired("N"),
                Stacked("X"),
                Hidden("P"),
                {"Replaced()"}}),
-         {"X", "P"}},
+         {"X", "P"},
+         "on: X.Act"},
         {"ReplaceActiveView over a purged P leaves it purged",
          nOverPurgedP,
          Replace("X"),
          QXResult::Ok,
-         Join({{"Replacing(N)", "Build(X)"}, Retired("N"), Stacked("X"), {"Replaced()"}}),
-         {"X", "-P"}},
+         Join({{"Build(X)", "Replacing(N)"}, Retired("N"), Stacked("X"), {"Replaced()"}}),
+         {"X", "-P"},
+         "on: X.Act"},
         {"ReturnRootView pops C, B and A with silent steps",
          [](ViewServiceWorld& w) {
              ShowAll(w, {"R"});
@@ -148,7 +160,8 @@ std::vector<NoticeCase> Cases() {
          QXResult::Ok,
          Join({Silent("B", ""), Retired("C"), Silent("A", ""), Retired("B"), Announced("R", "r"),
                Retired("A")}),
-         {"R"}},
+         {"R"},
+         "on: R.Act"},
         {"ReturnRootView rebuilds a purged root",
          [](ViewServiceWorld& w) {
              ShowAll(w, {"R"});
@@ -159,7 +172,8 @@ std::vector<NoticeCase> Cases() {
          ReturnRoot,
          QXResult::Ok,
          Join({Silent("A", ""), Retired("B"), {"Build(R)", "R.Create"}, Announced("R", "r"), Retired("A")}),
-         {"R"}},
+         {"R"},
+         "on: R.Act"},
         {"PurgeViews destroys every view from the top and keeps the entries",
          [](ViewServiceWorld& w) {
              ShowAll(w, {"R", "P"});
@@ -167,7 +181,8 @@ std::vector<NoticeCase> Cases() {
          [](ViewServiceWorld& w) { return w.service->PurgeViews(); },
          QXResult::Ok,
          Join({Retired("P"), Retired("R")}),
-         {"-P", "-R"}},
+         {"-P", "-R"},
+         "on: P.Act"},
         {"ShowView with free memory short purges, then builds",
          [](ViewServiceWorld& w) {
              ShowAll(w, {"R", "P"});
@@ -176,19 +191,22 @@ std::vector<NoticeCase> Cases() {
          Show("N"),
          QXResult::Ok,
          Join({Retired("P"), Retired("R"), Pushed("N")}),
-         {"N", "-P", "-R"}},
+         {"N", "-P", "-R"},
+         "on: N.Act"},
         {"ShowView of a name without a builder does nothing",
          withP,
          Show("Nobody"),
          QXResult::False,
          {},
-         {"P"}},
+         {"P"},
+         "on: P.Act"},
         {"ShowView whose builder fails leaves the stack",
          withP,
          Show("Failing"),
          QXResult::InvalidArgument,
          {"Build(Failing)"},
-         {"P"}},
+         {"P"},
+         "on: P.Act"},
         {"ShowView whose builder fails after a purge brings the active view back",
          [withP](ViewServiceWorld& w) {
              ShowAll(w, {"R"});
@@ -198,13 +216,15 @@ std::vector<NoticeCase> Cases() {
          Show("Failing"),
          QXResult::InvalidArgument,
          Join({Retired("P"), Retired("R"), {"Build(Failing)", "Build(P)", "P.Create"}, Announced("P", "p")}),
-         {"P", "-R"}},
+         {"P", "-R"},
+         "on: P.Act"},
         {"ShowView whose view fails to create is not stacked",
          withP,
          Show("BadCreate"),
          QXResult::Failed,
          {"Build(BadCreate)", "BadCreate.Create"},
-         {"P"}},
+         {"P"},
+         "on: P.Act"},
         {"ShowView whose view fails to create after a purge brings the active view back",
          [withP](ViewServiceWorld& w) {
              withP(w);
@@ -215,13 +235,15 @@ std::vector<NoticeCase> Cases() {
          Join({Retired("P"),
                {"Build(BadCreate)", "BadCreate.Create", "Build(P)", "P.Create"},
                Announced("P", "p")}),
-         {"P"}},
+         {"P"},
+         "on: P.Act"},
         {"ShowView whose view fails to activate stays stacked over a shown P",
          withP,
          Show("BadActivate"),
          QXResult::Ok,
          {"Build(BadActivate)", "BadActivate.Create", "Created(BadActivate)", "BadActivate.Activate"},
-         {"BadActivate", "P"}},
+         {"BadActivate", "P"},
+         "on: P.Act"},
         {"PreviousView whose view below fails to activate still ends the popped view",
          [nOverP](ViewServiceWorld& w) {
              nOverP(w);
@@ -230,7 +252,8 @@ std::vector<NoticeCase> Cases() {
          Previous,
          QXResult::Failed,
          Join({{"P.Activate"}, Retired("N")}),
-         {"P"}},
+         {"P"},
+         ""},
         {"PreviousView whose purged view below cannot be rebuilt still ends the popped view",
          [nOverPurgedP](ViewServiceWorld& w) {
              nOverPurgedP(w);
@@ -239,7 +262,8 @@ std::vector<NoticeCase> Cases() {
          Previous,
          QXResult::InvalidArgument,
          Join({{"Build(P)"}, Retired("N")}),
-         {"-P"}},
+         {"-P"},
+         ""},
         {"PreviousView whose rebuilt view fails to create leaves the entry purged",
          [nOverPurgedP](ViewServiceWorld& w) {
              nOverPurgedP(w);
@@ -248,27 +272,32 @@ std::vector<NoticeCase> Cases() {
          Previous,
          QXResult::Ok,
          Join({{"Build(P)", "P.Create"}, Retired("N")}),
-         {"-P"}},
-        {"ReplaceActiveView by a failing builder reports the failure and leaves N shown",
+         {"-P"},
+         ""},
+        // A refused replacement is not announced: the bars keep N's buttons.
+        {"ReplaceActiveView by a failing builder reports the failure and leaves N and its bars",
          nOverP,
          Replace("Failing"),
          QXResult::InvalidArgument,
-         {"Replacing(N)", "Build(Failing)"},
-         {"N", "P"}},
-        {"ReplaceActiveView by a name without a builder leaves N shown",
+         {"Build(Failing)"},
+         {"N", "P"},
+         "on: N.Act"},
+        {"ReplaceActiveView by a name without a builder leaves N and its bars",
          nOverP,
          Replace("Nobody"),
          QXResult::False,
-         {"Replacing(N)"},
-         {"N", "P"}},
-        {"ReplaceActiveView at the root only announces",
+         {},
+         {"N", "P"},
+         "on: N.Act"},
+        {"ReplaceActiveView at the root leaves it and its bars",
          withP,
          Replace("X"),
          QXResult::False,
-         {"Replacing(P)", "Build(X)"},
-         {"P"}},
-        {"PreviousView at the root does nothing", withP, Previous, QXResult::False, {}, {"P"}},
-        {"ReturnRootView at the root does nothing", withP, ReturnRoot, QXResult::Ok, {}, {"P"}},
+         {},
+         {"P"},
+         "on: P.Act"},
+        {"PreviousView at the root does nothing", withP, Previous, QXResult::False, {}, {"P"}, "on: P.Act"},
+        {"ReturnRootView at the root does nothing", withP, ReturnRoot, QXResult::Ok, {}, {"P"}, "on: P.Act"},
     };
 }
 
@@ -286,6 +315,36 @@ TEST(QXViewServiceNotices, FollowTheTable) {
         EXPECT_EQ(row.run(world), row.result);
         EXPECT_EQ(world.log, row.notices);
         EXPECT_EQ(world.Stack(), row.stack);
+        if (!row.bars.empty()) {
+            EXPECT_EQ(world.bars->State(), row.bars);
+        }
+    }
+}
+
+// A replacement refused before it starts leaves the bars exactly as they
+// were, and the view below still brings its own buttons when it comes back.
+TEST(QXViewServiceNotices, ARefusedReplacementLeavesTheBars) {
+    struct Refusal {
+        const char* name;
+        const char* replacement;
+        QXResult result;
+    };
+    const Refusal refusals[] = {
+        {"a builder that refuses its arguments", "Failing", QXResult::InvalidArgument},
+        {"a name without a builder", "Nobody", QXResult::False},
+    };
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        ViewServiceWorld world(kBuilders);
+        world.builders["Failing"]->result = QXResult::InvalidArgument;
+        ShowAll(world, {"R", "N"});
+        ASSERT_EQ(world.bars->State(), "on: N.Act");
+        EXPECT_EQ(Replace(refusal.replacement)(world), refusal.result);
+        EXPECT_EQ(world.bars->State(), "on: N.Act");
+        EXPECT_EQ(Previous(world), QXResult::Ok);
+        EXPECT_EQ(world.bars->State(), "on: R.Act");
+        EXPECT_EQ(Show("P")(world), QXResult::Ok);
+        EXPECT_EQ(world.bars->State(), "on: P.Act");
     }
 }
 

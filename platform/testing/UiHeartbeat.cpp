@@ -23,6 +23,7 @@ int UiHeartbeat::Beat(void* data) {
     const auto now = Clock::now();
     self->m_longest = std::max(self->m_longest, now - self->m_last);
     self->m_last = now;
+    ++self->m_beats;
     return G_SOURCE_CONTINUE;
 }
 

@@ -18,6 +18,8 @@ public:
 
     // The longest gap so far, the one still open included.
     Clock::duration Longest() const;
+    // How many times it has run.
+    int Beats() const { return m_beats; }
 
 private:
     static int Beat(void* data);
@@ -25,6 +27,7 @@ private:
     unsigned m_source = 0;
     Clock::time_point m_last = Clock::now();
     Clock::duration m_longest{};
+    int m_beats = 0;
 };
 
 } // namespace platform::testing

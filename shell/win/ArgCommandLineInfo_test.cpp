@@ -35,8 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 {{L"", {L"x"}}, {L"one", {L"p", L"q"}}, {L"two", {L"r"}}}},
                       ParseCase{"SameFlagTwice", {"-f", "1", "-f", "2"}, {{L"f", {L"1"}}, {L"f", {L"2"}}}},
                       ParseCase{"EmptyArgumentIsPlain", {"-f", ""}, {{L"f", {L""}}}},
-                      // A path is read as the Part's flag form reads it; the program acts
-                      // on no such flag.
+                      // A leading '/' marks a flag, so a bare path reads as one; the
+                      // program acts on no such flag.
                       ParseCase{"AbsolutePathReadsAsFlag", {"/home/me/x.jpg"}, {{L"home/me/x.jpg", {}}}},
                       ParseCase{"Utf8", {"-名前", "写真 1"}, {{L"名前", {L"写真 1"}}}},
                       ParseCase{"BytesThatAreNotUtf8",

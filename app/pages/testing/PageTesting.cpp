@@ -25,6 +25,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <utility>
 
 #ifndef GLIMMERBOX_SCREENSHOT_DIR
 #define GLIMMERBOX_SCREENSHOT_DIR "screenshots"
@@ -66,6 +67,22 @@ ResourceFolder::ResourceFolder() {
         fs::copy(shipped / copied, m_folder.Path() / copied, fs::copy_options::recursive, error);
         EXPECT_FALSE(error) << "cannot copy " << copied << ": " << error.message();
     }
+}
+
+std::shared_ptr<QXPhotoService>
+StartApplicationPhotoService(std::shared_ptr<IQXHttpClientFactoryService> http) {
+    auto& manager = GetServiceManager();
+    std::shared_ptr<IQXDirectoryService> directories;
+    EXPECT_EQ(GetDirectoryService(directories), QXResult::Ok);
+    EXPECT_EQ(directories->AddDirectory(std::make_shared<QXGlimmerboxDirectory>()), QXResult::Ok);
+    if (!http)
+        http = std::make_shared<QXWinMFCHttpClientFactoryService>();
+    EXPECT_EQ(manager.RegisterService<IQXHttpClientFactoryService>(http), QXResult::Ok);
+    auto photos = std::make_shared<QXPhotoService>();
+    EXPECT_EQ(manager.RegisterService<IQXPhotoService>(photos), QXResult::Ok);
+    EXPECT_EQ(photos->Initialize(), QXResult::Ok);
+    EXPECT_EQ(photos->OnApplicationStarted(), QXResult::Ok); // makes the sites
+    return photos;
 }
 
 std::wstring AddFolderAccount(QXPhotoService& photos, const fs::path& root) {
@@ -175,18 +192,7 @@ bool PageFixture::RunUntilPageAnswers(const std::function<bool()>& done, std::ch
 
 std::shared_ptr<QXPhotoService>
 PageFixture::StartPhotoService(std::shared_ptr<IQXHttpClientFactoryService> http) {
-    auto& manager = GetServiceManager();
-    std::shared_ptr<IQXDirectoryService> directories;
-    EXPECT_EQ(GetDirectoryService(directories), QXResult::Ok);
-    EXPECT_EQ(directories->AddDirectory(std::make_shared<QXGlimmerboxDirectory>()), QXResult::Ok);
-    if (!http)
-        http = std::make_shared<QXWinMFCHttpClientFactoryService>();
-    EXPECT_EQ(manager.RegisterService<IQXHttpClientFactoryService>(http), QXResult::Ok);
-    auto photos = std::make_shared<QXPhotoService>();
-    EXPECT_EQ(manager.RegisterService<IQXPhotoService>(photos), QXResult::Ok);
-    EXPECT_EQ(photos->Initialize(), QXResult::Ok);
-    EXPECT_EQ(photos->OnApplicationStarted(), QXResult::Ok); // makes the sites
-    return photos;
+    return StartApplicationPhotoService(std::move(http));
 }
 
 void PageFixture::TearDown() {

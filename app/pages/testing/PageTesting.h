@@ -53,6 +53,13 @@ private:
 // failure, when none was added).
 std::wstring AddFolderAccount(QXPhotoService& photos, const std::filesystem::path& root);
 
+// Registers and starts the real photo service with the application's sites,
+// the application's named folders and an HTTP client factory (which folder
+// accounts copy their picture through): `http`, or the desktop's. The
+// directory service must be registered already.
+std::shared_ptr<QXPhotoService>
+StartApplicationPhotoService(std::shared_ptr<IQXHttpClientFactoryService> http = {});
+
 // An application bar whose bars have heights the test sets (the top bar,
 // 0, and the bottom bar, 1, each its own) and that shows or hides as asked.
 class FixedBars final : public IQXApplicationBarService {
@@ -126,10 +133,7 @@ protected:
     // the path; empty when the screen cannot be read.
     std::string SaveScreenshot(const std::string& name);
 
-    // Registers and starts the real photo service with the application's
-    // sites, the application's named folders and an HTTP client factory
-    // (which folder accounts copy their picture through): `http`, or the
-    // desktop's.
+    // StartApplicationPhotoService.
     std::shared_ptr<QXPhotoService> StartPhotoService(std::shared_ptr<IQXHttpClientFactoryService> http = {});
 
     // How long a script call waits for the page's answer (one sent while the

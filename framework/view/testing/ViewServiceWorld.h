@@ -15,6 +15,8 @@
 #include "framework/view/IQXRefreshable.h"
 #include "framework/view/IQXView.h"
 #include "framework/view/IQXViewBuilder.h"
+#include "framework/view/QXApplicationBarService.h"
+#include "framework/view/QXToolbar.h"
 #include "framework/view/QXViewService.h"
 
 #include <gtest/gtest.h>
@@ -106,7 +108,15 @@ public:
         Note("Deactivate");
         return QXResult::Ok;
     }
-    QXResult GetToolbar(int, std::shared_ptr<IQXToolbar>&) override { return QXResult::Ok; }
+    // One button of its own in the first section: "<label>.Act".
+    QXResult GetToolbar(int index, std::shared_ptr<IQXToolbar>& toolbar) override {
+        if (index != 0)
+            return QXResult::Ok;
+        auto model = std::make_shared<QXToolbar>();
+        (void)model->Add(W(m_label + ".Act").c_str()); // Ok for any text
+        toolbar = model;
+        return QXResult::Ok;
+    }
     QXResult Touch() override { return QXResult::Ok; }
 
     ViewConfig config;
@@ -246,15 +256,35 @@ private:
     }
 };
 
-class RecordingBars final : public IQXApplicationBarService {
+// The application bar: the shown view's buttons reach it as they reach the
+// program's bars, and as the program's bars it hides its buttons from the
+// start of a replacement to its end. Showing and hiding go into the log.
+class RecordingBars final : public QXApplicationBarService {
 public:
     explicit RecordingBars(Log& log) : m_log(log) {}
-    QXResult Initialize() override { return QXResult::Ok; }
-    QXResult Stop() override { return QXResult::Ok; }
-    QXResult Terminate() override { return QXResult::Ok; }
     QXResult GetName(std::wstring& name) override {
         name = L"RecordingBars";
         return QXResult::Ok;
+    }
+    QXResult OnActiveViewReplacing(const std::shared_ptr<IQXView>&) override {
+        m_replacing = true;
+        return QXResult::Ok;
+    }
+    QXResult OnActiveViewReplaced() override {
+        m_replacing = false;
+        return QXResult::Ok;
+    }
+    // What the user sees of the bars: "on"/"off", then the buttons shown
+    // (none while a replacement runs), e.g. "on: N.Act".
+    std::string State() const {
+        std::string state = m_visible ? "on:" : "off:";
+        if (m_replacing)
+            return state;
+        for (const auto& [section, buttons] : m_buttons) {
+            for (const auto& button : buttons)
+                state += " " + button;
+        }
+        return state;
     }
     QXResult SetVisible(bool visible) override {
         m_log.push_back(visible ? "Bars(on)" : "Bars(off)");
@@ -269,11 +299,25 @@ public:
         height = 0;
         return QXResult::Ok;
     }
-    QXResult SetToolbars(const std::map<int, std::shared_ptr<IQXToolbar>>&) override { return QXResult::Ok; }
+    QXResult SetToolbars(const std::map<int, std::shared_ptr<IQXToolbar>>& toolbars) override {
+        m_buttons.clear();
+        for (const auto& [section, toolbar] : toolbars) {
+            int count = 0;
+            (void)toolbar->GetCount(count); // Ok
+            for (int item = 0; item < count; ++item) {
+                std::wstring text;
+                if (toolbar->GetItem(static_cast<unsigned int>(item), text) == QXResult::Ok)
+                    m_buttons[section].push_back(N(text));
+            }
+        }
+        return QXResult::Ok;
+    }
 
 private:
     Log& m_log;
     bool m_visible = true;
+    bool m_replacing = false;
+    std::map<int, std::vector<std::string>> m_buttons;
 };
 
 // A view service with recording builders for the given names, the event
@@ -288,8 +332,9 @@ public:
             manager.RegisterService<IQXApplicationService>(std::make_shared<TestApplicationService>(client)),
             QXResult::Ok);
         if (withBars) {
-            EXPECT_EQ(manager.RegisterService<IQXApplicationBarService>(std::make_shared<RecordingBars>(log)),
-                      QXResult::Ok);
+            bars = std::make_shared<RecordingBars>(log);
+            EXPECT_EQ(manager.RegisterService<IQXApplicationBarService>(bars), QXResult::Ok);
+            EXPECT_EQ(bars->Initialize(), QXResult::Ok); // listens to the views
         }
         service = std::make_shared<QXViewService>([this](std::uint32_t bytes) {
             askedBytes = bytes;
@@ -352,6 +397,7 @@ public:
     std::map<std::string, std::shared_ptr<RecordingBuilder>> builders;
     std::shared_ptr<FullScreenClient> client = std::make_shared<FullScreenClient>();
     std::shared_ptr<RecordingListener> listener = std::make_shared<RecordingListener>(log);
+    std::shared_ptr<RecordingBars> bars; // none in a world without bars
     std::shared_ptr<QXViewService> service;
     bool lowMemory = false;
     std::uint32_t askedBytes = 0;
