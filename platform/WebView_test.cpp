@@ -515,6 +515,63 @@ TEST_F(WebViewTest, AFailedLoadIsReportedAndTheEnginesErrorPageOnlyShowsWhenNobo
     close(silent);
 }
 
+// The load timeout is there for hosts that may never answer. The program's
+// own pages (files of this machine, a reload of one, the engine's error
+// page) are never cut, however short the limit and whatever address the
+// view named before; an address on the network is.
+TEST_F(WebViewTest, TheLoadTimeoutCutsOnlyNavigationsToTheNetwork) {
+    int silentPort = 0, refusingPort = 0;
+    const int silent = platform::testing::LoopbackSocket(true, silentPort);
+    const int refusing = platform::testing::LoopbackSocket(false, refusingPort);
+    ASSERT_GE(silent, 0);
+    ASSERT_GE(refusing, 0);
+    const std::string unanswered = "http://127.0.0.1:" + std::to_string(silentPort) + "/sign-in";
+    const std::string refused = "http://127.0.0.1:" + std::to_string(refusingPort) + "/sign-in";
+    const std::string opening = platform::testing::FileUri(WritePage("opening.html", "opening"));
+    const std::string failed = platform::testing::FileUri(WritePage("failed.html", "failed"));
+
+    std::vector<std::pair<std::string, platform::LoadFailure>> failures;
+    view->SetLoadFailed([&](const std::string& uri, platform::LoadFailure why) {
+        failures.emplace_back(uri, why);
+        return false;
+    });
+    view->SetLoadTimeout(1ms);
+    const auto reload = [&] {
+        const int before = documents;
+        webkit_web_view_reload(view->Native());
+        return RunUntil([&] { return documents > before; }, kLoadTimeout);
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(Load(opening));
+        ASSERT_TRUE(reload());
+        ASSERT_TRUE(Load(failed));
+    }
+    EXPECT_TRUE(failures.empty());
+
+    // The network address is cut and reported under its own address.
+    view->LoadUri(unanswered);
+    ASSERT_TRUE(RunUntil([&] { return !failures.empty(); }, kLoadTimeout));
+    EXPECT_EQ(failures, (std::vector<std::pair<std::string, platform::LoadFailure>>{
+                            {unanswered, platform::LoadFailure::TimedOut}}));
+    // While the view still names the address that was cut, the next page of
+    // this machine completes.
+    ASSERT_TRUE(Load(failed));
+    ASSERT_TRUE(reload());
+    // A refused address fails as unreachable; the engine's error page that
+    // follows it is not cut.
+    failures.clear();
+    const int before = documents;
+    view->LoadUri(refused);
+    ASSERT_TRUE(RunUntil([&] { return documents > before; }, kLoadTimeout));
+    EXPECT_EQ(failures, (std::vector<std::pair<std::string, platform::LoadFailure>>{
+                            {refused, platform::LoadFailure::Unreachable}}));
+    ASSERT_TRUE(Load(opening));
+    EXPECT_EQ(failures.size(), 1u);
+    close(silent);
+    close(refusing);
+}
+
 TEST_F(WebViewTest, FocusWaitsForTheDocument) {
     EXPECT_FALSE(view->FocusDocumentBody());
     ASSERT_TRUE(Load(platform::testing::FileUri(WritePage("focus.html", "<input id=\"field\">"))));
