@@ -555,6 +555,9 @@ LoadFailure WebView::LoadFailureOf(const GError& error) {
     if (error.domain == G_TLS_ERROR || error.domain == WEBKIT_NETWORK_ERROR || error.domain == G_IO_ERROR ||
         error.domain == G_RESOLVER_ERROR)
         return LoadFailure::Unreachable;
+    // A port no browser may use (port 0 among them), as a redirect may name.
+    if (g_error_matches(&error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT))
+        return LoadFailure::Unreachable;
     return LoadFailure::Other;
 }
 

@@ -225,10 +225,9 @@ TEST_F(SignInPageTest, ASignInHostOutOfReachShowsTheErrorPageAndTryAgainGoesOnOn
 // What the engine met on the way to the site's first page decides the
 // words of the failure state, in each language: a host that refuses or
 // breaks off the connection (in the TLS handshake too) or a redirect to
-// such a host could not be reached; only a certificate that is not trusted
-// is named as such; a host that never answers did not answer in time; and
-// a redirect to an address the program itself turns away (an action link,
-// which never runs from there) fails too.
+// such a host or to a port that no browser may use could not be reached; only a certificate that is not
+// trusted is named as such; a host that never answers did not answer in time; and a redirect to an address
+// the program itself turns away (an action link, which never runs from there) fails too.
 class SignInReasonTest : public SignInPageTest, public ::testing::WithParamInterface<const char*> {
 protected:
     // The program's own texts are read at start-up: the language is set first.
@@ -277,6 +276,8 @@ TEST_P(SignInReasonTest, EachFailureShowsTheWordsOfItsReason) {
         {"reset in the TLS handshake", resetting.Host(), "", L"unreachable"},
         {"no answer", silent.Host(), "", L"timeout"},
         {"redirect to a refusing host", provider.Host(), "http://" + ToUTF8(refusing.Host()) + "/sign-in",
+         L"unreachable"},
+        {"redirect to a port no browser may use", provider.Host(), "http://127.0.0.1:0/sign-in",
          L"unreachable"},
         {"untrusted certificate", L"127.0.0.1:" + std::to_wstring(stranger.Port()), "", L"certificate"},
         {"redirect to an action link", provider.Host(), ToUTF8(kQXActionLinkPrefix) + "ReturnRootView",
