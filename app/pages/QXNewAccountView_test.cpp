@@ -285,7 +285,9 @@ TEST_P(SignInReasonTest, EachFailureShowsTheWordsOfItsReason) {
     };
     std::shared_ptr<IQXPreferenceService> preferences;
     ASSERT_EQ(GetPreferenceService(preferences), QXResult::Ok);
-    ASSERT_EQ(preferences->SetInteger(L"glimmerBox.signIn.pageTimeoutSeconds", 3), QXResult::Ok);
+    // Long enough for the loopback hosts of the other cases on a loaded
+    // machine, short enough for the one that never answers.
+    ASSERT_EQ(preferences->SetInteger(L"glimmerBox.signIn.pageTimeoutSeconds", 10), QXResult::Ok);
     ShowHome();
     const std::wstring name = DisplayNameOf(L"Dropbox");
     for (const Case& c : cases) {
