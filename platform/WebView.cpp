@@ -477,6 +477,7 @@ void WebView::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
         self->m_reported = false;
         self->m_documentReady = false;
         self->m_refusedRedirect.clear();
+        self->m_cutByTimeout = false;
         // What the view names now may still be the page it leaves: the
         // navigation's own request says where this load goes.
         self->ArmLoadTimeout(self->m_allowedUri);
@@ -538,6 +539,7 @@ gboolean WebView::OnLoadTimeout(gpointer data) {
     const std::string uri = std::move(self->m_timedUri);
     self->m_timedUri.clear();
     self->m_allowedUri.clear();
+    self->m_cutByTimeout = true;
     // Stopping reports a cancelled load, which is no failure of its own.
     webkit_web_view_stop_loading(self->m_view);
     (void)self->FireLoadFailed(uri, LoadFailure::TimedOut); // nothing of the engine's to hold back
@@ -573,6 +575,10 @@ gboolean WebView::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GErr
     self->DisarmLoadTimeout();
     std::string refused = std::move(self->m_refusedRedirect);
     self->m_refusedRedirect.clear();
+    // A load cut by the timeout has been reported; what its host answered
+    // meanwhile (a refusal already on its way) is not reported again.
+    if (self->m_cutByTimeout)
+        return TRUE;
     const bool interrupted = g_error_matches(error, WEBKIT_POLICY_ERROR,
                                              WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
     // A redirect that beforeNavigate refused ends the load with nothing to
@@ -597,6 +603,8 @@ gboolean WebView::OnLoadFailedWithTlsErrors(WebKitWebView*, gchar* uri, GTlsCert
     auto* self = static_cast<WebView*>(data);
     self->DisarmLoadTimeout();
     self->m_allowedUri.clear();
+    if (self->m_cutByTimeout)
+        return TRUE;
     return self->FireLoadFailed(Text(uri), LoadFailure::Certificate) ? TRUE : FALSE;
 }
 

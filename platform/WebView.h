@@ -205,6 +205,7 @@ private:
     // The address of a redirect of the running load that beforeNavigate
     // refused, until that load has failed.
     std::string m_refusedRedirect;
+    bool m_cutByTimeout = false; // the running load was stopped and reported as TimedOut
 
     std::string m_documentUri;
     bool m_committed = false;

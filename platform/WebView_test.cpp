@@ -439,18 +439,41 @@ TEST_F(WebViewTest, AProcessThatDiesBeforeTheFirstDocumentLoadsItsAddressAgain) 
     close(server);
 }
 
+// A loopback port that refuses every connection and one that takes them
+// and never answers, each with an address on it; closed with the object.
+struct UnreachableHosts {
+    UnreachableHosts() {
+        int refusingPort = 0, silentPort = 0;
+        refusing = platform::testing::LoopbackSocket(false, refusingPort);
+        silent = platform::testing::LoopbackSocket(true, silentPort);
+        refused = "http://127.0.0.1:" + std::to_string(refusingPort) + "/sign-in";
+        unanswered = "http://127.0.0.1:" + std::to_string(silentPort) + "/sign-in";
+    }
+    ~UnreachableHosts() {
+        if (refusing >= 0)
+            close(refusing);
+        if (silent >= 0)
+            close(silent);
+    }
+    UnreachableHosts(const UnreachableHosts&) = delete;
+    UnreachableHosts& operator=(const UnreachableHosts&) = delete;
+    bool Made() const { return refusing >= 0 && silent >= 0; }
+
+    int refusing = -1;
+    int silent = -1;
+    std::string refused;
+    std::string unanswered;
+};
+
 // Failures to reach a page: a port that refuses, a host that takes the
 // connection and never answers (cut by the load timeout); a navigation that
 // another replaces is no failure. The engine's own error page shows only
 // when the handler shows nothing of its own.
 TEST_F(WebViewTest, AFailedLoadIsReportedAndTheEnginesErrorPageOnlyShowsWhenNobodyElseShowsOne) {
-    int refusingPort = 0, silentPort = 0;
-    const int refusing = platform::testing::LoopbackSocket(false, refusingPort);
-    const int silent = platform::testing::LoopbackSocket(true, silentPort);
-    ASSERT_GE(refusing, 0);
-    ASSERT_GE(silent, 0);
-    const std::string refused = "http://127.0.0.1:" + std::to_string(refusingPort) + "/sign-in";
-    const std::string unanswered = "http://127.0.0.1:" + std::to_string(silentPort) + "/sign-in";
+    const UnreachableHosts hosts;
+    ASSERT_TRUE(hosts.Made());
+    const std::string& refused = hosts.refused;
+    const std::string& unanswered = hosts.unanswered;
     const std::string local = platform::testing::FileUri(WritePage("local.html", "local"));
 
     std::vector<std::pair<std::string, platform::LoadFailure>> failures;
@@ -511,8 +534,6 @@ TEST_F(WebViewTest, AFailedLoadIsReportedAndTheEnginesErrorPageOnlyShowsWhenNobo
     ASSERT_TRUE(Load(local));
     RunUntilIdle();
     EXPECT_TRUE(failures.empty());
-    close(refusing);
-    close(silent);
 }
 
 // The load timeout is there for hosts that may never answer. The program's
@@ -520,19 +541,19 @@ TEST_F(WebViewTest, AFailedLoadIsReportedAndTheEnginesErrorPageOnlyShowsWhenNobo
 // page) are never cut, however short the limit and whatever address the
 // view named before; an address on the network is.
 TEST_F(WebViewTest, TheLoadTimeoutCutsOnlyNavigationsToTheNetwork) {
-    int silentPort = 0, refusingPort = 0;
-    const int silent = platform::testing::LoopbackSocket(true, silentPort);
-    const int refusing = platform::testing::LoopbackSocket(false, refusingPort);
-    ASSERT_GE(silent, 0);
-    ASSERT_GE(refusing, 0);
-    const std::string unanswered = "http://127.0.0.1:" + std::to_string(silentPort) + "/sign-in";
-    const std::string refused = "http://127.0.0.1:" + std::to_string(refusingPort) + "/sign-in";
+    const UnreachableHosts hosts;
+    ASSERT_TRUE(hosts.Made());
+    const std::string& refused = hosts.refused;
+    const std::string& unanswered = hosts.unanswered;
     const std::string opening = platform::testing::FileUri(WritePage("opening.html", "opening"));
     const std::string failed = platform::testing::FileUri(WritePage("failed.html", "failed"));
 
     std::vector<std::pair<std::string, platform::LoadFailure>> failures;
+    bool shortenAfterFailure = false;
     view->SetLoadFailed([&](const std::string& uri, platform::LoadFailure why) {
         failures.emplace_back(uri, why);
+        if (shortenAfterFailure)
+            view->SetLoadTimeout(1ms);
         return false;
     });
     view->SetLoadTimeout(1ms);
@@ -558,9 +579,23 @@ TEST_F(WebViewTest, TheLoadTimeoutCutsOnlyNavigationsToTheNetwork) {
     // this machine completes.
     ASSERT_TRUE(Load(failed));
     ASSERT_TRUE(reload());
-    // A refused address fails as unreachable; the engine's error page that
-    // follows it is not cut.
+    // A load cut by the limit is reported once, even when the host's
+    // refusal was already on its way.
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        failures.clear();
+        view->LoadUri(refused);
+        ASSERT_TRUE(RunUntil([&] { return !failures.empty(); }, kLoadTimeout));
+        RunFor(200ms);
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].first, refused);
+        ASSERT_TRUE(Load(opening));
+    }
+    // Refused before any limit, the address fails as unreachable; the
+    // engine's error page that follows is not cut by the limit set now.
     failures.clear();
+    view->SetLoadTimeout(0ms);
+    shortenAfterFailure = true;
     const int before = documents;
     view->LoadUri(refused);
     ASSERT_TRUE(RunUntil([&] { return documents > before; }, kLoadTimeout));
@@ -568,8 +603,6 @@ TEST_F(WebViewTest, TheLoadTimeoutCutsOnlyNavigationsToTheNetwork) {
                             {refused, platform::LoadFailure::Unreachable}}));
     ASSERT_TRUE(Load(opening));
     EXPECT_EQ(failures.size(), 1u);
-    close(silent);
-    close(refusing);
 }
 
 TEST_F(WebViewTest, FocusWaitsForTheDocument) {
