@@ -572,7 +572,6 @@ bool WebView::FireLoadFailed(const std::string& uri, LoadFailure why) {
 
 gboolean WebView::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
     auto* self = static_cast<WebView*>(data);
-    self->DisarmLoadTimeout();
     std::string refused = std::move(self->m_refusedRedirect);
     self->m_refusedRedirect.clear();
     // A load cut by the timeout has been reported; what its host answered
@@ -584,16 +583,21 @@ gboolean WebView::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GErr
     // A redirect that beforeNavigate refused ends the load with nothing to
     // show: it failed.
     if (interrupted && !refused.empty()) {
+        self->DisarmLoadTimeout();
         self->m_allowedUri.clear();
         return self->FireLoadFailed(Text(uri), LoadFailure::Other) ? TRUE : FALSE;
     }
     // A navigation that another replaced, that was stopped, or whose answer
-    // the response policy turned away has not failed (and the replacing
-    // one's request stays the one to time).
+    // the response policy turned away has not failed. The engine also
+    // cancels a load that it starts again in another web process (the first
+    // page of another site): that load's own events follow, and its
+    // timeout runs on meanwhile (the replacing navigation's start sets its
+    // own). Nothing of the engine's is shown for it.
     if (!error || interrupted ||
         g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
         g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
-        return FALSE;
+        return TRUE;
+    self->DisarmLoadTimeout();
     self->m_allowedUri.clear(); // the engine's error page that may follow was asked for by nobody
     return self->FireLoadFailed(Text(uri), LoadFailureOf(*error)) ? TRUE : FALSE;
 }
