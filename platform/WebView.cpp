@@ -587,12 +587,19 @@ gboolean WebView::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GErr
         self->m_allowedUri.clear();
         return self->FireLoadFailed(Text(uri), LoadFailure::Other) ? TRUE : FALSE;
     }
+    // The engine gives up on a host that took the connection and never
+    // answered by cancelling the load itself, with no navigation after it:
+    // that host did not answer in time.
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) && IsNetworkAddress(Text(uri)) &&
+        Text(uri) == self->m_allowedUri) {
+        self->DisarmLoadTimeout();
+        self->m_allowedUri.clear();
+        return self->FireLoadFailed(Text(uri), LoadFailure::TimedOut) ? TRUE : FALSE;
+    }
     // A navigation that another replaced, that was stopped, or whose answer
-    // the response policy turned away has not failed. The engine also
-    // cancels a load that it starts again in another web process (the first
-    // page of another site): that load's own events follow, and its
-    // timeout runs on meanwhile (the replacing navigation's start sets its
-    // own). Nothing of the engine's is shown for it.
+    // the response policy turned away has not failed; the replacing
+    // navigation's start sets its own timeout. Nothing of the engine's is
+    // shown for it.
     if (!error || interrupted ||
         g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
         g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
