@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -444,10 +445,18 @@ gboolean WebView::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     std::string uri = Text(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
     bool cancel = self->FireBeforeNavigate(uri);
-    if (cancel || type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    if (cancel || type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        // A load under way whose redirect is refused ends without a document.
+        if (cancel && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+            webkit_navigation_action_is_redirect(action))
+            self->m_refusedRedirect = uri;
         webkit_policy_decision_ignore(decision);
-    else
-        webkit_policy_decision_use(decision);
+        return TRUE;
+    }
+    // The load that starts next is this navigation's (frames of the page
+    // that goes on showing may ask in between, rarely).
+    self->m_allowedUri = std::move(uri);
+    webkit_policy_decision_use(decision);
     return TRUE;
 }
 
@@ -467,12 +476,17 @@ void WebView::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
         self->m_committed = false;
         self->m_reported = false;
         self->m_documentReady = false;
-        self->ArmLoadTimeout();
+        self->m_refusedRedirect.clear();
+        self->m_cutByTimeout = false;
+        // What the view names now may still be the page it leaves: the
+        // navigation's own request says where this load goes.
+        self->ArmLoadTimeout(self->m_allowedUri);
         break;
     case WEBKIT_LOAD_REDIRECTED:
         break;
     case WEBKIT_LOAD_COMMITTED:
         self->DisarmLoadTimeout();
+        self->m_allowedUri.clear(); // an error page that follows was asked for by nobody
         self->m_committed = true;
         self->m_documentUri = Text(webkit_web_view_get_uri(view));
         if (self->m_navigateComplete) {
@@ -499,26 +513,54 @@ void WebView::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
     }
 }
 
-void WebView::ArmLoadTimeout() {
+bool WebView::IsNetworkAddress(const std::string& uri) {
+    const char* scheme = g_uri_peek_scheme(uri.c_str()); // lower case; null when there is none
+    return scheme && (std::string_view(scheme) == "http" || std::string_view(scheme) == "https");
+}
+
+void WebView::ArmLoadTimeout(std::string requested) {
     DisarmLoadTimeout();
-    if (m_loadTimeout.count() > 0)
-        m_loadTimer = g_timeout_add(static_cast<guint>(m_loadTimeout.count()), OnLoadTimeout, this);
+    if (m_loadTimeout.count() <= 0 || !IsNetworkAddress(requested))
+        return;
+    m_timedUri = std::move(requested);
+    m_loadTimer = g_timeout_add(static_cast<guint>(m_loadTimeout.count()), OnLoadTimeout, this);
 }
 
 void WebView::DisarmLoadTimeout() {
     if (m_loadTimer != 0)
         g_source_remove(m_loadTimer);
     m_loadTimer = 0;
+    m_timedUri.clear();
 }
 
 gboolean WebView::OnLoadTimeout(gpointer data) {
     auto* self = static_cast<WebView*>(data);
     self->m_loadTimer = 0;
-    const std::string uri = self->Uri();
+    const std::string uri = std::move(self->m_timedUri);
+    self->m_timedUri.clear();
+    self->m_allowedUri.clear();
+    self->m_cutByTimeout = true;
     // Stopping reports a cancelled load, which is no failure of its own.
     webkit_web_view_stop_loading(self->m_view);
     (void)self->FireLoadFailed(uri, LoadFailure::TimedOut); // nothing of the engine's to hold back
     return G_SOURCE_REMOVE;
+}
+
+LoadFailure WebView::LoadFailureOf(const GError& error) {
+    if (g_error_matches(&error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT))
+        return LoadFailure::TimedOut;
+    // Only a certificate that was not trusted is the certificate's fault; a
+    // handshake broken off (reset, closed, not TLS at all) is a host that
+    // could not be reached.
+    if (g_error_matches(&error, G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE))
+        return LoadFailure::Certificate;
+    if (error.domain == G_TLS_ERROR || error.domain == WEBKIT_NETWORK_ERROR || error.domain == G_IO_ERROR ||
+        error.domain == G_RESOLVER_ERROR)
+        return LoadFailure::Unreachable;
+    // A port no browser may use (port 0 among them), as a redirect may name.
+    if (g_error_matches(&error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT))
+        return LoadFailure::Unreachable;
+    return LoadFailure::Other;
 }
 
 bool WebView::FireLoadFailed(const std::string& uri, LoadFailure why) {
@@ -530,28 +572,50 @@ bool WebView::FireLoadFailed(const std::string& uri, LoadFailure why) {
 
 gboolean WebView::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
     auto* self = static_cast<WebView*>(data);
-    self->DisarmLoadTimeout();
+    std::string refused = std::move(self->m_refusedRedirect);
+    self->m_refusedRedirect.clear();
+    // A load cut by the timeout has been reported; what its host answered
+    // meanwhile (a refusal already on its way) is not reported again.
+    if (self->m_cutByTimeout)
+        return TRUE;
+    const bool interrupted = g_error_matches(error, WEBKIT_POLICY_ERROR,
+                                             WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+    // A redirect that beforeNavigate refused ends the load with nothing to
+    // show: it failed.
+    if (interrupted && !refused.empty()) {
+        self->DisarmLoadTimeout();
+        self->m_allowedUri.clear();
+        return self->FireLoadFailed(Text(uri), LoadFailure::Other) ? TRUE : FALSE;
+    }
+    // The engine gives up on a host that took the connection and never
+    // answered by cancelling the load itself, with no navigation after it:
+    // that host did not answer in time.
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) && IsNetworkAddress(Text(uri)) &&
+        Text(uri) == self->m_allowedUri) {
+        self->DisarmLoadTimeout();
+        self->m_allowedUri.clear();
+        return self->FireLoadFailed(Text(uri), LoadFailure::TimedOut) ? TRUE : FALSE;
+    }
     // A navigation that another replaced, that was stopped, or whose answer
-    // the response policy turned away has not failed.
-    if (!error || g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-        g_error_matches(error, WEBKIT_POLICY_ERROR,
-                        WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
-        return FALSE;
-    LoadFailure why = LoadFailure::Other;
-    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT))
-        why = LoadFailure::TimedOut;
-    else if (error->domain == G_TLS_ERROR)
-        why = LoadFailure::Certificate;
-    else if (error->domain == WEBKIT_NETWORK_ERROR || error->domain == G_IO_ERROR ||
-             error->domain == G_RESOLVER_ERROR)
-        why = LoadFailure::Unreachable;
-    return self->FireLoadFailed(Text(uri), why) ? TRUE : FALSE;
+    // the response policy turned away has not failed; the replacing
+    // navigation's start sets its own timeout. Nothing of the engine's is
+    // shown for it.
+    if (!error || interrupted ||
+        g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+        g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
+        return TRUE;
+    self->DisarmLoadTimeout();
+    self->m_allowedUri.clear(); // the engine's error page that may follow was asked for by nobody
+    return self->FireLoadFailed(Text(uri), LoadFailureOf(*error)) ? TRUE : FALSE;
 }
 
 gboolean WebView::OnLoadFailedWithTlsErrors(WebKitWebView*, gchar* uri, GTlsCertificate*,
                                             GTlsCertificateFlags, gpointer data) {
     auto* self = static_cast<WebView*>(data);
     self->DisarmLoadTimeout();
+    self->m_allowedUri.clear();
+    if (self->m_cutByTimeout)
+        return TRUE;
     return self->FireLoadFailed(Text(uri), LoadFailure::Certificate) ? TRUE : FALSE;
 }
 

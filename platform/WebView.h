@@ -41,8 +41,8 @@ enum class ScriptStatus {
 enum class LoadFailure {
     Unreachable, // no connection or no answer: name not resolved, refused, reset, offline
     TimedOut,    // no answer within the view's load timeout (or the network's own)
-    Certificate, // the host's TLS certificate was not trusted
-    Other,       // anything else the engine gave up on
+    Certificate, // the host's TLS certificate was not trusted (only that: a broken handshake is Unreachable)
+    Other,       // anything else the engine gave up on, or a redirect refused by `beforeNavigate`
 };
 
 struct ScriptOutcome {
@@ -62,8 +62,9 @@ struct ScriptOutcome {
 // which then goes through the same events again.
 //
 // A top-level navigation that fails (its address cannot be reached, its
-// certificate is not trusted, or it has no answer within the load timeout)
-// reaches `loadFailed`; a navigation replaced by another, or stopped, is no
+// certificate is not trusted, it has no answer within the load timeout, or
+// `beforeNavigate` refuses the address it is redirected to) reaches
+// `loadFailed`; a navigation replaced by another, or stopped, is no
 // failure. When `loadFailed` answers true the engine shows no error page of
 // its own: the handler has shown something else.
 //
@@ -106,10 +107,12 @@ public:
     void SetTitleChanged(TitleEvent handler) { m_titleChanged = std::move(handler); }
     void SetProgramLink(ProgramLink handler) { m_programLink = std::move(handler); }
     void SetLoadFailed(LoadFailed handler) { m_loadFailed = std::move(handler); }
-    // How long a top-level navigation may wait for its answer (until its
-    // document is committed) before it is stopped and reported as TimedOut.
-    // Zero, the default, waits as long as the network does. Applies from the
-    // next navigation on.
+    // How long a top-level navigation to the network (an http or https
+    // address, as its own request names it) may wait for its answer (until
+    // its document is committed) before it is stopped and reported as
+    // TimedOut. The pages of this machine (files, the engine's error pages)
+    // are never cut. Zero, the default, waits as long as the network does.
+    // Applies from the next navigation on.
     void SetLoadTimeout(std::chrono::milliseconds timeout) { m_loadTimeout = timeout; }
     // Runs on each context menu the page is about to show, after the
     // program's label filters; a menu left empty is not shown.
@@ -162,8 +165,12 @@ private:
     static gboolean OnLoadFailedWithTlsErrors(WebKitWebView*, gchar*, GTlsCertificate*, GTlsCertificateFlags,
                                               gpointer);
     static gboolean OnLoadTimeout(gpointer);
+    static LoadFailure LoadFailureOf(const GError& error);
     bool FireLoadFailed(const std::string& uri, LoadFailure why);
-    void ArmLoadTimeout();
+    static bool IsNetworkAddress(const std::string& uri);
+    // Times the load that starts now when `requested`, the address its own
+    // navigation asked for, is on the network.
+    void ArmLoadTimeout(std::string requested);
     void DisarmLoadTimeout();
     // Takes the entries the program does not offer out of the page's context
     // menu while the program's menu look is on (WebContextMenuFilter), then
@@ -190,6 +197,15 @@ private:
     LoadFailed m_loadFailed;
     std::chrono::milliseconds m_loadTimeout{0};
     guint m_loadTimer = 0; // the running load timeout's source, 0 when none
+    // The request address of the navigation last let through, until a
+    // document is committed or a load fails: the top-level load that starts
+    // is timed when it goes to the network.
+    std::string m_allowedUri;
+    std::string m_timedUri; // the address of the timed load, while it runs
+    // The address of a redirect of the running load that beforeNavigate
+    // refused, until that load has failed.
+    std::string m_refusedRedirect;
+    bool m_cutByTimeout = false; // the running load was stopped and reported as TimedOut
 
     std::string m_documentUri;
     bool m_committed = false;

@@ -439,18 +439,41 @@ TEST_F(WebViewTest, AProcessThatDiesBeforeTheFirstDocumentLoadsItsAddressAgain) 
     close(server);
 }
 
+// A loopback port that refuses every connection and one that takes them
+// and never answers, each with an address on it; closed with the object.
+struct UnreachableHosts {
+    UnreachableHosts() {
+        int refusingPort = 0, silentPort = 0;
+        refusing = platform::testing::LoopbackSocket(false, refusingPort);
+        silent = platform::testing::LoopbackSocket(true, silentPort);
+        refused = "http://127.0.0.1:" + std::to_string(refusingPort) + "/sign-in";
+        unanswered = "http://127.0.0.1:" + std::to_string(silentPort) + "/sign-in";
+    }
+    ~UnreachableHosts() {
+        if (refusing >= 0)
+            close(refusing);
+        if (silent >= 0)
+            close(silent);
+    }
+    UnreachableHosts(const UnreachableHosts&) = delete;
+    UnreachableHosts& operator=(const UnreachableHosts&) = delete;
+    bool Made() const { return refusing >= 0 && silent >= 0; }
+
+    int refusing = -1;
+    int silent = -1;
+    std::string refused;
+    std::string unanswered;
+};
+
 // Failures to reach a page: a port that refuses, a host that takes the
 // connection and never answers (cut by the load timeout); a navigation that
 // another replaces is no failure. The engine's own error page shows only
 // when the handler shows nothing of its own.
 TEST_F(WebViewTest, AFailedLoadIsReportedAndTheEnginesErrorPageOnlyShowsWhenNobodyElseShowsOne) {
-    int refusingPort = 0, silentPort = 0;
-    const int refusing = platform::testing::LoopbackSocket(false, refusingPort);
-    const int silent = platform::testing::LoopbackSocket(true, silentPort);
-    ASSERT_GE(refusing, 0);
-    ASSERT_GE(silent, 0);
-    const std::string refused = "http://127.0.0.1:" + std::to_string(refusingPort) + "/sign-in";
-    const std::string unanswered = "http://127.0.0.1:" + std::to_string(silentPort) + "/sign-in";
+    const UnreachableHosts hosts;
+    ASSERT_TRUE(hosts.Made());
+    const std::string& refused = hosts.refused;
+    const std::string& unanswered = hosts.unanswered;
     const std::string local = platform::testing::FileUri(WritePage("local.html", "local"));
 
     std::vector<std::pair<std::string, platform::LoadFailure>> failures;
@@ -511,8 +534,75 @@ TEST_F(WebViewTest, AFailedLoadIsReportedAndTheEnginesErrorPageOnlyShowsWhenNobo
     ASSERT_TRUE(Load(local));
     RunUntilIdle();
     EXPECT_TRUE(failures.empty());
-    close(refusing);
-    close(silent);
+}
+
+// The load timeout is there for hosts that may never answer. The program's
+// own pages (files of this machine, a reload of one, the engine's error
+// page) are never cut, however short the limit and whatever address the
+// view named before; an address on the network is.
+TEST_F(WebViewTest, TheLoadTimeoutCutsOnlyNavigationsToTheNetwork) {
+    const UnreachableHosts hosts;
+    ASSERT_TRUE(hosts.Made());
+    const std::string& refused = hosts.refused;
+    const std::string& unanswered = hosts.unanswered;
+    const std::string opening = platform::testing::FileUri(WritePage("opening.html", "opening"));
+    const std::string failed = platform::testing::FileUri(WritePage("failed.html", "failed"));
+
+    std::vector<std::pair<std::string, platform::LoadFailure>> failures;
+    bool shortenAfterFailure = false;
+    view->SetLoadFailed([&](const std::string& uri, platform::LoadFailure why) {
+        failures.emplace_back(uri, why);
+        if (shortenAfterFailure)
+            view->SetLoadTimeout(1ms);
+        return false;
+    });
+    view->SetLoadTimeout(1ms);
+    const auto reload = [&] {
+        const int before = documents;
+        webkit_web_view_reload(view->Native());
+        return RunUntil([&] { return documents > before; }, kLoadTimeout);
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(Load(opening));
+        ASSERT_TRUE(reload());
+        ASSERT_TRUE(Load(failed));
+    }
+    EXPECT_TRUE(failures.empty());
+
+    // The network address is cut and reported under its own address.
+    view->LoadUri(unanswered);
+    ASSERT_TRUE(RunUntil([&] { return !failures.empty(); }, kLoadTimeout));
+    EXPECT_EQ(failures, (std::vector<std::pair<std::string, platform::LoadFailure>>{
+                            {unanswered, platform::LoadFailure::TimedOut}}));
+    // While the view still names the address that was cut, the next page of
+    // this machine completes.
+    ASSERT_TRUE(Load(failed));
+    ASSERT_TRUE(reload());
+    // A load cut by the limit is reported once, even when the host's
+    // refusal was already on its way.
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        failures.clear();
+        view->LoadUri(refused);
+        ASSERT_TRUE(RunUntil([&] { return !failures.empty(); }, kLoadTimeout));
+        RunFor(200ms);
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].first, refused);
+        ASSERT_TRUE(Load(opening));
+    }
+    // Refused before any limit, the address fails as unreachable; the
+    // engine's error page that follows is not cut by the limit set now.
+    failures.clear();
+    view->SetLoadTimeout(0ms);
+    shortenAfterFailure = true;
+    const int before = documents;
+    view->LoadUri(refused);
+    ASSERT_TRUE(RunUntil([&] { return documents > before; }, kLoadTimeout));
+    EXPECT_EQ(failures, (std::vector<std::pair<std::string, platform::LoadFailure>>{
+                            {refused, platform::LoadFailure::Unreachable}}));
+    ASSERT_TRUE(Load(opening));
+    EXPECT_EQ(failures.size(), 1u);
 }
 
 TEST_F(WebViewTest, FocusWaitsForTheDocument) {

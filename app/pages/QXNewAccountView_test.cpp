@@ -15,13 +15,17 @@
 #include "app/photosite/IQXPhotoSite.h"
 #include "framework/core/IQXActionService.h"
 #include "framework/core/IQXPreferenceService.h"
+#include "framework/core/QXTextHelpers.h"
 #include "framework/core/QXUtf.h"
+#include "framework/core/win/testing/QXTestHttpServer.h"
 #include "framework/view/IQXThemeService.h"
+#include "framework/view/QXBrowserLinks.h"
 #include "framework/view/QXPageEscaping.h"
 #include "framework/view/QXViewService.h"
 #include "framework/view/win/testing/BrowserHostTesting.h"
 
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 
 #include <filesystem>
 #include <fstream>
@@ -52,6 +56,20 @@ protected:
                                     ScriptStringLiteral(state) + L" && window.QXLocale !== undefined"))
             << N(site) << " " << N(state);
         return ActiveBrowser();
+    }
+    // The active page shows its failure state, its texts filled in.
+    bool ShowsFailure() {
+        auto page = ActiveBrowser();
+        return page &&
+               Evaluate(*page, L"document.documentElement.getAttribute('data-sign-in') === 'failed' && "
+                               L"window.QXLocale !== undefined && "
+                               L"!document.getElementById('state-failed').hidden") == L"true";
+    }
+    // The reasons the failure state shows, joined with commas.
+    std::wstring ShownReasons(IQXBrowser& page) {
+        return Evaluate(page, L"Array.prototype.filter.call(document.querySelectorAll('[data-reason]'), "
+                              L"function (p) { return !p.hidden; }).map(function (p) { "
+                              L"return p.getAttribute('data-reason'); }).join()");
     }
     // Requests for `path` that the browser made (the program's own HTTP
     // client does not say it is WebKit).
@@ -146,13 +164,7 @@ TEST_F(SignInPageTest, ASignInHostOutOfReachShowsTheErrorPageAndTryAgainGoesOnOn
     ASSERT_EQ(preferences->SetInteger(L"vantile.httpClient.requestTimeoutSeconds", 8), QXResult::Ok);
     ASSERT_EQ(preferences->SetInteger(L"glimmerBox.signIn.pageTimeoutSeconds", 3), QXResult::Ok);
     ShowHome();
-    const auto failed = [&] {
-        auto page = ActiveBrowser();
-        return page &&
-               Evaluate(*page, L"document.documentElement.getAttribute('data-sign-in') === 'failed' && "
-                               L"window.QXLocale !== undefined && "
-                               L"!document.getElementById('state-failed').hidden") == L"true";
-    };
+    const auto failed = [&] { return ShowsFailure(); };
     for (const Case& c : cases) {
         SCOPED_TRACE(N(c.site) + (c.silent ? " silent" : " refusing"));
         oauthtest::LoopbackGate gate;
@@ -177,11 +189,7 @@ TEST_F(SignInPageTest, ASignInHostOutOfReachShowsTheErrorPageAndTryAgainGoesOnOn
             EXPECT_EQ(Stack(), L"Home > " + signIn);
             EXPECT_EQ(Evaluate(*page, L"document.getElementById('failed-heading').textContent"),
                       L"The sign-in page of " + name + L" could not be opened");
-            EXPECT_EQ(Evaluate(*page,
-                               L"Array.prototype.filter.call(document.querySelectorAll('[data-reason]'), "
-                               L"function (p) { return !p.hidden; }).map(function (p) { "
-                               L"return p.getAttribute('data-reason'); }).join()"),
-                      c.reason);
+            EXPECT_EQ(ShownReasons(*page), c.reason);
             EXPECT_EQ(Evaluate(*page, L"document.body.innerText.indexOf('{site}')"), L"-1");
             EXPECT_EQ(Evaluate(*page, L"document.getElementById('state-opening').hidden"), L"true");
             // The way on has the keyboard; both ways are there to see.
@@ -213,6 +221,99 @@ TEST_F(SignInPageTest, ASignInHostOutOfReachShowsTheErrorPageAndTryAgainGoesOnOn
     }
     EXPECT_EQ(AccountCount(), 0);
 }
+
+// What the engine met on the way to the site's first page decides the
+// words of the failure state, in each language: a host that refuses or
+// breaks off the connection (in the TLS handshake too) or a redirect to
+// such a host or to a port that no browser may use could not be reached; only a certificate that is not
+// trusted is named as such; a host that never answers did not answer in time; and a redirect to an address
+// the program itself turns away (an action link, which never runs from there) fails too.
+class SignInReasonTest : public SignInPageTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    // The program's own texts are read at start-up: the language is set first.
+    qxtesting::ScopedEnvironment language{"LC_ALL",
+                                          std::string(GetParam()) == "ja" ? "ja_JP.UTF-8" : "en_US.UTF-8"};
+
+    // The words of `reason` in the shipped texts of the language, for the site.
+    std::wstring ReasonWords(const std::wstring& reason, const std::wstring& site) {
+        std::ifstream in(pagetest::ShippedResources() / "locales" / GetParam() /
+                         "templates/Glimmerbox/views/NewAccount/sign-in.json");
+        const std::string json((std::istreambuf_iterator<char>(in)), {});
+        rapidjson::Document texts;
+        const std::string key = "signin.failed." + ToUTF8(reason);
+        if (texts.Parse(json.c_str()).HasParseError() || !texts.HasMember("texts") ||
+            !texts["texts"].HasMember(key.c_str()) || !texts["texts"][key.c_str()].IsString())
+            return L"<no text for " + reason + L">";
+        std::wstring words = ToWide(texts["texts"][key.c_str()].GetString());
+        for (std::size_t at = words.find(L"{site}"); at != std::wstring::npos; at = words.find(L"{site}"))
+            words.replace(at, 6, site);
+        return words;
+    }
+};
+
+TEST_P(SignInReasonTest, EachFailureShowsTheWordsOfItsReason) {
+    oauthtest::LoopbackGate refusing, silent, resetting;
+    ASSERT_TRUE(refusing.Open());
+    ASSERT_TRUE(silent.Open() && silent.Listen());
+    ASSERT_TRUE(resetting.Open());
+    resetting.ResetAfterHello();
+    // A host whose certificate nobody trusts.
+    const fs::path strangerFolder = signIns.Path() / "stranger";
+    fs::create_directories(strangerFolder);
+    qxtesting::TestCertificate strangerCertificate;
+    ASSERT_TRUE(qxtesting::MakeTestCertificate(strangerFolder, strangerCertificate));
+    qxtesting::QXTestHttpServer stranger;
+    ASSERT_TRUE(stranger.Start(&strangerCertificate));
+
+    struct Case {
+        const char* what;
+        std::wstring host;  // the host of the site's first page
+        std::string detour; // where that host sends the browser on with a 302, if anywhere
+        const wchar_t* reason;
+    };
+    const Case cases[] = {
+        {"refused", refusing.Host(), "", L"unreachable"},
+        {"reset in the TLS handshake", resetting.Host(), "", L"unreachable"},
+        {"no answer", silent.Host(), "", L"timeout"},
+        {"redirect to a refusing host", provider.Host(), "http://" + ToUTF8(refusing.Host()) + "/sign-in",
+         L"unreachable"},
+        {"redirect to a port no browser may use", provider.Host(), "http://127.0.0.1:0/sign-in",
+         L"unreachable"},
+        {"untrusted certificate", L"127.0.0.1:" + std::to_wstring(stranger.Port()), "", L"certificate"},
+        {"redirect to an action link", provider.Host(), ToUTF8(kQXActionLinkPrefix) + "ReturnRootView",
+         L"other"},
+    };
+    std::shared_ptr<IQXPreferenceService> preferences;
+    ASSERT_EQ(GetPreferenceService(preferences), QXResult::Ok);
+    // Long enough for the loopback hosts of the other cases on a loaded
+    // machine, short enough for the one that never answers.
+    ASSERT_EQ(preferences->SetInteger(L"glimmerBox.signIn.pageTimeoutSeconds", 10), QXResult::Ok);
+    ShowHome();
+    const std::wstring name = DisplayNameOf(L"Dropbox");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::wstring detour;
+        ASSERT_TRUE(EncodeURL(ToWide(c.detour), detour));
+        ASSERT_TRUE(provider.Control("/control?detour=" + ToUTF8(detour)));
+        SetPreference(L"glimmerBox.oauth.host.dropboxWeb", c.host);
+        ASSERT_EQ(ExecuteAction(L"ShowView(NewAccount|Dropbox)"), QXResult::Ok);
+        ASSERT_TRUE(RunUntilPageAnswers([&] { return ShowsFailure(); }, 60s)) << N(Stack());
+        auto page = ActiveBrowser();
+        ASSERT_TRUE(page);
+        EXPECT_EQ(ShownReasons(*page), c.reason);
+        EXPECT_EQ(Evaluate(*page, L"document.querySelector('[data-reason]:not([hidden])').textContent"),
+                  ReasonWords(c.reason, name));
+        EXPECT_EQ(Stack(), L"Home > NewAccount(Dropbox)");
+        ASSERT_EQ(world->views->ReturnRootView(), QXResult::Ok);
+    }
+    EXPECT_TRUE(provider.Control("/control?detour="));
+    EXPECT_EQ(AccountCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, SignInReasonTest, ::testing::Values("en", "ja"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
 
 TEST_F(SignInPageTest, WithoutCredentialsThePageSaysSoAndNothingIsSent) {
     struct Case {

@@ -171,6 +171,11 @@ void LoopbackGate::ForwardTo(int port) {
         m_acceptor = std::thread([this, port] { Serve(port); });
 }
 
+void LoopbackGate::ResetAfterHello() {
+    if (Listen() && !m_acceptor.joinable())
+        m_acceptor = std::thread([this] { Serve(0); });
+}
+
 void LoopbackGate::Serve(int port) {
     pollfd listening{m_socket, POLLIN, 0};
     while (!m_stop) {
@@ -179,6 +184,18 @@ void LoopbackGate::Serve(int port) {
         const int client = accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0)
             continue;
+        if (port <= 0) {
+            // The client's first words (a TLS hello), then a reset: closed
+            // with nothing left to linger.
+            pollfd hello{client, POLLIN, 0};
+            char bytes[4096];
+            if (poll(&hello, 1, 10000) > 0)
+                (void)read(client, bytes, sizeof bytes);
+            linger reset{1, 0};
+            (void)setsockopt(client, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            close(client);
+            continue;
+        }
         const int server = ConnectToLoopback(port);
         if (server < 0) {
             close(client);

@@ -76,6 +76,10 @@ public:
     // From now on connections reach 127.0.0.1:`port`, both ways (nothing
     // when the gate could not listen).
     void ForwardTo(int port);
+    // From now on each connection is taken, the client's first bytes (a TLS
+    // hello) are read, and then the connection is reset, as a host that
+    // breaks off the handshake.
+    void ResetAfterHello();
     // "127.0.0.1:<port>".
     std::wstring Host() const;
 

@@ -14,7 +14,8 @@ sign-out page, authorise page that sends the browser on to the redirect
 address, code exchange, refresh with a new refresh token each time. The
 authorise pages answer as /control?decision=allow|deny|wrongstate last set;
 "unconfirmed" leaves out the callback confirmation and "stall" holds the
-request-token answer back.
+request-token answer back. /control?detour=<url> answers every later
+request with a 302 to that address, until an empty detour ends it.
 API: /api/<status>/... answers that status; /api/me answers 200 for the
 current access token (header or query) and 401 otherwise."""
 import argparse
@@ -29,7 +30,7 @@ from urllib.parse import parse_qs, parse_qsl, urlencode, urlsplit
 from oauthlib.oauth1.rfc5849 import signature
 
 state = {"decision": "allow", "redirect": "script", "callback": None, "access_token": "at-1", "refresh_token": "rt-1",
-         "codes": {}, "server_states": 0}
+         "codes": {}, "server_states": 0, "detour": ""}
 
 
 def check_signature(handler, consumer_secret, token_secret, body):
@@ -101,7 +102,11 @@ class Handler(BaseHTTPRequestHandler):
                 state["redirect"] = one("redirect")
             if "code" in query:
                 state["codes"][one("code")] = True
+            if "detour" in query:
+                state["detour"] = one("detour")
             return self.reply(200, "ok")
+        if state["detour"]:
+            return self.reply(302, "", headers=[("Location", state["detour"])])
         # OAuth 1.0a
         if path in ("/v1/oauth/request_token", "/services/oauth/request_token", "/oauth/request_token"):
             ok, params = check_signature(self, args.consumer_secret, "", body)
