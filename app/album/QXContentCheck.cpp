@@ -1,6 +1,7 @@
 #include "app/album/QXContentCheck.h"
 
 #include "app/album/IQXPhotoItem.h"
+#include "app/album/QXPictureHeader.h"
 #include "framework/core/QXImageSize.h"
 
 namespace {
@@ -32,7 +33,7 @@ QXContentCheck CheckPhotoContent(IQXPhotoItem& item) {
     // A file that is there but empty, damaged or declaring more than the
     // program decodes: the browser would try it whole.
     std::uint32_t declaredWidth = 0, declaredHeight = 0;
-    if (check.path.Exists() && !ProbeDecodablePicture(check.path, declaredWidth, declaredHeight)) {
+    if (check.path.Exists() && !ProbeDecodablePictureFile(check.path, declaredWidth, declaredHeight)) {
         check.state = QXContentCheck::State::NoPicture;
         return check;
     }

@@ -3,6 +3,8 @@
 #include "app/album/LQXExif.h"
 #include "app/album/LQXImageCodecs.h"
 #include "app/album/QXFitSize.h"
+#include "app/album/QXPictureHeader.h"
+#include "framework/core/QXDecodeBudget.h"
 #include "framework/core/QXImageSize.h"
 #include "platform/PixbufDecoder.h"
 
@@ -10,6 +12,7 @@
 #include <cwctype>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp> // the flags only
@@ -30,20 +33,26 @@ bool HasJpegExtension(const LQXPath& path) {
     return extension == L".jpg" || extension == L".jpeg";
 }
 
-// The kind and the declared size of a picture file, from its first bytes;
-// false for a file that is not a regular file, whose kind is unknown, whose
-// header cannot be read or whose size (or, for a GIF, any frame's) is beyond
-// the decodable bound.
-bool ProbePicture(const LQXPath& path, QXImageType& type, std::uint32_t& width, std::uint32_t& height) {
-    type = QXImageType::Unknown;
-    width = height = 0;
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path.GetPath(), error))
-        return false; // a FIFO would wait for a writer
-    std::ifstream stream(path.GetPath(), std::ios::binary);
-    return stream && DetectImageType(stream, type) && type != QXImageType::Unknown &&
-           GetImageSizeFromStream(stream, width, height) && IsDecodablePictureSize(width, height) &&
-           (type != QXImageType::GIF || AreGifFramesDecodable(stream));
+// The header of a picture file (a JPEG's as its decoder reads it); false for
+// a file that is not a regular file, whose kind is unknown, whose header
+// cannot be read or whose size (or, for a GIF, any frame's) is beyond the
+// decodable bound.
+bool ProbePicture(const LQXPath& path, QXPictureHeader& header) {
+    return ReadPictureHeader(path, header) && IsDecodablePictureFile(path, header);
+}
+
+// What a decode holds at its height for each pixel decoded: the three
+// channels of the decoded picture; a GIF's decoder also holds its canvas and
+// a copy of its first frame (four channels each) on the way.
+std::uint64_t DecodedBytesPerPixel(QXImageType type) {
+    return type == QXImageType::GIF ? 8 : 3;
+}
+
+// The pixels the decoder makes of a picture at 1 / `reduction` (libjpeg
+// rounds each side up).
+std::uint64_t DecodedPixels(const QXPictureHeader& header, int reduction) {
+    const auto r = static_cast<std::uint64_t>(reduction);
+    return ((header.width + r - 1) / r) * ((header.height + r - 1) / r);
 }
 
 // Decodes a probed picture in colour (three channels, blue-green-red)
@@ -72,12 +81,16 @@ cv::Mat DecodeColour(const LQXPath& path, QXImageType type, int reduction) {
     return lqx::ReadImageFile(path.GetPath().native(), mode | cv::IMREAD_IGNORE_ORIENTATION);
 }
 
-cv::Mat DecodeColour(const LQXPath& path) {
-    QXImageType type = QXImageType::Unknown;
-    std::uint32_t width = 0, height = 0;
-    if (!ProbePicture(path, type, width, height))
+// Decodes a picture file whole (see DecodeColour) under the process's
+// decode budget, which `ticket` holds until the caller lets it go.
+cv::Mat DecodeColour(const LQXPath& path, std::optional<QXDecodeTicket>& ticket) {
+    QXPictureHeader header;
+    if (!ProbePicture(path, header))
         return {};
-    return DecodeColour(path, type, 1);
+    ticket.emplace(PictureDecodeBytes(header, DecodedPixels(header, 1), DecodedBytesPerPixel(header.type)));
+    if (!ticket->Held())
+        return {}; // the work was stopped while it waited
+    return DecodeColour(path, header.type, 1);
 }
 
 // The largest of 8, 4 and 2 at which the decoder's scaled picture still
@@ -113,10 +126,11 @@ bool LoadImageFileAtSize(const LQXPath& path, const QXPictureSizeRule& rule,
     if (!path.Exists())
         return false;
     try {
-        QXImageType type = QXImageType::Unknown;
-        std::uint32_t width = 0, height = 0;
-        if (!ProbePicture(path, type, width, height))
+        QXPictureHeader header;
+        if (!ProbePicture(path, header))
             return false;
+        const QXImageType type = header.type;
+        const std::uint32_t width = header.width, height = header.height;
         unsigned orientation = HasJpegExtension(path) ? ReadOrientation(path) : 0;
         if (orientation > 8)
             orientation = 0; // unknown values leave the picture as stored
@@ -130,6 +144,13 @@ bool LoadImageFileAtSize(const LQXPath& path, const QXPictureSizeRule& rule,
         // size back to it.
         const cv::Size storedWanted = sideways ? cv::Size(wanted.height, wanted.width) : wanted;
         const int reduction = type == QXImageType::JPEG ? CoveringReduction(width, height, storedWanted) : 1;
+        // Held until the picture is fitted, turned and converted: the
+        // decoded picture, and the wanted one in both of its forms.
+        const QXDecodeTicket ticket(
+            PictureDecodeBytes(header, DecodedPixels(header, reduction), DecodedBytesPerPixel(type)) +
+            std::uint64_t(storedWanted.width) * std::uint64_t(storedWanted.height) * 7);
+        if (!ticket.Held())
+            return false; // the work was stopped while it waited
         cv::Mat decoded = DecodeColour(path, type, reduction);
         if (decoded.empty())
             return false;
@@ -222,9 +243,10 @@ bool ResizeImageToFit(const LQXCVImage& source, cv::Mat& out, int boxWidth, int 
 }
 
 bool MakeThumbnailFile(const LQXPath& source, const LQXPath& target) {
+    std::optional<QXDecodeTicket> ticket; // until the thumbnail is made
     cv::Mat image;
     try {
-        image = DecodeColour(source);
+        image = DecodeColour(source, ticket);
     } catch (const std::exception&) {
         return false;
     }

@@ -1,6 +1,6 @@
 #include "app/album/QXImageFileSize.h"
 
-#include "framework/core/QXImageSize.h"
+#include "app/album/QXPictureHeader.h"
 
 #include <climits>
 
@@ -32,12 +32,13 @@ bool ImageFileSize::Get(int& width, int& height) {
         height = m_height;
         return true;
     }
-    std::uint32_t readWidth = 0, readHeight = 0;
-    if (!m_path.Exists() || !GetImageSize(m_path, readWidth, readHeight) || readWidth > INT_MAX ||
-        readHeight > INT_MAX)
+    // A JPEG's size as its decoder reads it.
+    QXPictureHeader header;
+    if (!m_path.Exists() || !ReadPictureHeader(m_path, header) || header.width > INT_MAX ||
+        header.height > INT_MAX)
         return false;
-    m_width = width = static_cast<int>(readWidth);
-    m_height = height = static_cast<int>(readHeight);
+    m_width = width = static_cast<int>(header.width);
+    m_height = height = static_cast<int>(header.height);
     m_sizeKnown = true;
     return true;
 }

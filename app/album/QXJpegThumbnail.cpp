@@ -1,36 +1,16 @@
 #include "app/album/QXJpegThumbnail.h"
 
 #include "app/album/QXFitSize.h"
+#include "app/album/QXJpegErrors.h"
+#include "app/album/QXPictureHeader.h"
+#include "framework/core/QXDecodeBudget.h"
 #include "framework/core/QXImageSize.h"
 
-#include <csetjmp>
 #include <cstdint>
-#include <cstdio>
+#include <optional>
 #include <vector>
 
-#include <jpeglib.h>
-
 namespace {
-
-// libjpeg reports a fatal error by calling error_exit, which must not
-// return; ours jumps back to the step that called into the library.
-struct JpegErrorManager {
-    jpeg_error_mgr base;
-    std::jmp_buf jump;
-};
-
-void JumpOnError(j_common_ptr info) {
-    std::longjmp(reinterpret_cast<JpegErrorManager*>(info->err)->jump, 1);
-}
-
-// No warnings on stderr (damaged files are expected).
-void IgnoreMessage(j_common_ptr, int) {}
-
-void InstallErrorManager(JpegErrorManager& errors) {
-    jpeg_std_error(&errors.base);
-    errors.base.error_exit = JumpOnError;
-    errors.base.emit_message = IgnoreMessage;
-}
 
 // A decoded picture: rows of width x components bytes.
 struct DecodedPicture {
@@ -72,6 +52,9 @@ private:
     bool m_compressorMade = false;
     std::FILE* m_source = nullptr;
     std::FILE* m_target = nullptr;
+    // The decode's share of the process's decode budget, from its start to
+    // the writer's end.
+    std::optional<QXDecodeTicket> m_ticket;
 };
 
 bool JpegThumbnailWriter::ReadHeaderAndStart(int& width, int& height) {
@@ -99,6 +82,13 @@ bool JpegThumbnailWriter::ReadHeaderAndStart(int& width, int& height) {
     m_decompressor.dct_method = JDCT_IFAST;
     m_decompressor.do_fancy_upsampling = FALSE;
     jpeg_calc_output_dimensions(&m_decompressor);
+    // The scaled picture, and every coefficient when the file has several
+    // scans (a progressive one keeps them all, whatever the scale).
+    m_ticket.emplace(std::uint64_t{m_decompressor.output_width} * m_decompressor.output_height *
+                         static_cast<std::uint64_t>(m_decompressor.out_color_components) +
+                     JpegHeldCoefficientBytes(m_decompressor));
+    if (!m_ticket->Held())
+        return false; // the work was stopped while it waited
     return jpeg_start_decompress(&m_decompressor) == TRUE;
 }
 
@@ -117,7 +107,7 @@ bool JpegThumbnailWriter::ReadAllRows(DecodedPicture& picture) {
 
 bool JpegThumbnailWriter::Decode(const LQXPath& source, DecodedPicture& picture, int& targetWidth,
                                  int& targetHeight) {
-    InstallErrorManager(m_errors);
+    InstallJpegErrorManager(m_errors);
     m_decompressor.err = &m_errors.base;
     if (setjmp(m_errors.jump))
         return false;
@@ -164,7 +154,7 @@ bool JpegThumbnailWriter::WriteAllRows(const std::vector<JSAMPLE>& pixels, int w
 
 bool JpegThumbnailWriter::Encode(const LQXPath& target, const std::vector<JSAMPLE>& pixels, int width,
                                  int height, int components) {
-    InstallErrorManager(m_errors);
+    InstallJpegErrorManager(m_errors);
     m_compressor.err = &m_errors.base;
     if (setjmp(m_errors.jump))
         return false;

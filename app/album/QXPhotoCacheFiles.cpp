@@ -1,6 +1,7 @@
 #include "app/album/QXPhotoCacheFiles.h"
 
 #include "app/album/QXImageFile.h"
+#include "app/album/QXPictureHeader.h"
 #include "framework/core/QXImageDownload.h"
 #include "framework/core/QXImageSize.h"
 
@@ -21,10 +22,14 @@ std::mutex g_claimLock;
 std::condition_variable g_claimReleased;
 std::set<std::wstring> g_claimed;
 
-// The picture's size from its header; false when it cannot be read.
+// The picture's size from its header (a JPEG's as its decoder reads it);
+// false when it cannot be read.
 bool ReadPictureSize(const LQXPath& path, std::uint32_t& width, std::uint32_t& height) {
-    std::ifstream stream(path.GetPath(), std::ios::binary);
-    return stream && GetImageSizeFromStream(stream, width, height);
+    QXPictureHeader header;
+    const bool read = ReadPictureHeader(path, header);
+    width = header.width;
+    height = header.height;
+    return read;
 }
 
 // Decodes, fits and writes the picture to a temporary file beside `target`

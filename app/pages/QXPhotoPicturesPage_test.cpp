@@ -581,4 +581,50 @@ INSTANTIATE_TEST_SUITE_P(WindowSizes, SliderWindowSizesTest,
                                     std::to_string(info.param.height);
                          });
 
+// A linked folder of ten pictures of 35 to 139 bytes, each just under the
+// bound and each costing a gigabyte or more to decode: GIFs with a 14142 x
+// 14142 screen, progressive 14000 x 14000 JPEGs (libjpeg keeps all their
+// coefficients, even at 1/8 scale) and PNGs with a 14142 x 14142 header.
+// The album's five thumbnail threads decode them under the process's one
+// decode budget, so the large ones take turns: every tile gets its
+// thumbnail or the fallback picture, and the process's peak stays near that
+// of one such picture (some 1.6 GB for a GIF with the sanitizer's
+// overhead), where the threads together took it to 7.8 GB.
+TEST_F(PicturesPageTest, AFolderOfTenPicturesJustUnderTheBoundDecodesThemInTurn) {
+    const fs::path root = user.Path() / "Pictures";
+    fs::create_directories(root / "Heavy");
+    const std::string gif = albumtesting::GifBomb(14142, 14142, 14142, 14142);
+    const std::string jpeg = albumtesting::ProgressiveJpegBomb(14000, 14000);
+    const std::string png = std::string("\x89PNG\r\n\x1A\n", 8) + albumtesting::BE32(13) + "IHDR" +
+                            albumtesting::BE32(14142) + albumtesting::BE32(14142) +
+                            std::string("\x08\x02\x00\x00\x00", 5) + "CRC!" + albumtesting::BE32(0) + "IEND" +
+                            "CRC!";
+    ASSERT_EQ(gif.size(), 35u);
+    ASSERT_EQ(jpeg.size(), 139u);
+    for (int i = 0; i < 4; ++i) {
+        albumtesting::WriteBytes(root / "Heavy" / ("gif-" + std::to_string(i) + ".gif"), gif);
+        albumtesting::WriteBytes(root / "Heavy" / ("jpeg-" + std::to_string(i) + ".jpg"), jpeg);
+    }
+    for (int i = 0; i < 2; ++i)
+        albumtesting::WriteBytes(root / "Heavy" / ("png-" + std::to_string(i) + ".png"), png);
+    const std::wstring account = pagetest::AddFolderAccount(*photos, root);
+    ASSERT_FALSE(account.empty());
+
+    albumtesting::MemoryPeak memory;
+    memory.Reset();
+    ASSERT_EQ(world->views->ShowView(L"PhotoAlbum", JoinActionFields({L"Folder", account, L"/Heavy"})),
+              QXResult::Ok);
+    auto album = Active<IQXBrowser>();
+    ASSERT_TRUE(album);
+    ASSERT_TRUE(WaitForDocument(*album, L"PhotoAlbum/index.html"));
+    EXPECT_TRUE(
+        WaitForScript(*album, L"document.querySelectorAll('.album-frame img.shown').length === 10", 300s))
+        << N(Evaluate(*album, L"document.querySelectorAll('.album-frame img.shown').length"));
+    EXPECT_FALSE(SaveScreenshot("heavy-album").empty());
+    // One GIF near the bound alone, with the sanitizer's overhead and the
+    // pages', well under the 2.5 GB that two at once would take.
+    EXPECT_LE(memory.GrowthMiB(), 2048);
+    album.reset();
+}
+
 } // namespace

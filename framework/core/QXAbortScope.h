@@ -5,8 +5,9 @@
 // Lets a worker end the blocking transfers that code deep below it runs on
 // its thread: while a scope lives, every HTTP transfer made on the same
 // thread also asks the scope's predicate (as often as its own abort
-// predicate) and ends as failed once it answers true. Scopes nest; any of
-// them answering true aborts.
+// predicate) and ends as failed once it answers true, and a decode waiting
+// for its turn in the decode budget (QXDecodeBudget) gives up. Scopes nest;
+// any of them answering true aborts.
 class QXAbortScope {
 public:
     explicit QXAbortScope(std::function<bool()> shouldAbort);

@@ -57,6 +57,38 @@ bool IsFrameHeader(std::uint8_t marker) {
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
+// The next marker the way libjpeg finds it: whatever comes before an FF is
+// skipped, so are FF fill bytes, and FF 00 is a stuffed zero of entropy-coded
+// data, not a marker. False at the end of the stream.
+bool NextJPEGMarker(std::istream& stream, std::uint8_t& marker) {
+    std::uint8_t byte = 0;
+    for (;;) {
+        do {
+            if (!ReadBytes(stream, &byte, 1))
+                return false;
+        } while (byte != 0xFF);
+        do {
+            if (!ReadBytes(stream, &byte, 1))
+                return false;
+        } while (byte == 0xFF);
+        if (byte != 0x00) {
+            marker = byte;
+            return true;
+        }
+    }
+}
+
+// The markers libjpeg reads past by their segment length before a frame
+// header: tables (DHT, DAC, DQT, DRI), DNL, APP0-APP15 and COM.
+bool IsSegmentWithLength(std::uint8_t marker) {
+    return marker == 0xC4 || marker == 0xCC || marker == 0xDB || marker == 0xDC || marker == 0xDD ||
+           (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE;
+}
+
+// Walks the markers as libjpeg's header reader does, so that the frame found
+// here is the one the decoder decodes: TEM (01) and RST0-RST7 (D0-D7) have no
+// length; another SOI, an EOI or a scan before any frame header, and a marker
+// the decoder does not know, end the walk (the decoder gives up there too).
 bool ReadJPEGSize(std::istream& stream, std::uint32_t& width, std::uint32_t& height) {
     width = height = 0;
     if (stream.fail())
@@ -65,9 +97,9 @@ bool ReadJPEGSize(std::istream& stream, std::uint32_t& width, std::uint32_t& hei
     if (!ReadBytes(stream, bytes, 2) || bytes[0] != 0xFF || bytes[1] != 0xD8)
         return false;
     for (;;) {
-        if (!ReadBytes(stream, bytes, 2) || bytes[0] != 0xFF)
-            return false; // the end, or not a marker
-        std::uint8_t marker = bytes[1];
+        std::uint8_t marker = 0;
+        if (!NextJPEGMarker(stream, marker))
+            return false; // the end before a frame header
         if (IsFrameHeader(marker)) {
             // Segment length (2) and sample precision (1), then the height
             // and the width.
@@ -77,12 +109,14 @@ bool ReadJPEGSize(std::istream& stream, std::uint32_t& width, std::uint32_t& hei
             width = BigEndian16(bytes + 2);
             return true;
         }
-        if (!ReadBytes(stream, bytes, 2))
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue;
+        if (!IsSegmentWithLength(marker) || !ReadBytes(stream, bytes, 2))
             return false;
+        // The length counts its own two bytes; the decoder skips nothing for
+        // a smaller one.
         std::uint32_t length = BigEndian16(bytes);
-        // The length counts its own two bytes; a smaller one is damage (and
-        // would step back onto the same marker for ever).
-        if (length < 2 || !SkipBytes(stream, length - 2))
+        if (length > 2 && !SkipBytes(stream, length - 2))
             return false;
     }
 }

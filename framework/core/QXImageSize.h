@@ -29,14 +29,18 @@ enum class QXImageType : int {
 bool DetectImageType(std::istream& stream, QXImageType& type);
 
 // Sets both sizes to 0, then detects the kind and reads the size from its
-// header: PNG (IHDR), JPEG (the first start-of-frame header of any kind), GIF
+// header: PNG (IHDR), JPEG (the first start-of-frame header of any kind, the
+// markers walked as libjpeg walks them: fill bytes and garbage before a
+// marker skipped, TEM and RST0-RST7 without a length), GIF
 // (logical screen) or BMP (the bitmap header; a negative height, a
 // top-down picture, gives its absolute value). True when the kind is known
 // and its header gave a size.
 bool GetImageSizeFromStream(std::istream& stream, std::uint32_t& width, std::uint32_t& height);
 
 // Opens the regular file at `path` for binary reading and applies
-// GetImageSizeFromStream. False (sizes 0) when it cannot be opened.
+// GetImageSizeFromStream. False (sizes 0) when it cannot be opened. Code
+// that is about to decode a JPEG takes its size from the decoder instead
+// (app/album's ReadPictureHeader): this reader serves where none is at hand.
 bool GetImageSize(const LQXPath& path, std::uint32_t& width, std::uint32_t& height);
 
 // The largest picture the program decodes: 200 million pixels, with neither

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/core/QXUtf.h"
+#include "framework/core/testing/QXCraftedJpeg.h"
 #include "framework/core/testing/QXTestFolder.h"
 
 namespace {
@@ -167,6 +168,44 @@ TEST(QXImageSizeTest, SizesFromHeaders) {
          {false, 0, 0}},
         {"JPEG with data where a marker belongs",
          std::string("\xFF\xD8\xFF\xE0\x00\x02\x12\x34", 8),
+         {false, 0, 0}},
+        // The markers walked as libjpeg walks them, so that the frame found
+        // is the one it decodes.
+        {"JPEG with fill bytes before its markers",
+         std::string("\xFF\xD8\xFF\xFF", 4) + JPEG(0xC2, 640, 480).substr(2),
+         {true, 640, 480}},
+        {"JPEG with fill bytes before its frame header",
+         [] {
+             std::string jpeg = JPEG(0xC0, 640, 480);
+             return jpeg.insert(jpeg.find(std::string("\xFF\xC0", 2)), "\xFF\xFF\xFF");
+         }(),
+         {true, 640, 480}},
+        {"JPEG with TEM, RST0 and RST7 before its frame header",
+         std::string("\xFF\xD8\xFF\x01\xFF\xD0\xFF\xD7", 8) + JPEG(0xC0, 641, 481).substr(2),
+         {true, 641, 481}},
+        {"JPEG with a stuffed zero and garbage between segments",
+         std::string("\xFF\xD8\xFF\x00\x12\x34", 6) + JPEG(0xC0, 642, 482).substr(2),
+         {true, 642, 482}},
+        {"JPEG hiding a frame header in APP1 behind a fill byte",
+         qxtesting::JpegHidingAFrame("\xFF", JPEG(0xC0, 32000, 32000), 16, 16),
+         {true, 32000, 32000}},
+        {"JPEG hiding a frame header in APP1 behind TEM",
+         qxtesting::JpegHidingAFrame(std::string("\xFF\x01", 2), JPEG(0xC2, 32000, 32000), 16, 16),
+         {true, 32000, 32000}},
+        {"JPEG hiding a frame header in APP1 behind RST0",
+         qxtesting::JpegHidingAFrame(std::string("\xFF\xD0", 2), JPEG(0xC0, 32000, 32000), 16, 16),
+         {true, 32000, 32000}},
+        {"JPEG hiding a frame header in APP1 behind a stuffed zero",
+         qxtesting::JpegHidingAFrame(std::string("\xFF\x00", 2), JPEG(0xC2, 32000, 32000), 16, 16),
+         {true, 32000, 32000}},
+        {"JPEG whose image ends before a frame header",
+         std::string("\xFF\xD8\xFF\xD9\x00\x0B", 6) + JPEG(0xC0, 1, 1).substr(2),
+         {false, 0, 0}},
+        {"JPEG whose scan starts before a frame header",
+         std::string("\xFF\xD8", 2) + Segment(0xDA, std::string(10, '\0')) + JPEG(0xC0, 1, 1).substr(2),
+         {false, 0, 0}},
+        {"JPEG with a marker libjpeg does not know",
+         std::string("\xFF\xD8", 2) + Segment(0xF0, std::string(4, '\0')) + JPEG(0xC0, 1, 1).substr(2),
          {false, 0, 0}},
         {"BMP bottom-up", BMP(40, 123, 45), {true, 123, 45}},
         {"BMP top-down", BMP(40, 123, -45), {true, 123, 45}},

@@ -38,6 +38,22 @@ inline std::string JpegHeaderBomb(std::uint32_t width, std::uint32_t height) {
     return jpeg;
 }
 
+// The 139 bytes of a progressive JPEG's headers for a colour width x height
+// picture (three components, none subsampled) and the start of its first
+// scan: libjpeg keeps every coefficient of such a file, two bytes each,
+// whatever scale it decodes at.
+inline std::string ProgressiveJpegBomb(std::uint32_t width, std::uint32_t height) {
+    const std::string huffman = std::string("\x01", 1) + std::string(15, '\0') + std::string(1, '\0');
+    std::string jpeg = std::string("\xFF\xD8", 2) +
+                       Segment(0xDB, std::string(1, '\0') + std::string(64, '\x01')) +
+                       Segment(0xC2, std::string("\x08", 1) + BE16(height) + BE16(width) +
+                                         std::string("\x03\x01\x11\x00\x02\x11\x00\x03\x11\x00", 10)) +
+                       Segment(0xC4, std::string("\x00", 1) + huffman) +
+                       Segment(0xDA, std::string("\x03\x01\x00\x02\x00\x03\x00\x00\x00\x00", 10));
+    jpeg += std::string(139 - jpeg.size(), '\0');
+    return jpeg;
+}
+
 // A GIF with a logical screen and one frame of the given sizes and a
 // two-colour table; `padding` bytes of comment make it longer.
 inline std::string GifBomb(std::uint32_t screenWidth, std::uint32_t screenHeight, std::uint32_t frameWidth,

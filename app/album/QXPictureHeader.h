@@ -1,0 +1,47 @@
+#pragma once
+
+#include "framework/core/LQXPath.h"
+#include "framework/core/QXImageSize.h"
+
+#include <cstdint>
+
+#include <jpeglib.h>
+
+// What a picture file's header tells before anything is decoded: its kind,
+// its size and what its decoder will hold. The size of a JPEG comes from
+// libjpeg's own header reader (jpeg_read_header), the decoder that decodes
+// it, so the size checked here is the size decoded; the other kinds from
+// their header (GetImageSizeFromStream).
+struct QXPictureHeader {
+    QXImageType type = QXImageType::Unknown;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    // A JPEG of several scans (progressive, or sequential with its
+    // components in scans of their own): libjpeg keeps every DCT coefficient
+    // of the whole picture while it decodes, at any scale.
+    std::uint64_t heldCoefficientBytes = 0;
+};
+
+// Reads the header of the regular file at `path` (never a FIFO or a
+// folder). False, with `header` emptied, when the file cannot be opened, is
+// of no known kind or its header gives no size.
+bool ReadPictureHeader(const LQXPath& path, QXPictureHeader& header);
+
+// Whether the picture may be decoded: its size within
+// IsDecodablePictureSize, and for a GIF every frame's too.
+bool IsDecodablePictureFile(const LQXPath& path, const QXPictureHeader& header);
+
+// ReadPictureHeader and IsDecodablePictureFile; the size read (0 when none)
+// is in `width` and `height` either way.
+bool ProbeDecodablePictureFile(const LQXPath& path, std::uint32_t& width, std::uint32_t& height);
+
+// The bytes libjpeg keeps for the coefficients of a header it has read:
+// all of them for a file of several scans, none otherwise.
+std::uint64_t JpegHeldCoefficientBytes(jpeg_decompress_struct& decompressor);
+
+// The bytes a decode of the picture holds at its height, for the decode
+// budget (QXDecodeTicket): `decodedPixels` as decoded (after the decoder's
+// own scaling) at `bytesPerPixel` (the decoded picture and the copies made
+// of it before it is fitted), and the coefficients a JPEG decoder keeps.
+std::uint64_t PictureDecodeBytes(const QXPictureHeader& header, std::uint64_t decodedPixels,
+                                 std::uint64_t bytesPerPixel);
