@@ -57,7 +57,7 @@ bool MessageWindow::Enqueue(Item item) {
     bool wake = false;
     {
         std::lock_guard lock(m_mutex);
-        if (m_closed.load(std::memory_order_relaxed))
+        if (m_refusing || m_closed.load(std::memory_order_relaxed))
             return false;
         // A loop that was told of the queue runs it or looks at it again
         // before it sleeps.
@@ -267,6 +267,16 @@ void MessageWindow::Close() {
     }
     ReleaseAll(dropped);
     KillAllTimers();
+}
+
+void MessageWindow::RunAcceptedAndClose() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_refusing = true;
+    }
+    // Nothing joins the queue now, so this ends once the queue is empty.
+    DispatchPending();
+    Close();
 }
 
 bool MessageWindow::IsClosed() const {

@@ -65,6 +65,11 @@ public:
     void DispatchPending();
     // Drops queued work, cancels timers and refuses new requests.
     void Close();
+    // Refuses new requests at once, runs on the calling (owner) thread every
+    // task accepted before, then closes. A sender waiting from another thread
+    // is thus either refused or has its task run, and no post that was
+    // accepted is lost.
+    void RunAcceptedAndClose();
     bool IsClosed() const;
 
     std::size_t QueuedCount() const;
@@ -107,6 +112,9 @@ private:
     Queue m_queue;
     // Written under m_mutex; read without it by the dispatch between tasks.
     std::atomic<bool> m_closed{false};
+    // New requests are refused while the accepted ones still run. Under
+    // m_mutex.
+    bool m_refusing = false;
     // The queue holds work; written under m_mutex, read without it by the
     // loop's checks.
     std::atomic<bool> m_hasWork{false};

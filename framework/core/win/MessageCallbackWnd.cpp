@@ -115,8 +115,10 @@ void MessageCallbackWnd::DispatchPending() {
 void MessageCallbackWnd::Destroy() {
     if (m_window.IsClosed())
         return;
-    DispatchPending();
-    m_window.Close();
+    // Requests are refused before the queue is run for the last time, so
+    // one accepted in between cannot be dropped.
+    m_window.RunAcceptedAndClose();
+    DropDelayed();
 }
 
 std::size_t MessageCallbackWnd::DelayedCount() {

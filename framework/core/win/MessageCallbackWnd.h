@@ -34,7 +34,8 @@ public:
 
     // Runs what is queued, then drops every delayed item and its timer.
     void DispatchPending();
-    // Runs what is queued, drops delayed work, and refuses everything after.
+    // Refuses new requests, runs every one accepted before, drops delayed
+    // work, and refuses everything after.
     void Destroy();
 
     // The window procedure: 1 when the message was handled.

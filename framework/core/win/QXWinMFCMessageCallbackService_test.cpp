@@ -1,9 +1,9 @@
 #include "framework/core/win/QXWinMFCMessageCallbackService.h"
 
+#include "framework/core/testing/TemporaryFolder.h"
 #include "platform/UiThread.h"
 #include "platform/WebView.h"
 #include "platform/testing/MainLoopFixture.h"
-#include "framework/core/testing/TemporaryFolder.h"
 #include "platform/testing/WebTesting.h"
 
 #include <atomic>
@@ -320,3 +320,52 @@ TEST_F(MessageCallbackServiceTest, WorkPostedDuringAScriptWaitRunsAfterIt) {
 }
 
 } // namespace
+
+// Five workers post (now and then a send) while the UI thread closes the
+// window: every request the window accepted runs before the close returns,
+// each worker's work in its own order, and nothing runs after it.
+TEST(MessageCallbackServiceClose, EveryAcceptedRequestRunsInOrderBeforeTheCloseReturns) {
+    platform::SetUiThreadToCurrent();
+    constexpr int kWorkers = 5;
+    constexpr int kRounds = 20;
+    for (int round = 0; round < kRounds; ++round) {
+        MessageCallbackWnd window;
+        std::atomic<bool> closed{false};
+        std::atomic<int> lateRuns{0};
+        std::atomic<int> started{0};
+        std::vector<std::vector<int>> ran(kWorkers); // written on the UI thread only
+        std::vector<int> accepted(kWorkers, 0);      // each written by its worker only
+        std::vector<std::thread> workers;
+        for (int w = 0; w < kWorkers; ++w) {
+            workers.emplace_back([&, w] {
+                started.fetch_add(1);
+                for (int n = 0;; ++n) {
+                    QXMessageFunction work = [&, w, n] {
+                        if (closed.load())
+                            lateRuns.fetch_add(1);
+                        ran[w].push_back(n);
+                        return 1;
+                    };
+                    if (!window.Deliver(kMessageRunFunction, std::move(work), n % 97 == 96))
+                        break;
+                    accepted[w] = n + 1;
+                }
+            });
+        }
+        while (started.load() < kWorkers)
+            std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::microseconds(200 * (round % 5)));
+        window.Destroy();
+        closed = true;
+        for (auto& worker : workers)
+            worker.join();
+        EXPECT_EQ(lateRuns.load(), 0);
+        for (int w = 0; w < kWorkers; ++w) {
+            std::vector<int> expected(static_cast<size_t>(accepted[w]));
+            for (int n = 0; n < accepted[w]; ++n)
+                expected[static_cast<size_t>(n)] = n;
+            ASSERT_EQ(ran[w].size(), expected.size()) << "worker " << w << " in round " << round;
+            ASSERT_EQ(ran[w], expected) << "worker " << w << " in round " << round;
+        }
+    }
+}
