@@ -172,8 +172,14 @@ void LQXHtmlView::OnProgramLink(const std::string& link, const std::string& docu
 
 void LQXHtmlView::OnNavigateComplete(const std::string& uri) {
     Use use(weak_from_this().lock());
-    if (!IsScriptUrl(uri))
+    if (!IsScriptUrl(uri)) {
+        // Each document that commits is reported complete once, even when
+        // the next navigation was already decided before it finished (a page
+        // loaded again right after its first load): the one that replaces it
+        // has not been reported yet.
+        m_documentReported = false;
         m_box.ShowCover();
+    }
     std::shared_ptr<IQXBrowser> owner;
     std::shared_ptr<IQXBrowserHandler> handler;
     if (Receivers(owner, handler))

@@ -98,7 +98,7 @@ private:
     std::weak_ptr<IQXBrowser> m_owner;
     std::shared_ptr<IQXBrowserHandler> m_handler;
     bool m_focusPending = false;
-    // The handler has heard of the current navigation's document.
+    // The handler has heard of the document that committed last.
     bool m_documentReported = true;
 
     // The view goes before the box that holds its widget.
