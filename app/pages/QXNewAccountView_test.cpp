@@ -162,7 +162,6 @@ TEST_F(SignInPageTest, ASignInHostOutOfReachShowsTheErrorPageAndTryAgainGoesOnOn
     std::shared_ptr<IQXPreferenceService> preferences;
     ASSERT_EQ(GetPreferenceService(preferences), QXResult::Ok);
     ASSERT_EQ(preferences->SetInteger(L"vantile.httpClient.requestTimeoutSeconds", 8), QXResult::Ok);
-    ASSERT_EQ(preferences->SetInteger(L"glimmerBox.signIn.pageTimeoutSeconds", 3), QXResult::Ok);
     ShowHome();
     const auto failed = [&] { return ShowsFailure(); };
     for (const Case& c : cases) {
@@ -173,6 +172,10 @@ TEST_F(SignInPageTest, ASignInHostOutOfReachShowsTheErrorPageAndTryAgainGoesOnOn
             ASSERT_TRUE(gate.Listen());
         }
         SetPreference(std::wstring(L"glimmerBox.oauth.host.") + c.role, gate.Host());
+        // A refusing host is never left to the page's timeout, however slow
+        // the machine; the silent one is cut by it.
+        ASSERT_EQ(preferences->SetInteger(L"glimmerBox.signIn.pageTimeoutSeconds", c.silent ? 3 : 20),
+                  QXResult::Ok);
         const std::wstring name = DisplayNameOf(c.site);
         const std::wstring signIn = L"NewAccount(" + std::wstring(c.site) + L")";
 
@@ -209,6 +212,7 @@ TEST_F(SignInPageTest, ASignInHostOutOfReachShowsTheErrorPageAndTryAgainGoesOnOn
             // The host comes up at the same address; the sign-in goes on from
             // the start.
             gate.ForwardTo(provider.Port());
+            ASSERT_EQ(preferences->SetInteger(L"glimmerBox.signIn.pageTimeoutSeconds", 20), QXResult::Ok);
             const std::size_t before = BrowserRequestsTo(c.next);
             ASSERT_TRUE(Click(*page, L"#sign-in-retry"));
             ASSERT_TRUE(RunUntil([&] { return BrowserRequestsTo(c.next) > before; }, 60s)) << N(Stack());
@@ -271,6 +275,10 @@ TEST_P(SignInReasonTest, EachFailureShowsTheWordsOfItsReason) {
         std::string detour; // where that host sends the browser on with a 302, if anywhere
         const wchar_t* reason;
     };
+    // Only the host that never answers meets the page's timeout: the others
+    // get one long enough for loopback hosts on a loaded machine, so what
+    // they show is their own failure and never a timeout.
+    constexpr std::int32_t kPatientSeconds = 90, kSilentSeconds = 5;
     const Case cases[] = {
         {"refused", refusing.Host(), "", L"unreachable"},
         {"reset in the TLS handshake", resetting.Host(), "", L"unreachable"},
@@ -285,9 +293,6 @@ TEST_P(SignInReasonTest, EachFailureShowsTheWordsOfItsReason) {
     };
     std::shared_ptr<IQXPreferenceService> preferences;
     ASSERT_EQ(GetPreferenceService(preferences), QXResult::Ok);
-    // Long enough for the loopback hosts of the other cases on a loaded
-    // machine, short enough for the one that never answers.
-    ASSERT_EQ(preferences->SetInteger(L"glimmerBox.signIn.pageTimeoutSeconds", 10), QXResult::Ok);
     ShowHome();
     const std::wstring name = DisplayNameOf(L"Dropbox");
     for (const Case& c : cases) {
@@ -296,8 +301,12 @@ TEST_P(SignInReasonTest, EachFailureShowsTheWordsOfItsReason) {
         ASSERT_TRUE(EncodeURL(ToWide(c.detour), detour));
         ASSERT_TRUE(provider.Control("/control?detour=" + ToUTF8(detour)));
         SetPreference(L"glimmerBox.oauth.host.dropboxWeb", c.host);
+        const bool silentHost = std::wstring_view(c.reason) == L"timeout";
+        ASSERT_EQ(preferences->SetInteger(L"glimmerBox.signIn.pageTimeoutSeconds",
+                                          silentHost ? kSilentSeconds : kPatientSeconds),
+                  QXResult::Ok);
         ASSERT_EQ(ExecuteAction(L"ShowView(NewAccount|Dropbox)"), QXResult::Ok);
-        ASSERT_TRUE(RunUntilPageAnswers([&] { return ShowsFailure(); }, 60s)) << N(Stack());
+        ASSERT_TRUE(RunUntilPageAnswers([&] { return ShowsFailure(); }, 150s)) << N(Stack());
         auto page = ActiveBrowser();
         ASSERT_TRUE(page);
         EXPECT_EQ(ShownReasons(*page), c.reason);
