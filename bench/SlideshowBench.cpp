@@ -61,7 +61,8 @@ const std::vector<Clock::time_point>& DamageCounter::Stop() {
 
 int DamageCounter::SlideChangesSoFar() const {
     std::lock_guard lock(m_lock);
-    return SlideChanges(m_updates);
+    const std::vector<Clock::time_point> played = FromFirstSlideChange(m_updates);
+    return played.empty() ? 0 : 1 + SlideChanges(played);
 }
 
 void DamageCounter::Collect() {
@@ -112,9 +113,19 @@ int SlideChanges(const std::vector<Clock::time_point>& times) {
 }
 
 std::vector<Clock::time_point> FromFirstSlideChange(const std::vector<Clock::time_point>& times) {
-    for (std::size_t i = 1; i < times.size(); ++i)
-        if (times[i] - times[i - 1] >= std::chrono::seconds(1))
+    // A pause of the start (the first photos being made) is not a change:
+    // a transition's frames follow a still phase.
+    constexpr std::size_t kTransitionFrames = 10;
+    const auto still = [&](std::size_t i) { return times[i] - times[i - 1] >= std::chrono::seconds(1); };
+    for (std::size_t i = 1; i + kTransitionFrames < times.size(); ++i) {
+        if (!still(i))
+            continue;
+        bool transition = true;
+        for (std::size_t k = i + 1; k <= i + kTransitionFrames; ++k)
+            transition = transition && !still(k);
+        if (transition)
             return {times.begin() + static_cast<std::ptrdiff_t>(i), times.end()};
+    }
     return {};
 }
 

@@ -44,7 +44,8 @@ public:
 
     // Ends the counting; the times of the updates seen.
     const std::vector<Clock::time_point>& Stop();
-    // While counting: the slide changes seen so far (SlideChanges).
+    // While counting: the slide changes seen so far, from the first that a
+    // transition followed (FromFirstSlideChange) on.
     int SlideChangesSoFar() const;
 
 private:
@@ -73,7 +74,8 @@ void ReportDamage(benchmark::State& state, const std::vector<double>& intervals)
 int SlideChanges(const std::vector<Clock::time_point>& times);
 
 // The times from the first slide change on: from the update that ended the
-// first still phase; empty without a change.
+// first still phase that a transition followed (ten frames under a second
+// apart); empty without one.
 std::vector<Clock::time_point> FromFirstSlideChange(const std::vector<Clock::time_point>& times);
 
 // The pace of the slides: the mean time in milliseconds from the first
