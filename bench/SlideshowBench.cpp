@@ -59,6 +59,12 @@ const std::vector<Clock::time_point>& DamageCounter::Stop() {
     return m_updates;
 }
 
+int DamageCounter::SlideChangesSoFar() const {
+    std::lock_guard lock(m_lock);
+    const std::vector<Clock::time_point> played = FromFirstSlideChange(m_updates);
+    return played.empty() ? 0 : 1 + SlideChanges(played);
+}
+
 void DamageCounter::Collect() {
     pollfd wait{ConnectionNumber(m_display), POLLIN, 0};
     while (!m_stop) {
@@ -66,6 +72,7 @@ void DamageCounter::Collect() {
             XEvent event;
             XNextEvent(m_display, &event);
             if (event.type == m_event + XDamageNotify) {
+                std::lock_guard lock(m_lock);
                 m_updates.push_back(Clock::now());
                 XDamageSubtract(m_display, m_damage, 0, 0);
             }
@@ -103,6 +110,34 @@ int SlideChanges(const std::vector<Clock::time_point>& times) {
     for (std::size_t i = 1; i < times.size(); ++i)
         changes += times[i] - times[i - 1] >= std::chrono::seconds(1);
     return changes;
+}
+
+std::vector<Clock::time_point> FromFirstSlideChange(const std::vector<Clock::time_point>& times) {
+    // A pause of the start (the first photos being made) is not a change:
+    // a transition's frames follow a still phase.
+    constexpr std::size_t kTransitionFrames = 10;
+    const auto still = [&](std::size_t i) { return times[i] - times[i - 1] >= std::chrono::seconds(1); };
+    for (std::size_t i = 1; i + kTransitionFrames < times.size(); ++i) {
+        if (!still(i))
+            continue;
+        bool transition = true;
+        for (std::size_t k = i + 1; k <= i + kTransitionFrames; ++k)
+            transition = transition && !still(k);
+        if (transition)
+            return {times.begin() + static_cast<std::ptrdiff_t>(i), times.end()};
+    }
+    return {};
+}
+
+double SlideChangePeriod(const std::vector<Clock::time_point>& times) {
+    const int changes = SlideChanges(times);
+    if (changes == 0)
+        return 0;
+    Clock::time_point last = times.front();
+    for (std::size_t i = 1; i < times.size(); ++i)
+        if (times[i] - times[i - 1] >= std::chrono::seconds(1))
+            last = times[i];
+    return std::chrono::duration<double, std::milli>(last - times.front()).count() / changes;
 }
 
 double LongestAroundSlideChanges(const std::vector<Clock::time_point>& times) {

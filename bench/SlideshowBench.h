@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,6 +44,9 @@ public:
 
     // Ends the counting; the times of the updates seen.
     const std::vector<Clock::time_point>& Stop();
+    // While counting: the slide changes seen so far, from the first that a
+    // transition followed (FromFirstSlideChange) on.
+    int SlideChangesSoFar() const;
 
 private:
     void Collect();
@@ -52,6 +56,7 @@ private:
     unsigned long m_damage = 0; // Xdamage's Damage
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
+    mutable std::mutex m_lock; // the updates, while the thread counts
     std::vector<Clock::time_point> m_updates;
 };
 
@@ -67,6 +72,16 @@ void ReportDamage(benchmark::State& state, const std::vector<double>& intervals)
 // How many times a still phase (an interval of a second or more) ended: the
 // slide changes seen.
 int SlideChanges(const std::vector<Clock::time_point>& times);
+
+// The times from the first slide change on: from the update that ended the
+// first still phase that a transition followed (ten frames under a second
+// apart); empty without one.
+std::vector<Clock::time_point> FromFirstSlideChange(const std::vector<Clock::time_point>& times);
+
+// The pace of the slides: the mean time in milliseconds from the first
+// update to the end of each still phase after it, one change to the next;
+// 0 without a change.
+double SlideChangePeriod(const std::vector<Clock::time_point>& times);
 
 // The longest interval around the slide changes: the last three before each
 // still phase (the last transition frames, the incoming photo, its still

@@ -5,8 +5,9 @@
 // a Dissolve and counts its frames on the X server (damage events of the
 // window: `x_*` counters) and in the program's own paints (`paint_*`); only
 // intervals shorter than a second, those of a running transition, count.
-// It plays through ten slide changes (`x_slide_changes` counts the still
-// phases that ended); `x_longest_ms` is the longest interval of the run,
+// It plays through ten slide changes after the first (`x_slide_changes`
+// counts the still phases that ended) and reports their pace
+// (`x_change_every_ms`); `x_longest_ms` is the longest interval of the run,
 // `x_change_longest_ms` the longest around the slide changes.
 // ProgramStillSlide measures the processor use while its slide stands still,
 // with its web processes and its X server counted apart. Their anchors, the
@@ -53,8 +54,10 @@ namespace {
 
 using slideshowbench::Clock;
 using slideshowbench::DamageCounter;
+using slideshowbench::FromFirstSlideChange;
 using slideshowbench::LongestAroundSlideChanges;
 using slideshowbench::ReportDamage;
+using slideshowbench::SlideChangePeriod;
 using slideshowbench::SlideChanges;
 using slideshowbench::TransitionIntervals;
 
@@ -343,23 +346,31 @@ private:
 };
 
 // The real program playing a Dissolve full screen: its frame timing on the
-// X server and in its own paints (through its test request channel).
+// X server and in its own paints (through its test request channel), over
+// the given number of slide changes after the first one (the first slides'
+// preparation, part of the start, is left out), or until the time limit in
+// seconds. `x_change_every_ms` is the slides' pace: the mean time from one
+// slide change to the next, beside the interval the settings give.
 void ProgramDissolve(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
-    const auto seconds = std::chrono::seconds(state.range(2));
+    const int changes = static_cast<int>(state.range(2));
+    const auto limit = std::chrono::seconds(state.range(3));
     for (auto _ : state) {
         ProgramSlideshow program(width, height, 0);
-        std::this_thread::sleep_for(std::chrono::seconds(2)); // the first slides are prepared
-
         DamageCounter damage(program.Server().Name(), program.Server().MainWindow());
+        const auto changed = [&](int count) {
+            return WaitUntil([&] { return damage.SlideChangesSoFar() >= count; }, limit);
+        };
+        BenchRequire(changed(1), "the first slide change");
         BenchRequire(program.Ask("frames start") == "frames 1", "paint timing");
-        std::this_thread::sleep_for(seconds);
+        (void)changed(1 + changes); // fewer within the limit show in x_slide_changes
         const std::string paints = program.Ask("frames stop");
-        const std::vector<Clock::time_point>& updates = damage.Stop();
+        const std::vector<Clock::time_point> updates = FromFirstSlideChange(damage.Stop());
         ReportDamage(state, TransitionIntervals(updates));
         state.counters["x_slide_changes"] = SlideChanges(updates);
         state.counters["x_change_longest_ms"] = LongestAroundSlideChanges(updates);
+        state.counters["x_change_every_ms"] = SlideChangePeriod(updates);
         unsigned long count = 0;
         double median = 0, p99 = 0, share = 0;
         if (std::sscanf(paints.c_str(), "frames %lu %lf %lf %lf", &count, &median, &p99, &share) == 4) {
@@ -370,11 +381,11 @@ void ProgramDissolve(benchmark::State& state) {
         }
     }
 }
-// Ten slide changes at the default pace (one every five seconds), and the
-// transitions around them.
+// Ten slide changes at the default pace (a two-second Dissolve every five
+// seconds), and the transitions around them, within two minutes.
 BENCHMARK(ProgramDissolve)
-    ->Args({1920, 1080, 52})
-    ->Args({3840, 2160, 52})
+    ->Args({1920, 1080, 10, 120})
+    ->Args({3840, 2160, 10, 120})
     ->Iterations(1)
     ->Repetitions(1)
     ->Unit(benchmark::kMillisecond);
