@@ -139,6 +139,17 @@ QXBrowserHandlerOAuth20GetAuthorizationCode::OnBeforeNavigate(const std::shared_
     if (redirect.state == QXOAuth20RedirectState::None)
         return QXResult::Ok;
     cancel = true;
+    // This sign-in's answer, refused by the program itself: the token
+    // handler is not told (it would go back to the root view, as after a
+    // refusal at the service); the browser tells its page, which shows the
+    // sign-in's failure. A browser that cannot tell ends it as refused.
+    if (redirect.refused && AnswersThisSignIn(redirect)) {
+        auto handler = std::move(m_handler);
+        m_handler.reset();
+        if (browser->ReportNavigateError(url, QXNavigateError::Refused) == QXResult::Ok)
+            return QXResult::False;
+        return handler->OnToken(L"", L"", false);
+    }
     return OnRedirect(redirect);
 }
 
@@ -188,7 +199,7 @@ QXResult QXBrowserHandlerOAuth20GetAuthorizationCode::OnRedirect(const QXOAuth20
         return QXResult::Ok;
     // A redirect that does not bring back this sign-in's state was not asked
     // for by it (a forged or stale answer): the sign-in ends as refused.
-    if (!redirect.approved || m_signIn.state.empty() || redirect.returnedState != m_signIn.state)
+    if (!redirect.approved || !AnswersThisSignIn(redirect))
         return Report(L"", L"", false);
     if (redirect.state == QXOAuth20RedirectState::Implicit)
         return Report(redirect.value, L"", true);
@@ -197,6 +208,10 @@ QXResult QXBrowserHandlerOAuth20GetAuthorizationCode::OnRedirect(const QXOAuth20
         QXResult::Ok)
         return Report(L"", L"", false);
     return Report(accessToken, refreshToken, true);
+}
+
+bool QXBrowserHandlerOAuth20GetAuthorizationCode::AnswersThisSignIn(const QXOAuth20Redirect& redirect) const {
+    return !m_signIn.state.empty() && redirect.returnedState == m_signIn.state;
 }
 
 QXResult QXBrowserHandlerOAuth20GetAuthorizationCode::Report(const std::wstring& accessToken,

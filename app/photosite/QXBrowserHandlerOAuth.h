@@ -83,8 +83,10 @@ private:
 
 // Reads the code (or, for the implicit grant, the token) from the redirect,
 // checks the sign-in's state, exchanges the code and reports to the token
-// handler. A site whose code shows in the page title (timing 1 without a
-// redirect address) is read at title changes.
+// handler. An answer of the sign-in that the program turns away (a token
+// past the bound) goes to the browser instead (ReportNavigateError,
+// Refused), whose page shows the sign-in's failure. A site whose code shows in the page title (timing 1
+// without a redirect address) is read at title changes.
 class QXBrowserHandlerOAuth20GetAuthorizationCode : public QXBrowserHandlerOAuthBase {
 public:
     QXBrowserHandlerOAuth20GetAuthorizationCode(std::shared_ptr<IQXOAuth20Site> site, QXOAuth20SignIn signIn,
@@ -99,6 +101,8 @@ private:
     QXResult CheckTitle(const std::shared_ptr<IQXBrowser>& browser, const std::wstring& url,
                         const std::wstring& title);
     QXResult OnRedirect(const QXOAuth20Redirect& redirect);
+    // Whether the redirect brings back this sign-in's state.
+    bool AnswersThisSignIn(const QXOAuth20Redirect& redirect) const;
     QXResult Report(const std::wstring& accessToken, const std::wstring& refreshToken, bool ok);
 
     std::shared_ptr<IQXOAuth20Site> m_site;

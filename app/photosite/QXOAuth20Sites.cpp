@@ -182,9 +182,10 @@ QXResult QXOAuth20SiteFacebook::ParseRedirect(const std::wstring& url, const std
     redirect.state = QXOAuth20RedirectState::Implicit;
     if (rest.starts_with(L"#access_token=")) {
         redirect.value = CutAt(rest.substr(14), L'&');
-        // Held to the bound of every other token; a longer one is no answer.
+        // Held to the bound of every other token; a longer one is refused.
         redirect.approved = IsTokenWithinBound(redirect.value);
-        if (!redirect.approved)
+        redirect.refused = !redirect.approved;
+        if (redirect.refused)
             redirect.value.clear();
         redirect.returnedState = PairValue(rest.substr(1), L"state");
     } else if (rest.starts_with(L"?error=")) {

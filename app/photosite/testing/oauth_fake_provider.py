@@ -11,7 +11,11 @@ tokens at each site's paths): request token, authorise page, access token;
 each signature is checked with python3-oauthlib. OAuth 2.0 (OneDrive paths
 for the pages; the code exchange and refresh at every site's token path):
 sign-out page, authorise page that sends the browser on to the redirect
-address, code exchange, refresh with a new refresh token each time. The
+address, code exchange, refresh with a new refresh token each time.
+Facebook's dialog sends the browser on to its redirect address with an
+access token of /control?token_length=<n> characters (t's) in the
+fragment; the long-lived exchange takes such a token, and the Graph's
+/v2.4/me answers the profile for the long-lived token. The
 authorise pages answer as /control?decision=allow|deny|wrongstate last set;
 "unconfirmed" leaves out the callback confirmation and "stall" holds the
 request-token answer back. /control?detour=<url> answers every later
@@ -30,7 +34,7 @@ from urllib.parse import parse_qs, parse_qsl, urlencode, urlsplit
 from oauthlib.oauth1.rfc5849 import signature
 
 state = {"decision": "allow", "redirect": "script", "callback": None, "access_token": "at-1", "refresh_token": "rt-1",
-         "codes": {}, "server_states": 0, "detour": ""}
+         "codes": {}, "server_states": 0, "detour": "", "token_length": 16}
 
 
 def check_signature(handler, consumer_secret, token_secret, body):
@@ -104,6 +108,8 @@ class Handler(BaseHTTPRequestHandler):
                 state["codes"][one("code")] = True
             if "detour" in query:
                 state["detour"] = one("detour")
+            if "token_length" in query:
+                state["token_length"] = int(one("token_length"))
             return self.reply(200, "ok")
         if state["detour"]:
             return self.reply(302, "", headers=[("Location", state["detour"])])
@@ -144,6 +150,11 @@ class Handler(BaseHTTPRequestHandler):
             state["codes"][code] = True
             sent_state = "forged" if decision == "wrongstate" else one("state")
             return self.go("Authorize", target + urlencode({"code": code, "state": sent_state}))
+        if path == "/dialog/oauth":
+            # The implicit grant: the token in the redirect's fragment.
+            token = "t" * state["token_length"]
+            return self.go("Authorize", one("redirect_uri") + "#" +
+                           urlencode({"access_token": token, "state": one("state")}))
         # The token endpoints of every OAuth 2.0 site answer alike (mixi's
         # also gives server states, below).
         if path in ("/oauth20_token.srf", "/oauth2/token", "/o/oauth2/token", "/oauth2/v3/token") or \
@@ -178,6 +189,8 @@ class Handler(BaseHTTPRequestHandler):
         if path == "/oauth/access_token":
             # The long-lived token exchange; the old token says how to answer.
             kind = one("fb_exchange_token")
+            if kind and kind == "t" * len(kind):
+                kind = "json"  # a token the dialog gave
             if one("client_secret") != args.client_secret or kind == "refused":
                 return self.reply(400, json.dumps({"error": {"code": 190}}), "application/json")
             answers = {"json": json.dumps({"access_token": "long-json", "token_type": "bearer",
@@ -188,6 +201,11 @@ class Handler(BaseHTTPRequestHandler):
             if kind not in answers:
                 return self.reply(500, "{}", "application/json")
             return self.reply(200, answers[kind], "application/json" if kind != "text" else "text/plain")
+        if path == "/v2.4/me":
+            if one("access_token") != "long-json":
+                return self.reply(401, "{}", "application/json")
+            return self.reply(200, json.dumps({"id": "fb-1", "name": "Face Person",
+                                               "link": "https://www.facebook.com/fb-1"}), "application/json")
         if path == "/api/me":
             sent = self.headers.get("Authorization", "") == "Bearer " + state["access_token"] or \
                 one("access_token") == state["access_token"]

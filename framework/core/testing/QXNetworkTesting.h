@@ -67,6 +67,10 @@ public:
     static std::map<std::string, std::string> Through(const std::string& hostAndPort) {
         return {{"http_proxy", "http://" + hostAndPort}};
     }
+    // The proxy at `hostAndPort` for https URLs, asked for tunnels (CONNECT).
+    static std::map<std::string, std::string> TunnelsThrough(const std::string& hostAndPort) {
+        return {{"https_proxy", "http://" + hostAndPort}};
+    }
     ~ProxyVariables() {
         for (const auto& [name, value] : m_saved)
             if (value)

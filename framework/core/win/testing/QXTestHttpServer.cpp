@@ -84,12 +84,16 @@ int RunProgram(const std::vector<std::string>& argv) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool MakeTestCertificate(const std::filesystem::path& folder, TestCertificate& out) {
+bool MakeTestCertificate(const std::filesystem::path& folder, TestCertificate& out,
+                         const std::vector<std::string>& moreNames) {
     out.certificate = folder / "test-cert.pem";
     out.key = folder / "test-key.pem";
+    std::string names = "subjectAltName=IP:127.0.0.1";
+    for (const std::string& name : moreNames)
+        names += "," + name;
     return RunProgram({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
                        out.key.string(), "-out", out.certificate.string(), "-days", "2", "-subj",
-                       "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"}) == 0;
+                       "/CN=127.0.0.1", "-addext", names}) == 0;
 }
 
 QXTestHttpServer::~QXTestHttpServer() {

@@ -19,7 +19,10 @@ struct TestCertificate {
     std::filesystem::path certificate;
     std::filesystem::path key;
 };
-bool MakeTestCertificate(const std::filesystem::path& folder, TestCertificate& out);
+// `moreNames`: further subject names in openssl's form ("IP:93.184.216.34",
+// "DNS:photos.test"), for a server that stands in for other hosts.
+bool MakeTestCertificate(const std::filesystem::path& folder, TestCertificate& out,
+                         const std::vector<std::string>& moreNames = {});
 
 // The loopback test server (testing/http_test_server.py) as a child process
 // listening on 127.0.0.1 on a port of its choosing; killed with the object.

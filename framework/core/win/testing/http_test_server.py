@@ -8,7 +8,10 @@ port on its first line of standard output, then serves until killed. With
 
 It stands in for a plain HTTP proxy as well: a request in absolute form
 ("GET http://any.host/path") is answered as if it were for this server, so
-any host name reaches the paths below through it.
+any host name reaches the paths below through it. A CONNECT to any
+host:port opens a tunnel to that port on 127.0.0.1 (each counts as one
+request), so any host name reaches the loopback server on that port, a TLS
+one too, through it.
 
 Paths:
   /status/<code>          that status; a short text body unless 204/304/1xx
@@ -38,6 +41,7 @@ import argparse
 import gzip
 import http.server
 import os
+import select
 import socket
 import ssl
 import sys
@@ -278,6 +282,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.end_headers()
             self.wfile.write(data)
 
+    def do_CONNECT(self):
+        """A tunnel to the port asked for, on 127.0.0.1 whatever the host."""
+        self._count()
+        port = self.path.rpartition(":")[2]
+        try:
+            upstream = socket.create_connection(("127.0.0.1", int(port)), timeout=10)
+        except (OSError, ValueError):
+            self.close_connection = True
+            self._send(502, b"no tunnel")
+            return
+        self.send_response(200, "Connection established")
+        self.end_headers()
+        self.close_connection = True
+        upstream.settimeout(None)
+        pump(self.connection, upstream)
+
     def do_GET(self):
         self._route()
 
@@ -286,6 +306,25 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_POST(self):
         self._route()
+
+
+def pump(client, upstream):
+    """Passes bytes both ways until one side closes (or five quiet minutes)."""
+    sides = {client: upstream, upstream: client}
+    try:
+        while True:
+            readable, _, _ = select.select(list(sides), [], [], 300)
+            if not readable:
+                return
+            for side in readable:
+                data = side.recv(64 * 1024)
+                if not data:
+                    return
+                sides[side].sendall(data)
+    except OSError:
+        return
+    finally:
+        upstream.close()
 
 
 class Server(http.server.ThreadingHTTPServer):
