@@ -26,9 +26,9 @@
 
 #include "app/album/QXJpegErrors.h"
 #include "app/album/QXPictureHeader.h"
+#include "bench/BenchMemory.h"
 #include "bench/BenchRequire.h"
 #include "framework/core/QXDecodeBudget.h"
-#include "framework/core/QXSystemQueries.h"
 #include "framework/core/QXUtf.h"
 
 namespace {
@@ -149,18 +149,6 @@ bool BudgetedDecode(const fs::path& path, unsigned reduction) {
 
 bool Decode(bool budgeted, const fs::path& path, unsigned reduction) {
     return budgeted ? BudgetedDecode(path, reduction) : BareDecode().Run(path, reduction);
-}
-
-std::uint64_t PeakMemory() {
-    std::ifstream status("/proc/self/status");
-    std::string text((std::istreambuf_iterator<char>(status)), std::istreambuf_iterator<char>());
-    std::uint64_t bytes = 0;
-    (void)ReadProcKilobytes(text, "VmHWM", bytes); // 0 when it cannot be read
-    return bytes;
-}
-
-void ResetPeakMemory() {
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 // range(0): 0 bare, 1 under the budget.

@@ -28,7 +28,7 @@
 #include "app/album/QXImageFile.h"
 #include "app/album/QXJpegThumbnail.h"
 #include "app/album/QXPhotoCacheFiles.h"
-#include "framework/core/QXSystemQueries.h"
+#include "bench/BenchMemory.h"
 #include "framework/core/QXUtf.h"
 
 extern char** environ;
@@ -208,19 +208,6 @@ const fs::path& FiftyMegapixelJpeg() {
         return path;
     }();
     return file;
-}
-
-// The peak resident memory (VmHWM) since the last reset, in bytes.
-std::uint64_t PeakMemory() {
-    std::ifstream status("/proc/self/status");
-    std::string text((std::istreambuf_iterator<char>(status)), std::istreambuf_iterator<char>());
-    std::uint64_t bytes = 0;
-    (void)ReadProcKilobytes(text, "VmHWM", bytes); // 0 when it cannot be read
-    return bytes;
-}
-
-void ResetPeakMemory() {
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 // Five downloaded 50-megapixel pictures fitted to 1920 at once, as five

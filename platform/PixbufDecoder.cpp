@@ -141,7 +141,20 @@ bool DecodeGifFirstFrame(const std::string& fileName, int& width, int& height,
         else
             pixel = {0, 0, 0, 255};
     }
-    std::vector<std::uint8_t> canvas(std::size_t(screenWidth) * screenHeight * 4, 0);
+    // The canvas is reserved whole but grows, transparent, only as far down
+    // as the rows decoded so far reach: the memory of a frame cut short (or
+    // of an empty screen below a small frame) is never touched, and no pass
+    // clears the whole canvas before the rows are written over it.
+    const std::size_t rowBytes = std::size_t(screenWidth) * 4;
+    const std::size_t canvasBytes = rowBytes * std::size_t(screenHeight);
+    std::vector<std::uint8_t> canvas;
+    canvas.reserve(canvasBytes);
+    const auto rowOnCanvas = [&](int y) {
+        const std::size_t end = rowBytes * (std::size_t(y) + 1);
+        if (canvas.size() < end)
+            canvas.resize(end, 0);
+        return canvas.data() + rowBytes * std::size_t(y);
+    };
     std::vector<GifPixelType> line(std::size_t(frame.Width) + 1);
     // The columns of the frame that land on the screen.
     const int shown = std::max(0, std::min(frame.Width, screenWidth - frame.Left));
@@ -160,7 +173,7 @@ bool DecodeGifFirstFrame(const std::string& fileName, int& width, int& height,
             const int y = frame.Top + row;
             if (y >= screenHeight || shown == 0)
                 continue;
-            std::uint8_t* out = canvas.data() + (std::size_t(y) * screenWidth + std::size_t(frame.Left)) * 4;
+            std::uint8_t* out = rowOnCanvas(y) + std::size_t(frame.Left) * 4;
             for (int column = 0; column < shown; ++column) {
                 const int index = line[std::size_t(column)];
                 if (index != transparent)
@@ -168,6 +181,7 @@ bool DecodeGifFirstFrame(const std::string& fileName, int& width, int& height,
             }
         }
     }
+    canvas.resize(canvasBytes, 0); // the rows below the frame
     width = screenWidth;
     height = screenHeight;
     rgba = std::move(canvas);

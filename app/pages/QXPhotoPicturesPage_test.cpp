@@ -561,17 +561,20 @@ INSTANTIATE_TEST_SUITE_P(WindowSizes, SliderWindowSizesTest,
                          });
 
 // A linked folder of ten pictures of 35 to 139 bytes, each just under the
-// bound and each costing a gigabyte or more to decode: GIFs with a 14142 x
-// 14142 screen, progressive 14000 x 14000 JPEGs (libjpeg keeps all their
-// coefficients, even at 1/8 scale) and PNGs with a 14142 x 14142 header.
-// The album's five thumbnail threads decode them under the process's one
-// decode budget, so the large ones take turns: every tile gets its
-// thumbnail or the fallback picture, and the process's peak stays near that
-// of one such picture (some 1.6 GB for a GIF with the sanitizer's
-// overhead), where the threads together took it to 7.8 GB.
-// Off in the suite for now: in the sanitizer build the ten decodes in turn
-// take from two to over five minutes on a busy machine. Run it with
-// --gtest_also_run_disabled_tests.
+// bound: GIFs with a 14142 x 14142 screen, progressive 14000 x 14000 JPEGs
+// (libjpeg keeps and clears all their coefficients, 1.2 GB, even at 1/8
+// scale) and PNGs with a 14142 x 14142 header. The album's five thumbnail
+// threads decode them under the process's one decode budget, so the large
+// ones take turns: every tile gets its thumbnail or the fallback picture,
+// and the process's peak stays near that of one JPEG (some 1.3 GB with the
+// sanitizer's overhead), where the threads together took it to 7.8 GB. Two
+// JPEGs are enough for that, as any two at once pass the bound below: each
+// spends some ten seconds of this build clearing and reading memory that no
+// decoder of such a file can spare, where a GIF cut short after its first
+// row costs only what that row touches.
+// Off in the suite for now: it passes in about a minute at a load of 13,
+// but on one of load 40 or more the decodes in turn outlast even 300 s. Run
+// it with --gtest_also_run_disabled_tests.
 TEST_F(PicturesPageTest, DISABLED_AFolderOfTenPicturesJustUnderTheBoundDecodesThemInTurn) {
     const fs::path root = user.Path() / "Pictures";
     fs::create_directories(root / "Heavy");
@@ -583,12 +586,12 @@ TEST_F(PicturesPageTest, DISABLED_AFolderOfTenPicturesJustUnderTheBoundDecodesTh
                             "CRC!";
     ASSERT_EQ(gif.size(), 35u);
     ASSERT_EQ(jpeg.size(), 139u);
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 6; ++i)
         albumtesting::WriteBytes(root / "Heavy" / ("gif-" + std::to_string(i) + ".gif"), gif);
+    for (int i = 0; i < 2; ++i) {
         albumtesting::WriteBytes(root / "Heavy" / ("jpeg-" + std::to_string(i) + ".jpg"), jpeg);
-    }
-    for (int i = 0; i < 2; ++i)
         albumtesting::WriteBytes(root / "Heavy" / ("png-" + std::to_string(i) + ".png"), png);
+    }
     const std::wstring account = pagetest::AddFolderAccount(*photos, root);
     ASSERT_FALSE(account.empty());
 
@@ -603,8 +606,8 @@ TEST_F(PicturesPageTest, DISABLED_AFolderOfTenPicturesJustUnderTheBoundDecodesTh
         WaitForScript(*album, L"document.querySelectorAll('.album-frame img.shown').length === 10", 300s))
         << N(Evaluate(*album, L"document.querySelectorAll('.album-frame img.shown').length"));
     EXPECT_FALSE(SaveScreenshot("heavy-album").empty());
-    // One GIF near the bound alone, with the sanitizer's overhead and the
-    // pages', well under the 2.5 GB that two at once would take.
+    // One JPEG near the bound alone, with the sanitizer's overhead and the
+    // pages', well under the 2.5 GB that two at once take.
     EXPECT_LE(memory.GrowthMiB(), 2048);
     album.reset();
 }

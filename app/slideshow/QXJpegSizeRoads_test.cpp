@@ -14,6 +14,7 @@
 #include "app/album/QXPhotoItemFile.h"
 #include "app/album/testing/QXMemoryPeak.h"
 #include "app/album/testing/QXPictureBombs.h"
+#include "app/album/testing/QXStreamedJpeg.h"
 #include "app/slideshow/QXSlideImage.h"
 #include "framework/core/QXImageSize.h"
 #include "framework/core/testing/QXCraftedJpeg.h"
@@ -36,37 +37,10 @@ using albumtesting::JpegHeaderBomb;
 using albumtesting::ProgressiveJpegBomb;
 using qxtesting::JpegHidingAFrame;
 
-// A whole width x height JPEG of one colour, baseline or progressive.
+// A one-colour JPEG of the size, baseline or progressive.
 std::string EncodedJpeg(int width, int height, bool progressive) {
-    jpeg_compress_struct compressor{};
-    jpeg_error_mgr errors{};
-    compressor.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&compressor);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&compressor, &buffer, &size);
-    compressor.image_width = static_cast<JDIMENSION>(width);
-    compressor.image_height = static_cast<JDIMENSION>(height);
-    compressor.input_components = 3;
-    compressor.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&compressor);
-    if (progressive)
-        jpeg_simple_progression(&compressor);
-    jpeg_start_compress(&compressor, TRUE);
-    std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
-    for (int x = 0; x < width; ++x) {
-        row[x * 3] = 60;
-        row[x * 3 + 1] = 120;
-        row[x * 3 + 2] = 200;
-    }
-    JSAMPROW rows[] = {row.data()};
-    while (compressor.next_scanline < compressor.image_height)
-        jpeg_write_scanlines(&compressor, rows, 1);
-    jpeg_finish_compress(&compressor);
-    jpeg_destroy_compress(&compressor);
-    std::string jpeg(reinterpret_cast<char*>(buffer), size);
-    free(buffer);
-    return jpeg;
+    static const unsigned char kColour[3] = {60, 120, 200};
+    return albumtesting::StreamedJpeg(width, height, kColour, progressive);
 }
 
 // The size libjpeg's header reader gives the bytes, and whether it is

@@ -11,6 +11,7 @@
 #include "app/album/testing/QXAlbumTestFiles.h"
 #include "app/album/testing/QXMemoryPeak.h"
 #include "app/album/testing/QXPictureBombs.h"
+#include "app/album/testing/QXStreamedJpeg.h"
 #include "app/slideshow/QXSlideImage.h"
 #include "framework/core/QXImageSize.h"
 #include "framework/core/QXUtf.h"
@@ -24,7 +25,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <jpeglib.h>
 
 #include <chrono>
 #include <fstream>
@@ -70,38 +70,6 @@ std::string PngBomb(std::uint32_t width, std::uint32_t height) {
     return std::string("\x89PNG\r\n\x1A\n", 8) +
            Chunk("IHDR", BE32(width) + BE32(height) + std::string("\x08\x00\x00\x00\x00", 5)) +
            Chunk("IDAT", compressed) + Chunk("IEND", "");
-}
-
-// A width x height JPEG of one colour, written a row at a time, so that the
-// picture is never held whole in this process.
-std::string StreamedJpeg(int width, int height) {
-    jpeg_compress_struct compressor{};
-    jpeg_error_mgr errors{};
-    compressor.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&compressor);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&compressor, &buffer, &size);
-    compressor.image_width = static_cast<JDIMENSION>(width);
-    compressor.image_height = static_cast<JDIMENSION>(height);
-    compressor.input_components = 3;
-    compressor.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&compressor);
-    jpeg_start_compress(&compressor, TRUE);
-    std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
-    for (int x = 0; x < width; ++x) {
-        row[x * 3] = 200;
-        row[x * 3 + 1] = 120;
-        row[x * 3 + 2] = 60;
-    }
-    JSAMPROW rows[] = {row.data()};
-    while (compressor.next_scanline < compressor.image_height)
-        jpeg_write_scanlines(&compressor, rows, 1);
-    jpeg_finish_compress(&compressor);
-    jpeg_destroy_compress(&compressor);
-    std::string jpeg(reinterpret_cast<char*>(buffer), size);
-    free(buffer);
-    return jpeg;
 }
 
 // The JPEG with the height in its first frame header replaced.
@@ -158,7 +126,8 @@ TEST(QXPictureBombs, RefusedBeforeDecodingOnEveryRoadWhileRealPicturesComeOut) {
                             cv::Mat(48, 48, CV_8UC3, cv::Scalar(255, 0, 255))));
     QXSlideScreen screen;
     screen.fallbackPicture = folder.Path("fallback.png");
-    const std::string panorama = StreamedJpeg(40000, 5000);
+    static const unsigned char kOrange[3] = {200, 120, 60};
+    const std::string panorama = albumtesting::StreamedJpeg(40000, 5000, kOrange);
 
     struct Row {
         const char* what;

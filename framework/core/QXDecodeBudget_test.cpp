@@ -19,23 +19,34 @@ constexpr auto kSurely = 30s;       // what should happen happens well within th
 constexpr auto kStillWaits = 200ms; // a decode that must wait has not started after this
 
 // Starts a decode of `bytes` on a thread of its own; the future is ready once
-// it holds its ticket, and it gives the ticket back when `done` is set.
+// it holds its ticket, and it gives the ticket back when `done` is set. One
+// still waiting for its turn when it is finished (or goes) gives up its
+// wait, so a budget that never gives it a turn fails the test instead of
+// hanging it.
 struct Decode {
     std::promise<void> started;
     std::promise<void> done;
+    std::atomic<bool> givenUp{false};
     std::thread thread;
 
     Decode(QXDecodeBudget& budget, std::uint64_t bytes) {
         thread = std::thread([this, &budget, bytes, finish = done.get_future()]() mutable {
+            const QXAbortScope scope([this] { return givenUp.load(); });
             QXDecodeTicket ticket(bytes, budget);
-            started.set_value();
+            if (ticket.Held())
+                started.set_value();
             finish.wait();
         });
+    }
+    ~Decode() {
+        if (thread.joinable())
+            Finish();
     }
     bool Started(std::chrono::milliseconds within) {
         return started.get_future().wait_for(within) == std::future_status::ready;
     }
     void Finish() {
+        givenUp = true;
         done.set_value();
         thread.join();
     }
@@ -92,14 +103,22 @@ TEST(QXDecodeBudgetConcurrency, ManyThreadsNeverHoldMoreThanTheBudgetButForOneAl
     std::atomic<std::uint64_t> holding{0};
     std::atomic<int> holders{0};
     std::atomic<int> overdrawn{0};
+    std::atomic<int> neverGiven{0};
+    const auto deadline = std::chrono::steady_clock::now() + 4 * kSurely; // for the whole run
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&, t] {
+            // A turn that never comes fails the test rather than hangs it.
+            const QXAbortScope scope([&] { return std::chrono::steady_clock::now() > deadline; });
             std::mt19937 random(static_cast<unsigned>(t));
             for (int i = 0; i < 200; ++i) {
                 // Now and then one past the whole budget.
                 const std::uint64_t bytes = random() % 20 == 0 ? 1500 : 1 + random() % 400;
                 QXDecodeTicket ticket(bytes, budget);
+                if (!ticket.Held()) {
+                    ++neverGiven;
+                    return;
+                }
                 const int with = ++holders;
                 const std::uint64_t held = holding += bytes;
                 if (held > budget.Capacity() && with > 1)
@@ -112,6 +131,7 @@ TEST(QXDecodeBudgetConcurrency, ManyThreadsNeverHoldMoreThanTheBudgetButForOneAl
     }
     for (std::thread& thread : threads)
         thread.join();
+    EXPECT_EQ(neverGiven.load(), 0);
     EXPECT_EQ(overdrawn.load(), 0);
     EXPECT_EQ(budget.InFlight(), 0u);
     EXPECT_EQ(budget.MostInFlight(), 1500u); // the large ones did run
