@@ -100,4 +100,6 @@ private:
     const Ops* m_ops = nullptr;
 };
 
+static_assert(sizeof(Task) <= 64, "a queued task fits one cache line");
+
 } // namespace platform
