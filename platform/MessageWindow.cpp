@@ -1,6 +1,7 @@
 #include "platform/MessageWindow.h"
 
 #include <atomic>
+#include <utility>
 
 namespace platform {
 
@@ -18,6 +19,40 @@ struct MessageWindow::SendState {
     std::condition_variable done;
     bool finished = false;
     bool ran = false;
+
+    void Finish(bool hasRun) {
+        std::lock_guard lock(mutex);
+        ran = hasRun;
+        finished = true;
+        done.notify_all();
+    }
+};
+
+// Runs the sender's task and tells the sender; one dropped unrun tells the
+// sender so as it goes.
+class MessageWindow::SendTask {
+public:
+    SendTask(Task task, std::shared_ptr<SendState> state)
+        : m_task(std::move(task)), m_state(std::move(state)) {}
+    SendTask(SendTask&&) noexcept = default;
+    SendTask& operator=(SendTask&&) = delete;
+    SendTask(const SendTask&) = delete;
+    SendTask& operator=(const SendTask&) = delete;
+    ~SendTask() {
+        if (m_state)
+            m_state->Finish(false);
+    }
+
+    void operator()() {
+        if (m_task)
+            m_task();
+        m_task.Reset();
+        std::exchange(m_state, nullptr)->Finish(true);
+    }
+
+private:
+    Task m_task;
+    std::shared_ptr<SendState> m_state;
 };
 
 struct MessageWindow::TimerRecord {
@@ -53,7 +88,7 @@ MessageWindow::~MessageWindow() {
     g_source_unref(m_source);
 }
 
-bool MessageWindow::Enqueue(Item item) {
+bool MessageWindow::Enqueue(Task&& task) {
     bool wake = false;
     {
         std::lock_guard lock(m_mutex);
@@ -63,8 +98,9 @@ bool MessageWindow::Enqueue(Item item) {
         // before it sleeps.
         wake = !m_told;
         m_told = true;
-        m_queue.push_back(std::move(item));
-        m_hasWork.store(true);
+        if (m_queue.empty())
+            m_hasWork.store(true, std::memory_order_release);
+        m_queue.push_back(std::move(task));
     }
     if (wake)
         g_main_context_wakeup(m_context);
@@ -72,7 +108,7 @@ bool MessageWindow::Enqueue(Item item) {
 }
 
 bool MessageWindow::Post(Task task) {
-    return Enqueue(Item{std::move(task), nullptr});
+    return Enqueue(std::move(task));
 }
 
 bool MessageWindow::Send(Task task) {
@@ -84,40 +120,16 @@ bool MessageWindow::Send(Task task) {
         return true;
     }
     auto state = std::make_shared<SendState>();
-    if (!Enqueue(Item{std::move(task), state}))
+    // Refused, the task goes here and tells the state so.
+    if (!Enqueue(SendTask(std::move(task), state)))
         return false;
     std::unique_lock lock(state->mutex);
     state->done.wait(lock, [&] { return state->finished; });
     return state->ran;
 }
 
-void MessageWindow::Run(Item& item) {
-    if (item.task)
-        item.task();
-    if (item.sender) {
-        std::lock_guard lock(item.sender->mutex);
-        item.sender->ran = true;
-        item.sender->finished = true;
-        item.sender->done.notify_all();
-    }
-}
-
-void MessageWindow::Release(Item& item) {
-    if (item.sender) {
-        std::lock_guard lock(item.sender->mutex);
-        item.sender->finished = true;
-        item.sender->done.notify_all();
-    }
-}
-
-void MessageWindow::ReleaseAll(Queue& items) {
-    for (auto& item : items)
-        Release(item);
-    items.clear();
-}
-
 bool MessageWindow::Ready() const {
-    return !ScopedDispatchHold::Active() && m_hasWork.load();
+    return !ScopedDispatchHold::Active() && m_hasWork.load(std::memory_order_acquire);
 }
 
 bool MessageWindow::TakeQueue(Queue& batch) {
@@ -127,8 +139,24 @@ bool MessageWindow::TakeQueue(Queue& batch) {
         return false;
     }
     batch.swap(m_queue);
-    m_hasWork.store(false);
+    m_hasWork.store(false, std::memory_order_release);
     return true;
+}
+
+MessageWindow::Queue MessageWindow::TakeSpare() {
+    if (!IsOwnerThread())
+        return {};
+    Queue spare;
+    spare.swap(m_spare);
+    return spare;
+}
+
+void MessageWindow::KeepSpare(Queue&& batch) {
+    // Room for a usual burst is kept; a rare flood's is given back.
+    constexpr std::size_t kMostKept = std::size_t{1} << 16;
+    batch.clear();
+    if (IsOwnerThread() && batch.capacity() <= kMostKept && batch.capacity() > m_spare.capacity())
+        m_spare.swap(batch);
 }
 
 bool MessageWindow::DispatchBatch() {
@@ -136,8 +164,8 @@ bool MessageWindow::DispatchBatch() {
     // wake-up; after a few rounds the loop's other sources get their turn,
     // and the queue's check brings it back here.
     constexpr int kRounds = 4;
+    Queue batch = TakeSpare();
     for (int round = 0;; ++round) {
-        Queue batch;
         {
             std::lock_guard lock(m_mutex);
             if (m_queue.empty() || round == kRounds || ScopedDispatchHold::Active() || m_closed.load()) {
@@ -146,36 +174,45 @@ bool MessageWindow::DispatchBatch() {
                 // is looked at here for the last time, so the next post
                 // wakes the loop.
                 m_told = !m_queue.empty();
-                return true;
+                break;
             }
             (void)TakeQueue(batch); // holds work
         }
         if (!RunBatch(batch))
             return false;
     }
+    KeepSpare(std::move(batch));
+    return true;
 }
 
 bool MessageWindow::RunBatch(Queue& batch) {
     std::weak_ptr<bool> alive = m_alive;
     for (size_t next = 0; next < batch.size();) {
-        Run(batch[next++]);
+        // Each task goes as soon as it has run, while it is still at hand.
+        Task& task = batch[next++];
+        if (task)
+            task();
+        task.Reset();
         if (alive.expired()) {
-            // The task destroyed the window: touch nothing of it.
-            batch.erase(batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(next));
-            ReleaseAll(batch);
+            // The task destroyed the window: touch nothing of it. The rest
+            // is dropped, its senders told.
+            batch.clear();
             return false;
         }
         if (next < batch.size() && (ScopedDispatchHold::Active() || m_closed.load())) {
             // Hand the rest back in order; it runs when the hold ends, or is
-            // released now when the window closed under us.
-            std::lock_guard lock(m_mutex);
-            m_queue.insert(m_queue.begin(),
-                           std::make_move_iterator(batch.begin() + static_cast<std::ptrdiff_t>(next)),
-                           std::make_move_iterator(batch.end()));
+            // dropped (out of the lock) when the window closed under us.
+            Queue dropped;
+            {
+                std::lock_guard lock(m_mutex);
+                m_queue.insert(m_queue.begin(),
+                               std::make_move_iterator(batch.begin() + static_cast<std::ptrdiff_t>(next)),
+                               std::make_move_iterator(batch.end()));
+                if (m_closed)
+                    dropped.swap(m_queue);
+                m_hasWork.store(!m_queue.empty(), std::memory_order_release);
+            }
             batch.clear();
-            if (m_closed)
-                ReleaseAll(m_queue);
-            m_hasWork.store(!m_queue.empty());
         }
     }
     batch.clear();
@@ -185,16 +222,17 @@ bool MessageWindow::RunBatch(Queue& batch) {
 void MessageWindow::DispatchPending() {
     // Work queued by the tasks themselves runs as well, like a message pump
     // that empties the queue.
+    Queue batch = TakeSpare();
     while (!IsClosed()) {
-        Queue batch;
         {
             std::lock_guard lock(m_mutex);
             if (!TakeQueue(batch))
-                return;
+                break;
         }
         if (!RunBatch(batch))
             return;
     }
+    KeepSpare(std::move(batch));
 }
 
 MessageWindow::TimerId MessageWindow::SetTimer(int delayMs, std::function<void(TimerId)> onFire) {
@@ -263,9 +301,9 @@ void MessageWindow::Close() {
         std::lock_guard lock(m_mutex);
         m_closed = true;
         dropped.swap(m_queue);
-        m_hasWork.store(false);
+        m_hasWork.store(false, std::memory_order_release);
     }
-    ReleaseAll(dropped);
+    dropped.clear(); // their senders are told
     KillAllTimers();
 }
 

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,12 +27,13 @@ namespace platform {
 // Closing the window runs nothing more: queued tasks are dropped (a waiting
 // sender is released), timers are cancelled, and later requests are refused.
 //
-// A post takes one lock, allocates only a queue block every few posts (and
-// a task too big to live inline), never moves queued work, and wakes the
-// main loop only when the queue has work the owner thread has not yet been
-// told of: once it is told, the owner takes the whole queue in one step,
-// runs it, and looks again before it goes back to sleep, so posts that come
-// while it runs wake nobody.
+// A post takes one lock and, in a steady stream, allocates nothing (but a
+// task too big to live inline): the queue is a vector that the owner thread
+// swaps for the emptied one it ran last, so both keep their room. It wakes
+// the main loop only when the queue has work the owner thread has not yet
+// been told of: once it is told, the owner takes the whole queue in one
+// step, runs it, and looks again before it goes back to sleep, so posts that
+// come while it runs wake nobody.
 class MessageWindow {
 public:
     using Task = platform::Task;
@@ -76,17 +76,15 @@ public:
 
 private:
     struct SendState;
-    struct Item {
-        Task task;
-        std::shared_ptr<SendState> sender;
-    };
+    class SendTask;
     struct TimerRecord;
-    // Grows in blocks, so a long queue never moves what it holds (under the
-    // lock every post waits for).
-    using Queue = std::deque<Item>;
+    // A send is queued as a task that tells its sender when it ran, or when
+    // it is dropped unrun.
+    using Queue = std::vector<Task>;
 
-    // Queues the item; false when the window is closed.
-    bool Enqueue(Item item);
+    // Queues the task; false (task left with the caller) when the window is
+    // closed.
+    bool Enqueue(Task&& task);
     bool Ready() const;
     // Takes the queued work; false (and the loop no longer counted on to
     // look) when there is none. Under m_mutex.
@@ -95,9 +93,10 @@ private:
     bool DispatchBatch();
     // Runs the batch; false when one of its tasks destroyed the window.
     bool RunBatch(Queue& batch);
-    static void Run(Item& item);
-    static void Release(Item& item);
-    static void ReleaseAll(Queue& items);
+    // The emptied batch kept for its room, handed out to one dispatch at a
+    // time (a task may dispatch inside a dispatch), and taken back.
+    Queue TakeSpare();
+    void KeepSpare(Queue&& batch);
 
     static gboolean SourcePrepare(GSource* source, gint* timeout);
     static gboolean SourceCheck(GSource* source);
@@ -110,6 +109,8 @@ private:
 
     mutable std::mutex m_mutex;
     Queue m_queue;
+    // The owner thread's, outside the lock.
+    Queue m_spare;
     // Written under m_mutex; read without it by the dispatch between tasks.
     std::atomic<bool> m_closed{false};
     // New requests are refused while the accepted ones still run. Under

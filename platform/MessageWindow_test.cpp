@@ -219,6 +219,31 @@ TEST_F(MessageWindowTest, APostToASleepingLoopWakesItWhateverEmptiedTheQueue) {
     }
 }
 
+// A task that runs the queue itself (a nested pump) gets the work queued
+// since its batch was taken; the batch it came from goes on where it was.
+TEST_F(MessageWindowTest, ATaskMayDispatchInsideADispatch) {
+    platform::MessageWindow window;
+    std::vector<int> order;
+    for (int round = 0; round < 3; ++round) { // later rounds reuse the room of earlier ones
+        SCOPED_TRACE(round);
+        order.clear();
+        window.Post([&] {
+            order.push_back(1);
+            window.Post([&] { order.push_back(3); });
+            window.DispatchPending();
+            order.push_back(4);
+        });
+        std::vector<int> expected{1, 3, 4};
+        for (int n = 5; n < 40; ++n) {
+            window.Post([&order, n] { order.push_back(n); });
+            expected.push_back(n);
+        }
+        RunUntil([&] { return order.size() >= expected.size(); }, 20s);
+        RunUntilIdle();
+        EXPECT_EQ(order, expected);
+    }
+}
+
 TEST_F(MessageWindowTest, ATaskMayDestroyTheWindow) {
     auto window = std::make_unique<platform::MessageWindow>();
     int ran = 0;

@@ -9,12 +9,13 @@ namespace platform {
 
 // A unit of work: a move-only callable that takes nothing. Callables of up
 // to kInlineSize bytes that move without throwing live inside the task, so
-// handing one over allocates nothing; larger ones are kept on the heap. An
+// handing one over allocates nothing; larger ones are kept on the heap. A
+// task fills one cache line, so a queue of them hands each over in one. An
 // empty task (default-made, or made from an empty std::function or a null
 // function pointer) tests false and must not be called.
 class Task {
 public:
-    static constexpr std::size_t kInlineSize = 64;
+    static constexpr std::size_t kInlineSize = 48;
 
     Task() noexcept = default;
 
@@ -98,5 +99,7 @@ private:
     alignas(std::max_align_t) unsigned char m_storage[kInlineSize];
     const Ops* m_ops = nullptr;
 };
+
+static_assert(sizeof(Task) <= 64, "a queued task fits one cache line");
 
 } // namespace platform

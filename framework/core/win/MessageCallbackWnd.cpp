@@ -7,9 +7,19 @@ MessageCallbackWnd::~MessageCallbackWnd() {
 }
 
 bool MessageCallbackWnd::Deliver(unsigned message, Payload payload, bool wait) {
-    auto run = [this, message, payload = std::move(payload)]() mutable { OnMessage(message, payload); };
-    static_assert(sizeof(run) <= platform::Task::kInlineSize, "a message is queued without allocating");
-    return wait ? m_window.Send(std::move(run)) : m_window.Post(std::move(run));
+    // The message carries the payload's alternative alone, which keeps it
+    // small enough to be queued without allocating.
+    return std::visit(
+        [&](auto&& value) {
+            auto run = [this, message, value = std::move(value)]() mutable {
+                Payload held = std::move(value);
+                OnMessage(message, held);
+            };
+            static_assert(sizeof(run) <= platform::Task::kInlineSize,
+                          "a message is queued without allocating");
+            return wait ? m_window.Send(std::move(run)) : m_window.Post(std::move(run));
+        },
+        std::move(payload));
 }
 
 template <typename Map, typename Item>
