@@ -9,6 +9,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -34,21 +36,24 @@ void* AsPointer(DlsymFunction f) {
     return reinterpret_cast<void*>(f);
 }
 
+// Points `slot` at `to`; with `from` set, only when it holds `from`. The
+// mappings are read once, when the first slot needs writing.
+void RedirectSlot(void** slot, void* from, void* to, std::optional<MappingProtections>& protections) {
+    void* current = __atomic_load_n(slot, __ATOMIC_SEQ_CST);
+    if (current == to || (from && current != from))
+        return;
+    if (!protections)
+        protections = MappingProtections::Read();
+    // A slot we cannot write keeps calling what it called; nothing else is
+    // lost.
+    (void)WriteImportSlot(slot, to, *protections);
+}
+
 // Points every slot importing `function` at `to`; with `from` set, only the
 // slots holding `from`.
 void Redirect(const std::string& function, void* from, void* to) {
-    // The mappings are read once, when the first slot needs writing.
     std::optional<MappingProtections> protections;
-    ForEachImportSlot(function, [&](void** slot) {
-        void* current = __atomic_load_n(slot, __ATOMIC_SEQ_CST);
-        if (current == to || (from && current != from))
-            return;
-        if (!protections)
-            protections = MappingProtections::Read();
-        // A slot we cannot write keeps calling what it called; nothing
-        // else is lost.
-        (void)WriteImportSlot(slot, to, *protections);
-    });
+    ForEachImportSlot(function, [&](void** slot) { RedirectSlot(slot, from, to, protections); });
 }
 
 } // namespace
@@ -89,11 +94,33 @@ ImportHookEngine::ImportHookEngine() : m_active(!g_unhooked) {
 ImportHookEngine::~ImportHookEngine() {
     if (!m_active)
         return;
-    Redirect("dlopen", reinterpret_cast<void*>(&HookedDlopen), AsPointer(g_realDlopen.load()));
-    Redirect("dlsym", reinterpret_cast<void*>(&HookedDlsym), AsPointer(g_realDlsym.load()));
-    // Newest first, so that a function redirected twice ends at its original.
+    // The look-ups first, then the registry newest first, so that a function
+    // redirected twice ends at its original.
+    struct Undo {
+        std::string_view function;
+        void* from;
+        void* to;
+    };
+    std::vector<Undo> undo = {
+        {"dlopen", reinterpret_cast<void*>(&HookedDlopen), AsPointer(g_realDlopen.load())},
+        {"dlsym", reinterpret_cast<void*>(&HookedDlsym), AsPointer(g_realDlsym.load())}};
     for (auto entry = m_registry.rbegin(); entry != m_registry.rend(); ++entry)
-        Redirect(entry->function, entry->replacement, entry->prior);
+        undo.push_back({entry->function, entry->replacement, entry->prior});
+    // The slots of every function in one walk over the loaded objects (the
+    // program's end waits for it), then each redirection undone in order.
+    std::vector<std::string_view> functions;
+    for (const Undo& step : undo)
+        if (std::find(functions.begin(), functions.end(), step.function) == functions.end())
+            functions.push_back(step.function);
+    std::vector<std::vector<void**>> slots(functions.size());
+    ForEachImportSlot(functions, [&](void** slot, std::size_t function) { slots[function].push_back(slot); });
+    std::optional<MappingProtections> protections;
+    for (const Undo& step : undo) {
+        const auto function =
+            std::size_t(std::find(functions.begin(), functions.end(), step.function) - functions.begin());
+        for (void** slot : slots[function])
+            RedirectSlot(slot, step.from, step.to, protections);
+    }
 }
 
 bool ImportHookEngine::HookImport(const std::string& module, const std::string& function, void* replacement,

@@ -151,6 +151,24 @@ TEST_F(ImportHooksTest, ALoadWalksOnlyTheObjectsItBringsOnceForAllRedirections) 
     dlclose(again);
 }
 
+// The program's end pays for one walk: undoing every redirection (the
+// look-ups' and two of the registry's) reads each object's tables once, as
+// one look for one function's slots does.
+TEST_F(ImportHooksTest, UnhookReadsEveryObjectOnceForAllRedirections) {
+    Hook(&ReplacedAnswer);
+    void* prior = nullptr;
+    ASSERT_TRUE(ImportHookEngine::Get().HookImport(IMPORTHOOK_TARGET, "FixtureAnswer",
+                                                   reinterpret_cast<void*>(&OtherReplacedAnswer), &prior));
+    std::uint64_t before = ImportTablesRead();
+    (void)ImportHookEngine::ImportSlots("FixtureAnswer");
+    const std::uint64_t oneWalk = ImportTablesRead() - before;
+    ASSERT_GT(oneWalk, 0u);
+    before = ImportTablesRead();
+    ImportHookEngine::Destroy();
+    EXPECT_EQ(ImportTablesRead() - before, oneWalk);
+    EXPECT_EQ(CallFixtureAnswer(), 1);
+}
+
 TEST_F(ImportHooksTest, HookingAgainChainsAndUnhookEndsAtTheOriginal) {
     Hook(&ReplacedAnswer);
     void* original = reinterpret_cast<void*>(g_prior);

@@ -202,9 +202,14 @@ std::uint64_t ImportTablesRead() {
 }
 
 void ForEachImportSlot(const std::string& function, const std::function<void(void** slot)>& visit) {
-    const std::vector<std::string_view> functions{function};
-    const Visit visitOne = [&](void** slot, std::size_t, bool) { visit(slot); };
-    Wanted wanted{functions, visitOne};
+    ForEachImportSlot(std::vector<std::string_view>{function},
+                      [&](void** slot, std::size_t) { visit(slot); });
+}
+
+void ForEachImportSlot(const std::vector<std::string_view>& functions,
+                       const std::function<void(void** slot, std::size_t function)>& visit) {
+    const Visit visitAll = [&](void** slot, std::size_t function, bool) { visit(slot, function); };
+    Wanted wanted{functions, visitAll};
     dl_iterate_phdr(VisitEveryObject, &wanted);
 }
 

@@ -14,6 +14,11 @@ namespace platform {
 // loaded object that imports a function called `function`.
 void ForEachImportSlot(const std::string& function, const std::function<void(void** slot)>& visit);
 
+// Calls `visit(slot, i)` with every relocation slot of every loaded object
+// that imports `functions[i]`, in one pass over each object for all of them.
+void ForEachImportSlot(const std::vector<std::string_view>& functions,
+                       const std::function<void(void** slot, std::size_t function)>& visit);
+
 // Walks the relocation slots of the objects loaded since its last walk,
 // and only of those: the loader counts the objects it loads and unloads and
 // keeps them in load order, so the new ones are the last of its list (and

@@ -1,5 +1,6 @@
 #include "platform/PixbufDecoder.h"
 
+#include "framework/core/QXAbortScope.h"
 #include "framework/core/QXImageSize.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -37,19 +38,40 @@ private:
     int m_fd;
 };
 
+// An open file read through a buffer of its own: giflib asks for a byte or a
+// block of at most 255 at a time, a system call each without it.
+struct BufferedFile {
+    int fd = -1;
+    std::size_t next = 0, end = 0;
+    std::array<GifByteType, 64 * 1024> buffer;
+};
+
 // giflib's reader: as many bytes as are there, up to `count`.
-int ReadFromHandle(GifFileType* gif, GifByteType* buffer, int count) {
-    const int fd = *static_cast<const int*>(gif->UserData);
+int ReadFromHandle(GifFileType* gif, GifByteType* out, int count) {
+    auto& file = *static_cast<BufferedFile*>(gif->UserData);
     int done = 0;
     while (done < count) {
-        const ssize_t got = ::read(fd, buffer + done, static_cast<std::size_t>(count - done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += static_cast<int>(got);
+        if (file.next == file.end) {
+            const ssize_t got = ::read(file.fd, file.buffer.data(), file.buffer.size());
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            file.next = 0;
+            file.end = static_cast<std::size_t>(got);
+        }
+        const std::size_t part = std::min(file.end - file.next, static_cast<std::size_t>(count - done));
+        std::memcpy(out + done, file.buffer.data() + file.next, part);
+        file.next += part;
+        done += static_cast<int>(part);
     }
     return done;
+}
+
+// Whether the decode should stop: a QXAbortScope of the calling thread is
+// asked once every 64 steps (rows, records or blocks), which `steps` counts.
+bool DecodeAborted(unsigned& steps) {
+    return (++steps & 63) == 0 && QXAbortScope::IsAbortRequested();
 }
 
 struct GifCloser {
@@ -62,9 +84,9 @@ using GifReader = std::unique_ptr<GifFileType, GifCloser>;
 
 // Skips the sub-blocks of the extension whose first block DGifGetExtension
 // gave; false when the file ends or breaks inside them.
-bool SkipExtension(GifFileType* gif, GifByteType* block) {
+bool SkipExtension(GifFileType* gif, GifByteType* block, unsigned& steps) {
     while (block) {
-        if (DGifGetExtensionNext(gif, &block) == GIF_ERROR)
+        if (DecodeAborted(steps) || DGifGetExtensionNext(gif, &block) == GIF_ERROR)
             return false;
     }
     return true;
@@ -77,33 +99,32 @@ bool SkipExtension(GifFileType* gif, GifByteType* block) {
 // file record by record and stops after the first image, so the frames
 // after it cost nothing, however many there are. A frame that is empty or
 // whose data ends early gives no picture; an index past the table is black.
+// A QXAbortScope of the calling thread that asks to abort ends the decode
+// without a picture (asked every 64 rows, records or blocks).
 bool DecodeGifFirstFrame(const std::string& fileName, int& width, int& height,
                          std::vector<std::uint8_t>& rgba) {
     // Regular files only: a FIFO would wait for a writer.
-    FileHandle file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    FileHandle handle(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat status {};
-    if (file.Get() < 0 || ::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (handle.Get() < 0 || ::fstat(handle.Get(), &status) != 0 || !S_ISREG(status.st_mode))
         return false;
-    int fd = file.Get();
+    auto file = std::make_unique<BufferedFile>();
+    file->fd = handle.Get();
     int error = 0;
-    GifReader gif(DGifOpen(&fd, ReadFromHandle, &error));
+    GifReader gif(DGifOpen(file.get(), ReadFromHandle, &error));
     if (!gif)
         return false;
     // The screen the frame is drawn on, before anything is decoded or
-    // allocated, and every frame's size (a decoder that allocates frames
-    // whole would take them all).
+    // allocated. (The frames after the first are never read, so their
+    // sizes cost nothing here.)
     if (!IsDecodablePictureSize(static_cast<std::uint64_t>(std::max(0, gif->SWidth)),
                                 static_cast<std::uint64_t>(std::max(0, gif->SHeight))))
         return false;
-    {
-        std::ifstream stream(fileName, std::ios::binary);
-        if (!stream || !AreGifFramesDecodable(stream))
-            return false;
-    }
+    unsigned steps = 0;
     int transparent = NO_TRANSPARENT_COLOR;
     for (;;) {
         GifRecordType record = UNDEFINED_RECORD_TYPE;
-        if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR)
+        if (DecodeAborted(steps) || DGifGetRecordType(gif.get(), &record) == GIF_ERROR)
             return false;
         if (record == EXTENSION_RECORD_TYPE) {
             int code = 0;
@@ -113,7 +134,7 @@ bool DecodeGifFirstFrame(const std::string& fileName, int& width, int& height,
             // The graphic control extension: flags, delay, transparent index.
             if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4)
                 transparent = (block[1] & 0x01) ? block[4] : NO_TRANSPARENT_COLOR;
-            if (!SkipExtension(gif.get(), block))
+            if (!SkipExtension(gif.get(), block, steps))
                 return false;
             continue;
         }
@@ -127,7 +148,10 @@ bool DecodeGifFirstFrame(const std::string& fileName, int& width, int& height,
     const ColorMapObject* colours = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
     if (!colours || frame.Width < 0 || frame.Height < 0 || frame.Left < 0 || frame.Top < 0)
         return false;
-    if (frame.Width == 0 || frame.Height == 0)
+    // The frame's own size, before its rows are read: a frame far larger
+    // than its screen still costs the decoder every row.
+    if (!IsDecodablePictureSize(static_cast<std::uint64_t>(frame.Width),
+                                static_cast<std::uint64_t>(frame.Height)))
         return false;
     const int screenWidth = gif->SWidth, screenHeight = gif->SHeight;
     // Each index's pixel, red-green-blue-alpha; the transparent one and
@@ -168,7 +192,7 @@ bool DecodeGifFirstFrame(const std::string& fileName, int& width, int& height,
         const int start = frame.Interlace ? kPassStart[pass] : 0;
         const int step = frame.Interlace ? kPassStep[pass] : 1;
         for (int row = start; row < frame.Height; row += step) {
-            if (DGifGetLine(gif.get(), line.data(), frame.Width) == GIF_ERROR)
+            if (DecodeAborted(steps) || DGifGetLine(gif.get(), line.data(), frame.Width) == GIF_ERROR)
                 return false;
             const int y = frame.Top + row;
             if (y >= screenHeight || shown == 0)

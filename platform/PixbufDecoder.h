@@ -13,8 +13,9 @@ namespace platform {
 // rows of width x 4 bytes, red-green-blue-alpha. False, with the outs
 // emptied, when the file is not a regular file or cannot be read or
 // decoded, or when the size its header declares (for a GIF, its screen or
-// any frame) is beyond IsDecodablePictureSize (checked before any decoding).
-// Any thread.
+// its first frame) is beyond IsDecodablePictureSize (checked before any
+// decoding). A GIF's decode gives up, also without a picture, when a
+// QXAbortScope of the calling thread asks to abort. Any thread.
 bool DecodeFirstFrame(const std::string& fileName, int& width, int& height, std::vector<std::uint8_t>& rgba);
 
 // The picture gdk-pixbuf makes of the file, with the outs, the size check

@@ -8,6 +8,7 @@
 
 #include "platform/PixbufDecoder.h"
 
+#include "framework/core/QXAbortScope.h"
 #include "framework/core/testing/QXTestFolder.h"
 
 #include <gif_lib.h>
@@ -237,4 +238,33 @@ TEST(PixbufDecoder, NothingAfterTheFirstFrameOfAGifIsRead) {
     }
     EXPECT_FALSE(AsGdkPixbufShowsIt(folder.Path("case.gif").GetPath().native()).ok)
         << "the whole animation is refused for its damage";
+}
+
+// Work stopped while it decodes a GIF does not read on: a QXAbortScope that
+// asks to abort from its second question on ends the decode without a
+// picture, in a tall frame's rows and in the records and blocks before the
+// first frame, however many.
+TEST(PixbufDecoder, AGifDecodeStoppedByItsAbortScopeGivesNoPicture) {
+    QXTestFolder folder;
+    const auto all = [](int, int) { return 1; };
+    GifWriter comments(8, 8, kFour);
+    for (int i = 0; i < 300; ++i)
+        comments.Comment("a");
+    const std::pair<const char*, std::string> cases[] = {
+        {"a frame of 2,000 rows", GifWriter(16, 2000, kFour).Frame(0, 0, 16, 2000, Stripes).Bytes()},
+        {"300 comments before the frame", comments.Frame(0, 0, 8, 8, all).Bytes()},
+        {"a comment of 400 blocks before the frame",
+         GifWriter(8, 8, kFour).Comment(std::string(400 * 255, 'x')).Frame(0, 0, 8, 8, all).Bytes()},
+    };
+    for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        const std::string file = folder.Write("case.gif", bytes).GetPath().native();
+        EXPECT_TRUE(AsDecoded(file).ok) << "decoded without a scope";
+        int asked = 0;
+        QXAbortScope stopping([&] { return ++asked > 1; });
+        const Picture stopped = AsDecoded(file);
+        EXPECT_FALSE(stopped.ok);
+        EXPECT_TRUE(stopped.rgba.empty());
+        EXPECT_EQ(asked, 2) << "asked again after the stop";
+    }
 }

@@ -1,5 +1,7 @@
 #include "framework/core/QXImageSize.h"
 
+#include "framework/core/QXAbortScope.h"
+
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -171,11 +173,22 @@ bool ReadBMPSize(std::istream& stream, std::uint32_t& width, std::uint32_t& heig
     return true;
 }
 
+// Whether the work that walks a file should stop: a QXAbortScope of the
+// calling thread is asked once every 1024 steps of the walk, which `steps`
+// counts.
+bool WalkAborted(std::uint32_t& steps) {
+    return (++steps & 1023) == 0 && QXAbortScope::IsAbortRequested();
+}
+
 // Skips a chain of data sub-blocks up to its zero-length end; false when the
-// stream ends first.
-bool SkipSubBlocks(std::istream& stream) {
+// stream ends first. `aborted` is set when the walk was stopped inside it.
+bool SkipSubBlocks(std::istream& stream, std::uint32_t& steps, bool& aborted) {
     std::uint8_t size = 0;
     for (;;) {
+        if (WalkAborted(steps)) {
+            aborted = true;
+            return false;
+        }
         if (!ReadBytes(stream, &size, 1))
             return false;
         if (size == 0)
@@ -281,14 +294,18 @@ bool AreGifFramesDecodable(std::istream& stream) {
             return false;
         if ((header[10] & 0x80) && !SkipBytes(stream, 3u << ((header[10] & 0x07) + 1)))
             return true; // cut inside the colour table: no frame to decode
+        std::uint32_t steps = 0;
+        bool aborted = false;
         for (;;) {
+            if (WalkAborted(steps))
+                return false;
             std::uint8_t block = 0;
             if (!ReadBytes(stream, &block, 1) || block == 0x3B)
                 return true; // the end: every frame seen was decodable
             if (block == 0x21) {
                 std::uint8_t label = 0;
-                if (!ReadBytes(stream, &label, 1) || !SkipSubBlocks(stream))
-                    return true;
+                if (!ReadBytes(stream, &label, 1) || !SkipSubBlocks(stream, steps, aborted))
+                    return !aborted;
             } else if (block == 0x2C) {
                 std::uint8_t descriptor[9];
                 if (!ReadBytes(stream, descriptor, sizeof descriptor))
@@ -298,8 +315,8 @@ bool AreGifFramesDecodable(std::istream& stream) {
                 if ((descriptor[8] & 0x80) && !SkipBytes(stream, 3u << ((descriptor[8] & 0x07) + 1)))
                     return true;
                 std::uint8_t codeSize = 0;
-                if (!ReadBytes(stream, &codeSize, 1) || !SkipSubBlocks(stream))
-                    return true;
+                if (!ReadBytes(stream, &codeSize, 1) || !SkipSubBlocks(stream, steps, aborted))
+                    return !aborted;
             } else {
                 return true; // not a block: decoders stop here
             }

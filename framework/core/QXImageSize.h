@@ -64,5 +64,7 @@ bool ProbeDecodablePicture(const LQXPath& path, std::uint32_t& width, std::uint3
 // a size IsDecodablePictureSize takes: a frame larger than its logical
 // screen still makes a decoder allocate its whole size. Walks the blocks
 // without decoding them; a stream cut short counts the frames before the
-// cut. False for a stream that is not a GIF.
+// cut. False for a stream that is not a GIF, and when a QXAbortScope of the
+// calling thread asks to abort while it walks (asked every 1024 blocks):
+// stopped work does not read on through a file of many frames.
 bool AreGifFramesDecodable(std::istream& stream);

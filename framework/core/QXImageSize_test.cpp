@@ -1,5 +1,7 @@
 #include "framework/core/QXImageSize.h"
 
+#include "framework/core/QXAbortScope.h"
+
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -368,4 +370,31 @@ TEST(QXImageSizeTest, GifFramesAreCheckedAgainstTheDecodableBound) {
     }
     EXPECT_TRUE(IsDecodablePictureSize(40000, 5000));
     EXPECT_FALSE(IsDecodablePictureSize(40000, 5001));
+}
+
+// Work stopped while it walks the frames of a long GIF does not read on: a
+// QXAbortScope that asks to abort from its second question on ends the walk
+// as refused, for many small frames and for one frame of many data blocks.
+TEST(QXImageSizeTest, AStoppedWalkOfGifFramesEndsRefused) {
+    std::string manyFrames = GifWithFrames(1, 1, {}).substr(0, 19);
+    const std::string frame = GifWithFrames(1, 1, {{1, 1}}).substr(19, 23);
+    for (int i = 0; i < 200000; ++i)
+        manyFrames += frame;
+    manyFrames += ';';
+    std::string manyBlocks = GifWithFrames(1, 1, {}).substr(0, 19) +
+                             std::string("\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02", 11);
+    for (int i = 0; i < 100000; ++i)
+        manyBlocks += std::string("\x01\x00", 2);
+    manyBlocks += std::string("\x00;", 2);
+    for (const auto& [what, bytes] :
+         {std::pair{"200,000 frames", manyFrames}, {"100,000 blocks", manyBlocks}}) {
+        SCOPED_TRACE(what);
+        std::istringstream whole(bytes);
+        EXPECT_TRUE(AreGifFramesDecodable(whole)) << "walked to its end without a scope";
+        int asked = 0;
+        QXAbortScope stopping([&] { return ++asked > 1; });
+        std::istringstream stopped(bytes);
+        EXPECT_FALSE(AreGifFramesDecodable(stopped));
+        EXPECT_EQ(asked, 2) << "asked again after the stop";
+    }
 }

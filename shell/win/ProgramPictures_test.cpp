@@ -36,6 +36,13 @@ using namespace std::chrono_literals;
 using shelltest::PrivateXServer;
 using shelltest::WaitFor;
 
+// From SIGTERM to the program's end (see the GIF test below).
+#ifdef __SANITIZE_ADDRESS__
+constexpr auto kEndBound = 8s;
+#else
+constexpr auto kEndBound = 2s;
+#endif
+
 class ProgramPictures : public shelltest::ProgramFixture {
 protected:
     ProgramPictures() : ProgramFixture("glimmerbox-pictures") {}
@@ -246,9 +253,12 @@ TEST_F(ProgramPictures, GifsOfTwoHundredThousandFramesCostTheirFirstFrame) {
     };
     ASSERT_TRUE(WaitFor(released, 180s)) << "SIGTERM did not end the program";
     const auto ending = std::chrono::steady_clock::now() - term;
-    // The program's own end takes some two seconds here, under the
-    // sanitizer on a busy machine; the GIFs' decodes held it for minutes.
-    EXPECT_LT(ending, 15s) << std::chrono::duration_cast<std::chrono::milliseconds>(ending).count() << " ms";
+    // The GIFs' decodes held the end for minutes; stopped work now gives
+    // them up at once, and the program's own end takes well under 2 s. The
+    // sanitizer's build runs the same end some four times slower on a busy
+    // machine (1.7 to 4.1 s measured at a load of 14 to 50 on 8 cores).
+    EXPECT_LT(ending, kEndBound) << std::chrono::duration_cast<std::chrono::milliseconds>(ending).count()
+                                 << " ms";
     ASSERT_TRUE(WaitFor([&] { return g_subprocess_get_identifier(m_program) == nullptr; }, 180s));
     ASSERT_TRUE(g_subprocess_get_if_exited(m_program)) << "ended by a signal";
     EXPECT_EQ(g_subprocess_get_exit_status(m_program), 0);
