@@ -610,7 +610,10 @@ TEST_F(BrowserHostTest, PagesThatCannotBeReachedAndReportedFailuresReachTheHandl
     EXPECT_EQ(page->events.back(), "error https://example.invalid/token 0");
     RunUntilIdle();
     EXPECT_EQ(page->documents, documents);
-    // A host whose certificate nobody trusts.
+    // A host whose certificate nobody trusts, waited for as long as the
+    // network takes: the short limit was the silent host's, and a loaded
+    // machine's handshake can outlast it.
+    EXPECT_EQ(page->SetNavigateTimeout(0s), QXResult::Ok);
     qxtesting::TestCertificate untrusted;
     ASSERT_TRUE(qxtesting::MakeTestCertificate(folder.Path(), untrusted));
     qxtesting::QXTestHttpServer server;
