@@ -502,7 +502,11 @@ void WebView::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
         self->m_documentReady = true;
         self->m_crashesInRow = 0;
         {
-            const std::string uri = Text(webkit_web_view_get_uri(view));
+            // A document whose load ends because the next navigation was
+            // allowed (stopped, or cut short by it) is that document still,
+            // while the view already names the address it goes to.
+            const std::string uri =
+                self->m_allowedUri.empty() ? Text(webkit_web_view_get_uri(view)) : self->m_documentUri;
             if (self->m_documentComplete) {
                 UriEvent handler = self->m_documentComplete;
                 handler(uri);

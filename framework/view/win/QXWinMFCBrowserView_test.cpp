@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -609,7 +610,10 @@ TEST_F(BrowserHostTest, PagesThatCannotBeReachedAndReportedFailuresReachTheHandl
     EXPECT_EQ(page->events.back(), "error https://example.invalid/token 0");
     RunUntilIdle();
     EXPECT_EQ(page->documents, documents);
-    // A host whose certificate nobody trusts.
+    // A host whose certificate nobody trusts, waited for as long as the
+    // network takes: the short limit was the silent host's, and a loaded
+    // machine's handshake can outlast it.
+    EXPECT_EQ(page->SetNavigateTimeout(0s), QXResult::Ok);
     qxtesting::TestCertificate untrusted;
     ASSERT_TRUE(qxtesting::MakeTestCertificate(folder.Path(), untrusted));
     qxtesting::QXTestHttpServer server;
@@ -621,6 +625,61 @@ TEST_F(BrowserHostTest, PagesThatCannotBeReachedAndReportedFailuresReachTheHandl
               "error " + secure + " " + std::to_string(static_cast<int>(QXNavigateError::Certificate)));
     close(sockets[0]);
     close(sockets[1]);
+}
+
+// The server's answer of `bytes` as an HTML document.
+std::string HexPage(const qxtesting::QXTestHttpServer& server, const std::string& name,
+                    const std::string& bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : bytes) {
+        hex += kDigits[c >> 4];
+        hex += kDigits[c & 15];
+    }
+    return server.Url("/hex/" + name + "?type=text/html&data=" + hex);
+}
+
+// A document that commits and is still loading (a picture of it never
+// comes) when the next navigation is decided, by the program or by the
+// page's own script: the engine ends it then, and the document that replaces
+// it is reported complete all the same; no document is reported twice.
+TEST_F(BrowserHostTest, TheNextDocumentIsReportedCompleteWhenItWasDecidedBeforeTheLastOneFinished) {
+    qxtesting::QXTestHttpServer server;
+    ASSERT_TRUE(server.Start());
+    const std::string held = HexPage(server, "held.html", Html("Held", "<img src=\"/stall?sent=0\">"));
+    const std::string next = HexPage(server, "next.html", Html("Next", "next"));
+    const struct {
+        const char* name;
+        std::function<QXResult(RecordingPage&)> go;
+    } ways[] = {
+        {"the program", [&](RecordingPage& page) { return page.Navigate(W(next).c_str()); }},
+        {"the page's script",
+         [&](RecordingPage& page) { return page.ExecuteJavaScript(W("location.href = '" + next + "'")); }},
+    };
+    auto page = NewPage();
+    ASSERT_TRUE(Open(*page));
+    const auto count = [&](const std::string& event) {
+        return std::count(page->events.begin(), page->events.end(), event);
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        page->events.clear();
+        ASSERT_EQ(page->Navigate(W(held).c_str()), QXResult::Ok);
+        ASSERT_TRUE(RunUntil([&] { return count("navigate " + held) == 1; }, kLoadTimeout));
+        ASSERT_EQ(way.go(*page), QXResult::Ok);
+        EXPECT_TRUE(RunUntil([&] { return count("document " + next) == 1; }, kLoadTimeout))
+            << ::testing::PrintToString(page->events);
+        RunUntilIdle();
+        // The next document completes once, after it committed; the held
+        // one, ended unfinished, at most once and under its own address.
+        const auto at = [&](const std::string& event) {
+            return std::find(page->events.begin(), page->events.end(), event) - page->events.begin();
+        };
+        EXPECT_EQ(count("navigate " + next), 1) << ::testing::PrintToString(page->events);
+        EXPECT_EQ(count("document " + next), 1) << ::testing::PrintToString(page->events);
+        EXPECT_LT(at("navigate " + next), at("document " + next)) << ::testing::PrintToString(page->events);
+        EXPECT_LE(count("document " + held), 1) << ::testing::PrintToString(page->events);
+    }
 }
 
 } // namespace
