@@ -35,8 +35,13 @@ endfunction()
 # resource lock "xpointer", so no two of them run at once, and find
 # GLIMMERBOX_POINTER_LOCK set to "held" ("none" in every other test; see
 # platform/testing/PointerTesting.h).
+#
+# ALONE_TESTS names, in the same form, tests whose subject is the whole
+# machine's memory or time (a folder of pictures that each take a gigabyte
+# to decode): ctest runs each with no other test beside it, and gives it
+# 600 s.
 function(glimmerbox_module name)
-  cmake_parse_arguments(M "TOOLKIT_FREE" "" "PUBLIC_LIBS;PRIVATE_LIBS;TEST_LIBS;TEST_SOURCES;POINTER_TESTS"
+  cmake_parse_arguments(M "TOOLKIT_FREE" "" "PUBLIC_LIBS;PRIVATE_LIBS;TEST_LIBS;TEST_SOURCES;POINTER_TESTS;ALONE_TESTS"
                         ${ARGN})
   file(GLOB all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(lib_sources)
@@ -76,12 +81,24 @@ function(glimmerbox_module name)
     # Tests read the resources of the source tree (see GLIMMERBOX_RESOURCES
     # in the README); a test binary run by hand needs the same variable.
     set(properties TIMEOUT 300 ENVIRONMENT "GLIMMERBOX_RESOURCES=${PROJECT_SOURCE_DIR}/resources")
-    set(others_filter "*")
+    set(excluded)
     if(M_POINTER_TESTS)
       list(JOIN M_POINTER_TESTS ":" pointer_filter)
-      set(others_filter "-${pointer_filter}")
+      list(APPEND excluded ${M_POINTER_TESTS})
       gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "${pointer_filter}"
         PROPERTIES ${properties} RESOURCE_LOCK xpointer ENVIRONMENT_MODIFICATION "GLIMMERBOX_POINTER_LOCK=set:held")
+    endif()
+    if(M_ALONE_TESTS)
+      list(JOIN M_ALONE_TESTS ":" alone_filter)
+      list(APPEND excluded ${M_ALONE_TESTS})
+      gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "${alone_filter}"
+        PROPERTIES TIMEOUT 600 ENVIRONMENT "GLIMMERBOX_RESOURCES=${PROJECT_SOURCE_DIR}/resources" RUN_SERIAL TRUE
+                   ENVIRONMENT_MODIFICATION "GLIMMERBOX_POINTER_LOCK=set:none")
+    endif()
+    set(others_filter "*")
+    if(excluded)
+      list(JOIN excluded ":" excluded_filter)
+      set(others_filter "-${excluded_filter}")
     endif()
     gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "${others_filter}"
       PROPERTIES ${properties} ENVIRONMENT_MODIFICATION "GLIMMERBOX_POINTER_LOCK=set:none")

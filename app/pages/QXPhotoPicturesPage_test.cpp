@@ -572,10 +572,9 @@ INSTANTIATE_TEST_SUITE_P(WindowSizes, SliderWindowSizesTest,
 // spends some ten seconds of this build clearing and reading memory that no
 // decoder of such a file can spare, where a GIF cut short after its first
 // row costs only what that row touches.
-// Off in the suite for now: it passes in about a minute at a load of 13,
-// but on one of load 40 or more the decodes in turn outlast even 300 s. Run
-// it with --gtest_also_run_disabled_tests.
-TEST_F(PicturesPageTest, DISABLED_AFolderOfTenPicturesJustUnderTheBoundDecodesThemInTurn) {
+// Its subject is the whole process's memory, and the decodes in turn take
+// about a minute of a quiet machine: ctest runs it alone (ALONE_TESTS).
+TEST_F(PicturesPageTest, AFolderOfTenPicturesJustUnderTheBoundDecodesThemInTurn) {
     const fs::path root = user.Path() / "Pictures";
     fs::create_directories(root / "Heavy");
     const std::string gif = albumtesting::GifBomb(14142, 14142, 14142, 14142);
