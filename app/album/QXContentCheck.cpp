@@ -31,9 +31,11 @@ QXContentCheck CheckPhotoContent(IQXPhotoItem& item) {
         return check;
     }
     // A file that is there but empty, damaged or declaring more than the
-    // program decodes: the browser would try it whole.
+    // program decodes: the browser would try it whole. A JPEG cut short is
+    // left to the program's own decoder too: the browser may paint it black.
     std::uint32_t declaredWidth = 0, declaredHeight = 0;
-    if (check.path.Exists() && !ProbeDecodablePictureFile(check.path, declaredWidth, declaredHeight)) {
+    if (check.path.Exists() && (!ProbeDecodablePictureFile(check.path, declaredWidth, declaredHeight) ||
+                                IsJpegCutShort(check.path))) {
         check.state = QXContentCheck::State::NoPicture;
         return check;
     }

@@ -12,7 +12,7 @@ struct QXContentCheck {
     enum class State {
         Unchecked, // no worker has looked yet
         NotCached, // no picture file yet
-        NoPicture, // a file that gives no size the program decodes
+        NoPicture, // a file that gives no size the program decodes, or is cut short
         Unknown,   // cached, but its path or size cannot be told
         Ready,     // `path` at `width` x `height`
     };

@@ -42,6 +42,37 @@ private:
     bool m_made = false;
 };
 
+// Reads a file a block at a time.
+class ByteReader {
+public:
+    explicit ByteReader(std::FILE* file) : m_file(file) {}
+
+    // The next byte, or -1 at the end of the file.
+    int Next() {
+        if (m_at == m_size) {
+            m_size = std::fread(m_buffer, 1, sizeof m_buffer, m_file);
+            m_at = 0;
+            if (m_size == 0)
+                return -1;
+        }
+        return m_buffer[m_at++];
+    }
+
+    // Skips `count` bytes; false when the file ends first.
+    bool Skip(std::size_t count) {
+        for (; count > 0; --count)
+            if (Next() < 0)
+                return false;
+        return true;
+    }
+
+private:
+    std::FILE* m_file;
+    unsigned char m_buffer[65536];
+    std::size_t m_size = 0;
+    std::size_t m_at = 0;
+};
+
 } // namespace
 
 bool ReadPictureHeader(const LQXPath& path, QXPictureHeader& header) {
@@ -91,6 +122,41 @@ bool ProbeDecodablePictureFile(const LQXPath& path, std::uint32_t& width, std::u
     width = header.width;
     height = header.height;
     return read && IsDecodablePictureFile(path, header);
+}
+
+bool IsJpegCutShort(const LQXPath& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path.GetPath(), error))
+        return false;
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.GetPath().c_str(), "rbe"));
+    if (!file)
+        return false;
+    auto reader = std::make_unique<ByteReader>(file.get());
+    if (reader->Next() != 0xFF || reader->Next() != 0xD8)
+        return false; // not a JPEG
+    // Markers and their segments; between them the scans' coded data, in
+    // which a 0xFF byte is always followed by 0x00 or a restart marker.
+    for (int byte = reader->Next(); byte >= 0; byte = reader->Next()) {
+        if (byte != 0xFF)
+            continue;
+        int marker = reader->Next();
+        while (marker == 0xFF) // fill bytes
+            marker = reader->Next();
+        if (marker < 0)
+            return true;
+        if (marker == 0xD9)
+            return false; // end of image
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue; // stuffed byte, or a marker without a segment
+        const int high = reader->Next();
+        const int low = reader->Next();
+        if (low < 0)
+            return true;
+        const std::size_t length = static_cast<std::size_t>(high) << 8 | static_cast<std::size_t>(low);
+        if (length < 2 || !reader->Skip(length - 2))
+            return true;
+    }
+    return true;
 }
 
 std::uint64_t JpegHeldCoefficientBytes(jpeg_decompress_struct& decompressor) {

@@ -35,6 +35,15 @@ bool IsDecodablePictureFile(const LQXPath& path, const QXPictureHeader& header);
 // is in `width` and `height` either way.
 bool ProbeDecodablePictureFile(const LQXPath& path, std::uint32_t& width, std::uint32_t& height);
 
+// Whether the file begins as a JPEG but ends before its end-of-image
+// marker (a copy or download cut short). Browsers show such a file
+// unreliably: what they paint of it, up to nothing at all, depends on how
+// its bytes reached their decoder. Reads the file to its end, skipping
+// marker segments by their length, so the end marker of an embedded
+// thumbnail does not count; bytes after the end marker (a camera's
+// trailer) do not matter.
+bool IsJpegCutShort(const LQXPath& path);
+
 // The bytes libjpeg keeps for the coefficients of a header it has read:
 // all of them for a file of several scans, none otherwise.
 std::uint64_t JpegHeldCoefficientBytes(jpeg_decompress_struct& decompressor);

@@ -506,10 +506,11 @@ TEST_F(PicturesPageTest, ALinkedFolderWithAFiftyFourByteGifKeepsTheProgramsMemor
     EXPECT_EQ(ExecuteAction((L"StopPhotoSlideshow(Folder|" + account + L"|/Odd)").c_str()), QXResult::Ok);
 }
 
-// The slider over pictures the browser cannot show at all, in a window the
-// size of the screen (as maximised) and in one of 1024 x 700: an empty and a
-// random-bytes file show the fallback picture at its own size, in the
-// middle; the middle of the screen is never plain black.
+// The slider over pictures the browser cannot show whole, in a window the
+// size of the screen (as maximised) and in one of 1024 x 700: a JPEG cut
+// short shows what its decoder reads, an empty and a random-bytes file the
+// fallback picture at its own size, in the middle; the middle of the
+// screen is never plain black.
 class SliderWindowSizesTest : public PicturesPageTest, public ::testing::WithParamInterface<cv::Size> {
 protected:
     SliderWindowSizesTest() {
@@ -518,9 +519,18 @@ protected:
     }
 };
 
-TEST_P(SliderWindowSizesTest, UnreadablePicturesShowTheFallbackAtItsOwnSize) {
+TEST_P(SliderWindowSizesTest, APictureCutShortShowsItsReadPartAndUnreadableOnesTheFallbackAtItsOwnSize) {
     const fs::path root = user.Path() / "Pictures";
     fs::create_directories(root / "Odd");
+    // A photo of colour bands, cut after two thirds of its bytes: its
+    // decoder reads the upper part, which covers the middle.
+    cv::Mat photo(1200, 1600, CV_8UC3);
+    for (int y = 0; y < photo.rows; ++y)
+        photo.row(y).setTo(cv::Scalar(60 + y % 150, 200 - y % 120, 90 + (y / 7) % 100));
+    std::vector<uchar> jpeg;
+    ASSERT_TRUE(cv::imencode(".jpg", photo, jpeg));
+    albumtesting::WriteBytes(root / "Odd" / "a-cut.jpg",
+                             std::string(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(jpeg.size() * 2 / 3)));
     albumtesting::WriteBytes(root / "Odd" / "b-empty.jpg", "");
     std::string noise(4096, '\0');
     cv::RNG random(43);
@@ -530,27 +540,55 @@ TEST_P(SliderWindowSizesTest, UnreadablePicturesShowTheFallbackAtItsOwnSize) {
 
     const std::string shots = "slider-" + std::to_string(frameWidth) + "x" + std::to_string(frameHeight);
     MoreChecks more;
-    more.slide = [&](const std::string&, IQXBrowser&) {
+    more.slide = [&](const std::string& file, IQXBrowser& page) {
+        // The middle of the screen: the fallback picture at its own size
+        // for the two that give no picture; the photo's read part for the
+        // cut one.
         cv::Mat image;
         cv::Rect box;
         (void)RunUntil(
             [&] {
-                image = cv::imread(SaveScreenshot(shots + "-middle"), cv::IMREAD_COLOR);
+                image = cv::imread(SaveScreenshot(shots + "-" + file), cv::IMREAD_COLOR);
                 if (image.empty())
                     return false;
-                box = LitBox(image(cv::Rect(image.cols / 2 - 100, image.rows / 2 - 100, 200, 200)));
-                return box.width <= 48 && box.height <= 48 && box.area() > 0;
+                const cv::Rect middle(image.cols / 2 - 100, image.rows / 2 - 100, 200, 200);
+                box = LitBox(image(middle));
+                const cv::Vec3b centre = image.at<cv::Vec3b>(image.rows / 2, image.cols / 2);
+                const bool black = centre[0] < 24 && centre[1] < 24 && centre[2] < 24;
+                // The next slide moves in: the fallback counts once it
+                // stands still in the middle.
+                const bool centred =
+                    std::abs(box.x + box.width / 2 - 100) <= 3 && std::abs(box.y + box.height / 2 - 100) <= 3;
+                return file == "a-cut.jpg" ? !black && box.size() == cv::Size(200, 200)
+                                           : box.width <= 48 && box.height <= 48 && box.area() > 0 && centred;
             },
             20s);
         ASSERT_FALSE(image.empty());
-        EXPECT_GT(box.area(), 0) << "the fallback picture in the middle";
-        EXPECT_LE(box.width, 48) << "at its own size";
-        EXPECT_LE(box.height, 48) << "at its own size";
-        EXPECT_GE(box.width, 40);
-        EXPECT_NEAR(box.x + box.width / 2, 100, 3) << "centred";
-        EXPECT_NEAR(box.y + box.height / 2, 100, 3) << "centred";
+        if (file == "a-cut.jpg") {
+            // What a browser paints of a file cut short depends on how its
+            // bytes reached the decoder: its top part, or nothing at all.
+            // The slider shows what the program's own decoder read instead.
+            EXPECT_EQ(Evaluate(page, L"[...document.querySelectorAll('.slide img')].some(function(i){"
+                                     L"return /\\/Pictures\\/Odd\\/a-cut\\.jpg$/.test(i.src);})"),
+                      L"false")
+                << "the browser is never handed the cut file";
+            EXPECT_EQ(box.size(), cv::Size(200, 200))
+                << "the read part fills the middle; the slides: "
+                << N(Evaluate(page,
+                              L"[...document.querySelectorAll('.slide')].map(function(s){"
+                              L"var i=s.querySelector('img');return s.style.transform+' '+i.src+' '+"
+                              L"i.complete+' '+i.naturalWidth+'x'+i.naturalHeight+' '+i.style.cssText;})"
+                              L".join(' | ')"));
+        } else {
+            EXPECT_GT(box.area(), 0) << "the fallback picture in the middle";
+            EXPECT_LE(box.width, 48) << "at its own size";
+            EXPECT_LE(box.height, 48) << "at its own size";
+            EXPECT_GE(box.width, 40);
+            EXPECT_NEAR(box.x + box.width / 2, 100, 3) << "centred";
+            EXPECT_NEAR(box.y + box.height / 2, 100, 3) << "centred";
+        }
     };
-    (void)CheckAlbumAndSlider(root, 2, shots, more);
+    (void)CheckAlbumAndSlider(root, 3, shots, more);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowSizes, SliderWindowSizesTest,
