@@ -3,6 +3,7 @@
 #include "app/album/QXFitSize.h"
 #include "app/album/QXJpegThumbnail.h"
 #include "app/album/QXPhotoItemFile.h"
+#include "app/album/QXPictureHeader.h"
 #include "app/album/testing/QXAlbumTestFiles.h"
 #include "framework/core/QXImageSize.h"
 #include "framework/core/testing/QXTestFolder.h"
@@ -269,7 +270,7 @@ std::string WithFrameSize(std::string jpeg, int width, int height) {
 
 TEST(QXJpegThumbnail, DamagedFilesFailWithoutATarget) {
     QXTestFolder folder;
-    std::string good = albumtesting::ReadBytes(ExifSamples("orientation") / "landscape_1.jpg");
+    std::string good = albumtesting::ReadBytes(ExifSamples("camera") / "Canon_40D.jpg");
     const struct {
         const char* name;
         std::string bytes;
@@ -311,6 +312,45 @@ TEST(QXImageFile, DamagedSamplesAndTruncatedCamerasNeverCrashTheImageHelpers) {
         (void)MakeThumbnailFile(PathOf(file), thumbnail);
         (void)thumbnail.RemoveFile();
     }
+}
+
+// A JPEG cut short is told from a whole one by its end-of-image marker after
+// the scans: not the one of the thumbnail inside its EXIF segment, and
+// whatever a camera writes after the end.
+TEST(QXPictureHeader, JpegsCutShortAreToldFromWholeOnes) {
+    QXTestFolder folder;
+    const std::string exif = albumtesting::ReadBytes(ExifSamples("camera") / "Canon_40D.jpg");
+    const std::size_t thumbnailEnd = exif.find("\xFF\xD9");
+    ASSERT_LT(thumbnailEnd + 2, exif.size()) << "the sample holds a thumbnail of its own";
+    cv::Mat bands(240, 320, CV_8UC3);
+    for (int y = 0; y < bands.rows; ++y)
+        bands.row(y).setTo(cv::Scalar(y % 200, 100, 200 - y % 150));
+    std::vector<uchar> encoded;
+    ASSERT_TRUE(cv::imencode(".jpg", bands, encoded, {cv::IMWRITE_JPEG_PROGRESSIVE, 1}));
+    const std::string progressive(encoded.begin(), encoded.end());
+    const std::string png = "\x89PNG\r\n\x1A\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool cutShort;
+    } cases[] = {
+        {"whole, with a thumbnail in its EXIF", exif, false},
+        {"whole, with a trailer after the end", exif + "trailer\xFF\xD8 bytes", false},
+        {"whole, progressive", progressive, false},
+        {"cut after two thirds", exif.substr(0, exif.size() * 2 / 3), true},
+        {"cut just before the end marker", exif.substr(0, exif.size() - 2), true},
+        {"cut after the thumbnail's end marker", exif.substr(0, thumbnailEnd + 2), true},
+        {"cut inside a segment's length", exif.substr(0, 5), true},
+        {"progressive, cut after half", progressive.substr(0, progressive.size() / 2), true},
+        {"the start marker alone", "\xFF\xD8", true},
+        {"empty", "", false},
+        {"not a JPEG", png, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsJpegCutShort(folder.Write("photo.jpg", c.bytes)), c.cutShort);
+    }
+    EXPECT_FALSE(IsJpegCutShort(folder.Path("missing.jpg")));
 }
 
 TEST(QXImageFile, CssTransformsOfEveryOrientation) {
