@@ -270,7 +270,7 @@ std::string WithFrameSize(std::string jpeg, int width, int height) {
 
 TEST(QXJpegThumbnail, DamagedFilesFailWithoutATarget) {
     QXTestFolder folder;
-    std::string good = albumtesting::ReadBytes(ExifSamples("camera") / "Canon_40D.jpg");
+    std::string good = albumtesting::ReadBytes(ExifSamples("orientation") / "landscape_1.jpg");
     const struct {
         const char* name;
         std::string bytes;
