@@ -15,6 +15,7 @@
 #include "app/album/testing/QXMemoryPeak.h"
 #include "app/album/testing/QXPictureBombs.h"
 #include "app/album/testing/QXStreamedJpeg.h"
+#include "app/album/testing/QXThreadTime.h"
 #include "app/slideshow/QXSlideImage.h"
 #include "framework/core/QXImageSize.h"
 #include "framework/core/testing/QXCraftedJpeg.h"
@@ -35,6 +36,7 @@ namespace {
 
 using albumtesting::JpegHeaderBomb;
 using albumtesting::ProgressiveJpegBomb;
+using albumtesting::ThreadSeconds;
 using qxtesting::JpegHidingAFrame;
 
 // A one-colour JPEG of the size, baseline or progressive.
@@ -57,13 +59,6 @@ cv::Size LibjpegSize(const std::string& bytes, bool& progressive) {
     progressive = decompressor.progressive_mode;
     jpeg_destroy_decompress(&decompressor);
     return size;
-}
-
-// This thread's processor time.
-double ThreadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 // The size of a picture file the program wrote (a small one); empty when

@@ -12,6 +12,7 @@
 #include "app/album/testing/QXMemoryPeak.h"
 #include "app/album/testing/QXPictureBombs.h"
 #include "app/album/testing/QXStreamedJpeg.h"
+#include "app/album/testing/QXThreadTime.h"
 #include "app/slideshow/QXSlideImage.h"
 #include "framework/core/QXImageSize.h"
 #include "framework/core/QXUtf.h"
@@ -218,6 +219,50 @@ TEST(QXPictureBombs, RefusedBeforeDecodingOnEveryRoadWhileRealPicturesComeOut) {
         EXPECT_EQ(name.find("___"), std::string::npos) << name;
         EXPECT_NE(name.rfind("cached", 0), 0u) << name;
     }
+}
+
+// A GIF of 200,000 one-pixel frames (4.6 MB) costs what its first frame
+// costs on every road, well within a second of this thread's processor
+// time: a decoder of whole animations took minutes over it, and held every
+// other tile up meanwhile.
+TEST(QXPictureBombs, AGifOfTwoHundredThousandFramesCostsItsFirstFrameOnEveryRoad) {
+    QXTestFolder folder;
+    ASSERT_TRUE(cv::imwrite(folder.Path("fallback.png").GetPath().native(),
+                            cv::Mat(48, 48, CV_8UC3, cv::Scalar(255, 0, 255))));
+    QXSlideScreen screen;
+    screen.fallbackPicture = folder.Path("fallback.png");
+    const LQXPath source = folder.Write("frames.gif", albumtesting::GifOfManyFrames(200000));
+    const auto within = [](const char* road, const std::function<void()>& run) {
+        SCOPED_TRACE(road);
+        const double start = albumtesting::ThreadSeconds();
+        run();
+        EXPECT_LT(albumtesting::ThreadSeconds() - start, 1.0);
+    };
+    within("local thumbnail", [&] {
+        const LQXPath thumbnail = folder.Path("thumb-frames.gif");
+        EXPECT_TRUE(MakeLocalThumbnail(source, thumbnail));
+        EXPECT_TRUE(thumbnail.Exists());
+    });
+    for (int bound : {300, 1920}) {
+        within(bound == 300 ? "web cache thumbnail" : "web cache picture", [&] {
+            LQXPath target = folder.Path("cached");
+            std::wstring extension;
+            EXPECT_TRUE(StorePictureFileToCache(source, target, extension, bound, ContentFitMutex()));
+            (void)target.RemoveFile();
+        });
+    }
+    within("slide", [&] {
+        QXSlideImageFiles slide;
+        slide.contentPath = source.GetPath().wstring();
+        std::shared_ptr<LQXCVImage> image;
+        ASSERT_TRUE(PrepareSlideImage(slide, nullptr, 1920, 1080, screen, image));
+        // The white frame, not the fallback picture.
+        cv::Mat grey;
+        cv::cvtColor(image->m_image, grey, cv::COLOR_RGBA2GRAY);
+        double brightest = 0;
+        cv::minMaxLoc(grey, nullptr, &brightest);
+        EXPECT_EQ(brightest, 255.0);
+    });
 }
 
 TEST(QXPictureBombs, TheBoundTakesEveryCameraAndPanoramaAndNothingPast) {
