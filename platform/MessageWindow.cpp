@@ -160,10 +160,11 @@ void MessageWindow::KeepSpare(Queue&& batch) {
 }
 
 bool MessageWindow::DispatchBatch() {
-    // Work posted while a batch runs is taken by the next round without a
-    // wake-up; after a few rounds the loop's other sources get their turn,
-    // and the queue's check brings it back here.
-    constexpr int kRounds = 4;
+    // One batch a turn: work posted while it runs is left for the loop's
+    // next turn (the queue's check sees it, no wake-up needed). Going back
+    // for it at once only fights the posting threads for the lock, and the
+    // loop's other sources get their turn between batches.
+    constexpr int kRounds = 1;
     Queue batch = TakeSpare();
     for (int round = 0;; ++round) {
         {
