@@ -80,7 +80,8 @@ function(glimmerbox_module name)
       GLIMMERBOX_TESTDATA_DIR="${GLIMMERBOX_TESTDATA_DIR}")
     # Tests read the resources of the source tree (see GLIMMERBOX_RESOURCES
     # in the README); a test binary run by hand needs the same variable.
-    set(properties TIMEOUT 300 ENVIRONMENT "GLIMMERBOX_RESOURCES=${PROJECT_SOURCE_DIR}/resources")
+    set(resources ENVIRONMENT "GLIMMERBOX_RESOURCES=${PROJECT_SOURCE_DIR}/resources")
+    set(properties TIMEOUT 300 ${resources})
     set(excluded)
     if(M_POINTER_TESTS)
       list(JOIN M_POINTER_TESTS ":" pointer_filter)
@@ -92,8 +93,7 @@ function(glimmerbox_module name)
       list(JOIN M_ALONE_TESTS ":" alone_filter)
       list(APPEND excluded ${M_ALONE_TESTS})
       gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "${alone_filter}"
-        PROPERTIES TIMEOUT 600 ENVIRONMENT "GLIMMERBOX_RESOURCES=${PROJECT_SOURCE_DIR}/resources" RUN_SERIAL TRUE
-                   ENVIRONMENT_MODIFICATION "GLIMMERBOX_POINTER_LOCK=set:none")
+        PROPERTIES TIMEOUT 600 ${resources} RUN_SERIAL TRUE ENVIRONMENT_MODIFICATION "GLIMMERBOX_POINTER_LOCK=set:none")
     endif()
     set(others_filter "*")
     if(excluded)

@@ -17,6 +17,7 @@
 #include "app/album/testing/QXStreamedJpeg.h"
 #include "app/album/testing/QXThreadTime.h"
 #include "app/slideshow/QXSlideImage.h"
+#include "app/slideshow/testing/SlideScreenTesting.h"
 #include "framework/core/QXImageSize.h"
 #include "framework/core/testing/QXCraftedJpeg.h"
 #include "framework/core/testing/QXTestFolder.h"
@@ -38,6 +39,7 @@ using albumtesting::JpegHeaderBomb;
 using albumtesting::ProgressiveJpegBomb;
 using albumtesting::ThreadSeconds;
 using qxtesting::JpegHidingAFrame;
+using slidetesting::PlacedBox;
 
 // A one-colour JPEG of the size, baseline or progressive.
 std::string EncodedJpeg(int width, int height, bool progressive) {
@@ -69,13 +71,6 @@ cv::Size WrittenSize(const LQXPath& path) {
     return cv::imread(path.GetPath().native(), cv::IMREAD_UNCHANGED).size();
 }
 
-// The box of non-black pixels of a slide.
-cv::Rect PlacedBox(const cv::Mat& slide) {
-    cv::Mat grey;
-    cv::cvtColor(slide, grey, cv::COLOR_RGBA2GRAY);
-    return cv::boundingRect(grey);
-}
-
 cv::Size FitInto(const cv::Size& size, int box) {
     const double scale = std::min(1.0, static_cast<double>(box) / std::max(size.width, size.height));
     return {static_cast<int>(size.width * scale), static_cast<int>(size.height * scale)};
@@ -89,11 +84,9 @@ constexpr double kRefusedSeconds = 0.1;  // of this thread's processor time
 
 TEST(QXJpegSizeRoads, EveryRoadUsesTheSizeLibjpegDecodesAndRefusesOnePastTheBoundBeforeDecoding) {
     QXTestFolder folder;
-    ASSERT_TRUE(cv::imwrite(folder.Path("fallback.png").GetPath().native(),
-                            cv::Mat(48, 48, CV_8UC3, cv::Scalar(255, 0, 255))));
     QXSlideScreen screen;
-    screen.fallbackPicture = folder.Path("fallback.png");
-    const cv::Rect fallback(936, 516, 48, 48);
+    ASSERT_TRUE(slidetesting::ScreenWithFallback(folder, screen));
+    const cv::Rect fallback = slidetesting::kFallbackBox;
 
     const struct {
         const char* what;

@@ -14,6 +14,7 @@
 #include "app/album/testing/QXStreamedJpeg.h"
 #include "app/album/testing/QXThreadTime.h"
 #include "app/slideshow/QXSlideImage.h"
+#include "app/slideshow/testing/SlideScreenTesting.h"
 #include "framework/core/QXImageSize.h"
 #include "framework/core/QXUtf.h"
 #include "framework/core/testing/QXTestFolder.h"
@@ -33,6 +34,8 @@
 #include <tuple>
 
 namespace {
+
+using slidetesting::PlacedBox;
 
 using namespace std::chrono_literals;
 
@@ -111,22 +114,12 @@ constexpr std::int64_t kRefusedMiB = 48;  // a refused picture decodes nothing
 constexpr std::int64_t kDecodedMiB = 200; // a picture decoded at the scale it is wanted at
 constexpr auto kEachRoad = 15s;           // the bombs took 17 to 31 s before they were refused
 
-// The box of non-black pixels of a slide.
-cv::Rect PlacedBox(const cv::Mat& slide) {
-    cv::Mat grey;
-    cv::cvtColor(slide, grey, cv::COLOR_RGBA2GRAY);
-    return cv::boundingRect(grey);
-}
-
 } // namespace
 
 TEST(QXPictureBombs, RefusedBeforeDecodingOnEveryRoadWhileRealPicturesComeOut) {
     QXTestFolder folder;
-    // The fallback picture: a solid square of 48 x 48.
-    ASSERT_TRUE(cv::imwrite(folder.Path("fallback.png").GetPath().native(),
-                            cv::Mat(48, 48, CV_8UC3, cv::Scalar(255, 0, 255))));
     QXSlideScreen screen;
-    screen.fallbackPicture = folder.Path("fallback.png");
+    ASSERT_TRUE(slidetesting::ScreenWithFallback(folder, screen));
     static const unsigned char kOrange[3] = {200, 120, 60};
     const std::string panorama = albumtesting::StreamedJpeg(40000, 5000, kOrange);
 
@@ -139,7 +132,7 @@ TEST(QXPictureBombs, RefusedBeforeDecodingOnEveryRoadWhileRealPicturesComeOut) {
         cv::Size webPicture; // the web cache's picture (bound 1920)
         cv::Rect slide;      // the picture on a 1920 x 1080 slide
     };
-    const cv::Rect fallback(936, 516, 48, 48);
+    const cv::Rect fallback = slidetesting::kFallbackBox;
     // clang-format off
     const Row rows[] = {
         {"a PNG of a few hundred kilobytes declaring 20000 x 20000", "bomb.png", PngBomb(20000, 20000),
@@ -227,10 +220,8 @@ TEST(QXPictureBombs, RefusedBeforeDecodingOnEveryRoadWhileRealPicturesComeOut) {
 // other tile up meanwhile.
 TEST(QXPictureBombs, AGifOfTwoHundredThousandFramesCostsItsFirstFrameOnEveryRoad) {
     QXTestFolder folder;
-    ASSERT_TRUE(cv::imwrite(folder.Path("fallback.png").GetPath().native(),
-                            cv::Mat(48, 48, CV_8UC3, cv::Scalar(255, 0, 255))));
     QXSlideScreen screen;
-    screen.fallbackPicture = folder.Path("fallback.png");
+    ASSERT_TRUE(slidetesting::ScreenWithFallback(folder, screen));
     const LQXPath source = folder.Write("frames.gif", albumtesting::GifOfManyFrames(200000));
     const auto within = [](const char* road, const std::function<void()>& run) {
         SCOPED_TRACE(road);
