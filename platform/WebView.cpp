@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -335,6 +336,7 @@ void WebView::OnRealize(GtkWidget* widget, gpointer data) {
 
 void WebView::LoadUri(const std::string& uri) {
     m_requestedUri = uri;
+    m_startedAgain = {};
     webkit_web_view_load_uri(m_view, uri.c_str());
 }
 
@@ -456,6 +458,8 @@ gboolean WebView::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
     // The load that starts next is this navigation's (frames of the page
     // that goes on showing may ask in between, rarely).
     self->m_allowedUri = std::move(uri);
+    const char* method = webkit_uri_request_get_http_method(webkit_navigation_action_get_request(action));
+    self->m_allowedIsGet = !method || std::string_view(method) == "GET";
     webkit_policy_decision_use(decision);
     return TRUE;
 }
@@ -486,6 +490,7 @@ void WebView::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
         break;
     case WEBKIT_LOAD_COMMITTED:
         self->DisarmLoadTimeout();
+        self->m_startedAgain = {};
         self->m_allowedUri.clear(); // an error page that follows was asked for by nobody
         self->m_committed = true;
         self->m_documentUri = Text(webkit_web_view_get_uri(view));
@@ -495,7 +500,17 @@ void WebView::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
         }
         break;
     case WEBKIT_LOAD_FINISHED:
-        self->DisarmLoadTimeout();
+        if (!self->m_startAgainUri.empty()) {
+            // The load the engine cancelled by itself has ended: start it again.
+            const std::string uri = std::exchange(self->m_startAgainUri, {});
+            self->DisarmLoadTimeout();
+            webkit_web_view_load_uri(view, uri.c_str());
+            break;
+        }
+        // The end of a load the engine cancelled again leaves its timeout
+        // running.
+        if (!std::exchange(self->m_timeoutOutlivesLoad, false))
+            self->DisarmLoadTimeout();
         if (!self->m_committed || self->m_reported)
             break;
         self->m_reported = true;
@@ -531,6 +546,7 @@ void WebView::ArmLoadTimeout(std::string requested) {
 }
 
 void WebView::DisarmLoadTimeout() {
+    m_timeoutOutlivesLoad = false;
     if (m_loadTimer != 0)
         g_source_remove(m_loadTimer);
     m_loadTimer = 0;
@@ -540,6 +556,7 @@ void WebView::DisarmLoadTimeout() {
 gboolean WebView::OnLoadTimeout(gpointer data) {
     auto* self = static_cast<WebView*>(data);
     self->m_loadTimer = 0;
+    self->m_timeoutOutlivesLoad = false;
     const std::string uri = std::move(self->m_timedUri);
     self->m_timedUri.clear();
     self->m_allowedUri.clear();
@@ -591,14 +608,28 @@ gboolean WebView::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GErr
         self->m_allowedUri.clear();
         return self->FireLoadFailed(Text(uri), LoadFailure::Other) ? TRUE : FALSE;
     }
-    // The engine gives up on a host that took the connection and never
-    // answered by cancelling the load itself, with no navigation after it:
-    // that host did not answer in time.
+    // The engine at times cancels a load of the network by itself, with no
+    // navigation after it, and nothing of the load follows: seen for a few
+    // loads in a hundred to a host whose certificate is not trusted, in
+    // views that share a web process, where the certificate's own failure
+    // was due. That is no answer of the host: the load is started again when
+    // the cancelled one has ended, a few times at most, and what it meets is
+    // reported. Cancelled every time, it is left to its timeout, which runs
+    // on through the end of the last cancelled load, so a host that never
+    // answers is still cut and reported as timed out. Only a GET is started
+    // again: a form's answer is not sent twice.
     if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) && IsNetworkAddress(Text(uri)) &&
         Text(uri) == self->m_allowedUri) {
-        self->DisarmLoadTimeout();
-        self->m_allowedUri.clear();
-        return self->FireLoadFailed(Text(uri), LoadFailure::TimedOut) ? TRUE : FALSE;
+        constexpr int kMostStartsAgain = 3;
+        if (self->m_startedAgain.uri != self->m_allowedUri)
+            self->m_startedAgain = {self->m_allowedUri, 0};
+        if (self->m_allowedIsGet && self->m_startedAgain.times < kMostStartsAgain) {
+            ++self->m_startedAgain.times;
+            self->m_startAgainUri = self->m_allowedUri;
+        } else {
+            self->m_timeoutOutlivesLoad = self->m_loadTimer != 0;
+        }
+        return TRUE;
     }
     // A navigation that another replaced, that was stopped, or whose answer
     // the response policy turned away has not failed; the replacing

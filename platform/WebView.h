@@ -206,6 +206,19 @@ private:
     // refused, until that load has failed.
     std::string m_refusedRedirect;
     bool m_cutByTimeout = false; // the running load was stopped and reported as TimedOut
+    bool m_allowedIsGet = true;  // the navigation let through last asks with GET
+    // A load the engine cancelled by itself: the address to load again when
+    // the cancelled load has ended.
+    std::string m_startAgainUri;
+    // The address so loaded and how often, until a document is committed or
+    // the program loads an address.
+    struct StartedAgain {
+        std::string uri;
+        int times = 0;
+    } m_startedAgain;
+    // The engine cancelled the load as often as it is started again: the
+    // end of the cancelled load leaves the timeout running.
+    bool m_timeoutOutlivesLoad = false;
 
     std::string m_documentUri;
     bool m_committed = false;

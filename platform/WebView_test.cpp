@@ -605,6 +605,82 @@ TEST_F(WebViewTest, TheLoadTimeoutCutsOnlyNavigationsToTheNetwork) {
     EXPECT_EQ(failures.size(), 1u);
 }
 
+// The engine at times cancels a network load by itself and ends it as any
+// failed load ends, with nothing of the load after it. That is no failure of
+// the host: the load is started again and what it meets is reported (a
+// refusal); cancelled every time it is started again (three times), it is
+// left to the load timeout that ran on through the cancels, so a host that
+// never answers is still reported as timed out. Stood in for by the cancel
+// and the end the engine sends, at the start of the first loads, while the
+// real load goes on.
+TEST_F(WebViewTest, ALoadTheEngineCancelsByItselfIsStartedAgainAndReportedByWhatItMeets) {
+    const UnreachableHosts hosts;
+    ASSERT_TRUE(hosts.Made());
+    std::vector<std::pair<std::string, platform::LoadFailure>> failures;
+    view->SetLoadFailed([&](const std::string& uri, platform::LoadFailure why) {
+        failures.emplace_back(uri, why);
+        return true;
+    });
+    struct Cancels {
+        std::string uri;
+        int left = 0;
+    } cancels;
+    const gulong starts = g_signal_connect(
+        view->Native(), "load-changed",
+        G_CALLBACK(+[](WebKitWebView* native, WebKitLoadEvent event, gpointer data) {
+            auto& cancels = *static_cast<Cancels*>(data);
+            if (event != WEBKIT_LOAD_STARTED || cancels.left == 0)
+                return;
+            --cancels.left;
+            GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CANCELLED, "Operation was cancelled");
+            gboolean handled = FALSE;
+            g_signal_emit_by_name(native, "load-failed", WEBKIT_LOAD_STARTED, cancels.uri.c_str(), error,
+                                  &handled);
+            g_error_free(error);
+            g_signal_emit_by_name(native, "load-changed", WEBKIT_LOAD_FINISHED);
+        }),
+        &cancels);
+    const struct Case {
+        const std::string& uri;
+        int cancels;
+        std::chrono::milliseconds loadTimeout;
+        platform::LoadFailure why;
+    } cases[] = {
+        {hosts.refused, 1, 60s, platform::LoadFailure::Unreachable},
+        {hosts.unanswered, 1, 1500ms, platform::LoadFailure::TimedOut},
+        {hosts.unanswered, 4, 1500ms, platform::LoadFailure::TimedOut},
+    };
+    const std::string local = platform::testing::FileUri(WritePage("local.html", "local"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uri + " cancelled " + std::to_string(c.cancels));
+        failures.clear();
+        events.clear();
+        view->SetLoadTimeout(c.loadTimeout);
+        cancels = {c.uri, c.cancels};
+        const auto start = std::chrono::steady_clock::now();
+        view->LoadUri(c.uri);
+        // Asked for once, and again after each of the engine's cancels but
+        // the fourth.
+        const std::vector<std::string> asked(1 + std::min(c.cancels, 3), "before " + c.uri);
+        ASSERT_TRUE(
+            RunUntil([&] { return !failures.empty() && events.size() >= asked.size(); }, kLoadTimeout));
+        EXPECT_EQ(cancels.left, 0);
+        if (c.why == platform::LoadFailure::TimedOut) {
+            EXPECT_GE(std::chrono::steady_clock::now() - start, c.loadTimeout);
+        }
+        ASSERT_TRUE(Load(local));
+        EXPECT_EQ(std::vector<std::string>(events.begin(), events.end() - 3), asked); // before the local page
+        // The first load, which the stand-in cancel does not really stop,
+        // may meet the refusal before the load started again replaces it:
+        // then each reports it.
+        ASSERT_GE(failures.size(), 1u);
+        EXPECT_LE(failures.size(), c.why == platform::LoadFailure::TimedOut ? 1u : 2u);
+        for (const auto& failure : failures)
+            EXPECT_EQ(failure, std::make_pair(c.uri, c.why));
+    }
+    g_signal_handler_disconnect(view->Native(), starts);
+}
+
 TEST_F(WebViewTest, FocusWaitsForTheDocument) {
     EXPECT_FALSE(view->FocusDocumentBody());
     ASSERT_TRUE(Load(platform::testing::FileUri(WritePage("focus.html", "<input id=\"field\">"))));

@@ -24,12 +24,24 @@ std::filesystem::path ServerScript() {
     return std::filesystem::path(GLIMMERBOX_SOURCE_DIR) / "framework/core/win/testing/http_test_server.py";
 }
 
+// The system's interpreter for "python3": a version manager's shim in PATH
+// is a shell script that costs a shell at every start and, with a locale
+// the machine lacks (the Japanese runs), floods the test's output with
+// warnings that hide its failures.
+std::string ProgramPath(const std::string& program) {
+    constexpr const char* kSystemPython = "/usr/bin/python3";
+    if (program == "python3" && access(kSystemPython, X_OK) == 0)
+        return kSystemPython;
+    return program;
+}
+
 // Starts argv with stdin from /dev/null, stdout to `stdoutFd` (or /dev/null
 // when -1) and stderr to /dev/null unless `keepStderr`.
 pid_t Spawn(const std::vector<std::string>& argv, int stdoutFd, int closeFd, bool keepStderr) {
-    std::vector<char*> args;
-    for (const std::string& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
+    const std::string program = ProgramPath(argv.at(0));
+    std::vector<char*> args{const_cast<char*>(program.c_str())};
+    for (std::size_t i = 1; i < argv.size(); ++i)
+        args.push_back(const_cast<char*>(argv[i].c_str()));
     args.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
