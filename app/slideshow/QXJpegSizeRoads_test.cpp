@@ -110,10 +110,8 @@ TEST(QXJpegSizeRoads, EveryRoadUsesTheSizeLibjpegDecodesAndRefusesOnePastTheBoun
 
     // The image library is loaded before anything is measured.
     {
-        QXSlideImageFiles slide;
-        slide.contentPath = screen.fallbackPicture.GetPath().wstring();
         std::shared_ptr<LQXCVImage> image;
-        ASSERT_TRUE(PrepareSlideImage(slide, nullptr, 1920, 1080, screen, image));
+        ASSERT_TRUE(slidetesting::PrepareSlideOfFile(screen.fallbackPicture, screen, image));
     }
     albumtesting::MemoryPeak memory;
     for (const auto& prefix : prefixes) {
@@ -163,10 +161,8 @@ TEST(QXJpegSizeRoads, EveryRoadUsesTheSizeLibjpegDecodesAndRefusesOnePastTheBoun
                 });
             }
             check("slide", [&] {
-                QXSlideImageFiles slide;
-                slide.contentPath = source.GetPath().wstring();
                 std::shared_ptr<LQXCVImage> image;
-                ASSERT_TRUE(PrepareSlideImage(slide, nullptr, 1920, 1080, screen, image));
+                ASSERT_TRUE(slidetesting::PrepareSlideOfFile(source, screen, image));
                 EXPECT_EQ(PlacedBox(image->m_image),
                           refused ? fallback
                                   : cv::Rect((1920 - real.width) / 2, (1080 - real.height) / 2, real.width,

@@ -199,10 +199,8 @@ TEST(QXPictureBombs, RefusedBeforeDecodingOnEveryRoadWhileRealPicturesComeOut) {
             });
         }
         check("slide", [&] {
-            QXSlideImageFiles slide;
-            slide.contentPath = source.GetPath().wstring();
             std::shared_ptr<LQXCVImage> image;
-            ASSERT_TRUE(PrepareSlideImage(slide, nullptr, 1920, 1080, screen, image));
+            ASSERT_TRUE(slidetesting::PrepareSlideOfFile(source, screen, image));
             EXPECT_EQ(PlacedBox(image->m_image), row.slide);
         });
     }
@@ -243,10 +241,8 @@ TEST(QXPictureBombs, AGifOfTwoHundredThousandFramesCostsItsFirstFrameOnEveryRoad
         });
     }
     within("slide", [&] {
-        QXSlideImageFiles slide;
-        slide.contentPath = source.GetPath().wstring();
         std::shared_ptr<LQXCVImage> image;
-        ASSERT_TRUE(PrepareSlideImage(slide, nullptr, 1920, 1080, screen, image));
+        ASSERT_TRUE(slidetesting::PrepareSlideOfFile(source, screen, image));
         // The white frame, not the fallback picture.
         cv::Mat grey;
         cv::cvtColor(image->m_image, grey, cv::COLOR_RGBA2GRAY);

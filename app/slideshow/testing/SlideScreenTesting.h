@@ -22,6 +22,14 @@ inline bool ScreenWithFallback(QXTestFolder& folder, QXSlideScreen& screen) {
                        cv::Mat(48, 48, CV_8UC3, cv::Scalar(255, 0, 255)));
 }
 
+// Prepares the 1920 x 1080 slide of the picture file `source`, unfiltered.
+inline bool PrepareSlideOfFile(const LQXPath& source, const QXSlideScreen& screen,
+                               std::shared_ptr<LQXCVImage>& image) {
+    QXSlideImageFiles slide;
+    slide.contentPath = source.GetPath().wstring();
+    return PrepareSlideImage(slide, nullptr, 1920, 1080, screen, image);
+}
+
 // The box of non-black pixels of a slide.
 inline cv::Rect PlacedBox(const cv::Mat& slide) {
     cv::Mat grey;
