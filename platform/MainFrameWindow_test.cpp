@@ -213,10 +213,12 @@ TEST_F(MainFrameWindowTest, TheResizeCursorFollowsMotionOverTheFramesEdges) {
 
 namespace {
 
-// What the window's background painter was asked for: how often it ran, and
-// whether it could reach a point of the content area and one of the frame.
+// What the window's background painter was asked for: how often it ran,
+// how often with nothing it could paint, and whether it could reach a point
+// of the content area and one of the frame.
 struct BackgroundCalls {
     int paints = 0;
+    int emptyPaints = 0;
     bool reachedContent = false;
     bool reachedFrame = false;
 };
@@ -227,11 +229,20 @@ struct BackgroundCalls {
 // page when that page paints nothing of its own, never beneath an opaque one
 // (a redraw of the page alone paints no background at all, and a redraw of
 // the whole window only around the page).
+//
+// Other damage may join the page's redraw in one frame (a late redraw of the
+// window, or another window on the display moving off this one); the
+// painter then runs for the frame around the page, which is right. So the
+// page's redraw is judged by what the painter could reach, and by whether it
+// was ever asked to paint where nothing of it would show.
 TEST_F(MainFrameWindowTest, TheBackgroundIsPaintedOnlyWhereNoOpaquePageCoversIt) {
     frame->SetContentInsets(0, 40, 0, 30);
     BackgroundCalls calls;
     frame->SetBackgroundPainter([&calls](cairo_t* cr, int, int) {
         ++calls.paints;
+        cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+        calls.emptyPaints += (clip->status == CAIRO_STATUS_SUCCESS && clip->num_rectangles == 0) ? 1 : 0;
+        cairo_rectangle_list_destroy(clip);
         calls.reachedContent = calls.reachedContent || cairo_in_clip(cr, 200, 150);
         calls.reachedFrame = calls.reachedFrame || cairo_in_clip(cr, 200, 10);
     });
@@ -266,7 +277,8 @@ TEST_F(MainFrameWindowTest, TheBackgroundIsPaintedOnlyWhereNoOpaquePageCoversIt)
         gtk_widget_queue_draw(page);
         ASSERT_TRUE(RunUntil([&] { return pageDraws > before; })) << c.name;
         RunUntilIdle();
-        EXPECT_EQ(calls.paints > 0, c.pageRedrawPaintsBackground) << c.name << ": page redraw";
+        EXPECT_EQ(calls.reachedContent, c.pageRedrawPaintsBackground) << c.name << ": page redraw";
+        EXPECT_EQ(calls.emptyPaints, 0) << c.name << ": the painter was asked to paint nothing";
 
         // The whole window: the frame around the page always.
         calls = {};
