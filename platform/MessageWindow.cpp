@@ -8,6 +8,14 @@ namespace platform {
 namespace {
 std::atomic<int> g_holds{0};
 
+// Threads take the shards in turn as they first post, so a few busy threads
+// each have one of their own.
+std::atomic<unsigned> g_nextShard{0};
+std::size_t ThisThreadsShard(std::size_t shards) {
+    thread_local const unsigned shard = g_nextShard.fetch_add(1, std::memory_order_relaxed);
+    return shard % shards;
+}
+
 struct QueueSource {
     GSource base;
     MessageWindow* window;
@@ -55,6 +63,23 @@ private:
     std::shared_ptr<SendState> m_state;
 };
 
+class MessageWindow::AllShardsLock {
+public:
+    explicit AllShardsLock(std::array<Shard, kShards>& shards) : m_shards(shards) {
+        for (Shard& shard : m_shards)
+            shard.mutex.lock();
+    }
+    ~AllShardsLock() {
+        for (Shard& shard : m_shards)
+            shard.mutex.unlock();
+    }
+    AllShardsLock(const AllShardsLock&) = delete;
+    AllShardsLock& operator=(const AllShardsLock&) = delete;
+
+private:
+    std::array<Shard, kShards>& m_shards;
+};
+
 struct MessageWindow::TimerRecord {
     MessageWindow* window;
     TimerId id;
@@ -89,20 +114,21 @@ MessageWindow::~MessageWindow() {
 }
 
 bool MessageWindow::Enqueue(Task&& task) {
-    bool wake = false;
+    Shard& shard = m_shards[ThisThreadsShard(kShards)];
     {
-        std::lock_guard lock(m_mutex);
+        std::lock_guard lock(shard.mutex);
         if (m_refusing || m_closed.load(std::memory_order_relaxed))
             return false;
-        // A loop that was told of the queue runs it or looks at it again
-        // before it sleeps.
-        wake = !m_told;
-        m_told = true;
-        if (m_queue.empty())
-            m_hasWork.store(true, std::memory_order_release);
-        m_queue.push_back(std::move(task));
+        // Taken under the shard's lock, the tickets of one shard rise along
+        // its queue; a post that ended before another began has the lower.
+        shard.queue.push_back(
+            Ticketed{m_nextTicket.fetch_add(1, std::memory_order_relaxed), std::move(task)});
     }
-    if (wake)
+    // Pairs with the fence in DispatchBatch: either this post sees the mark
+    // cleared and wakes the loop, or the owner, looking again after clearing
+    // it, finds this task.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (!m_signalled.load(std::memory_order_relaxed) && !m_signalled.exchange(true))
         g_main_context_wakeup(m_context);
     return true;
 }
@@ -129,17 +155,36 @@ bool MessageWindow::Send(Task task) {
 }
 
 bool MessageWindow::Ready() const {
-    return !ScopedDispatchHold::Active() && m_hasWork.load(std::memory_order_acquire);
+    return !ScopedDispatchHold::Active() && m_signalled.load(std::memory_order_acquire);
+}
+
+void MessageWindow::Collect() {
+    {
+        AllShardsLock all(m_shards);
+        for (std::size_t i = 0; i < kShards; ++i)
+            m_taken[i].swap(m_shards[i].queue);
+    }
+    // Merge by ticket; usually one or two shards hold anything.
+    std::array<std::size_t, kShards> next{};
+    for (;;) {
+        std::size_t from = kShards;
+        for (std::size_t i = 0; i < kShards; ++i) {
+            if (next[i] < m_taken[i].size() &&
+                (from == kShards || m_taken[i][next[i]].ticket < m_taken[from][next[from]].ticket))
+                from = i;
+        }
+        if (from == kShards)
+            break;
+        m_queue.push_back(std::move(m_taken[from][next[from]++].task));
+    }
+    for (ShardQueue& taken : m_taken)
+        taken.clear();
 }
 
 bool MessageWindow::TakeQueue(Queue& batch) {
-    if (m_queue.empty()) {
-        // Seen empty: the next post wakes the loop.
-        m_told = false;
+    if (m_queue.empty())
         return false;
-    }
     batch.swap(m_queue);
-    m_hasWork.store(false, std::memory_order_release);
     return true;
 }
 
@@ -169,13 +214,20 @@ bool MessageWindow::DispatchBatch() {
     for (int round = 0;; ++round) {
         {
             std::lock_guard lock(m_mutex);
-            if (m_queue.empty() || round == kRounds || ScopedDispatchHold::Active() || m_closed.load()) {
-                // Left for the next turn (the queue's check sees it) or for
-                // the end of the hold (which wakes the loop); an empty queue
-                // is looked at here for the last time, so the next post
-                // wakes the loop.
-                m_told = !m_queue.empty();
+            // Left for the next turn (the loop still counts on work) or for
+            // the end of the hold (which wakes the loop).
+            if (round == kRounds || ScopedDispatchHold::Active() || m_closed.load())
                 break;
+            Collect();
+            if (m_queue.empty()) {
+                // Nothing: the next post wakes the loop. Looked at once more
+                // after the mark is cleared, for a post that saw it still set.
+                m_signalled.store(false);
+                std::atomic_thread_fence(std::memory_order_seq_cst);
+                Collect();
+                if (m_queue.empty())
+                    break;
+                m_signalled.store(true);
             }
             (void)TakeQueue(batch); // holds work
         }
@@ -211,7 +263,8 @@ bool MessageWindow::RunBatch(Queue& batch) {
                                std::make_move_iterator(batch.end()));
                 if (m_closed)
                     dropped.swap(m_queue);
-                m_hasWork.store(!m_queue.empty(), std::memory_order_release);
+                else
+                    m_signalled.store(true);
             }
             batch.clear();
         }
@@ -227,6 +280,7 @@ void MessageWindow::DispatchPending() {
     while (!IsClosed()) {
         {
             std::lock_guard lock(m_mutex);
+            Collect();
             if (!TakeQueue(batch))
                 break;
         }
@@ -298,19 +352,29 @@ void MessageWindow::KillAllTimers() {
 
 void MessageWindow::Close() {
     Queue dropped;
+    std::array<ShardQueue, kShards> droppedPosts;
     {
         std::lock_guard lock(m_mutex);
-        m_closed = true;
+        {
+            AllShardsLock all(m_shards);
+            m_closed = true;
+            for (std::size_t i = 0; i < kShards; ++i)
+                droppedPosts[i].swap(m_shards[i].queue);
+        }
         dropped.swap(m_queue);
-        m_hasWork.store(false, std::memory_order_release);
+        m_signalled.store(false);
     }
-    dropped.clear(); // their senders are told
+    // Out of the locks: their senders are told.
+    dropped.clear();
+    for (ShardQueue& posts : droppedPosts)
+        posts.clear();
     KillAllTimers();
 }
 
 void MessageWindow::RunAcceptedAndClose() {
     {
         std::lock_guard lock(m_mutex);
+        AllShardsLock all(m_shards);
         m_refusing = true;
     }
     // Nothing joins the queue now, so this ends once the queue is empty.
@@ -324,7 +388,11 @@ bool MessageWindow::IsClosed() const {
 
 std::size_t MessageWindow::QueuedCount() const {
     std::lock_guard lock(m_mutex);
-    return m_queue.size();
+    std::size_t count = m_queue.size();
+    AllShardsLock all(m_shards);
+    for (const Shard& shard : m_shards)
+        count += shard.queue.size();
+    return count;
 }
 
 gboolean MessageWindow::SourcePrepare(GSource* source, gint* timeout) {

@@ -4,6 +4,7 @@
 
 #include <glib.h>
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -27,13 +28,17 @@ namespace platform {
 // Closing the window runs nothing more: queued tasks are dropped (a waiting
 // sender is released), timers are cancelled, and later requests are refused.
 //
-// A post takes one lock and, in a steady stream, allocates nothing (but a
-// task too big to live inline): the queue is a vector that the owner thread
-// swaps for the emptied one it ran last, so both keep their room. It wakes
-// the main loop only when the queue has work the owner thread has not yet
-// been told of: once it is told, the owner takes the whole queue in one
-// step, runs it, and looks again before it goes back to sleep, so posts that
-// come while it runs wake nobody.
+// Posting threads do not queue behind one another: each thread posts into
+// one of a few shards, under that shard's own lock, and takes a ticket from
+// one counter. The owner thread takes every shard at once (all their locks
+// held together, so what it takes is a cut that no earlier post is missing)
+// and runs the work in ticket order: in the order it was posted on each
+// thread, and after any post that ended before it began. In a steady stream
+// a post allocates nothing (but a task too big to live inline): the vectors
+// are swapped with emptied ones that keep their room. A post wakes the main
+// loop only when the loop has not been told of work yet; the owner runs a
+// batch a turn and clears that mark only once it finds nothing, so posts
+// that come while it runs wake nobody.
 class MessageWindow {
 public:
     using Task = platform::Task;
@@ -81,13 +86,27 @@ private:
     // A send is queued as a task that tells its sender when it ran, or when
     // it is dropped unrun.
     using Queue = std::vector<Task>;
+    // A posted task and its ticket.
+    struct Ticketed {
+        std::uint64_t ticket;
+        Task task;
+    };
+    using ShardQueue = std::vector<Ticketed>;
+    struct alignas(64) Shard {
+        std::mutex mutex;
+        ShardQueue queue;
+    };
+    static constexpr std::size_t kShards = 8;
 
     // Queues the task; false (task left with the caller) when the window is
     // closed.
     bool Enqueue(Task&& task);
     bool Ready() const;
-    // Takes the queued work; false (and the loop no longer counted on to
-    // look) when there is none. Under m_mutex.
+    // Moves every shard's work into m_queue in ticket order. Under m_mutex.
+    void Collect();
+    // Holds every shard's lock (in order) for the life of the guard.
+    class AllShardsLock;
+    // Takes the collected work; false when there is none. Under m_mutex.
     bool TakeQueue(Queue& batch);
     // False when one of the tasks destroyed the window.
     bool DispatchBatch();
@@ -107,21 +126,30 @@ private:
     std::thread::id m_owner;
     GSource* m_source = nullptr;
 
-    mutable std::mutex m_mutex;
+    // The posting side: a thread's posts go to one shard.
+    mutable std::array<Shard, kShards> m_shards;
+    alignas(64) std::atomic<std::uint64_t> m_nextTicket{0};
+    // Work was posted that the loop has not yet found missing: the loop
+    // looks (again) before it sleeps, and a post needs no wake-up. Set by
+    // posts, cleared by the owner only when it finds every shard empty.
+    alignas(64) std::atomic<bool> m_signalled{false};
+
+    // Guards the owner's side: m_queue and m_taken; taken before any
+    // shard's lock.
+    alignas(64) mutable std::mutex m_mutex;
+    // The collected work, in ticket order.
     Queue m_queue;
+    // The shards' queues as Collect took them, emptied and kept for their
+    // room.
+    std::array<ShardQueue, kShards> m_taken;
     // The owner thread's, outside the lock.
     Queue m_spare;
-    // Written under m_mutex; read without it by the dispatch between tasks.
+    // Written with every shard's lock held; read without it by the dispatch
+    // between tasks.
     std::atomic<bool> m_closed{false};
-    // New requests are refused while the accepted ones still run. Under
-    // m_mutex.
+    // New requests are refused while the accepted ones still run. Written
+    // with every shard's lock held, read under one.
     bool m_refusing = false;
-    // The queue holds work; written under m_mutex, read without it by the
-    // loop's checks.
-    std::atomic<bool> m_hasWork{false};
-    // The loop has been woken for the queue (or is running it) and looks
-    // again before it sleeps: a post then needs no wake-up. Under m_mutex.
-    bool m_told = false;
 
     std::mutex m_timerMutex;
     TimerId m_nextTimer = 1;

@@ -145,6 +145,40 @@ TEST_F(MessageWindowTest, WorkFromManyWorkersRunsOnceInEachWorkersOrder) {
         EXPECT_EQ(seen[w], expected) << "worker " << w;
 }
 
+// Workers take turns, each posting once its turn comes, so every post ends
+// before the next one begins, always on another thread: the work runs in the
+// order it was posted across threads too, whichever of them posted it.
+TEST_F(MessageWindowTest, APostThatEndedBeforeAnotherBeganRunsFirst) {
+    constexpr int kWorkers = 5;
+    constexpr int kTurns = 5000;
+    platform::MessageWindow window;
+    std::vector<int> order; // touched on this thread only
+    std::atomic<int> turn{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < kWorkers; ++w) {
+        workers.emplace_back([&, w] {
+            for (;;) {
+                const int now = turn.load();
+                if (now >= kTurns)
+                    return;
+                if (now % kWorkers != w) {
+                    std::this_thread::yield();
+                    continue;
+                }
+                EXPECT_TRUE(window.Post([&order, now] { order.push_back(now); }));
+                turn.store(now + 1);
+            }
+        });
+    }
+    EXPECT_TRUE(RunUntil([&] { return order.size() == kTurns; }));
+    for (auto& worker : workers)
+        worker.join();
+    RunUntilIdle();
+    ASSERT_EQ(order.size(), static_cast<size_t>(kTurns));
+    for (int i = 0; i < kTurns; ++i)
+        ASSERT_EQ(order[i], i) << "run out of the order posted";
+}
+
 // Posts that come while the owner runs the queue wake nobody: the owner
 // looks again before it sleeps. So whatever emptied the queue last, a post
 // that comes once the loop sleeps must still wake it.
