@@ -129,9 +129,9 @@ private:
     // The posting side: a thread's posts go to one shard.
     mutable std::array<Shard, kShards> m_shards;
     alignas(64) std::atomic<std::uint64_t> m_nextTicket{0};
-    // Work was posted that the loop has not yet found missing: the loop
-    // looks (again) before it sleeps, and a post needs no wake-up. Set by
-    // posts, cleared by the owner only when it finds every shard empty.
+    // The loop has been told of work: it runs a batch, or looks again
+    // before it sleeps, so a post needs no wake-up. Set by posts, cleared by
+    // the owner only when it finds every shard empty.
     alignas(64) std::atomic<bool> m_signalled{false};
 
     // Guards the owner's side: m_queue and m_taken; taken before any
