@@ -3,6 +3,7 @@
 #include "app/album/LQXExif.h"
 #include "app/album/LQXImageCodecs.h"
 #include "app/album/QXFitSize.h"
+#include "app/album/QXJpegDecoder.h"
 #include "app/album/QXPictureHeader.h"
 #include "framework/core/QXDecodeBudget.h"
 #include "framework/core/QXImageSize.h"
@@ -55,11 +56,31 @@ std::uint64_t DecodedPixels(const QXPictureHeader& header, int reduction) {
     return ((header.width + r - 1) / r) * ((header.height + r - 1) / r);
 }
 
+// Decodes a JPEG at 1 / `reduction` in blue-green-red, with libjpeg's
+// settings for a faithful picture (its accurate DCT and smooth
+// upsampling), within QXJpegDecoder's bounds; an empty matrix when it
+// cannot be decoded or the work was stopped.
+cv::Mat DecodeJpeg(const LQXPath& path, int reduction) {
+    QXJpegDecoder decoder;
+    if (!decoder.Open(path))
+        return {};
+    decoder.Info().scale_num = 1;
+    decoder.Info().scale_denom = static_cast<unsigned>(reduction);
+    if (!decoder.SetOutput(QXJpegOutput::Bgr) || !decoder.Start())
+        return {};
+    const jpeg_decompress_struct& info = decoder.Info();
+    cv::Mat image(static_cast<int>(info.output_height), static_cast<int>(info.output_width), CV_8UC3);
+    if (!decoder.ReadAllRows(image.data, image.step[0]))
+        return {};
+    return image;
+}
+
 // Decodes a probed picture in colour (three channels, blue-green-red)
 // without any turning, a JPEG at 1 / `reduction` of its size (1, 2, 4 or 8)
 // by the decoder's own scaling; an empty matrix when it cannot be decoded.
 // GIF goes to its own decoder (OpenCV has none here and would only complain
-// on stderr). May throw.
+// on stderr), and so does JPEG (for its bounds, the colours of print and
+// quiet warnings). May throw.
 cv::Mat DecodeColour(const LQXPath& path, QXImageType type, int reduction) {
     if (type == QXImageType::GIF) {
         int width = 0, height = 0;
@@ -71,14 +92,9 @@ cv::Mat DecodeColour(const LQXPath& path, QXImageType type, int reduction) {
         cv::cvtColor(cv::Mat(height, width, CV_8UC4, rgba.data()), image, cv::COLOR_RGBA2BGR);
         return image;
     }
-    int mode = cv::IMREAD_COLOR;
-    if (type == QXImageType::JPEG && reduction == 2)
-        mode = cv::IMREAD_REDUCED_COLOR_2;
-    else if (type == QXImageType::JPEG && reduction == 4)
-        mode = cv::IMREAD_REDUCED_COLOR_4;
-    else if (type == QXImageType::JPEG && reduction == 8)
-        mode = cv::IMREAD_REDUCED_COLOR_8;
-    return lqx::ReadImageFile(path.GetPath().native(), mode | cv::IMREAD_IGNORE_ORIENTATION);
+    if (type == QXImageType::JPEG)
+        return DecodeJpeg(path, reduction);
+    return lqx::ReadImageFile(path.GetPath().native(), cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
 }
 
 // Decodes a picture file whole (see DecodeColour) under the process's
@@ -252,14 +268,20 @@ bool MakeThumbnailFile(const LQXPath& source, const LQXPath& target) {
     }
     if (image.empty())
         return false;
-    if (image.rows < 300 && image.cols < 300)
-        return source.CopyTo(target);
-    int width = 0, height = 0;
-    if (!FileThumbnailSize(image.cols, image.rows, width, height))
+    int width = image.cols, height = image.rows;
+    if (image.rows < 300 && image.cols < 300) {
+        // A small picture is kept as it is, unless its file holds more than
+        // such a picture needs: then it is written again, at its size.
+        if (IsWithinCacheFileByteBound(source, static_cast<std::uint32_t>(width),
+                                       static_cast<std::uint32_t>(height)))
+            return source.CopyTo(target);
+    } else if (!FileThumbnailSize(image.cols, image.rows, width, height)) {
         return false;
+    }
     try {
-        cv::Mat thumbnail;
-        cv::resize(image, thumbnail, cv::Size(width, height), 0, 0, cv::INTER_AREA);
+        cv::Mat thumbnail = image;
+        if (thumbnail.cols != width || thumbnail.rows != height)
+            cv::resize(image, thumbnail, cv::Size(width, height), 0, 0, cv::INTER_AREA);
         image.release();
         if (lqx::HaveImageWriter(target.GetPath().native()))
             return LQXCVImage(thumbnail).Save(target);

@@ -52,7 +52,8 @@ bool ApplyExifOrientation(const cv::Mat& source, cv::Mat& out, unsigned orientat
 bool ResizeImageToFit(const LQXCVImage& source, cv::Mat& out, int boxWidth, int boxHeight);
 
 // The thumbnail of a picture file that is not a JPEG: copied when both sides
-// are below 300, else resized to FileThumbnailSize with area interpolation
+// are below 300 and the file is within CacheFileByteBound (written again at
+// its size when it holds more), else resized to FileThumbnailSize with area interpolation
 // and written to `target` (its extension picks the format; a kind OpenCV
 // cannot write, GIF, is written as PNG under that name; no EXIF turning).
 // True when the target was written or copied.

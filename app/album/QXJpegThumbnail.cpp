@@ -1,13 +1,13 @@
 #include "app/album/QXJpegThumbnail.h"
 
 #include "app/album/QXFitSize.h"
+#include "app/album/QXJpegDecoder.h"
 #include "app/album/QXJpegErrors.h"
 #include "app/album/QXPictureHeader.h"
 #include "framework/core/QXDecodeBudget.h"
 #include "framework/core/QXImageSize.h"
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 namespace {
@@ -20,117 +20,72 @@ struct DecodedPicture {
     int components = 0;
 };
 
-// Everything the writer holds while it runs; freed by its destructor, so an
+// Decodes a JPEG file scaled towards the thumbnail's size: the scaled
+// picture, and the thumbnail's own size in `targetWidth` x `targetHeight`.
+bool DecodeScaled(const LQXPath& source, DecodedPicture& picture, int& targetWidth, int& targetHeight) {
+    QXJpegDecoder decoder;
+    if (!decoder.Open(source))
+        return false;
+    jpeg_decompress_struct& info = decoder.Info();
+    const int width = static_cast<int>(info.image_width);
+    const int height = static_cast<int>(info.image_height);
+    // A header may claim anything up to 65500 x 65500: what no camera makes
+    // is refused before any buffer (a progressive file keeps all its
+    // coefficients, two bytes a sample, whatever the scale).
+    if (width <= 0 || height <= 0 || !IsDecodablePictureSize(std::uint64_t(width), std::uint64_t(height)) ||
+        !JpegThumbnailSize(width, height, targetWidth, targetHeight))
+        return false;
+    if (width >= 300 || height >= 300) {
+        info.scale_num = 300;
+        info.scale_denom = static_cast<unsigned>(width > height ? width : height);
+    }
+    info.two_pass_quantize = FALSE;
+    info.dither_mode = JDITHER_ORDERED;
+    info.desired_number_of_colors = 216;
+    info.dct_method = JDCT_IFAST;
+    info.do_fancy_upsampling = FALSE;
+    if (!decoder.SetOutput(QXJpegOutput::RgbOrGrey))
+        return false;
+    // The scaled picture, and every coefficient when the file has several
+    // scans (a progressive one keeps them all, whatever the scale); held
+    // until the thumbnail is written.
+    const QXDecodeTicket ticket(std::uint64_t{info.output_width} * info.output_height *
+                                    static_cast<std::uint64_t>(info.out_color_components) +
+                                JpegHeldCoefficientBytes(info));
+    if (!ticket.Held() || !decoder.Start())
+        return false; // stopped while it waited, or a start libjpeg refused
+    picture.width = static_cast<int>(info.output_width);
+    picture.height = static_cast<int>(info.output_height);
+    picture.components = decoder.OutputComponents();
+    if (picture.width <= 0 || picture.height <= 0)
+        return false;
+    picture.pixels.resize(std::size_t(picture.width) * picture.height * picture.components);
+    return decoder.ReadAllRows(picture.pixels.data(), std::size_t(picture.width) * picture.components);
+}
+
+// Everything the encoder holds while it runs; freed by its destructor, so an
 // error jump that leaves a step frees nothing twice and leaks nothing. The
 // steps keep no C++ objects with destructors in the frames a jump leaves.
 class JpegThumbnailWriter {
 public:
     ~JpegThumbnailWriter() {
-        if (m_decompressorMade)
-            jpeg_destroy_decompress(&m_decompressor);
         if (m_compressorMade)
             jpeg_destroy_compress(&m_compressor);
-        if (m_source)
-            std::fclose(m_source);
         if (m_target)
             std::fclose(m_target);
     }
 
-    bool Decode(const LQXPath& source, DecodedPicture& picture, int& targetWidth, int& targetHeight);
     bool Encode(const LQXPath& target, const std::vector<JSAMPLE>& pixels, int width, int height,
                 int components);
 
 private:
-    bool ReadHeaderAndStart(int& width, int& height);
-    bool ReadAllRows(DecodedPicture& picture);
     bool WriteAllRows(const std::vector<JSAMPLE>& pixels, int width, int height, int components);
 
-    jpeg_decompress_struct m_decompressor{};
     jpeg_compress_struct m_compressor{};
     JpegErrorManager m_errors{};
-    bool m_decompressorMade = false;
     bool m_compressorMade = false;
-    std::FILE* m_source = nullptr;
     std::FILE* m_target = nullptr;
-    // The decode's share of the process's decode budget, from its start to
-    // the writer's end.
-    std::optional<QXDecodeTicket> m_ticket;
 };
-
-bool JpegThumbnailWriter::ReadHeaderAndStart(int& width, int& height) {
-    if (setjmp(m_errors.jump))
-        return false;
-    jpeg_stdio_src(&m_decompressor, m_source);
-    if (jpeg_read_header(&m_decompressor, TRUE) != JPEG_HEADER_OK)
-        return false;
-    width = static_cast<int>(m_decompressor.image_width);
-    height = static_cast<int>(m_decompressor.image_height);
-    // A header may claim anything up to 65500 x 65500: what no camera makes
-    // is refused before any buffer (a progressive file keeps all its
-    // coefficients, two bytes a sample, whatever the scale).
-    if (width <= 0 || height <= 0 || !IsDecodablePictureSize(std::uint64_t(width), std::uint64_t(height)))
-        return false;
-    if (width >= 300 || height >= 300) {
-        m_decompressor.scale_num = 300;
-        m_decompressor.scale_denom = static_cast<unsigned>(width > height ? width : height);
-    }
-    if (m_decompressor.jpeg_color_space != JCS_GRAYSCALE)
-        m_decompressor.out_color_space = JCS_RGB;
-    m_decompressor.two_pass_quantize = FALSE;
-    m_decompressor.dither_mode = JDITHER_ORDERED;
-    m_decompressor.desired_number_of_colors = 216;
-    m_decompressor.dct_method = JDCT_IFAST;
-    m_decompressor.do_fancy_upsampling = FALSE;
-    jpeg_calc_output_dimensions(&m_decompressor);
-    // The scaled picture, and every coefficient when the file has several
-    // scans (a progressive one keeps them all, whatever the scale).
-    m_ticket.emplace(std::uint64_t{m_decompressor.output_width} * m_decompressor.output_height *
-                         static_cast<std::uint64_t>(m_decompressor.out_color_components) +
-                     JpegHeldCoefficientBytes(m_decompressor));
-    if (!m_ticket->Held())
-        return false; // the work was stopped while it waited
-    return jpeg_start_decompress(&m_decompressor) == TRUE;
-}
-
-bool JpegThumbnailWriter::ReadAllRows(DecodedPicture& picture) {
-    if (setjmp(m_errors.jump))
-        return false;
-    std::size_t stride = std::size_t(picture.width) * picture.components;
-    while (m_decompressor.output_scanline < m_decompressor.output_height) {
-        JSAMPROW row = picture.pixels.data() + stride * m_decompressor.output_scanline;
-        if (jpeg_read_scanlines(&m_decompressor, &row, 1) != 1)
-            return false;
-    }
-    jpeg_finish_decompress(&m_decompressor);
-    return true;
-}
-
-bool JpegThumbnailWriter::Decode(const LQXPath& source, DecodedPicture& picture, int& targetWidth,
-                                 int& targetHeight) {
-    InstallJpegErrorManager(m_errors);
-    m_decompressor.err = &m_errors.base;
-    if (setjmp(m_errors.jump))
-        return false;
-    jpeg_create_decompress(&m_decompressor);
-    m_decompressorMade = true;
-    m_source = std::fopen(source.GetPath().c_str(), "rbe");
-    if (!m_source)
-        return false;
-    int width = 0, height = 0;
-    if (!ReadHeaderAndStart(width, height) || !JpegThumbnailSize(width, height, targetWidth, targetHeight))
-        return false;
-    picture.width = static_cast<int>(m_decompressor.output_width);
-    picture.height = static_cast<int>(m_decompressor.output_height);
-    picture.components = m_decompressor.output_components;
-    if (picture.width <= 0 || picture.height <= 0 || (picture.components != 1 && picture.components != 3))
-        return false;
-    picture.pixels.resize(std::size_t(picture.width) * picture.height * picture.components);
-    if (!ReadAllRows(picture))
-        return false;
-    jpeg_destroy_decompress(&m_decompressor);
-    m_decompressorMade = false;
-    return true;
-}
 
 bool JpegThumbnailWriter::WriteAllRows(const std::vector<JSAMPLE>& pixels, int width, int height,
                                        int components) {
@@ -198,11 +153,8 @@ bool MakeJpegThumbnailFile(const LQXPath& source, const LQXPath& target) {
     try {
         DecodedPicture picture;
         int targetWidth = 0, targetHeight = 0;
-        {
-            JpegThumbnailWriter reader;
-            if (!reader.Decode(source, picture, targetWidth, targetHeight))
-                return false;
-        }
+        if (!DecodeScaled(source, picture, targetWidth, targetHeight))
+            return false;
         std::vector<JSAMPLE> pixels = ResampleNearest(picture, targetWidth, targetHeight);
         picture.pixels = {};
         bool written = false;

@@ -7,9 +7,11 @@
 // below the thumbnail (its DCT does most of the shrinking, with the fast
 // integer DCT and no fancy upsampling), resampled to JpegThumbnailSize by
 // nearest neighbour and encoded at libjpeg's default quality; a smaller one
-// is written again at its size. A header claiming more than a gigapixel is
-// refused. Grey pictures stay grey; colour pictures
-// become RGB. A damaged or unsupported file (CMYK among them) gives false
-// and never ends the process; a partly written target is removed. No
-// state is kept: any thread, any number at once.
+// is written again at its size. A header claiming more than the decodable
+// bound is refused, and the file is read within QXJpegDecoder's bounds
+// (bytes, scans, the thread's abort scope). Grey pictures stay grey; colour
+// pictures, those of print (CMYK, YCCK) among them, become RGB. A damaged
+// or unsupported file gives false and never ends the process; a partly
+// written target is removed. No state is kept: any thread, any number at
+// once.
 bool MakeJpegThumbnailFile(const LQXPath& source, const LQXPath& target);

@@ -32,8 +32,9 @@ bool ReadPictureSize(const LQXPath& path, std::uint32_t& width, std::uint32_t& h
     return read;
 }
 
-// Decodes, fits and writes the picture to a temporary file beside `target`
-// and gives that file; false when any step fails.
+// Decodes the picture, fits it into bound x bound (never enlarged) and writes
+// it to a temporary file beside `target`, which it gives; false when any step
+// fails or the written file is past CacheFileByteBound.
 bool WriteFittedPicture(const LQXPath& source, const LQXPath& target, const std::wstring& extension,
                         int bound, std::mutex& fitMutex, LQXPath& written) {
     std::lock_guard lock(fitMutex);
@@ -41,14 +42,54 @@ bool WriteFittedPicture(const LQXPath& source, const LQXPath& target, const std:
     // nearest covering scale.
     std::shared_ptr<LQXCVImage> fitted;
     if (!LoadImageFileAtSize(
-            source, [bound](const cv::Size& upright) { return FitPictureIntoBox(upright, bound, bound); },
+            source,
+            [bound](const cv::Size& upright) {
+                return upright.width <= bound && upright.height <= bound
+                           ? upright
+                           : FitPictureIntoBox(upright, bound, bound);
+            },
             fitted, false))
         return false;
     written = MakeUniqueSiblingPath(target, L"___fit___");
-    if (!written.ReplaceExtension(extension) || !fitted->Save(written)) {
-        (void)written.RemoveFile(); // a partly written file must not stay
+    const cv::Mat& picture = fitted->m_image;
+    if (!written.ReplaceExtension(extension) || !fitted->Save(written) ||
+        !IsWithinCacheFileByteBound(written, static_cast<std::uint32_t>(picture.cols),
+                                    static_cast<std::uint32_t>(picture.rows))) {
+        (void)written.RemoveFile(); // a partly written or oversized file must not stay
         return false;
     }
+    return true;
+}
+
+// Makes the cache file `target` from the picture file `source` (see
+// StoreDownloadedPicture): kept as it is, moved or copied, when it fits the
+// bound and its file is within CacheFileByteBound; decoded and written
+// otherwise. `source` stays where it is when `moveSource` is false.
+bool StorePicture(const LQXPath& source, bool moveSource, LQXPath& target, std::wstring& extension, int bound,
+                  std::mutex& fitMutex) {
+    std::uint32_t width = 0, height = 0;
+    if (bound <= 0 || !ReadPictureSize(source, width, height))
+        return false;
+    if (std::max(width, height) <= static_cast<std::uint32_t>(bound) &&
+        IsWithinCacheFileByteBound(source, width, height)) {
+        if (moveSource)
+            return target.ReplaceExtension(extension) && PublishFileNoReplace(source, target);
+        LQXPath copy = MakeUniqueSiblingPath(target, L"___tmp___");
+        if (source.CopyTo(copy) && target.ReplaceExtension(extension) && PublishFileNoReplace(copy, target))
+            return true;
+        (void)copy.RemoveFile(); // not published: drop it
+        return false;
+    }
+    // OpenCV writes no GIF here: a fitted GIF is kept as PNG.
+    std::wstring written = extension == L"gif" ? L"png" : extension;
+    LQXPath fitted;
+    if (!WriteFittedPicture(source, target, written, bound, fitMutex, fitted))
+        return false;
+    if (!target.ReplaceExtension(written) || !PublishFileNoReplace(fitted, target)) {
+        (void)fitted.RemoveFile(); // not published: drop it
+        return false;
+    }
+    extension = written;
     return true;
 }
 
@@ -108,24 +149,7 @@ bool PublishFileNoReplace(const LQXPath& from, const LQXPath& to) {
 
 bool StoreDownloadedPicture(const LQXPath& downloaded, LQXPath& target, std::wstring& extension, int bound,
                             std::mutex& fitMutex) {
-    std::uint32_t width = 0, height = 0;
-    bool stored = false;
-    if (bound > 0 && ReadPictureSize(downloaded, width, height)) {
-        if (std::max(width, height) <= static_cast<std::uint32_t>(bound)) {
-            stored = target.ReplaceExtension(extension) && PublishFileNoReplace(downloaded, target);
-        } else {
-            // OpenCV writes no GIF here: a fitted GIF is kept as PNG.
-            std::wstring written = extension == L"gif" ? L"png" : extension;
-            LQXPath fitted;
-            if (WriteFittedPicture(downloaded, target, written, bound, fitMutex, fitted)) {
-                stored = target.ReplaceExtension(written) && PublishFileNoReplace(fitted, target);
-                if (stored)
-                    extension = written;
-                else
-                    (void)fitted.RemoveFile(); // not published: drop it
-            }
-        }
-    }
+    const bool stored = StorePicture(downloaded, true, target, extension, bound, fitMutex);
     (void)downloaded.RemoveFile(); // gone when it was published
     return stored;
 }
@@ -166,13 +190,8 @@ bool StorePictureFileToCache(const LQXPath& file, LQXPath& target, std::wstring&
     if (index >= std::size(kinds) || !kinds[index])
         return false;
     QXCacheFileClaim claim(key);
-    LQXPath copy = MakeUniqueSiblingPath(target, L"___tmp___");
-    if (!file.CopyTo(copy)) {
-        (void)copy.RemoveFile(); // CopyTo leaves nothing, but make sure
-        return false;
-    }
     std::wstring kind = kinds[index]; // a fitted GIF becomes a PNG
-    if (!StoreDownloadedPicture(copy, target, kind, bound, fitMutex))
+    if (!StorePicture(file, false, target, kind, bound, fitMutex))
         return false;
     extension = kind;
     return true;

@@ -41,9 +41,10 @@ bool PublishFileNoReplace(const LQXPath& from, const LQXPath& to);
 
 // Makes the cache file `target` (a path without extension) from the picture
 // file `downloaded`, whose extension (without the dot) is `extension`: a
-// picture whose longer side is at most `bound` is published as it is;
-// a larger one is decoded (turned upright by its EXIF orientation), fitted
-// into bound x bound and written under `fitMutex` (a GIF is written as PNG).
+// picture whose longer side is at most `bound` and whose file is within
+// CacheFileByteBound is published as it is; any other is decoded (turned
+// upright by its EXIF orientation), fitted into bound x bound (a smaller one
+// keeps its size) and written under `fitMutex` (a GIF is written as PNG).
 // On success `target` and `extension` name the published file. `downloaded`
 // is consumed either way (published or deleted).
 bool StoreDownloadedPicture(const LQXPath& downloaded, LQXPath& target, std::wstring& extension, int bound,
@@ -51,7 +52,8 @@ bool StoreDownloadedPicture(const LQXPath& downloaded, LQXPath& target, std::wst
 
 // Takes the picture file `file` (which stays where it is) into the cache
 // file `target` as DownloadPictureToCache takes a download: its kind from its
-// first bytes, fitted when larger than `bound`. True when the file was made.
+// first bytes, fitted when larger than `bound`, and copied only within
+// CacheFileByteBound. True when the file was made.
 bool StorePictureFileToCache(const LQXPath& file, LQXPath& target, std::wstring& extension, int bound,
                              std::mutex& fitMutex);
 

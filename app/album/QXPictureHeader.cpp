@@ -1,6 +1,7 @@
 #include "app/album/QXPictureHeader.h"
 
-#include "app/album/QXJpegErrors.h"
+#include "app/album/QXJpegDecoder.h"
+#include "framework/core/QXAbortScope.h"
 
 #include <filesystem>
 #include <fstream>
@@ -12,45 +13,20 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// The JPEG's size and held coefficients from libjpeg's header reader.
-class JpegHeaderReader {
-public:
-    ~JpegHeaderReader() {
-        if (m_made)
-            jpeg_destroy_decompress(&m_decompressor);
-    }
-
-    bool Read(std::FILE* file, QXPictureHeader& header) {
-        InstallJpegErrorManager(m_errors);
-        m_decompressor.err = &m_errors.base;
-        if (setjmp(m_errors.jump))
-            return false;
-        jpeg_create_decompress(&m_decompressor);
-        m_made = true;
-        jpeg_stdio_src(&m_decompressor, file);
-        if (jpeg_read_header(&m_decompressor, TRUE) != JPEG_HEADER_OK)
-            return false;
-        header.width = m_decompressor.image_width;
-        header.height = m_decompressor.image_height;
-        header.heldCoefficientBytes = JpegHeldCoefficientBytes(m_decompressor);
-        return true;
-    }
-
-private:
-    jpeg_decompress_struct m_decompressor{};
-    JpegErrorManager m_errors{};
-    bool m_made = false;
-};
-
 // Reads a file a block at a time.
 class ByteReader {
 public:
     explicit ByteReader(std::FILE* file) : m_file(file) {}
 
-    // The next byte, or -1 at the end of the file.
+    // The next byte, or -1 at the end of the file, past the byte bound of
+    // picture files, or once the calling thread's QXAbortScope asks to stop
+    // (asked at each block).
     int Next() {
         if (m_at == m_size) {
+            if (m_read >= kQXMaxPictureFileBytes || QXAbortScope::IsAbortRequested())
+                return -1;
             m_size = std::fread(m_buffer, 1, sizeof m_buffer, m_file);
+            m_read += m_size;
             m_at = 0;
             if (m_size == 0)
                 return -1;
@@ -71,16 +47,26 @@ private:
     unsigned char m_buffer[65536];
     std::size_t m_size = 0;
     std::size_t m_at = 0;
+    std::uint64_t m_read = 0;
 };
+
+// Whether the path names a regular file (never a FIFO, which would wait
+// for a writer) within the byte bound of picture files.
+bool IsPictureFileWithinBound(const LQXPath& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path.GetPath(), error))
+        return false;
+    const std::uintmax_t size = std::filesystem::file_size(path.GetPath(), error);
+    return !error && size <= kQXMaxPictureFileBytes;
+}
 
 } // namespace
 
 bool ReadPictureHeader(const LQXPath& path, QXPictureHeader& header) {
     header = {};
     try {
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(path.GetPath(), error))
-            return false; // a FIFO would wait for a writer
+        if (!IsPictureFileWithinBound(path))
+            return false;
         QXImageType type = QXImageType::Unknown;
         std::uint32_t width = 0, height = 0;
         {
@@ -95,9 +81,12 @@ bool ReadPictureHeader(const LQXPath& path, QXPictureHeader& header) {
         read.width = width;
         read.height = height;
         if (type == QXImageType::JPEG) {
-            std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.GetPath().c_str(), "rbe"));
-            if (!file || !JpegHeaderReader().Read(file.get(), read))
+            QXJpegDecoder decoder;
+            if (!decoder.Open(path))
                 return false;
+            read.width = decoder.Info().image_width;
+            read.height = decoder.Info().image_height;
+            read.heldCoefficientBytes = JpegHeldCoefficientBytes(decoder.Info());
         }
         header = read;
         return true;
@@ -124,10 +113,21 @@ bool ProbeDecodablePictureFile(const LQXPath& path, std::uint32_t& width, std::u
     return read && IsDecodablePictureFile(path, header);
 }
 
-bool IsJpegCutShort(const LQXPath& path) {
+std::uint64_t CacheFileByteBound(std::uint32_t width, std::uint32_t height) {
+    return std::uint64_t{width} * height * 4 + 256 * 1024;
+}
+
+bool IsWithinCacheFileByteBound(const LQXPath& path, std::uint32_t width, std::uint32_t height) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path.GetPath(), error))
         return false;
+    const std::uintmax_t size = std::filesystem::file_size(path.GetPath(), error);
+    return !error && size <= CacheFileByteBound(width, height);
+}
+
+bool IsJpegCutShort(const LQXPath& path) {
+    if (!IsPictureFileWithinBound(path))
+        return false; // no picture of its own: the content check refuses it anyway
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.GetPath().c_str(), "rbe"));
     if (!file)
         return false;

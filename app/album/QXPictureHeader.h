@@ -24,7 +24,9 @@ struct QXPictureHeader {
 
 // Reads the header of the regular file at `path` (never a FIFO or a
 // folder). False, with `header` emptied, when the file cannot be opened, is
-// of no known kind or its header gives no size.
+// larger than kQXMaxPictureFileBytes, is of no known kind or its header
+// gives no size. A JPEG's header is read by QXJpegDecoder, within its
+// bounds.
 bool ReadPictureHeader(const LQXPath& path, QXPictureHeader& header);
 
 // Whether the picture may be decoded: its size within
@@ -35,13 +37,27 @@ bool IsDecodablePictureFile(const LQXPath& path, const QXPictureHeader& header);
 // is in `width` and `height` either way.
 bool ProbeDecodablePictureFile(const LQXPath& path, std::uint32_t& width, std::uint32_t& height);
 
+// The most bytes a file of a width x height picture may take in the photo
+// cache, and in the thumbnails of local files, when it is kept as it is:
+// four bytes for each pixel, more than any picture format needs for its
+// pixels, and 256 KiB for what a file carries besides (its EXIF data and
+// preview, a colour profile). A file past it, whatever it holds after its
+// picture, is decoded and written again instead, and no file written there
+// is larger.
+std::uint64_t CacheFileByteBound(std::uint32_t width, std::uint32_t height);
+// Whether the regular file at `path` is within CacheFileByteBound of that
+// size.
+bool IsWithinCacheFileByteBound(const LQXPath& path, std::uint32_t width, std::uint32_t height);
+
 // Whether the file begins as a JPEG but ends before its end-of-image
 // marker (a copy or download cut short). Browsers show such a file
 // unreliably: what they paint of it, up to nothing at all, depends on how
-// its bytes reached their decoder. Reads the file to its end, skipping
-// marker segments by their length, so the end marker of an embedded
-// thumbnail does not count; bytes after the end marker (a camera's
-// trailer) do not matter.
+// its bytes reached their decoder. Reads the file up to its end marker,
+// skipping marker segments by their length, so the end marker of an
+// embedded thumbnail does not count; bytes after the end marker (a camera's
+// trailer) are not read. A file past kQXMaxPictureFileBytes is not read at
+// all (false: it is no picture the program shows); a check stopped by the
+// calling thread's QXAbortScope (asked at every 64 KiB read) answers true.
 bool IsJpegCutShort(const LQXPath& path);
 
 // The bytes libjpeg keeps for the coefficients of a header it has read:

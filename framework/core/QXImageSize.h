@@ -51,6 +51,13 @@ bool GetImageSize(const LQXPath& path, std::uint32_t& width, std::uint32_t& heig
 inline constexpr std::uint64_t kQXMaxPicturePixels = 200'000'000;
 inline constexpr std::uint32_t kQXMaxPictureSide = 65'535;
 
+// The largest picture file the program reads: 1 GiB. No photo within the
+// pixel bound above comes near it (200 million pixels take some 100 MB as a
+// JPEG, 600 MB uncompressed); a larger file, however few pixels it
+// declares, is refused before any of it is read, as an unreadable picture
+// is, and no read of a picture file goes past it.
+inline constexpr std::uint64_t kQXMaxPictureFileBytes = std::uint64_t{1} << 30;
+
 // Whether a picture of that size may be decoded: both sides from 1 up to
 // kQXMaxPictureSide and at most kQXMaxPicturePixels in all.
 bool IsDecodablePictureSize(std::uint64_t width, std::uint64_t height);
