@@ -13,7 +13,12 @@ bool QXCacheWorkerThread::IsHalted() {
 }
 
 QXCacheWorkerThread::WorkScope::WorkScope(QXCacheWorkerThread& thread)
-    : m_thread(thread), m_entered(false), m_abort([&thread] { return thread.IsStopRequested(); }) {
+    : m_thread(thread), m_entered(false), m_abort([this] {
+          if (!m_thread.IsWorkAbandoned())
+              return false;
+          m_abandoned = true;
+          return true;
+      }) {
     std::lock_guard lock(thread.m_workLock);
     if (!thread.m_halted) {
         ++thread.m_working;

@@ -103,6 +103,10 @@ bool QXPhotoAlbumContentsLoaderThread::IsCancelled() {
     return m_handler.expired();
 }
 
+bool QXPhotoAlbumContentsLoaderThread::IsWorkAbandoned() {
+    return IsStopRequested() || IsPaused() || m_handler.expired();
+}
+
 void QXPhotoAlbumContentsLoaderThread::Report(HandlerReport report, unsigned index) {
     std::shared_ptr<IQXMessageCallbackService> callbacks;
     if (GetMessageCallbackService(callbacks) != QXResult::Ok || !callbacks)
@@ -131,14 +135,17 @@ void QXPhotoAlbumContentsLoaderThread::RunPass(const std::vector<Request<T>>& re
                                                bool pause) {
     (void)RunParallelLoop(requests.size(), kLoopThreads,
                           [&](std::size_t i) { // a throwing step loses its index only
-                              if (IsCancelled() || !requests[i].object)
-                                  return;
                               HandlerReport report = nullptr;
-                              {
+                              for (bool again = true; again;) {
+                                  // Waits while the batch is paused.
+                                  if (IsCancelled() || !requests[i].object)
+                                      return;
                                   WorkScope work(*this);
                                   if (!work)
                                       return;
                                   report = step(requests[i]);
+                                  // Given up for a pause: made again on resuming.
+                                  again = work.WasAbandoned() && !IsStopRequested();
                               }
                               // The report waits for the UI thread, where Halt may
                               // be waiting for this work: it goes outside the scope.

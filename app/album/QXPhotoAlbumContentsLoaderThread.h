@@ -21,7 +21,11 @@
 // looked at (IQXPhotoItem::CheckContent), so the page reads what was found
 // and opens no file on the UI thread. Pause, stop and a handler that has
 // gone make the remaining requests finish without work; after Halt nothing
-// more is written into the cache and nothing more is reported.
+// more is written into the cache and nothing more is reported. The request
+// in progress gives up its transfer or decode (and its wait for the decode
+// budget) as soon as the batch is paused, stopped or its handler has gone,
+// so a page that was left holds no decode that the page on screen waits
+// for; one given up for a pause is made again once the batch resumes.
 class QXPhotoAlbumContentsLoaderThread
     : public QXCacheWorkerThread,
       public std::enable_shared_from_this<QXPhotoAlbumContentsLoaderThread> {
@@ -64,6 +68,7 @@ protected:
     // Sleeps the delay after a report of the preview and thumbnail passes
     // (a test may watch the pauses instead).
     virtual void PauseAfterReport(std::chrono::milliseconds delay);
+    bool IsWorkAbandoned() override;
 
 private:
     template <class T> struct Request {

@@ -6,6 +6,7 @@
 #include "app/album/QXLocalPaths.h"
 #include "app/album/QXPhotoCacheFiles.h"
 #include "app/photosite/IQXPhotoAccount.h"
+#include "framework/core/QXAbortScope.h"
 
 #include <filesystem>
 
@@ -200,8 +201,9 @@ QXResult QXPhotoItemFile::DownloadThumbnail() {
     // A file that is there but gives no picture (empty, damaged, or larger
     // than the program decodes) shows the fallback picture as its thumbnail,
     // so its tile opens the slider like any other. Kept by this object only:
-    // the file is tried again when the album is loaded again.
-    if (!path.Exists() && m_path.Exists())
+    // the file is tried again when the album is loaded again. Work that was
+    // stopped (its page left, the program ending) says nothing of the file.
+    if (!path.Exists() && m_path.Exists() && !QXAbortScope::IsAbortRequested())
         m_cannotBeShown.store(true);
     return QXResult::False;
 }

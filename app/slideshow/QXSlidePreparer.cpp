@@ -1,5 +1,6 @@
 #include "app/slideshow/QXSlidePreparer.h"
 
+#include "framework/core/QXAbortScope.h"
 #include "framework/core/QXThreadPriority.h"
 
 #include <opencv2/core/utility.hpp>
@@ -26,6 +27,7 @@ QXSlidePreparer::~QXSlidePreparer() {
 }
 
 void QXSlidePreparer::Stop() {
+    m_stopping.store(true);
     std::thread worker;
     {
         std::lock_guard lock(m_lock);
@@ -109,7 +111,11 @@ void QXSlidePreparer::Run() {
         QXSlideMade made;
         made.job = job;
         try {
-            cv::parallel_for_(cv::Range(0, 1), [&](const cv::Range&) { made = Make(job); });
+            cv::parallel_for_(cv::Range(0, 1), [&](const cv::Range&) {
+                // On whichever thread the library runs it.
+                QXAbortScope stopping([this] { return m_stopping.load(); });
+                made = Make(job);
+            });
         } catch (const std::exception&) {
             // An error of the image library: no image, tried again later.
         }

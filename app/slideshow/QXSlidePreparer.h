@@ -4,6 +4,7 @@
 #include "app/slideshow/IQXPhotoSlideshowFilter.h"
 #include "app/slideshow/QXSlideImage.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -79,6 +80,10 @@ private:
     std::optional<QXSlideJob> m_running;
     std::optional<QXSlideMade> m_made;
     bool m_stop = false;
+    // Set by Stop before it waits for the worker: the job being made gives
+    // up its decode (a QXAbortScope asks it), so stopping never waits for a
+    // slow picture.
+    std::atomic<bool> m_stopping{false};
     // Under the lock: made by the first ask, taken out and joined by Stop.
     std::thread m_worker;
 };

@@ -7,6 +7,7 @@
 #include "framework/core/QXUtf.h"
 #include "framework/core/testing/QXTestDirectoryService.h"
 #include "framework/core/testing/QXTestFolder.h"
+#include "framework/view/QXThemeService.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,14 @@ protected:
         ASSERT_EQ(manager.InitializeAll(), QXResult::Ok);
         ASSERT_EQ(directories->AddDirectory(std::make_shared<QXTestPhotosDirectory>(m_folder.Root())),
                   QXResult::Ok);
+    }
+    // A theme service as the program has one, whose theme holds the
+    // fallback picture that stands in for a photo that gives no thumbnail.
+    void RegisterThemeService() {
+        auto themes =
+            std::make_shared<QXThemeService>(QXThemeSystem{[] { return 96.0f; }, [] { return false; }});
+        ASSERT_EQ(themes->Initialize(), QXResult::Ok);
+        ASSERT_EQ(GetServiceManager().RegisterService<IQXThemeService>(themes), QXResult::Ok);
     }
     void TearDown() override { (void)GetServiceManager().TerminateAll(); } // nothing to report at the end
 
