@@ -20,7 +20,18 @@ bool WritePicture(const LQXPath& path, int width, int height, std::wstring& out)
     return true;
 }
 
-bool WriteThumb(IQXPhotoItem& item, std::wstring& out) {
+// Whether `path` is the fallback picture, which a local photo takes as its
+// thumbnail when its own file gave none.
+bool IsFallbackPicture(const LQXPath& path) {
+    LQXPath fallback;
+    std::wstring pathText, fallbackText;
+    return FindFallbackPicture(fallback) && fallback.GetString(fallbackText) && path.GetString(pathText) &&
+           pathText == fallbackText;
+}
+
+// `standIn` tells whether the thumb is the fallback picture.
+bool WriteThumb(IQXPhotoItem& item, std::wstring& out, bool& standIn) {
+    standIn = false;
     bool thumbnail = false;
     bool preview = false;
     LQXPath path;
@@ -43,10 +54,8 @@ bool WriteThumb(IQXPhotoItem& item, std::wstring& out) {
     // there (nothing to open then).
     // The picture that stands in for one that cannot be shown keeps its own
     // size: the page shows it so, not blown up to the photo's.
-    LQXPath fallback;
-    std::wstring pathText, fallbackText;
-    if (sized && FindFallbackPicture(fallback) && fallback.GetString(fallbackText) &&
-        path.GetString(pathText) && pathText == fallbackText)
+    standIn = IsFallbackPicture(path);
+    if (sized && standIn)
         return WritePicture(path, width, height, out);
     QXContentCheck check;
     (void)item.GetCheckedContent(check); // stays unchecked when it cannot tell
@@ -86,7 +95,11 @@ bool WriteContent(IQXPhotoItem& item, std::wstring& out) {
 
 bool WriteItem(std::uint32_t index, IQXPhotoItem& item, std::wstring& out) {
     std::wstring thumb, content;
-    if (!WriteThumb(item, thumb) || !WriteContent(item, content))
+    bool standIn = false;
+    // A file that gave no thumbnail gives the browser nothing to decode
+    // either, even when its header passed the check (pixels damaged past a
+    // whole header): the page shows the fallback picture alone.
+    if (!WriteThumb(item, thumb, standIn) || (!standIn && !WriteContent(item, content)))
         return false;
     std::wstring description;
     (void)item.GetDescription(description); // none stays empty

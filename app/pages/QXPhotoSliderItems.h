@@ -18,8 +18,10 @@ using QXSliderItemQueue = std::map<std::uint32_t, std::shared_ptr<IQXPhotoItem>>
 //    "content":{"path":U,"width":W,"height":H},"dsc":S,"ori":T}
 // The thumb picture is the thumbnail when cached, else the preview; its
 // size is the picture's own size when known, else the thumbnail's or the
-// preview's. "content" is there only when the full picture is cached and
-// its header gives a size the program decodes (IsDecodablePictureSize). U is
+// preview's; the fallback picture that stands in for a local file that gave
+// no thumbnail keeps its own size. "content" is there only when the full
+// picture is cached, its header gives a size the program decodes
+// (IsDecodablePictureSize) and the thumb is not that fallback picture. U is
 // the percent-encoded file URL, S the description and T the CSS transform
 // of the EXIF orientation ("" for none), all as script string literals.
 // A photo without thumbnail or preview, without a size, or whose cached

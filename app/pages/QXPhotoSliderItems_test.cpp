@@ -1,10 +1,16 @@
 #include "app/pages/QXPhotoSliderItems.h"
 
+#include "app/album/QXFallbackPicture.h"
+#include "app/album/QXPhotoItemFile.h"
 #include "app/album/testing/QXAlbumTestFiles.h"
+#include "app/album/testing/QXAlbumTestServices.h"
 #include "app/album/testing/QXPictureBombs.h"
+#include "app/album/testing/QXTestPhotoAccount.h"
 #include "app/pages/testing/QXSliderFakes.h"
 #include "framework/core/QXUtf.h"
 #include "framework/core/testing/TemporaryFolder.h"
+#include "framework/view/QXPageEscaping.h"
+#include "framework/view/QXThemeService.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +148,79 @@ TEST(SliderItems, WritingTheItemsOpensNoFile) {
     }
 }
 
+// Local files as the contents loader leaves them before their report: the
+// thumbnail made (or not) and the picture file looked at. The theme's
+// fallback picture stands in for a file that gives no thumbnail.
+class SliderItemsOfLocalFiles : public QXAlbumServicesTest {
+protected:
+    void SetUp() override {
+        RegisterAlbumServices(nullptr);
+        RegisterThemeService();
+        (void)m_account->SetData(L"RootFolder", ToWide(Root())); // always Ok
+        std::filesystem::create_directories(Root() + "/trip");
+    }
+    std::string Root() const { return m_folder.Root() + "/root"; }
+
+    // The item written for the file at trip/<name> once the worker is done.
+    std::wstring ItemOf(const std::string& name) {
+        auto photo = std::make_shared<QXPhotoItemFile>(LQXPath(ToWide(Root() + "/trip/" + name)));
+        (void)photo->SetAccount(m_account); // always Ok
+        (void)photo->DownloadThumbnail();   // False when it cannot be made: the fallback stands in
+        (void)photo->CheckContent();        // always Ok
+        std::wstring text;
+        EXPECT_TRUE(BuildSliderItemsText({{0, photo}}, text)) << name;
+        return text;
+    }
+
+    std::shared_ptr<QXTestPhotoAccount> m_account = std::make_shared<QXTestPhotoAccount>(L"site", L"me");
+};
+
+// {"path":U,"width":W,"height":H} as the page is given it.
+std::wstring PictureText(const std::string& path, int width, int height) {
+    std::wstring url;
+    EXPECT_TRUE(MakeFileURL(LQXPath(ToWide(path)), url)) << path;
+    return L"{\"path\":" + ScriptStringLiteral(url) + L",\"width\":" + std::to_wstring(width) +
+           L",\"height\":" + std::to_wstring(height) + L"}";
+}
+
+// A PNG whose header is whole (its size reads) but whose pixel data is
+// damaged: the start of its compressed stream is overwritten, so no decoder
+// gets a pixel out of it.
+std::string DamagedPng(int width, int height) {
+    std::vector<uchar> bytes;
+    EXPECT_TRUE(cv::imencode(".png", albumtesting::GradientPicture(width, height), bytes));
+    std::string png(bytes.begin(), bytes.end());
+    const std::size_t data = png.find("IDAT") + 4;
+    EXPECT_LT(data + 64, png.size());
+    png.replace(data, 64, std::string(64, '\xA5'));
+    return png;
+}
+
+// A 1600 x 1200 PNG whose pixels are damaged gets no thumbnail, while its
+// header passes the picture check. It shows the fallback picture at the
+// fallback's own size (not blown up to the photo's size) and nothing else,
+// beside the same PNG whole, which shows its thumbnail at the photo's size
+// and its picture.
+TEST_F(SliderItemsOfLocalFiles, APictureWithDamagedPixelsShowsOnlyTheFallbackAtItsOwnSize) {
+    ASSERT_TRUE(albumtesting::WritePicture(Root() + "/trip/whole.png", 1600, 1200));
+    albumtesting::WriteBytes(Root() + "/trip/damaged.png", DamagedPng(1600, 1200));
+    LQXPath fallback;
+    ASSERT_TRUE(FindFallbackPicture(fallback));
+    const cv::Mat standIn = cv::imread(fallback.GetPath().string(), cv::IMREAD_UNCHANGED);
+    ASSERT_FALSE(standIn.empty());
+    const std::wstring texts = L",\"dsc\":\"\",\"ori\":\"\"}";
+
+    EXPECT_EQ(ItemOf("whole.png"), L"{\"index\":0,\"thumb\":" +
+                                       PictureText(PhotosFolder() + "/site/me/trip/whole.png", 1600, 1200) +
+                                       L",\"content\":" +
+                                       PictureText(Root() + "/trip/whole.png", 1600, 1200) + texts);
+    // The damaged file itself is never handed to the page, whose browser
+    // would try to decode it: the fallback picture stands for it there too.
+    EXPECT_EQ(ItemOf("damaged.png"),
+              L"{\"index\":0,\"thumb\":" +
+                  PictureText(fallback.GetPath().string(), standIn.cols, standIn.rows) + texts);
+}
+
 TEST(SliderCaption, DateToTheMinuteAndTitle) {
     using boost::posix_time::time_from_string;
     struct Case {
@@ -159,10 +238,12 @@ TEST(SliderCaption, DateToTheMinuteAndTitle) {
     };
     for (const Case& c : cases) {
         auto photo = Photo({});
-        if (*c.taken)
+        if (*c.taken) {
             ASSERT_EQ(photo->SetTakenTime(time_from_string(c.taken)), QXResult::Ok);
-        if (*c.created)
+        }
+        if (*c.created) {
             ASSERT_EQ(photo->SetCreatedTime(time_from_string(c.created)), QXResult::Ok);
+        }
         ASSERT_EQ(photo->SetTitle(c.title), QXResult::Ok);
         EXPECT_EQ(FormatSliderCaption(*photo), c.expected) << c.taken << c.created;
     }
@@ -188,8 +269,9 @@ TEST(SliderIndexEvent, OnlyTheExactPrefixAndAPlainNumber) {
         std::uint32_t index = 0;
         EXPECT_EQ(IsSliderIndexEvent(prefix + c.url, valid, index), c.recognised) << c.url;
         EXPECT_EQ(valid, c.valid) << c.url;
-        if (c.valid)
+        if (c.valid) {
             EXPECT_EQ(index, c.index) << c.url;
+        }
     }
     bool valid = true;
     std::uint32_t index = 0;
