@@ -4,7 +4,8 @@
 // global colour tables, interlacing, transparency, frames smaller than the
 // screen, beside it or off it, indexes past the table), both decoders give
 // the same pixels, and refuse the same broken files. An animation's later frames are never read: 200,000 of
-// them change nothing.
+// them change nothing. A frame cut short touches the memory of the rows it
+// drew, not its whole canvas.
 
 #include "platform/PixbufDecoder.h"
 
@@ -14,10 +15,15 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -267,4 +273,79 @@ TEST(PixbufDecoder, AGifDecodeStoppedByItsAbortScopeGivesNoPicture) {
         EXPECT_TRUE(stopped.rgba.empty());
         EXPECT_EQ(asked, 2) << "asked again after the stop";
     }
+}
+
+namespace {
+
+// The memory this thread touches for the first time from its construction
+// on: its minor page faults, one a page. Transparent huge pages are off for
+// the process meanwhile, as one fault of a huge page maps 2 MiB and would
+// hide most of what is touched. Other threads and processes do not count,
+// so a loaded machine does not change it.
+class TouchedMemory {
+public:
+    TouchedMemory() : m_hugePagesWereOff(::prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0) == 1) {
+        EXPECT_EQ(::prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0), 0) << std::strerror(errno);
+        m_start = MinorFaults();
+    }
+    ~TouchedMemory() {
+        // Nothing to do if it fails: the setting only shapes how pages are
+        // mapped.
+        (void)::prctl(PR_SET_THP_DISABLE, m_hugePagesWereOff ? 1 : 0, 0, 0, 0);
+    }
+    TouchedMemory(const TouchedMemory&) = delete;
+    TouchedMemory& operator=(const TouchedMemory&) = delete;
+
+    std::int64_t MiB() const { return (MinorFaults() - m_start) * ::sysconf(_SC_PAGESIZE) / (1024 * 1024); }
+
+private:
+    static std::int64_t MinorFaults() {
+        rusage usage{};
+        EXPECT_EQ(::getrusage(RUSAGE_THREAD, &usage), 0) << std::strerror(errno);
+        return usage.ru_minflt;
+    }
+
+    bool m_hugePagesWereOff;
+    std::int64_t m_start = 0;
+};
+
+} // namespace
+
+// A 16000 x 12000 GIF whose frame's data ends after its first 200 rows (a
+// few kilobytes that declare a canvas of 732 MiB) gives no picture, and its
+// decode touches the memory of the rows it drew, not the whole canvas. In
+// the sanitizer build it touches some 195 MiB: the 12 MiB of rows and what
+// the sanitizer writes of its shadow of the canvas, when the canvas comes
+// and goes. Filling the canvas at the first row takes that to some
+// 915 MiB (without the sanitizer: from the rows alone to the whole canvas).
+// 400 MiB lies well clear of either, in both builds.
+TEST(PixbufDecoder, AGifWhoseFrameEndsEarlyTouchesOnlyTheRowsItDrew) {
+    constexpr int kWidth = 16000, kHeight = 12000, kRowsInFile = 200;
+    std::string gif = GifWriter(kWidth, kHeight, kFour)
+                          .Frame(0, 0, kWidth, kRowsInFile, [](int, int) { return 1; })
+                          .Bytes();
+    // The frame's descriptor follows the screen and its four colours; it
+    // now declares the screen's height, for which the data is far too short.
+    ASSERT_EQ(gif[25], ',');
+    ASSERT_EQ(static_cast<std::uint8_t>(gif[32]) | static_cast<std::uint8_t>(gif[33]) << 8, kRowsInFile);
+    gif[32] = static_cast<char>(kHeight & 0xFF);
+    gif[33] = static_cast<char>(kHeight >> 8);
+    QXTestFolder folder;
+    const std::string file = folder.Write("cut.gif", gif).GetPath().native();
+
+    Picture decoded;
+    std::int64_t touchedMiB = 0;
+    {
+        TouchedMemory touched;
+        decoded = AsDecoded(file);
+        touchedMiB = touched.MiB();
+    }
+    EXPECT_FALSE(decoded.ok);
+    EXPECT_TRUE(decoded.rgba.empty());
+    // The rows drawn (12 MiB) are seen, at least in half: the count does
+    // measure the decode.
+    const std::int64_t rowsMiB = std::int64_t(kWidth) * kRowsInFile * 4 / (1024 * 1024);
+    EXPECT_GE(touchedMiB, rowsMiB / 2);
+    EXPECT_LE(touchedMiB, 400) << "of a canvas of " << std::int64_t(kWidth) * kHeight * 4 / (1024 * 1024)
+                               << " MiB";
 }
