@@ -101,8 +101,6 @@ const wchar_t* QXNewAccountView::ReasonName(QXNavigateError error) {
         return L"timeout";
     case QXNavigateError::Certificate:
         return L"certificate";
-    case QXNavigateError::Refused:
-        return L"refused";
     case QXNavigateError::Other:
         break;
     }

@@ -20,10 +20,9 @@ class IQXPhotoSite;
 //   replace ours;
 // - a web site whose sign-in page cannot be reached (no connection, a host
 //   that refuses or never answers within the page timeout, an untrusted
-//   certificate), whose token request fails, or whose answer the program
-//   turns away (a token past the bound): the page comes back and says so
-//   (state "failed"), with the way back and "try again", which starts the
-//   sign-in afresh;
+//   certificate) or whose token request fails: the page comes back and says
+//   so (state "failed"), with the way back and "try again", which starts
+//   the sign-in afresh;
 // - a folder site: the page asks for the folder (state "folder") while the
 //   site's folder picker is open; the site adds the account and returns to
 //   the root view;
@@ -35,8 +34,7 @@ class IQXPhotoSite;
 // "js/signIn.js" with
 //   <%QXSiteDisplayName%>  a string literal
 //   <%QXSignInState%>      opening | unavailable | folder | syncfolder | failed
-//   <%QXSignInReason%>     why it failed: unreachable | timeout | certificate |
-//                          refused (the service's answer was turned away) | other
+//   <%QXSignInReason%>     why it failed: unreachable | timeout | certificate | other
 // and its texts. The sign-in's handlers, whichever are installed, pass the
 // failures to reach a page on to this page; the wait for a sign-in page is
 // the setting "glimmerBox.signIn.pageTimeoutSeconds". The page keeps the application bar hidden in full

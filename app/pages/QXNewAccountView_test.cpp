@@ -141,6 +141,51 @@ TEST_F(SignInPageTest, WhileTheSignInIsOnItsWayThePageSaysSo) {
     EXPECT_EQ(Stack(), L"Home > NewAccount(500px)");
 }
 
+// Facebook's token comes in the address of its redirect and is held to the
+// bound of every token: one within it signs in. One past it ends the
+// sign-in as every failed sign-in ends: back on the root view, with no
+// account, no failure page and nothing asked with the token.
+TEST_F(SignInPageTest, AFacebookTokenPastTheBoundEndsOnTheRootViewAndOneWithinSignsIn) {
+    const struct {
+        std::size_t length;
+        bool signsIn;
+    } cases[] = {{kQXMaxTokenLength + 1, false}, {kQXMaxTokenLength, true}};
+    ShowHome();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        ASSERT_TRUE(provider.Control("/control?token_length=" + std::to_string(c.length)));
+        const std::size_t dialogs = BrowserRequestsTo("/dialog/oauth");
+        const std::size_t exchanges = RequestsTo("/oauth/access_token");
+        ASSERT_EQ(ExecuteAction(L"ShowView(NewAccount|Facebook)"), QXResult::Ok);
+        // Only the token handler takes the application back from the sign-in
+        // page once the dialog has been asked.
+        ASSERT_TRUE(RunUntil(
+            [&] {
+                return BrowserRequestsTo("/dialog/oauth") == dialogs + 1 && Stack() == L"Home" &&
+                       AccountCount() == (c.signsIn ? 1 : 0);
+            },
+            60s))
+            << N(Stack());
+        if (c.signsIn) {
+            // The whole token went on to the long-lived exchange.
+            const auto requests = provider.Requests();
+            const auto exchange = std::find_if(requests.rbegin(), requests.rend(), [](const auto& request) {
+                return request.path == "/oauth/access_token";
+            });
+            ASSERT_NE(exchange, requests.rend());
+            EXPECT_TRUE(exchange->query.ends_with("&fb_exchange_token=" + std::string(c.length, 't')));
+            std::shared_ptr<IQXPhotoAccount> account;
+            EXPECT_EQ(photos->FindAccount(L"Facebook", L"fb-1", account), QXResult::Ok);
+            continue;
+        }
+        // It stays there: no failure page follows.
+        RunFor(1s);
+        EXPECT_EQ(Stack(), L"Home");
+        EXPECT_EQ(RequestsTo("/oauth/access_token"), exchanges);
+        EXPECT_EQ(AccountCount(), 0);
+    }
+}
+
 // With the keys set and the sign-in host out of reach, the page says so in
 // the program's style, whatever the engine or the token request met, within
 // the timeouts of the settings (shortened here), and offers the way back and
@@ -319,59 +364,6 @@ TEST_P(SignInReasonTest, EachFailureShowsTheWordsOfItsReason) {
     }
     EXPECT_TRUE(provider.Control("/control?detour="));
     EXPECT_EQ(AccountCount(), 0);
-}
-
-// Facebook's token comes in the address of its redirect: one within the
-// bound of every token signs in; one past it is refused, and the sign-in
-// page says so in its failure state, in each language, instead of going
-// back to the root view as if the user had turned the sign-in down. Nothing
-// is asked with the refused token, and "try again" starts afresh.
-TEST_P(SignInReasonTest, AFacebookTokenPastTheBoundEndsOnTheFailureStateAndOneWithinSignsIn) {
-    const std::wstring name = DisplayNameOf(L"Facebook");
-    const struct {
-        std::size_t length;
-        bool signsIn;
-    } cases[] = {{kQXMaxTokenLength + 1, false}, {kQXMaxTokenLength, true}};
-    ShowHome();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.length);
-        ASSERT_TRUE(provider.Control("/control?token_length=" + std::to_string(c.length)));
-        const std::size_t dialogs = BrowserRequestsTo("/dialog/oauth");
-        const std::size_t exchanges = RequestsTo("/oauth/access_token");
-        ASSERT_EQ(ExecuteAction(L"ShowView(NewAccount|Facebook)"), QXResult::Ok);
-        if (c.signsIn) {
-            ASSERT_TRUE(RunUntil([&] { return Stack() == L"Home" && AccountCount() == 1; }, 60s))
-                << N(Stack());
-            EXPECT_EQ(BrowserRequestsTo("/dialog/oauth"), dialogs + 1);
-            // The whole token went on to the long-lived exchange.
-            const auto requests = provider.Requests();
-            const auto exchange = std::find_if(requests.rbegin(), requests.rend(), [](const auto& request) {
-                return request.path == "/oauth/access_token";
-            });
-            ASSERT_NE(exchange, requests.rend());
-            EXPECT_TRUE(exchange->query.ends_with("&fb_exchange_token=" + std::string(c.length, 't')));
-            std::shared_ptr<IQXPhotoAccount> account;
-            EXPECT_EQ(photos->FindAccount(L"Facebook", L"fb-1", account), QXResult::Ok);
-            continue;
-        }
-        ASSERT_TRUE(RunUntilPageAnswers([&] { return ShowsFailure(); }, 60s)) << N(Stack());
-        auto page = ActiveBrowser();
-        ASSERT_TRUE(page);
-        EXPECT_EQ(Stack(), L"Home > NewAccount(Facebook)");
-        EXPECT_EQ(BrowserRequestsTo("/dialog/oauth"), dialogs + 1);
-        EXPECT_EQ(ShownReasons(*page), L"refused");
-        EXPECT_EQ(Evaluate(*page, L"document.querySelector('[data-reason]:not([hidden])').textContent"),
-                  ReasonWords(L"refused", name));
-        EXPECT_EQ(Evaluate(*page, L"document.querySelector('#state-failed h2:not([hidden])').textContent"),
-                  ReasonWords(L"refused.heading", name));
-        EXPECT_EQ(RequestsTo("/oauth/access_token"), exchanges);
-        EXPECT_EQ(AccountCount(), 0);
-        // "Try again" opens the dialog afresh (which refuses again here).
-        ASSERT_TRUE(Click(*page, L"#sign-in-retry"));
-        ASSERT_TRUE(RunUntil([&] { return BrowserRequestsTo("/dialog/oauth") == dialogs + 2; }, 60s));
-        ASSERT_TRUE(RunUntilPageAnswers([&] { return ShowsFailure(); }, 60s)) << N(Stack());
-        ASSERT_EQ(world->views->ReturnRootView(), QXResult::Ok);
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, SignInReasonTest, ::testing::Values("en", "ja"),

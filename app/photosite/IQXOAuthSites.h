@@ -54,15 +54,13 @@ enum class QXOAuth20RedirectState : int {
 };
 
 // What ParseRedirect read. `value` is the code or access token when
-// `approved`; `returnedState` is the state parameter the redirect carried;
-// `refused` when the redirect brought an answer that the program does not
-// take (a token past the bound of every token), which is then not approved.
+// `approved` (a token past the bound of every token is not approved);
+// `returnedState` is the state parameter the redirect carried.
 struct QXOAuth20Redirect {
     QXOAuth20RedirectState state = QXOAuth20RedirectState::None;
     std::wstring value;
     bool approved = false;
     std::wstring returnedState;
-    bool refused = false;
 };
 
 // A descriptor of an OAuth 2.0 service. Used on the UI thread and, for the

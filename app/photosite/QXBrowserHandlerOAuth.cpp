@@ -139,17 +139,6 @@ QXBrowserHandlerOAuth20GetAuthorizationCode::OnBeforeNavigate(const std::shared_
     if (redirect.state == QXOAuth20RedirectState::None)
         return QXResult::Ok;
     cancel = true;
-    // This sign-in's answer, refused by the program itself: the token
-    // handler is not told (it would go back to the root view, as after a
-    // refusal at the service); the browser tells its page, which shows the
-    // sign-in's failure. A browser that cannot tell ends it as refused.
-    if (redirect.refused && AnswersThisSignIn(redirect)) {
-        auto handler = std::move(m_handler);
-        m_handler.reset();
-        if (browser->ReportNavigateError(url, QXNavigateError::Refused) == QXResult::Ok)
-            return QXResult::False;
-        return handler->OnToken(L"", L"", false);
-    }
     return OnRedirect(redirect);
 }
 

@@ -83,10 +83,11 @@ private:
 
 // Reads the code (or, for the implicit grant, the token) from the redirect,
 // checks the sign-in's state, exchanges the code and reports to the token
-// handler. An answer of the sign-in that the program turns away (a token
-// past the bound) goes to the browser instead (ReportNavigateError,
-// Refused), whose page shows the sign-in's failure. A site whose code shows in the page title (timing 1
-// without a redirect address) is read at title changes.
+// handler. A token past the bound of every token, whether in the redirect
+// itself (implicit grant) or in the exchange's answer, ends the sign-in as a
+// failure reported to the token handler, like every other failure. A site
+// whose code shows in the page title (timing 1 without a redirect address)
+// is read at title changes.
 class QXBrowserHandlerOAuth20GetAuthorizationCode : public QXBrowserHandlerOAuthBase {
 public:
     QXBrowserHandlerOAuth20GetAuthorizationCode(std::shared_ptr<IQXOAuth20Site> site, QXOAuth20SignIn signIn,

@@ -102,9 +102,9 @@ TEST_F(HandlerTest, OAuth20ImplicitRedirectNeedsItsStateAndReportsOnce) {
 
 // The implicit token comes in the address, not in a bounded answer: it is
 // held to the same length as every other token. One past it ends the
-// sign-in without a report to the token handler (which would go back to the
-// root view as after a refusal at the service): the browser is told that
-// the redirect was refused, so the sign-in page shows its failure.
+// sign-in as a token past the bound from a code exchange does: one failed
+// report to the token handler (which takes the application back to the
+// root view), and nothing for the browser to show.
 TEST_F(HandlerTest, OAuth20ImplicitTokenIsBoundedLikeEveryOtherToken) {
     std::shared_ptr<IQXOAuth20Site> facebook;
     ASSERT_EQ(oauth20->FindSite(L"Facebook", facebook), QXResult::Ok);
@@ -120,46 +120,21 @@ TEST_F(HandlerTest, OAuth20ImplicitTokenIsBoundedLikeEveryOtherToken) {
         auto reported = std::make_shared<Recorder>();
         auto told = std::make_shared<FakeBrowser>();
         QXBrowserHandlerOAuth20GetAuthorizationCode handler(facebook, {L"s1", L""}, reported);
-        bool cancel = false;
-        EXPECT_NE(handler.OnBeforeNavigate(told, redirect.c_str(), cancel), QXResult::NullArgument);
-        EXPECT_TRUE(cancel);
-        if (c.signsIn) {
+        for (int time = 0; time < 2; ++time) {
+            // The second time the handler has finished: nothing changes.
+            bool cancel = false;
+            EXPECT_NE(handler.OnBeforeNavigate(told, redirect.c_str(), cancel), QXResult::NullArgument);
+            EXPECT_EQ(cancel, time == 0);
             ASSERT_EQ(reported->reports.size(), 1u);
             // Compared by size: a failure shows no megabyte of text.
             const auto& [access, refresh, ok] = reported->reports[0];
-            EXPECT_TRUE(ok);
-            EXPECT_EQ(access.size(), c.length);
-            EXPECT_TRUE(access == token);
+            EXPECT_EQ(ok, c.signsIn);
+            EXPECT_EQ(access.size(), c.signsIn ? c.length : 0u);
+            EXPECT_EQ(access == token, c.signsIn);
             EXPECT_TRUE(refresh.empty());
             EXPECT_TRUE(told->errors.empty());
-            continue;
         }
-        EXPECT_TRUE(reported->reports.empty());
-        ASSERT_EQ(told->errors.size(), 1u);
-        EXPECT_EQ(told->errors[0].second, QXNavigateError::Refused);
-        EXPECT_TRUE(told->errors[0].first.starts_with(uri));
-        // Finished: the same redirect again changes nothing.
-        cancel = false;
-        EXPECT_NE(handler.OnBeforeNavigate(told, redirect.c_str(), cancel), QXResult::NullArgument);
-        EXPECT_TRUE(reported->reports.empty());
-        EXPECT_EQ(told->errors.size(), 1u);
     }
-
-    // A browser that cannot tell its page: the token handler hears of the
-    // refusal, so the sign-in still ends.
-    struct MuteBrowser : FakeBrowser {
-        QXResult ReportNavigateError(const std::wstring&, QXNavigateError) override {
-            return QXResult::NotImplemented;
-        }
-    };
-    auto mute = std::make_shared<MuteBrowser>();
-    QXBrowserHandlerOAuth20GetAuthorizationCode handler(facebook, {L"s1", L""}, recorder);
-    bool cancel = false;
-    const std::wstring tooLong =
-        uri + L"#access_token=" + std::wstring(kQXMaxTokenLength + 1, L't') + L"&state=s1";
-    EXPECT_NE(handler.OnBeforeNavigate(mute, tooLong.c_str(), cancel), QXResult::NullArgument);
-    ASSERT_EQ(recorder->reports.size(), 1u);
-    EXPECT_EQ(recorder->reports[0], Report(L"", L"", false));
 }
 
 TEST_F(HandlerTest, OAuth20TitleFormIsReadAtTitleChangesOnly) {

@@ -182,10 +182,10 @@ QXResult QXOAuth20SiteFacebook::ParseRedirect(const std::wstring& url, const std
     redirect.state = QXOAuth20RedirectState::Implicit;
     if (rest.starts_with(L"#access_token=")) {
         redirect.value = CutAt(rest.substr(14), L'&');
-        // Held to the bound of every other token; a longer one is refused.
+        // Held to the bound of every other token; a longer one is no answer,
+        // and the sign-in ends as failed.
         redirect.approved = IsTokenWithinBound(redirect.value);
-        redirect.refused = !redirect.approved;
-        if (redirect.refused)
+        if (!redirect.approved)
             redirect.value.clear();
         redirect.returnedState = PairValue(rest.substr(1), L"state");
     } else if (rest.starts_with(L"?error=")) {

@@ -2,6 +2,7 @@
 // from the host settings, credentials only from the settings.
 #include "app/photosite/QXOAuth10Sites.h"
 #include "app/photosite/QXOAuth20Sites.h"
+#include "app/photosite/QXOAuthExchanges.h"
 #include "app/photosite/QXOAuthSettings.h"
 #include "app/photosite/QXSignInCredentials.h"
 #include "app/photosite/testing/QXOAuthTestProvider.h"
@@ -71,10 +72,15 @@ TEST_F(SitesTest, DropboxIsRecognisedOnlyAtThePlainPage) {
 TEST_F(SitesTest, ImplicitFormOfFacebook) {
     QXOAuth20SiteFacebook facebook;
     const std::wstring uri = L"https://www.facebook.com/connect/login_success.html";
+    // The token in the address is held to the bound of every token: one past
+    // it is the redirect of this sign-in, but brings no token.
+    const std::wstring atBound(kQXMaxTokenLength, L't'), pastBound(kQXMaxTokenLength + 1, L't');
     CheckRedirects(
         facebook,
         {
             {uri + L"#access_token=tok&expires_in=60&state=s", L"", State::Implicit, true, L"tok", L"s"},
+            {uri + L"#access_token=" + atBound + L"&state=s", L"", State::Implicit, true, atBound, L"s"},
+            {uri + L"#access_token=" + pastBound + L"&state=s", L"", State::Implicit, false, L"", L"s"},
             {uri + L"?error=access_denied&state=s", L"", State::Implicit, false, L"", L"s"},
             {uri + L"#x", L"", State::None, false, L"", L""},
             {uri, L"", State::None, false, L"", L""},

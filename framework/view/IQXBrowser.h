@@ -16,7 +16,6 @@ enum class QXNavigateError {
     Unreachable, // no connection or no answer: name not resolved, refused, reset, offline
     TimedOut,    // no answer in time
     Certificate, // the host's certificate was not trusted
-    Refused,     // what the host sent was turned away by the program (a sign-in answer past its bounds)
     Other,
 };
 

@@ -15,7 +15,9 @@ address, code exchange, refresh with a new refresh token each time.
 Facebook's dialog sends the browser on to its redirect address with an
 access token of /control?token_length=<n> characters (t's) in the
 fragment; the long-lived exchange takes such a token, and the Graph's
-/v2.4/me answers the profile for the long-lived token. The
+/v2.4/me answers the profile for the long-lived token. After
+/control?exchange_token_length=<n> the code exchange answers an access
+token of n characters (t's) instead of the current one (0: the current). The
 authorise pages answer as /control?decision=allow|deny|wrongstate last set;
 "unconfirmed" leaves out the callback confirmation and "stall" holds the
 request-token answer back. /control?detour=<url> answers every later
@@ -34,7 +36,8 @@ from urllib.parse import parse_qs, parse_qsl, urlencode, urlsplit
 from oauthlib.oauth1.rfc5849 import signature
 
 state = {"decision": "allow", "redirect": "script", "callback": None, "access_token": "at-1", "refresh_token": "rt-1",
-         "codes": {}, "server_states": 0, "detour": "", "token_length": 16}
+         "codes": {}, "server_states": 0, "detour": "", "token_length": 16,
+         "exchange_token_length": 0}
 
 
 def check_signature(handler, consumer_secret, token_secret, body):
@@ -110,6 +113,8 @@ class Handler(BaseHTTPRequestHandler):
                 state["detour"] = one("detour")
             if "token_length" in query:
                 state["token_length"] = int(one("token_length"))
+            if "exchange_token_length" in query:
+                state["exchange_token_length"] = int(one("exchange_token_length"))
             return self.reply(200, "ok")
         if state["detour"]:
             return self.reply(302, "", headers=[("Location", state["detour"])])
@@ -162,7 +167,8 @@ class Handler(BaseHTTPRequestHandler):
             if form.get("client_id") != args.client_id or form.get("client_secret") != args.client_secret:
                 return self.reply(401, json.dumps({"error": "invalid_client"}), "application/json")
             if form.get("grant_type") == "authorization_code" and state["codes"].pop(form.get("code"), None):
-                return self.reply(200, json.dumps({"access_token": state["access_token"],
+                access = "t" * state["exchange_token_length"] or state["access_token"]
+                return self.reply(200, json.dumps({"access_token": access,
                                                    "refresh_token": state["refresh_token"]}), "application/json")
             if form.get("grant_type") == "refresh_token" and form.get("refresh_token") == state["refresh_token"]:
                 n = int(state["refresh_token"].split("-")[1]) + 1

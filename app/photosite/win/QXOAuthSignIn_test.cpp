@@ -5,6 +5,7 @@
 // exchange). The redirect address is a second, plain-HTTP server that must
 // never hear of the verifier or code.
 #include "app/photosite/IQXOAuthServices.h"
+#include "app/photosite/QXOAuthExchanges.h"
 #include "app/photosite/testing/QXOAuthTestProvider.h"
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/QXThreadService.h"
@@ -23,6 +24,17 @@ namespace {
 using Report = oauthtest::RecordingTokenHandler::Report;
 
 using TokenRecorder = oauthtest::RecordingTokenHandler;
+
+// The page of the sign-ins, which also writes down every failure that it is
+// asked to show (ReportNavigateError), whoever handles its events then.
+class SignInPage : public hosttest::RecordingPage {
+public:
+    QXResult ReportNavigateError(const std::wstring& url, QXNavigateError error) override {
+        told.emplace_back(url, error);
+        return RecordingPage::ReportNavigateError(url, error);
+    }
+    std::vector<std::pair<std::wstring, QXNavigateError>> told;
+};
 
 class SignInTest : public hosttest::HostFixture {
 protected:
@@ -47,7 +59,7 @@ protected:
         std::string error;
         ASSERT_TRUE(hosttest::TrustCertificateOnLoopback(registry.provider.Certificate().certificate, error))
             << error;
-        page = std::make_shared<hosttest::RecordingPage>();
+        page = std::make_shared<SignInPage>();
         ASSERT_EQ(page->Open(), QXResult::Ok);
     }
     void TearDown() override {
@@ -85,7 +97,7 @@ protected:
     }
 
     oauthtest::OAuthRegistry registry;
-    std::shared_ptr<hosttest::RecordingPage> page;
+    std::shared_ptr<SignInPage> page;
 };
 
 TEST_F(SignInTest, OAuth10SignInEndsInOneTokenAndTheVerifierNeverTravels) {
@@ -150,6 +162,43 @@ TEST_F(SignInTest, AnAuthoriseStepAnsweredWithHttp302EndsTheSameWay) {
     ASSERT_TRUE(registry.provider.Control("/control?decision=deny"));
     EXPECT_EQ(SignIn(*registry.oauth20, L"OneDrive"), std::vector<Report>{Report(L"", L"", false)});
     EXPECT_EQ(RequestsTo("/oauth20_token.srf"), 1u);
+    ExpectNothingAtTheRedirectHost();
+}
+
+// Every token is held to one bound, whether it comes in the address of
+// Facebook's redirect or in the answer of a code exchange. A token at the
+// bound signs in whole; one past it ends either sign-in the same way: one
+// failed report (after which the token handler takes the application back
+// to the root view) and no failure for the page to show.
+TEST_F(SignInTest, ATokenPastTheBoundEndsTheSignInOneWayWhereverItComes) {
+    struct Case {
+        const wchar_t* site;
+        const char* control; // what sets the length of the token the sign-in brings back
+        std::size_t length;
+        const wchar_t* refreshToken;
+    };
+    const Case cases[] = {
+        {L"Facebook", "token_length", kQXMaxTokenLength, L""},
+        {L"Facebook", "token_length", kQXMaxTokenLength + 1, L""},
+        {L"OneDrive", "exchange_token_length", kQXMaxTokenLength, L"rt-1"},
+        {L"OneDrive", "exchange_token_length", kQXMaxTokenLength + 1, L"rt-1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(hosttest::N(c.site) + " " + std::to_string(c.length));
+        ASSERT_TRUE(
+            registry.provider.Control("/control?" + std::string(c.control) + "=" + std::to_string(c.length)));
+        const auto reports = SignIn(*registry.oauth20, c.site);
+        ASSERT_EQ(reports.size(), 1u);
+        // Compared by size: a failure shows no page of t's.
+        const auto& [access, refresh, ok] = reports[0];
+        const bool signsIn = c.length <= kQXMaxTokenLength;
+        EXPECT_EQ(ok, signsIn);
+        EXPECT_EQ(access.size(), signsIn ? c.length : 0u);
+        EXPECT_EQ(access == std::wstring(c.length, L't'), signsIn);
+        EXPECT_EQ(refresh, signsIn ? c.refreshToken : L"");
+        EXPECT_TRUE(page->told.empty());
+    }
+    EXPECT_EQ(RequestsTo("/connect/login_success.html"), 0u);
     ExpectNothingAtTheRedirectHost();
 }
 

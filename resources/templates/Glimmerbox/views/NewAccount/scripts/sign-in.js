@@ -28,16 +28,9 @@
 
     /* Shows the panel of `state` (opening, unavailable, folder, syncfolder or
        failed) for the site of that display name; a failed sign-in says why
-       (`reason`: unreachable, timeout, certificate, refused or other). A
-       refused answer came after the sign-in page had opened: its heading
-       says that the sign-in did not finish. */
+       (`reason`: unreachable, timeout, certificate or other). */
     function show(displayName, state, reason) {
         siteName = String(displayName);
-        var headings = document.querySelectorAll('[data-heading-of]');
-        for (var h = 0; h < headings.length; h++) {
-            headings[h].hidden = headings[h].getAttribute('data-heading-of') !==
-                (reason === 'refused' ? 'refused' : 'open');
-        }
         var reasons = document.querySelectorAll('[data-reason]');
         var known = false;
         for (var r = 0; r < reasons.length; r++) {
