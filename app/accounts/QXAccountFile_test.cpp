@@ -65,14 +65,18 @@ TEST_F(QXAccountFileTest, EveryClassOfAccountReadsBackAfterARestart) {
         auto account = NewAccount(c.site, c.name);
         ASSERT_EQ(account->SetLinkURL(std::wstring(L"https://example.com/") + c.name), QXResult::Ok);
         ASSERT_EQ(account->SetData(L"RootFolder", L"/home/me/Pictures/Trip"), QXResult::Ok);
-        if (c.tokens != Tokens::None)
+        if (c.tokens != Tokens::None) {
             ASSERT_EQ(account->SetAccessToken(L"access-token-ü"), QXResult::Ok);
-        if (c.tokens == Tokens::Secret)
+        }
+        if (c.tokens == Tokens::Secret) {
             ASSERT_EQ(account->SetAccessTokenSecret(L"token-secret"), QXResult::Ok);
-        if (c.tokens == Tokens::Refresh)
+        }
+        if (c.tokens == Tokens::Refresh) {
             ASSERT_EQ(account->SetRefreshToken(L"refresh-token"), QXResult::Ok);
-        if (std::wstring(c.site) == L"Facebook") // no exchange while this test reads the token
+        }
+        if (std::wstring(c.site) == L"Facebook") { // no exchange while this test reads the token
             ASSERT_EQ(account->SetData(L"LastRefreshTime", L"2999-Jan-01 00:00:00"), QXResult::Ok);
+        }
         ASSERT_EQ(account->Save(), QXResult::Ok) << ToUTF8(c.site);
     }
     auto owner = Find(L"Dropbox", L"dbid:AAH4f99"); // any OAuth 2.0 owner; the others site is Picasa's

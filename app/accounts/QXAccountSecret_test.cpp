@@ -117,19 +117,22 @@ TEST_F(QXAccountSecretTest, TheSecretIsKeptWhereTheOrderSays) {
         switch (c.keeper) {
         case Keeper::KeyFile:
             EXPECT_TRUE(Deciphers(file, ReadBytes(KeyFile())));
-            if (c.keyFile)
+            if (c.keyFile) {
                 EXPECT_EQ(ReadBytes(KeyFile()), kKeyFileSecret);
+            }
             break;
         case Keeper::Keyring:
             ASSERT_EQ(keyring->secrets.count(Place()), 1u);
             EXPECT_TRUE(Deciphers(file, keyring->secrets[Place()]));
-            if (c.held)
+            if (c.held) {
                 EXPECT_EQ(keyring->secrets[Place()], *c.held);
+            }
             break;
         case Keeper::Nobody:
             EXPECT_FALSE(std::filesystem::exists(file));
-            if (c.held)
+            if (c.held) {
                 EXPECT_EQ(keyring->secrets[Place()], *c.held);
+            }
             break;
         }
         // A new run asks the keyring afresh.

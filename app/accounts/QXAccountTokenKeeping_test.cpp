@@ -72,11 +72,13 @@ protected:
             ASSERT_EQ(account->SetUniqueName(L"me"), QXResult::Ok);
             ASSERT_EQ(account->SetDisplayName(L"Me"), QXResult::Ok);
             ASSERT_EQ(account->SetCData(L"AccessToken", std::wstring(L"at of ") + s.site), QXResult::Ok);
-            if (s.secret)
+            if (s.secret) {
                 ASSERT_EQ(account->SetCData(L"AccessTokenSecret", std::wstring(L"ats of ") + s.site),
                           QXResult::Ok);
-            if (s.refresh)
+            }
+            if (s.refresh) {
                 ASSERT_EQ(account->SetCData(L"RefreshToken", std::wstring(L"rt of ") + s.site), QXResult::Ok);
+            }
             // Exchanged a moment ago: the Facebook account uses its stored token.
             ASSERT_EQ(account->SetData(L"LastRefreshTime",
                                        FormatLastRefreshTime(boost::posix_time::second_clock::local_time())),

@@ -367,9 +367,11 @@ TEST_F(QXFolderLoaderTest, PhotosFollowTheAlbumSortByTheirExifDates) {
             EXPECT_EQ(item->GetTitle(names.emplace_back()), QXResult::Ok);
             QXDateTime taken;
             EXPECT_EQ(item->GetTakenTime(taken), QXResult::Ok);
-            for (const Picture& picture : pictures)
-                if (ToWide(picture.name) == names.back())
+            for (const Picture& picture : pictures) {
+                if (ToWide(picture.name) == names.back()) {
                     EXPECT_EQ(taken, At(picture.taken)) << picture.name;
+                }
+            }
         }
         EXPECT_EQ(names, c.names);
     }

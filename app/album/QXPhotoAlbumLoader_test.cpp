@@ -102,8 +102,9 @@ TEST_F(QXPhotoAlbumLoaderTest, LoadReplaysWhatIsHeldOrStartsAPage) {
         SCOPED_TRACE(c.name);
         auto loader = LoaderHolding(c.albums, c.items, c.title);
         int before = m_threads->starts;
-        if (c.handler)
+        if (c.handler) {
             ASSERT_EQ(loader->SetHandler(m_handler), QXResult::Ok);
+        }
         EXPECT_EQ(loader->Load(), QXResult::Ok);
         EXPECT_EQ(m_handler->Take(), c.told);
         EXPECT_EQ(m_threads->starts - before, c.starts);
@@ -169,8 +170,9 @@ TEST_F(QXPhotoAlbumLoaderTest, PagesAppendWithTheirFirstIndexAndTheCaptionComesW
         EXPECT_EQ(loader->HasNext(hasNext), QXResult::Ok);
         EXPECT_EQ(hasNext, step.hasNext);
         EXPECT_EQ(loader->GetPageCount(), step.pages);
-        if (step.hasNext)
+        if (step.hasNext) {
             EXPECT_EQ(loader->LoadNext(), QXResult::Ok);
+        }
     }
     EXPECT_EQ(loader->LoadNext(), QXResult::False);
     EXPECT_EQ(m_log->calls, (Calls{L"first", L"parse:photos_00000.dat", L"next:p2", L"parse:photos_00001.dat",
@@ -241,8 +243,9 @@ TEST_F(QXPhotoAlbumLoaderTest, AnEmptyAlbumIsToldOnceWithItsCaption) {
         ASSERT_EQ(loader->SetHandler(m_handler), QXResult::Ok);
         ASSERT_EQ(loader->Load(), QXResult::Ok);
         for (std::size_t page = 0; page < c.told.size(); ++page) {
-            if (page > 0)
+            if (page > 0) {
                 ASSERT_EQ(loader->LoadNext(), QXResult::Ok);
+            }
             ASSERT_TRUE(m_threads->RunNext());
             EXPECT_EQ(m_handler->Take(), c.told[page]) << "page " << page;
         }

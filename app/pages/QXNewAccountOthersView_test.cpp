@@ -134,8 +134,9 @@ protected:
         EXPECT_TRUE(RunUntil([&] { return photos->FindAccount(siteName, userId, added) == QXResult::Ok; }))
             << N(siteName) << " " << N(userId);
         std::wstring name;
-        if (added)
+        if (added) {
             EXPECT_EQ(added->GetDisplayName(name), QXResult::Ok);
+        }
         const fs::path folder = user.Path() / "settings/accounts" / N(siteName) / N(userId);
         EXPECT_TRUE(fs::is_directory(folder)) << folder;
         std::error_code error;

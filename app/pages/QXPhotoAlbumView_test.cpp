@@ -269,8 +269,9 @@ TEST_F(QXPhotoAlbumViewLaterTest, PacedScriptsFollowTheirSendingAndNeverOvertake
         for (int delay : step.delays)
             now += static_cast<std::uint64_t>(delay);
         (void)callbacks->RunDelayed();
-        if (!step.delays.empty())
+        if (!step.delays.empty()) {
             EXPECT_EQ(browser->scripts.size(), ++sent);
+        }
     }
     EXPECT_EQ(TilesPerScript(), (std::vector<std::size_t>{1, 10, 10}));
     EXPECT_TRUE(later->unanswered.empty());

@@ -113,8 +113,9 @@ protected:
     // Makes and creates the page on `start`, its document completed and
     // the log of that cleared.
     void Open(std::uint32_t start, std::size_t photos = 3) {
-        if (m_page)
+        if (m_page) {
             ASSERT_EQ(m_page->Destroy(nullptr), QXResult::Ok); // as the view service does
+        }
         m_loader->Fill(photos);
         m_page = std::make_shared<QXPhotoSliderView>(L"Folder", L"me", L"/album", start);
         ASSERT_EQ(m_page->Create(L"PhotoSlider", nullptr), QXResult::Ok);

@@ -267,8 +267,9 @@ TEST_F(SettingPagesTest, TheFilterAndTransitionPagesMarkTheCurrentChoiceAndSetTh
                   std::to_wstring(c.rows));
         EXPECT_EQ(Checked(*page, L".qx-choice", L"data-name"), c.marked) << N(c.start);
         EXPECT_EQ(Evaluate(*page, L"document.querySelector('.qx-choice').textContent"), L"Random");
-        if (c.screenshot)
+        if (c.screenshot) {
             EXPECT_FALSE(SaveScreenshot(c.screenshot).empty());
+        }
         const std::wstring row = std::wstring(L".qx-choice[data-name=\"") + c.choose + L"\"]";
         EXPECT_TRUE(AndWaitForFreshPage([&] { EXPECT_TRUE(Click(*page, row)) << N(row); }, c.view,
                                         L"document.querySelectorAll('.qx-choice').length === " +

@@ -252,8 +252,9 @@ TEST_F(SlideImageTest, OddPicturesNeverCrashPreparationOrAFilter) {
                 screen.dpi = dpi;
                 std::shared_ptr<LQXCVImage> image;
                 EXPECT_EQ(PrepareSlideImage(slide, filter, 1280, 720, screen, image), row.slide);
-                if (image)
+                if (image) {
                     EXPECT_EQ(image->m_image.size(), cv::Size(1280, 720));
+                }
             }
 
     // A 12000 × 12000 photo: shrunk into the canvas before the filter runs.

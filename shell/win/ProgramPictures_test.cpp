@@ -52,8 +52,9 @@ protected:
         fs::create_directories(Pictures());
     }
     void TearDown() override {
-        if (HasFailure() && m_x && m_x->MainWindow())
+        if (HasFailure() && m_x && m_x->MainWindow()) {
             EXPECT_TRUE(shelltest::SaveScreenshot(m_x->Grab(m_x->MainWindow()), "program-pictures-failure"));
+        }
         ProgramFixture::TearDown();
     }
 

@@ -114,8 +114,9 @@ TEST_F(ProgramWindowFrame, TheBorderRunsAlongEveryEdgeWithBothBarsAndTouchModeGr
     } modes[] = {{"normal", nullptr, 4}, {"touch", "run EnableTouchUI(true)", 8}};
     int normalTopBar = -1;
     for (const auto& m : modes) {
-        if (m.request)
+        if (m.request) {
             ASSERT_EQ(Ask(m.request), "ok 1") << m.mode;
+        }
         cv::Mat picture;
         std::string gaps = "nothing grabbed";
         int topBar = -1;

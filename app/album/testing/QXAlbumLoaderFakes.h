@@ -56,7 +56,7 @@ public:
 struct QXScriptedPage {
     int albums = 0;
     int items = 0;
-    std::wstring next;
+    std::wstring next{};
     bool downloadFails = false;
     bool parseFails = false;
     std::string body = "page";

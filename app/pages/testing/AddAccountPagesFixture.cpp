@@ -88,8 +88,9 @@ void AddOwnAccount(IQXPhotoService& photos, const wchar_t* siteName, const wchar
     ASSERT_EQ(account->SetPhotoSiteUniqueName(siteName), QXResult::Ok);
     ASSERT_EQ(account->SetUniqueName(accountName), QXResult::Ok);
     ASSERT_EQ(account->SetDisplayName(accountName), QXResult::Ok);
-    if (*accessToken)
+    if (*accessToken) {
         ASSERT_EQ(account->SetAccessToken(accessToken), QXResult::Ok);
+    }
     ASSERT_EQ(photos.AddAccount(account), QXResult::Ok);
 }
 
@@ -103,8 +104,9 @@ std::wstring AddAccountPagesFixture::DisplayNameOf(const wchar_t* siteName) {
     std::shared_ptr<IQXPhotoSite> site;
     std::wstring name;
     EXPECT_EQ(photos->FindSite(siteName, site), QXResult::Ok);
-    if (site)
+    if (site) {
         EXPECT_EQ(site->GetDisplayName(name), QXResult::Ok);
+    }
     return name;
 }
 

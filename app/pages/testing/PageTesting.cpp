@@ -94,8 +94,9 @@ std::wstring AddFolderAccount(QXPhotoService& photos, const fs::path& root) {
     EXPECT_EQ(photos.FindSite(L"Folder", site), QXResult::Ok);
     std::int32_t before = 0, after = 0;
     EXPECT_EQ(photos.GetAccountCount(before), QXResult::Ok);
-    if (site)
+    if (site) {
         EXPECT_EQ(site->StartAddAccount(nullptr), QXResult::Ok);
+    }
     QXPhotoSiteFolder::SetChooser({});
     EXPECT_EQ(photos.GetAccountCount(after), QXResult::Ok);
     EXPECT_EQ(after, before + 1);

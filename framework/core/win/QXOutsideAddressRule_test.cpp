@@ -37,8 +37,9 @@ protected:
         client->SetTemporaryFolder(LQXPath(ToWide(m_folder.Path().string())));
         EXPECT_EQ(client->SetTimeouts({std::chrono::seconds(10), 1, std::chrono::seconds(30)}), QXResult::Ok);
         EXPECT_EQ(client->SetPublicAddressesOnly(publicOnly), QXResult::Ok);
-        if (!m_certificate.certificate.empty())
+        if (!m_certificate.certificate.empty()) {
             EXPECT_EQ(client->SetCAFile(LQXPath(ToWide(m_certificate.certificate.string()))), QXResult::Ok);
+        }
         return client;
     }
 
