@@ -87,6 +87,8 @@ bool ReadPictureHeader(const LQXPath& path, QXPictureHeader& header) {
             read.width = decoder.Info().image_width;
             read.height = decoder.Info().image_height;
             read.heldCoefficientBytes = JpegHeldCoefficientBytes(decoder.Info());
+            read.printColours =
+                decoder.Info().jpeg_color_space == JCS_CMYK || decoder.Info().jpeg_color_space == JCS_YCCK;
         }
         header = read;
         return true;

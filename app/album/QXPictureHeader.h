@@ -20,6 +20,10 @@ struct QXPictureHeader {
     // components in scans of their own): libjpeg keeps every DCT coefficient
     // of the whole picture while it decodes, at any scale.
     std::uint64_t heldCoefficientBytes = 0;
+    // A JPEG in the colour spaces of print (CMYK or YCCK). Browsers do not
+    // agree on how such a file's inks are stored, so pages are not handed
+    // one as it is.
+    bool printColours = false;
 };
 
 // Reads the header of the regular file at `path` (never a FIFO or a

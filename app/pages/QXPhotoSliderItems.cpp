@@ -20,17 +20,20 @@ bool WritePicture(const LQXPath& path, int width, int height, std::wstring& out)
     return true;
 }
 
-// Whether `path` is the fallback picture, which a local photo takes as its
-// thumbnail when its own file gave none.
-bool IsFallbackPicture(const LQXPath& path) {
+// The path of the fallback picture, which a local photo takes as its
+// thumbnail when its own file gave none; empty without one. Looked up once
+// for a whole queue: the lookup looks at the theme's folders.
+std::wstring FallbackPictureText() {
     LQXPath fallback;
-    std::wstring pathText, fallbackText;
-    return FindFallbackPicture(fallback) && fallback.GetString(fallbackText) && path.GetString(pathText) &&
-           pathText == fallbackText;
+    std::wstring text;
+    if (FindFallbackPicture(fallback))
+        (void)fallback.GetString(text); // a path without text stays empty: nothing matches it
+    return text;
 }
 
-// `standIn` tells whether the thumb is the fallback picture.
-bool WriteThumb(IQXPhotoItem& item, std::wstring& out, bool& standIn) {
+// `standIn` tells whether the thumb is the fallback picture, whose path is
+// `fallbackText`.
+bool WriteThumb(IQXPhotoItem& item, const std::wstring& fallbackText, std::wstring& out, bool& standIn) {
     standIn = false;
     bool thumbnail = false;
     bool preview = false;
@@ -54,7 +57,8 @@ bool WriteThumb(IQXPhotoItem& item, std::wstring& out, bool& standIn) {
     // there (nothing to open then).
     // The picture that stands in for one that cannot be shown keeps its own
     // size: the page shows it so, not blown up to the photo's.
-    standIn = IsFallbackPicture(path);
+    std::wstring pathText;
+    standIn = !fallbackText.empty() && path.GetString(pathText) && pathText == fallbackText;
     if (sized && standIn)
         return WritePicture(path, width, height, out);
     QXContentCheck check;
@@ -93,13 +97,13 @@ bool WriteContent(IQXPhotoItem& item, std::wstring& out) {
     }
 }
 
-bool WriteItem(std::uint32_t index, IQXPhotoItem& item, std::wstring& out) {
+bool WriteItem(std::uint32_t index, IQXPhotoItem& item, const std::wstring& fallbackText, std::wstring& out) {
     std::wstring thumb, content;
     bool standIn = false;
     // A file that gave no thumbnail gives the browser nothing to decode
     // either, even when its header passed the check (pixels damaged past a
     // whole header): the page shows the fallback picture alone.
-    if (!WriteThumb(item, thumb, standIn) || (!standIn && !WriteContent(item, content)))
+    if (!WriteThumb(item, fallbackText, thumb, standIn) || (!standIn && !WriteContent(item, content)))
         return false;
     std::wstring description;
     (void)item.GetDescription(description); // none stays empty
@@ -119,9 +123,10 @@ bool WriteItem(std::uint32_t index, IQXPhotoItem& item, std::wstring& out) {
 
 bool BuildSliderItemsText(const QXSliderItemQueue& queue, std::wstring& text) {
     text.clear();
+    const std::wstring fallbackText = FallbackPictureText();
     for (const auto& [index, item] : queue) {
         std::wstring object;
-        if (!item || !WriteItem(index, *item, object))
+        if (!item || !WriteItem(index, *item, fallbackText, object))
             continue;
         if (!text.empty())
             text += L',';
