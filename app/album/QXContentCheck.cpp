@@ -35,7 +35,7 @@ QXContentCheck CheckPhotoContent(IQXPhotoItem& item) {
     // left to the program's own decoder too: the browser may paint it black.
     std::uint32_t declaredWidth = 0, declaredHeight = 0;
     if (check.path.Exists() && (!ProbeDecodablePictureFile(check.path, declaredWidth, declaredHeight) ||
-                                IsJpegCutShort(check.path))) {
+                                CheckJpegEnd(check.path) != QXJpegEnd::Whole)) {
         check.state = QXContentCheck::State::NoPicture;
         return check;
     }

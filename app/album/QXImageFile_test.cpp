@@ -348,9 +348,9 @@ TEST(QXPictureHeader, JpegsCutShortAreToldFromWholeOnes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(IsJpegCutShort(folder.Write("photo.jpg", c.bytes)), c.cutShort);
+        EXPECT_EQ(CheckJpegEnd(folder.Write("photo.jpg", c.bytes)) == QXJpegEnd::CutShort, c.cutShort);
     }
-    EXPECT_FALSE(IsJpegCutShort(folder.Path("missing.jpg")));
+    EXPECT_EQ(CheckJpegEnd(folder.Path("missing.jpg")), QXJpegEnd::Whole);
 }
 
 TEST(QXImageFile, CssTransformsOfEveryOrientation) {

@@ -20,11 +20,15 @@ public:
 
     // The next byte, or -1 at the end of the file, past the byte bound of
     // picture files, or once the calling thread's QXAbortScope asks to stop
-    // (asked at each block).
+    // (asked at each block; Stopped() tells).
     int Next() {
         if (m_at == m_size) {
-            if (m_read >= kQXMaxPictureFileBytes || QXAbortScope::IsAbortRequested())
+            if (m_read >= kQXMaxPictureFileBytes)
                 return -1;
+            if (QXAbortScope::IsAbortRequested()) {
+                m_stopped = true;
+                return -1;
+            }
             m_size = std::fread(m_buffer, 1, sizeof m_buffer, m_file);
             m_read += m_size;
             m_at = 0;
@@ -42,8 +46,11 @@ public:
         return true;
     }
 
+    bool Stopped() const { return m_stopped; }
+
 private:
     std::FILE* m_file;
+    bool m_stopped = false;
     unsigned char m_buffer[65536];
     std::size_t m_size = 0;
     std::size_t m_at = 0;
@@ -127,15 +134,16 @@ bool IsWithinCacheFileByteBound(const LQXPath& path, std::uint32_t width, std::u
     return !error && size <= CacheFileByteBound(width, height);
 }
 
-bool IsJpegCutShort(const LQXPath& path) {
+QXJpegEnd CheckJpegEnd(const LQXPath& path) {
     if (!IsPictureFileWithinBound(path))
-        return false; // no picture of its own: the content check refuses it anyway
+        return QXJpegEnd::Whole; // no picture of its own: the content check refuses it anyway
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.GetPath().c_str(), "rbe"));
     if (!file)
-        return false;
+        return QXJpegEnd::Whole;
     auto reader = std::make_unique<ByteReader>(file.get());
+    const auto cut = [&reader] { return reader->Stopped() ? QXJpegEnd::Stopped : QXJpegEnd::CutShort; };
     if (reader->Next() != 0xFF || reader->Next() != 0xD8)
-        return false; // not a JPEG
+        return reader->Stopped() ? QXJpegEnd::Stopped : QXJpegEnd::Whole; // not a JPEG
     // Markers and their segments; between them the scans' coded data, in
     // which a 0xFF byte is always followed by 0x00 or a restart marker.
     for (int byte = reader->Next(); byte >= 0; byte = reader->Next()) {
@@ -145,20 +153,20 @@ bool IsJpegCutShort(const LQXPath& path) {
         while (marker == 0xFF) // fill bytes
             marker = reader->Next();
         if (marker < 0)
-            return true;
+            return cut();
         if (marker == 0xD9)
-            return false; // end of image
+            return QXJpegEnd::Whole; // end of image
         if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
             continue; // stuffed byte, or a marker without a segment
         const int high = reader->Next();
         const int low = reader->Next();
         if (low < 0)
-            return true;
+            return cut();
         const std::size_t length = static_cast<std::size_t>(high) << 8 | static_cast<std::size_t>(low);
         if (length < 2 || !reader->Skip(length - 2))
-            return true;
+            return cut();
     }
-    return true;
+    return cut();
 }
 
 std::uint64_t JpegHeldCoefficientBytes(jpeg_decompress_struct& decompressor) {

@@ -53,16 +53,23 @@ std::uint64_t CacheFileByteBound(std::uint32_t width, std::uint32_t height);
 // size.
 bool IsWithinCacheFileByteBound(const LQXPath& path, std::uint32_t width, std::uint32_t height);
 
+// What a look for a JPEG's end-of-image marker found.
+enum class QXJpegEnd {
+    Whole,    // the end marker is there, or the file is no JPEG the check reads
+    CutShort, // the file ends before it (a copy or download cut short)
+    Stopped,  // the calling thread's QXAbortScope stopped the look: nothing is known
+};
+
 // Whether the file begins as a JPEG but ends before its end-of-image
-// marker (a copy or download cut short). Browsers show such a file
-// unreliably: what they paint of it, up to nothing at all, depends on how
-// its bytes reached their decoder. Reads the file up to its end marker,
-// skipping marker segments by their length, so the end marker of an
-// embedded thumbnail does not count; bytes after the end marker (a camera's
-// trailer) are not read. A file past kQXMaxPictureFileBytes is not read at
-// all (false: it is no picture the program shows); a check stopped by the
-// calling thread's QXAbortScope (asked at every 64 KiB read) answers true.
-bool IsJpegCutShort(const LQXPath& path);
+// marker. Browsers show such a file unreliably: what they paint of it, up
+// to nothing at all, depends on how its bytes reached their decoder. Reads
+// the file up to its end marker, skipping marker segments by their length,
+// so the end marker of an embedded thumbnail does not count; bytes after
+// the end marker (a camera's trailer) are not read. A file past
+// kQXMaxPictureFileBytes is not read at all (Whole: it is no picture the
+// program shows). The calling thread's QXAbortScope is asked at every
+// 64 KiB read.
+QXJpegEnd CheckJpegEnd(const LQXPath& path);
 
 // The bytes libjpeg keeps for the coefficients of a header it has read:
 // all of them for a file of several scans, none otherwise.

@@ -97,7 +97,7 @@ void RunEveryRoad(QXTestFolder& folder, const QXSlideScreen& screen, const LQXPa
     (void)tile.RemoveFile();
     std::uint32_t width = 0, height = 0;
     const bool probed = ProbeDecodablePictureFile(source, width, height);
-    check("content check", probed && !IsJpegCutShort(source), none);
+    check("content check", probed && CheckJpegEnd(source) == QXJpegEnd::Whole, none);
     for (int bound : {300, 1920}) {
         LQXPath target = folder.Path("cached");
         std::wstring extension;
