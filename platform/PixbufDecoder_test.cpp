@@ -387,6 +387,9 @@ TEST(PixbufDecoder, AGifIsReadNoFurtherThanTheSizeGiven) {
     ASSERT_TRUE(first.ok);
     const std::string small = folder.Write("two.gif", two).GetPath().native();
     const std::string large = folder.Write("many.gif", many).GetPath().native();
+    // A prefix too short to tell a GIF goes to gdk-pixbuf, which reads its
+    // list of loaders on its first use: the reads counted start after it.
+    ASSERT_TRUE(AsGdkPixbufShowsIt(small).ok);
     struct Case {
         const char* what;
         const std::string& file;
