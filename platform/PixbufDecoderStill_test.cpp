@@ -2,9 +2,10 @@
 // PNGs and BMPs of every layout (and JPEGs) give the pixels of both decoders
 // the program had before (gdk-pixbuf's whole-file loader, and OpenCV's
 // reader, which app/album used for them); damaged PNGs and BMPs give Failed
-// and print nothing on stderr; a stopped decode reads at most one block; no
-// read goes past the size given, and a file whose size changes while it is
-// read gives Failed; a descriptor of a FIFO or a folder gives Failed at once.
+// and print nothing on stderr; a size past the bound is refused before the
+// picture is allocated; a stopped decode reads at most one block; no read
+// goes past the size given, and a file whose size changes while it is read
+// gives Failed; a descriptor of a FIFO or a folder gives Failed at once.
 
 #include "platform/PixbufDecoder.h"
 
@@ -464,6 +465,27 @@ TEST(PixbufDecoderStill, ADamagedFileFailsWithoutAWordOnStderr) {
         EXPECT_FALSE(byName);
         EXPECT_TRUE(rgba.empty());
     }
+}
+
+// The size the loader announces is refused before the loader allocates the
+// picture: a run-length coded BMP that declares 20,000 x 10,001 (just past
+// the bound, in a few bytes) gives Failed, and its decode touches next to no
+// memory, where the BMP loader would clear the 763 MiB of the picture it
+// allocates.
+TEST(PixbufDecoderStill, ASizeBeyondTheBoundIsRefusedBeforeThePictureIsAllocated) {
+    QXTestFolder folder;
+    std::string bmp = Bmp(8, 2, 8, false, true).Bytes();
+    bmp.replace(18, 8, LittleEndian(20000) + LittleEndian(10001));
+    const std::string file = folder.Write("huge.bmp", bmp).GetPath().native();
+    DescriptorDecode decoded;
+    std::int64_t touchedMiB = 0;
+    {
+        platform::testing::TouchedMemory touched;
+        decoded = DecodeThroughDescriptor(file);
+        touchedMiB = touched.MiB();
+    }
+    EXPECT_EQ(decoded.outcome, QXWorkOutcome::Failed);
+    EXPECT_LE(touchedMiB, 64);
 }
 
 // Work stopped while it decodes reads no further: a QXAbortScope that asks

@@ -29,8 +29,6 @@
 #include <thread>
 #include <vector>
 
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -293,41 +291,7 @@ TEST(PixbufDecoder, AGifDecodeStoppedByItsAbortScopeGivesNoPicture) {
     }
 }
 
-namespace {
-
-// The memory this thread touches for the first time from its construction
-// on: its minor page faults, one a page. Transparent huge pages are off for
-// the process meanwhile, as one fault of a huge page maps 2 MiB and would
-// hide most of what is touched. Other threads and processes do not count,
-// so a loaded machine does not change it.
-class TouchedMemory {
-public:
-    TouchedMemory() : m_hugePagesWereOff(::prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0) == 1) {
-        EXPECT_EQ(::prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0), 0) << std::strerror(errno);
-        m_start = MinorFaults();
-    }
-    ~TouchedMemory() {
-        // Nothing to do if it fails: the setting only shapes how pages are
-        // mapped.
-        (void)::prctl(PR_SET_THP_DISABLE, m_hugePagesWereOff ? 1 : 0, 0, 0, 0);
-    }
-    TouchedMemory(const TouchedMemory&) = delete;
-    TouchedMemory& operator=(const TouchedMemory&) = delete;
-
-    std::int64_t MiB() const { return (MinorFaults() - m_start) * ::sysconf(_SC_PAGESIZE) / (1024 * 1024); }
-
-private:
-    static std::int64_t MinorFaults() {
-        rusage usage{};
-        EXPECT_EQ(::getrusage(RUSAGE_THREAD, &usage), 0) << std::strerror(errno);
-        return usage.ru_minflt;
-    }
-
-    bool m_hugePagesWereOff;
-    std::int64_t m_start = 0;
-};
-
-} // namespace
+using platform::testing::TouchedMemory;
 
 // A 16000 x 12000 GIF whose frame's data ends after its first 200 rows (a
 // few kilobytes that declare a canvas of 732 MiB) gives no picture, and its

@@ -1,21 +1,25 @@
 #pragma once
 
-// Helpers of the tests of platform/PixbufDecoder.h's descriptor road: a
-// decode through a descriptor opened here, and the bytes the calling thread
-// reads meanwhile.
+// Helpers of the tests of platform/PixbufDecoder.h: a decode through a
+// descriptor opened here, and the bytes the calling thread reads and the
+// memory it touches meanwhile.
 
 #include "framework/core/QXWorkOutcome.h"
 #include "platform/PixbufDecoder.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,6 +84,38 @@ private:
     }
 
     std::uint64_t m_own = 0, m_start = 0;
+};
+
+// The memory this thread touches for the first time from its construction
+// on: its minor page faults, one a page. Transparent huge pages are off for
+// the process meanwhile, as one fault of a huge page maps 2 MiB and would
+// hide most of what is touched. Other threads and processes do not count,
+// so a loaded machine does not change it.
+class TouchedMemory {
+public:
+    TouchedMemory() : m_hugePagesWereOff(::prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0) == 1) {
+        EXPECT_EQ(::prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0), 0) << std::strerror(errno);
+        m_start = MinorFaults();
+    }
+    ~TouchedMemory() {
+        // Nothing to do if it fails: the setting only shapes how pages are
+        // mapped.
+        (void)::prctl(PR_SET_THP_DISABLE, m_hugePagesWereOff ? 1 : 0, 0, 0, 0);
+    }
+    TouchedMemory(const TouchedMemory&) = delete;
+    TouchedMemory& operator=(const TouchedMemory&) = delete;
+
+    std::int64_t MiB() const { return (MinorFaults() - m_start) * ::sysconf(_SC_PAGESIZE) / (1024 * 1024); }
+
+private:
+    static std::int64_t MinorFaults() {
+        rusage usage{};
+        EXPECT_EQ(::getrusage(RUSAGE_THREAD, &usage), 0) << std::strerror(errno);
+        return usage.ru_minflt;
+    }
+
+    bool m_hugePagesWereOff;
+    std::int64_t m_start = 0;
 };
 
 } // namespace platform::testing
