@@ -5,10 +5,9 @@
 // besides (gdk-pixbuf 2.42):
 // - The PNG loader (libpng's reader fed piece by piece) silences libpng's
 //   warnings and turns its errors into a GError; the BMP loader reports in
-//   GErrors only. Neither logs through GLib for bad input, so nothing
-//   reaches stderr and no log handler is needed. (Checked by feeding both
-//   some 180,000 damaged files, cut and with bytes changed, in pieces of
-//   every size: stderr stayed empty.)
+//   GErrors only. Neither logs through GLib for bad input. (Checked by
+//   feeding both some 180,000 damaged files, cut and with bytes changed, in
+//   pieces of every size: stderr stayed empty.)
 // - But both take a file that ends early for a whole one: the PNG loader
 //   reports no error once it has allocated the picture, whatever rows are
 //   missing (a cut file, or image data that ends or breaks before the last
