@@ -54,8 +54,4 @@ bool DecodeFirstFrame(const std::string& fileName, int& width, int& height, std:
 bool DecodeWithGdkPixbuf(const std::string& fileName, int& width, int& height,
                          std::vector<std::uint8_t>& rgba);
 
-// TEMPORARY (replaced by the descriptor road): decodes through the open file
-// description of `fd`.
-QXWorkOutcome DecodeFirstFrame(int fd, std::uint64_t size, int& width, int& height, std::vector<std::uint8_t>& rgba);
-
 } // namespace platform

@@ -27,7 +27,7 @@ std::uint32_t BigEndian32(const std::uint8_t* bytes) {
            std::uint32_t(bytes[3]);
 }
 
-// The samples of a pixel for a colour type of the PNG specification, when
+// The samples of a pixel for a colour type of the PNG format, when
 // `depth` is one of the depths it allows; 0 otherwise.
 int SamplesPerPixel(int colourType, int depth) {
     const bool byteDepth = depth == 8 || depth == 16;
@@ -170,7 +170,7 @@ std::size_t PngWalk::Feed(const std::uint8_t* bytes, std::size_t count) {
 void PngWalk::HeaderRead() {
     const std::uint32_t length = BigEndian32(m_field.data());
     m_type = BigEndian32(m_field.data() + 4);
-    // The specification's bound on a chunk's length; and IHDR first, of its
+    // PNG's own bound on a chunk's length; and IHDR first, of its
     // 13 bytes.
     if (length > 0x7FFFFFFFu || (m_first != (m_type == kIHDR)) || (m_type == kIHDR && length != 13)) {
         m_phase = Phase::Broken;
