@@ -15,9 +15,6 @@ FileKey KeyOf(const struct stat& status) {
             status.st_mtim.tv_nsec, status.st_ctim.tv_sec, status.st_ctim.tv_nsec};
 }
 
-// Some 100 bytes a file: a few megabytes for the largest libraries.
-constexpr std::size_t kMostFilesKept = 50'000;
-
 struct FactsStore {
     std::mutex lock;
     std::map<FileKey, QXPictureFacts> facts;
@@ -48,7 +45,7 @@ void KeepPictureFacts(const struct stat& status, const QXPictureFacts& facts) {
     auto [kept, added] = store.facts.try_emplace(key);
     if (added) {
         store.order.push_back(key);
-        if (store.order.size() > kMostFilesKept) {
+        if (store.order.size() > kQXMostPictureFactsKept) {
             store.facts.erase(store.order.front());
             store.order.pop_front();
         }

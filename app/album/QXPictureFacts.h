@@ -2,6 +2,7 @@
 
 #include "app/album/QXPictureHeader.h"
 
+#include <cstddef>
 #include <cstdint>
 
 #include <sys/stat.h>
@@ -32,9 +33,12 @@ struct QXPictureFacts {
 // Thread-safe.
 bool FindPictureFacts(const struct stat& status, QXPictureFacts& facts);
 
+// At most this many files are kept (some 100 bytes each: a few megabytes
+// for the largest libraries); past that the oldest are forgotten.
+inline constexpr std::size_t kQXMostPictureFactsKept = 50'000;
+
 // Keeps what `facts` knows (the parts marked known) for the file, beside
-// what was kept of it before. Thread-safe. At most a few ten thousand files
-// are kept; past that the oldest are forgotten.
+// what was kept of it before. Thread-safe.
 void KeepPictureFacts(const struct stat& status, const QXPictureFacts& facts);
 
 // Forgets every file (tests that count what each road reads).
