@@ -5,19 +5,25 @@
 // check whose work was stopped keeps what was found before.
 
 #include "app/album/QXContentCheck.h"
+#include "app/album/QXJpegDecoder.h"
 #include "app/album/QXPhotoCachePaths.h"
 #include "app/album/QXPhotoContentBound.h"
 #include "app/album/QXPhotoItemCache.h"
 #include "app/album/QXPhotoItemFile.h"
+#include "app/album/QXPictureFacts.h"
 #include "app/album/testing/QXAlbumTestServices.h"
 #include "app/album/testing/QXShownPictures.h"
+#include "app/album/testing/QXSlowPictures.h"
 #include "app/album/testing/QXTestPhotoAccount.h"
+#include "app/album/testing/QXThreadReads.h"
 #include "framework/core/QXAbortScope.h"
 #include "framework/core/QXDecodeBudget.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -70,12 +76,30 @@ const char* StateName(QXContentCheck::State state) {
         return "Unknown";
     case QXContentCheck::State::Ready:
         return "Ready";
+    case QXContentCheck::State::Unmade:
+        return "Unmade";
     }
     return "?";
 }
 
 std::string Text(const LQXPath& path) {
     return path.GetPath().string();
+}
+
+// The opens an inotify watch has seen since it was last asked.
+int Opens(int watch) {
+    int opens = 0;
+    alignas(inotify_event) char events[4096];
+    for (;;) {
+        const ssize_t read = ::read(watch, events, sizeof events);
+        if (read <= 0)
+            return opens;
+        for (ssize_t at = 0; at < read;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            opens += (event->mask & IN_OPEN) != 0;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
 }
 
 // The files of `folder` whose names tell a temporary file.
@@ -128,8 +152,8 @@ protected:
         return photo;
     }
 
-    static QXContentCheck Checked(IQXPhotoItem& photo) {
-        (void)photo.CheckContent(); // always Ok
+    static QXContentCheck Checked(IQXPhotoItem& photo, QXShownPictureWork work = QXShownPictureWork::Make) {
+        (void)photo.CheckContent(work); // always Ok
         QXContentCheck check;
         EXPECT_EQ(photo.GetCheckedContent(check), QXResult::Ok);
         return check;
@@ -153,7 +177,17 @@ TEST_P(ShownPictureTest, ReadyAsItIsOrFromTheProgramsOwnDecode) {
     // photo's orientation, as it turns the file itself and its thumbnail.
     const unsigned stored = c.orientation;
 
+    // Opened once for the whole check: its header, its end and its decode
+    // all read through one descriptor.
+    ForgetPictureFacts();
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    // Its reads and closes too: inotify folds an event into the same one
+    // unread just before it.
+    ASSERT_GE(inotify_add_watch(watch, file.c_str(), IN_OPEN | IN_ACCESS | IN_CLOSE), 0);
     const QXContentCheck check = Checked(*photo);
+    EXPECT_EQ(Opens(watch), 1) << "the picture file is opened once";
+    ::close(watch);
     switch (c.found) {
     case Found::File:
         EXPECT_EQ(StateName(check.state), std::string("Ready"));
@@ -208,12 +242,21 @@ INSTANTIATE_TEST_SUITE_P(Pictures, ShownPictureTest, ::testing::Combine(::testin
     });
 // clang-format on
 
-// The shown picture is made once: a second check takes it as it is. A
-// picture changed since, and a changed largest monitor, make it again.
+// The shown picture is made once, and only by a check that may make it (the
+// pictures' pass): a check of the tiles' passes before it is made finds it
+// Unmade at the size it will have and writes nothing; one after takes it.
+// A second check takes it as it is. A picture changed since, and a changed
+// largest monitor, make it again.
 TEST_F(ContentCheckTest, TheShownPictureIsMadeOnceAndAgainForAChangedPictureOrScreen) {
     std::string file, shown;
     auto photo = Photo(Where::Local, albumtesting::ShownKindJpeg(ShownKind::CutShort, 640, 480), file, shown);
+    const QXContentCheck tile = Checked(*photo, QXShownPictureWork::TakeOnly);
+    EXPECT_EQ(StateName(tile.state), std::string("Unmade"));
+    EXPECT_EQ(Text(tile.path), file);
+    EXPECT_EQ(cv::Size(tile.width, tile.height), cv::Size(640, 480));
+    EXPECT_FALSE(fs::exists(shown)) << "made in a tile's pass";
     ASSERT_EQ(StateName(Checked(*photo).state), std::string("Ready"));
+    EXPECT_EQ(Text(Checked(*photo, QXShownPictureWork::TakeOnly).path), shown);
     struct stat first {};
     ASSERT_EQ(::stat(shown.c_str(), &first), 0);
     QXContentCheck again = Checked(*photo);
@@ -252,6 +295,49 @@ TEST_F(ContentCheckTest, AFileWithTheLongestNameHasItsShownPictureUnderItsCacheN
         PhotosFolder() + "/site/me/trip/" + ToUTF8(CacheFileName(ToWide(name))) + ".shown.jpe";
     EXPECT_EQ(Text(check.path), shown);
     albumtesting::ExpectShownPictureOf(shown, file, 0, {320, 240});
+}
+
+// The decode of a shown picture is bounded as every decode of the program:
+// a cut JPEG followed by 64 MiB of zeros is shown from what it has, its
+// check reading a few MiB of it (the stray bytes' bound, once for the walk
+// to its end and once for the decode); a cut JPEG of more scans than the
+// bound is refused by its decoder, so it gets no shown picture and is kept
+// refused, as the tiles and slides take it; one scan fewer is shown.
+TEST_F(ContentCheckTest, TheShownPicturesDecodeKeepsTheDecodersBounds) {
+    std::string cut = albumtesting::ShownKindJpeg(ShownKind::CutShort, 640, 480);
+    const std::string file = Root() + "/trip/tail.jpg";
+    ASSERT_TRUE(albumtesting::WriteWithSparseTail(file, cut, cut.size() + (std::uintmax_t{64} << 20)));
+    QXPhotoItemFile tail{LQXPath(ToWide(file))};
+    (void)tail.SetAccount(m_account); // always Ok
+    const std::uintmax_t before = albumtesting::ThreadBytesRead();
+    const QXContentCheck check = Checked(tail);
+    const std::uintmax_t read = albumtesting::ThreadBytesRead() - before;
+    EXPECT_EQ(StateName(check.state), std::string("Ready"));
+    EXPECT_EQ(cv::Size(check.width, check.height), cv::Size(640, 480));
+    EXPECT_LT(read, std::uintmax_t{16} << 20) << "of a file of 64 MiB and more";
+
+    struct Case {
+        int scans;
+        const char* state;
+    };
+    for (const Case c : {Case{kQXJpegScanBound, "Ready"}, Case{kQXJpegScanBound + 1, "NoPicture"}}) {
+        SCOPED_TRACE(std::to_string(c.scans) + " scans");
+        std::string scans = albumtesting::ProgressiveBareScans(64, 48, c.scans);
+        scans.resize(scans.size() - 2); // no end marker
+        const std::string path = Root() + "/trip/scans-" + std::to_string(c.scans) + ".jpg";
+        ASSERT_TRUE(albumtesting::WriteBytes(path, scans));
+        QXPhotoItemFile photo{LQXPath(ToWide(path))};
+        (void)photo.SetAccount(m_account); // always Ok
+        EXPECT_EQ(StateName(Checked(photo).state), std::string(c.state));
+        LQXPath shown;
+        ASSERT_EQ(photo.GetShownPicturePath(shown), QXResult::Ok);
+        EXPECT_EQ(shown.Exists(), c.scans == kQXJpegScanBound);
+        // Kept as the decode found it: a later check of a tile's pass reads
+        // no further than the kept refusal.
+        EXPECT_EQ(StateName(Checked(photo, QXShownPictureWork::TakeOnly).state), std::string(c.state));
+        std::shared_ptr<LQXCVImage> slide;
+        EXPECT_EQ(LoadImageFile(LQXPath(ToWide(path)), slide, false), c.scans == kQXJpegScanBound);
+    }
 }
 
 // A check stopped at any point of its work (its header read, its walk to
@@ -302,13 +388,14 @@ TEST_F(ContentCheckTest, AStoppedCheckKeepsWhatWasFoundBefore) {
         for (int stop = 1; stop <= asks; ++stop) {
             SCOPED_TRACE(std::string(stays ? "stopped from" : "stopped only at") + " ask " +
                          std::to_string(stop) + " of " + std::to_string(asks));
+            ForgetPictureFacts(); // every step reads the file again
             int asked = 0;
             {
                 const QXAbortScope stopping([&] {
                     ++asked;
                     return stays ? asked >= stop : asked == stop;
                 });
-                (void)photo->CheckContent(); // always Ok
+                (void)photo->CheckContent(QXShownPictureWork::Make); // always Ok
             }
             expectKept();
             if (HasFailure())
@@ -326,7 +413,7 @@ TEST_F(ContentCheckTest, AStoppedCheckKeepsWhatWasFoundBefore) {
         const auto start = std::chrono::steady_clock::now();
         {
             const QXAbortScope stopping([&] { return std::chrono::steady_clock::now() - start > 300ms; });
-            (void)photo->CheckContent(); // always Ok
+            (void)photo->CheckContent(QXShownPictureWork::Make); // always Ok
         }
         expectKept();
     }

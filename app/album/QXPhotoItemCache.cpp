@@ -97,8 +97,8 @@ QXResult QXPhotoItemCache::GetShownPicturePath(LQXPath& path) {
     return QXResult::Ok;
 }
 
-QXResult QXPhotoItemCache::CheckContent() {
-    m_contentCheck.Check(*this,
+QXResult QXPhotoItemCache::CheckContent(QXShownPictureWork work) {
+    m_contentCheck.Check(*this, work,
                          [this](LQXPath& place) { return GetShownPicturePath(place) == QXResult::Ok; });
     return QXResult::Ok;
 }

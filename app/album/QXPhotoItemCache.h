@@ -34,7 +34,7 @@ public:
     QXResult StoreContentFile(const LQXPath& file);
     // Looks at the picture file (CheckPhotoContent); its shown picture,
     // when it needs one, lies at GetShownPicturePath. Ok.
-    QXResult CheckContent() override;
+    QXResult CheckContent(QXShownPictureWork work) override;
     QXResult GetCheckedContent(QXContentCheck& check) override;
     // The place of the program's own decode of the picture when the pages
     // are not handed the file as it is (CheckPhotoContent): beside the

@@ -321,8 +321,8 @@ QXResult QXPhotoItemFile::GetShownPicturePath(LQXPath& path) {
     return QXResult::Ok;
 }
 
-QXResult QXPhotoItemFile::CheckContent() {
-    m_contentCheck.Check(*this,
+QXResult QXPhotoItemFile::CheckContent(QXShownPictureWork work) {
+    m_contentCheck.Check(*this, work,
                          [this](LQXPath& place) { return GetShownPicturePath(place) == QXResult::Ok; });
     return QXResult::Ok;
 }

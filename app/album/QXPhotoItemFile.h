@@ -57,7 +57,7 @@ public:
     QXResult DownloadContent() override { return QXResult::NotImplemented; }
     // Looks at the file (CheckPhotoContent); its shown picture, when it
     // needs one, lies at GetShownPicturePath. Ok.
-    QXResult CheckContent() override;
+    QXResult CheckContent(QXShownPictureWork work) override;
     QXResult GetCheckedContent(QXContentCheck& check) override;
     // The place of the program's own decode of the file when the pages are
     // not handed the file as it is (CheckPhotoContent): beside the

@@ -167,12 +167,13 @@ protected:
     }
     std::string Root() const { return m_folder.Root() + "/root"; }
 
-    // The item written for the file at trip/<name> once the worker is done.
-    std::wstring ItemOf(const std::string& name) {
+    // The item written for the file at trip/<name> once the worker is done
+    // (the pictures' pass, or with TakeOnly a tile's).
+    std::wstring ItemOf(const std::string& name, QXShownPictureWork work = QXShownPictureWork::Make) {
         auto photo = std::make_shared<QXPhotoItemFile>(LQXPath(ToWide(Root() + "/trip/" + name)));
         (void)photo->SetAccount(m_account); // always Ok
         (void)photo->DownloadThumbnail();   // False when it cannot be made: the fallback stands in
-        (void)photo->CheckContent();        // always Ok
+        (void)photo->CheckContent(work);    // always Ok
         std::wstring text;
         EXPECT_TRUE(BuildSliderItemsText({{0, photo}}, text)) << name;
         return text;
@@ -231,8 +232,9 @@ TEST_F(SliderItemsOfLocalFiles, APictureWithDamagedPixelsShowsOnlyTheFallbackAtI
 // print) come to the page from the program's own decode, kept beside the
 // thumbnail, at the size the slider shows photos (the largest monitor, 1000
 // here), in the colours the program reads from them; the thumbnail is laid
-// out at that size. An ordinary JPEG is handed over as it is, at its own
-// size.
+// out at that size, also before the decode is made (a tile's pass makes
+// none): then the page has the thumbnail alone. An ordinary JPEG is handed
+// over as it is, at its own size.
 TEST_F(SliderItemsOfLocalFiles, PicturesTheBrowserIsNotHandedAsTheyAreComeFromTheProgramsDecode) {
     using albumtesting::ShownKind;
     SetLargestMonitorDimension(1000);
@@ -257,6 +259,11 @@ TEST_F(SliderItemsOfLocalFiles, PicturesTheBrowserIsNotHandedAsTheyAreComeFromTh
             albumtesting::WriteBytes(file, albumtesting::ShownKindJpeg(c.kind, c.size.width, c.size.height)));
         const std::string thumbnail = PhotosFolder() + "/site/me/trip/" + c.name;
         const std::string picture = c.decoded ? thumbnail + ".shown.jpe" : file;
+        if (c.decoded) {
+            EXPECT_EQ(ItemOf(c.name, QXShownPictureWork::TakeOnly),
+                      L"{\"index\":0,\"thumb\":" + PictureText(thumbnail, c.shown.width, c.shown.height) +
+                          texts);
+        }
         EXPECT_EQ(ItemOf(c.name),
                   L"{\"index\":0,\"thumb\":" + PictureText(thumbnail, c.shown.width, c.shown.height) +
                       L",\"content\":" + PictureText(picture, c.shown.width, c.shown.height) + texts);
