@@ -20,8 +20,9 @@ public:
     virtual QXResult IsContentCached(bool& cached) = 0;
     virtual QXResult DownloadContent() = 0;
     // Worker threads: looks at the picture's file and keeps what it gives
-    // (CheckPhotoContent). Ok.
-    virtual QXResult CheckContent() = 0;
+    // (CheckPhotoContent); `work` tells whether a shown picture is made.
+    // Ok.
+    virtual QXResult CheckContent(QXShownPictureWork work) = 0;
     // What the last CheckContent found; reads no file. Ok.
     virtual QXResult GetCheckedContent(QXContentCheck& check) = 0;
 };

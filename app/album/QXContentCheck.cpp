@@ -1,8 +1,24 @@
 #include "app/album/QXContentCheck.h"
 
 #include "app/album/IQXPhotoItem.h"
+#include "app/album/LQXImageCodecs.h"
+#include "app/album/QXFitSize.h"
+#include "app/album/QXJpegDecoder.h"
+#include "app/album/QXPhotoCacheFiles.h"
+#include "app/album/QXPhotoContentBound.h"
+#include "app/album/QXPictureFile.h"
 #include "app/album/QXPictureHeader.h"
+#include "framework/core/QXDecodeBudget.h"
 #include "framework/core/QXImageSize.h"
+#include "framework/core/QXWorkOutcome.h"
+
+#include <fstream>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <opencv2/imgproc.hpp>
 
 namespace {
 
@@ -16,38 +32,255 @@ void ReadThumbnailSize(IQXPhotoItem& item) {
         (void)item.GetPreviewSize(width, height);
 }
 
-} // namespace
+// Whether the shown picture at `shown` carries the modification time of the
+// picture file as it was opened: made from the picture as it is now.
+bool IsStampedAs(const QXPictureFile& picture, const LQXPath& shown) {
+    struct stat status {};
+    const timespec& time = picture.File().Status().st_mtim;
+    return ::stat(shown.GetPath().c_str(), &status) == 0 && status.st_mtim.tv_sec == time.tv_sec &&
+           status.st_mtim.tv_nsec == time.tv_nsec;
+}
 
-QXContentCheck CheckPhotoContent(IQXPhotoItem& item) {
-    ReadThumbnailSize(item);
-    QXContentCheck check;
+bool StampAs(const QXPictureFile& picture, const LQXPath& shown) {
+    const timespec times[2] = {{0, UTIME_OMIT}, picture.File().Status().st_mtim};
+    return ::utimensat(AT_FDCWD, shown.GetPath().c_str(), times, 0) == 0;
+}
+
+// The size of the shown picture of a picture of the header's size (within
+// the decodable bound, so its sides are ints): fitted into the bound.
+bool ShownSize(const QXPictureHeader& header, int bound, cv::Size& size) {
+    int width = 0, height = 0;
+    if (header.width > kQXMaxPictureSide || header.height > kQXMaxPictureSide ||
+        !FitSizeToScreen(static_cast<int>(header.width), static_cast<int>(header.height), bound, width,
+                         height))
+        return false;
+    size = cv::Size(width, height);
+    return true;
+}
+
+// Whether `shown` is the shown picture of `picture` as it is now: stamped
+// with its time, a JPEG of `size`. Its path and size go to `check`.
+bool TakeShownPicture(const QXPictureFile& picture, const cv::Size& size, const LQXPath& shown,
+                      QXContentCheck& check) {
+    QXPictureHeader made;
+    if (!IsStampedAs(picture, shown) || !ReadPictureHeader(shown, made) || made.type != QXImageType::JPEG ||
+        cv::Size(static_cast<int>(made.width), static_cast<int>(made.height)) != size)
+        return false;
+    check.path = shown;
+    check.width = size.width;
+    check.height = size.height;
+    return true;
+}
+
+// The largest of 8, 4 and 2 at which the decoder's scaled picture still
+// covers `wanted` in both sides; else 1. A large photo is never decoded
+// whole to be made small.
+int CoveringReduction(std::uint32_t width, std::uint32_t height, const cv::Size& wanted) {
+    for (int reduction : {8, 4, 2}) {
+        const auto r = static_cast<std::uint32_t>(reduction);
+        if (width / r >= static_cast<std::uint32_t>(wanted.width) &&
+            height / r >= static_cast<std::uint32_t>(wanted.height))
+            return reduction;
+    }
+    return 1;
+}
+
+// How a decode that gave no picture ended: stopped when its own decoder
+// says so; else the file is refused, as every other road of the program
+// keeps it.
+QXWorkOutcome Refusal(const QXJpegDecoder& decoder, QXPictureFile& picture) {
+    if (decoder.WasAborted())
+        return QXWorkOutcome::Stopped;
+    picture.KeepRefused();
+    return QXWorkOutcome::Failed;
+}
+
+// Decodes the JPEG as the program decodes photos (its own decoder, within
+// its bounds, the colours of print as other readers show them, the rows of
+// a file cut short that are not there grey) into blue-green-red at `size`,
+// as it is stored: the page turns it by the photo's orientation as it turns
+// the thumbnail. Done with `out`; Failed when the file gives no picture;
+// Stopped when the work was stopped, in its wait for the decode budget or
+// in the decode.
+QXWorkOutcome DecodeShownPicture(QXPictureFile& picture, const QXPictureHeader& header, const cv::Size& size,
+                                 cv::Mat& out) {
+    const int reduction = CoveringReduction(header.width, header.height, size);
+    const auto r = static_cast<std::uint64_t>(reduction);
+    const std::uint64_t decodedPixels = ((header.width + r - 1) / r) * ((header.height + r - 1) / r);
+    // Held until the shown picture is encoded: the decoded picture, the
+    // fitted one and its encoded bytes (fewer than its pixels').
+    const QXDecodeTicket ticket(PictureDecodeBytes(header, decodedPixels, 3) +
+                                std::uint64_t(size.width) * std::uint64_t(size.height) * 6);
+    if (!ticket.Held())
+        return QXWorkOutcome::Stopped; // the wait was given up
+    QXJpegDecoder decoder;
+    if (!decoder.Open(picture.File()))
+        return Refusal(decoder, picture);
+    decoder.Info().scale_num = 1;
+    decoder.Info().scale_denom = static_cast<unsigned>(reduction);
+    if (!decoder.SetOutput(QXJpegOutput::Bgr) || !decoder.Start())
+        return Refusal(decoder, picture);
+    const jpeg_decompress_struct& info = decoder.Info();
+    cv::Mat decoded(static_cast<int>(info.output_height), static_cast<int>(info.output_width), CV_8UC3);
+    if (!decoder.ReadAllRows(decoded.data, decoded.step[0]))
+        return Refusal(decoder, picture);
+    if (decoded.size() != size)
+        cv::resize(decoded, out, size, 0, 0, cv::INTER_AREA); // only ever shrunk
+    else
+        out = decoded;
+    return out.empty() ? QXWorkOutcome::Failed : QXWorkOutcome::Done;
+}
+
+// Writes `bytes` to the new file `path`; a file partly written is removed.
+bool WriteFile(const LQXPath& path, const std::vector<uchar>& bytes) {
+    {
+        std::ofstream file(path.GetPath(), std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        file.close();
+        if (file)
+            return true;
+    }
+    (void)path.RemoveFile(); // nothing there when it could not be made
+    return false;
+}
+
+// Makes the shown picture of the JPEG `picture` at `shown` at `size` (see
+// CheckPhotoContent); its path and size go to `check`. Failed when the file
+// gives no picture or the shown picture cannot be written; Stopped when the
+// decode was stopped (nothing is written then).
+QXWorkOutcome MakeShownPicture(QXPictureFile& picture, const QXPictureHeader& header, const cv::Size& size,
+                               const LQXPath& shown, QXContentCheck& check) {
+    std::vector<uchar> bytes;
+    try {
+        cv::Mat decoded;
+        const QXWorkOutcome outcome = DecodeShownPicture(picture, header, size, decoded);
+        if (outcome != QXWorkOutcome::Done)
+            return outcome;
+        if (!lqx::EncodeImage(".jpg", decoded, bytes) ||
+            bytes.size() > CacheFileByteBound(static_cast<std::uint32_t>(size.width),
+                                              static_cast<std::uint32_t>(size.height)))
+            return QXWorkOutcome::Failed;
+    } catch (const std::exception&) {
+        return QXWorkOutcome::Failed; // memory ran short, or the library refused
+    }
+    // Written beside its place, stamped and renamed, so a page never shows
+    // half of it; one made from an older picture, or at another bound, goes.
+    const LQXPath temporary = MakeUniqueSiblingPath(shown, L"___tmp___");
+    if (!WriteFile(temporary, bytes) || !StampAs(picture, temporary)) {
+        (void)temporary.RemoveFile(); // gone already when the write failed
+        return QXWorkOutcome::Failed;
+    }
+    if (shown.Exists())
+        (void)shown.RemoveFile(); // out of date; a file that cannot go fails the publishing below
+    if (!PublishFileNoReplace(temporary, shown)) {
+        (void)temporary.RemoveFile(); // nothing else holds it
+        // Another check of the same photo made it meanwhile.
+        return TakeShownPicture(picture, size, shown, check) ? QXWorkOutcome::Done : QXWorkOutcome::Failed;
+    }
+    check.path = shown;
+    check.width = size.width;
+    check.height = size.height;
+    return QXWorkOutcome::Done;
+}
+
+// The check of a JPEG that pages get from its shown picture.
+void LookAtShownPicture(QXPictureFile& picture, const QXPictureHeader& header, QXShownPictureWork work,
+                        const QXShownPicturePlace& shownPlace, QXWorkOutcome& outcome,
+                        QXContentCheck& check) {
+    outcome = QXWorkOutcome::Done;
+    cv::Size size;
+    LQXPath shown;
+    if (!ShownSize(header, GetPhotoContentBound(), size) || !shownPlace || !shownPlace(shown)) {
+        check = {QXContentCheck::State::NoPicture, check.path, 0, 0};
+        return;
+    }
+    if (TakeShownPicture(picture, size, shown, check)) {
+        check.state = QXContentCheck::State::Ready;
+        return;
+    }
+    if (work == QXShownPictureWork::TakeOnly) {
+        check.state = QXContentCheck::State::Unmade;
+        check.width = size.width;
+        check.height = size.height;
+        return;
+    }
+    const LQXPath file = check.path;
+    outcome = MakeShownPicture(picture, header, size, shown, check);
+    if (outcome == QXWorkOutcome::Done)
+        check.state = QXContentCheck::State::Ready;
+    else if (outcome == QXWorkOutcome::Failed)
+        check = {QXContentCheck::State::NoPicture, file, 0, 0};
+    if (outcome != QXWorkOutcome::Stopped)
+        outcome = QXWorkOutcome::Done;
+}
+
+// CheckPhotoContent past the thumbnail's size.
+QXWorkOutcome LookAtContent(IQXPhotoItem& item, QXShownPictureWork work,
+                            const QXShownPicturePlace& shownPlace, QXContentCheck& check) {
     bool cached = false;
     if (item.IsContentCached(cached) != QXResult::Ok || !cached) {
         check.state = QXContentCheck::State::NotCached;
-        return check;
+        return QXWorkOutcome::Done;
     }
     if (item.GetContentPath(check.path) != QXResult::Ok) {
         check.state = QXContentCheck::State::Unknown;
-        return check;
+        return QXWorkOutcome::Done;
+    }
+    QXPictureFile picture;
+    if (!picture.Open(check.path)) {
+        if (!check.path.Exists()) {
+            // Not there (gone since it was found): the size the photo knows.
+            check.state = item.GetContentSize(check.width, check.height) == QXResult::Ok
+                              ? QXContentCheck::State::Ready
+                              : QXContentCheck::State::Unknown;
+        } else {
+            check.state = QXContentCheck::State::NoPicture; // no regular file within the bound
+        }
+        return QXWorkOutcome::Done;
     }
     // A file that is there but empty, damaged or declaring more than the
-    // program decodes: the browser would try it whole. A JPEG cut short is
-    // left to the program's own decoder too: the browser may paint it black.
-    std::uint32_t declaredWidth = 0, declaredHeight = 0;
-    if (check.path.Exists() && (!ProbeDecodablePictureFile(check.path, declaredWidth, declaredHeight) ||
-                                CheckJpegEnd(check.path) != QXJpegEnd::Whole)) {
+    // program decodes: the browser would try it whole.
+    QXPictureHeader header;
+    const QXWorkOutcome probed = picture.Probe(header);
+    if (probed == QXWorkOutcome::Stopped)
+        return probed;
+    if (probed == QXWorkOutcome::Failed) {
         check.state = QXContentCheck::State::NoPicture;
-        return check;
+        return QXWorkOutcome::Done;
     }
-    check.state = item.GetContentSize(check.width, check.height) == QXResult::Ok
-                      ? QXContentCheck::State::Ready
-                      : QXContentCheck::State::Unknown;
-    return check;
+    // A JPEG cut short may be painted black, or not at all, by the browser,
+    // and one in the colours of print in the wrong inks: the page gets the
+    // program's own decode in its place.
+    const QXJpegEnd end = picture.FindJpegEnd(); // Whole for other kinds
+    if (end == QXJpegEnd::Stopped)
+        return QXWorkOutcome::Stopped;
+    if (end == QXJpegEnd::CutShort || header.printColours) {
+        QXWorkOutcome outcome = QXWorkOutcome::Done;
+        LookAtShownPicture(picture, header, work, shownPlace, outcome, check);
+        return outcome;
+    }
+    // As its header tells it, which is how the browser shows it.
+    check.state = QXContentCheck::State::Ready;
+    check.width = static_cast<int>(header.width); // within the decodable bound
+    check.height = static_cast<int>(header.height);
+    return QXWorkOutcome::Done;
 }
 
-void QXContentCheckRecord::Check(IQXPhotoItem& item) {
+} // namespace
+
+bool CheckPhotoContent(IQXPhotoItem& item, QXShownPictureWork work, const QXShownPicturePlace& shownPlace,
+                       QXContentCheck& check) {
+    ReadThumbnailSize(item);
+    check = {};
+    return LookAtContent(item, work, shownPlace, check) == QXWorkOutcome::Done;
+}
+
+void QXContentCheckRecord::Check(IQXPhotoItem& item, QXShownPictureWork work,
+                                 const QXShownPicturePlace& shownPlace) {
     std::lock_guard checking(m_checking);
-    QXContentCheck check = CheckPhotoContent(item);
+    QXContentCheck check;
+    if (!CheckPhotoContent(item, work, shownPlace, check))
+        return; // stopped: nothing is known, and what was found before stays
     std::lock_guard lock(m_lock);
     m_check = std::move(check);
 }

@@ -2,6 +2,7 @@
 
 #include "framework/core/LQXPath.h"
 
+#include <functional>
 #include <mutex>
 
 class IQXPhotoItem;
@@ -12,9 +13,11 @@ struct QXContentCheck {
     enum class State {
         Unchecked, // no worker has looked yet
         NotCached, // no picture file yet
-        NoPicture, // a file that gives no size the program decodes, or is cut short
+        NoPicture, // a file that gives no picture the program decodes
         Unknown,   // cached, but its path or size cannot be told
         Ready,     // `path` at `width` x `height`
+        Unmade,    // pages get it only from its shown picture, not made yet:
+                   // `path` is the file, `width` x `height` the size it will have
     };
     State state = State::Unchecked;
     LQXPath path;
@@ -22,18 +25,62 @@ struct QXContentCheck {
     int height = 0;
 };
 
-// Worker threads: looks at the photo's picture file (its header, never the
-// whole picture) and gives what it found. The thumbnail's or preview's size
-// is read on the way, so a page that lays out the photo later has it at
-// hand.
-QXContentCheck CheckPhotoContent(IQXPhotoItem& item);
+// Gives the place of a photo's shown picture: the program's own decode of
+// a picture the pages are not handed as it is. False when the photo has
+// none. Worker threads; the place's folder is made.
+using QXShownPicturePlace = std::function<bool(LQXPath& place)>;
+
+// What the name of a shown picture adds to the name it is kept under (a
+// local photo's mirrored path, a web photo's cache file without its
+// extension): no picture file of a local folder that the program lists
+// ends so, and no name of the web cache has a dot of its own. A JPEG file,
+// under an extension browsers and the desktop know as one.
+inline constexpr const wchar_t* kQXShownPictureSuffix = L".shown.jpe";
+
+// How far a check goes for a picture that pages get from its shown picture.
+enum class QXShownPictureWork {
+    TakeOnly, // one made before is taken; none is made (the tiles' passes)
+    Make,     // one is made when none is there (the pictures' pass)
+};
+
+// Worker threads: looks at the photo's picture file and gives what it
+// found; the thumbnail's or preview's size is read on the way, so a page
+// that lays out the photo later has it at hand. The file is opened once
+// (QXPictureFile) and every step reads through that descriptor. An ordinary
+// picture is looked at by its header only and is Ready as it is, at the size
+// its header gives. A JPEG the browser is not handed as it is (one cut short
+// before its end marker, which browsers paint in part, black or not at all;
+// one in the colours of print, whose inks browsers read as they please) is
+// shown from its shown picture: the program's own JPEG decode of it (within
+// the decoder's bounds and the decode budget), fitted into the largest
+// monitor dimension (FitSizeToScreen with GetPhotoContentBound, the size the
+// slider shows photos at and web pictures are fitted to; a smaller one keeps
+// its size) and written as a JPEG of at most CacheFileByteBound to
+// `shownPlace`, as stored (the page turns it by the photo's orientation, as
+// it turns the thumbnail). It is stamped with the picture file's
+// modification time, so one made before is taken as it is, and made again
+// for a changed picture or a changed bound; it is written beside its place
+// and renamed, so a page never sees half of it, and is then Ready at its own
+// size. With TakeOnly a picture whose shown picture is not there is Unmade.
+// A file that gives no picture at all (its decoder refuses it too, which the
+// program then keeps for the file's other roads), or a photo without a
+// place, is NoPicture.
+//
+// False, with `check` to be let go, when the check's work was stopped by
+// the calling thread's QXAbortScope (in a header read, the walk to the end
+// marker, the wait for the decode budget or the decode): nothing is known
+// then and nothing is written. Told by each step's own outcome, never by a
+// later look at the scope.
+bool CheckPhotoContent(IQXPhotoItem& item, QXShownPictureWork work, const QXShownPicturePlace& shownPlace,
+                       QXContentCheck& check);
 
 // The last check of one photo. Checks of one photo run one at a time, so the
 // one kept is the one that looked last. Thread-safe.
 class QXContentCheckRecord {
 public:
-    // Worker threads: CheckPhotoContent(item), kept.
-    void Check(IQXPhotoItem& item);
+    // Worker threads: CheckPhotoContent(item, work, shownPlace), kept unless
+    // the check was stopped: a stopped check records nothing.
+    void Check(IQXPhotoItem& item, QXShownPictureWork work, const QXShownPicturePlace& shownPlace = {});
     // Any thread; reads no file.
     QXContentCheck Get() const;
 

@@ -200,7 +200,7 @@ void QXPhotoAlbumContentsLoaderThread::LoadItemPreviews() {
                         return nullptr;
                 }
             }
-            (void)item.CheckContent(); // always Ok
+            (void)item.CheckContent(QXShownPictureWork::TakeOnly); // always Ok
             return &IQXPhotoAlbumLoaderHandler::OnItemPreviewLoaded;
         },
         true);
@@ -219,7 +219,7 @@ void QXPhotoAlbumContentsLoaderThread::LoadItemThumbnails() {
             (void)item.IsThumbnailCached(cached);
             if (!cached)
                 return nullptr;
-            (void)item.CheckContent(); // always Ok
+            (void)item.CheckContent(QXShownPictureWork::TakeOnly); // always Ok
             return &IQXPhotoAlbumLoaderHandler::OnItemThumbnailLoaded;
         },
         true);
@@ -233,7 +233,9 @@ void QXPhotoAlbumContentsLoaderThread::LoadItemContents() {
             (void)request.object->IsContentCached(cached); // false when it cannot tell
             if (!cached && request.object->DownloadContent() != QXResult::Ok)
                 return nullptr;
-            (void)request.object->CheckContent(); // always Ok
+            // The pictures' pass: a shown picture is made here, never for a
+            // tile, whose pass would wait on a second decode of the photo.
+            (void)request.object->CheckContent(QXShownPictureWork::Make); // always Ok
             return &IQXPhotoAlbumLoaderHandler::OnItemContentLoaded;
         },
         false);

@@ -19,13 +19,15 @@
 // index is reported to the handler on the UI thread, the worker waiting
 // until the report has run. Before a photo is reported its picture file is
 // looked at (IQXPhotoItem::CheckContent), so the page reads what was found
-// and opens no file on the UI thread. Pause, stop and a handler that has
-// gone make the remaining requests finish without work; after Halt nothing
-// more is written into the cache and nothing more is reported. The request
-// in progress gives up its transfer or decode (and its wait for the decode
-// budget) as soon as the batch is paused, stopped or its handler has gone,
-// so a page that was left holds no decode that the page on screen waits
-// for; one given up for a pause is made again once the batch resumes.
+// and opens no file on the UI thread; a shown picture is made only in the
+// pictures' pass, which the slider and slideshow ask for, never for a tile.
+// Pause, stop and a handler that has gone make the remaining requests
+// finish without work; after Halt nothing more is written into the cache
+// and nothing more is reported. The request in progress gives up its
+// transfer or decode (and its wait for the decode budget) as soon as the
+// batch is paused, stopped or its handler has gone, so a page that was left
+// holds no decode that the page on screen waits for; one given up for a
+// pause is made again once the batch resumes.
 class QXPhotoAlbumContentsLoaderThread
     : public QXCacheWorkerThread,
       public std::enable_shared_from_this<QXPhotoAlbumContentsLoaderThread> {

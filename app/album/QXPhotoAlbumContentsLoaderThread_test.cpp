@@ -8,6 +8,7 @@
 #include "app/album/testing/QXAlbumLoaderFakes.h"
 #include "app/album/testing/QXAlbumTestFiles.h"
 #include "app/album/testing/QXAlbumTestServices.h"
+#include "app/album/testing/QXShownPictures.h"
 #include "app/album/testing/QXTestPhotoAccount.h"
 #include "framework/core/QXThreadService.h"
 
@@ -456,7 +457,8 @@ TEST_F(QXContentsLoaderTest, APassWorksOnFiveRequestsAtOnce) {
 // ASCII and in three-byte characters) get their preview and thumbnail like
 // any other, and their pictures open where they lie.
 // A handler that notes, as each preview and picture report arrives on the
-// UI thread, what the reported photo's picture check says.
+// UI thread, what the reported photo's picture check says, and " made" when
+// the photo's shown picture is there by then.
 class CheckNotingHandler : public QXRecordingHandler {
 public:
     explicit CheckNotingHandler(std::vector<std::shared_ptr<QXPhotoItemFile>>& items) : m_items(items) {}
@@ -472,27 +474,37 @@ public:
 
 private:
     void Note(const std::wstring& kind, int index) {
+        QXPhotoItemFile& item = *m_items.at(static_cast<std::size_t>(index));
         QXContentCheck check;
-        EXPECT_EQ(m_items.at(static_cast<std::size_t>(index))->GetCheckedContent(check), QXResult::Ok);
+        EXPECT_EQ(item.GetCheckedContent(check), QXResult::Ok);
         std::wstring path;
         (void)check.path.GetString(path); // empty when none
+        LQXPath shown;
+        const bool made = item.GetShownPicturePath(shown) == QXResult::Ok && shown.Exists();
         seen.push_back(kind + L" " + std::to_wstring(index) + L": " +
                        std::to_wstring(static_cast<int>(check.state)) + L" " + path + L" " +
-                       std::to_wstring(check.width) + L"x" + std::to_wstring(check.height));
+                       std::to_wstring(check.width) + L"x" + std::to_wstring(check.height) +
+                       (made ? L" made" : L""));
     }
     std::vector<std::shared_ptr<QXPhotoItemFile>>& m_items;
 };
 
 // Each photo comes to its page with its picture file already looked at on
-// the worker: a photo ready at its size, a file of words as no picture.
+// the worker: a photo ready at its size, a file of words as no picture. A
+// JPEG cut short, which pages get from the program's own decode, has that
+// decode made only in the pictures' pass: its tile's report comes before
+// any second decode of it, with the size it will have (a tile's pass that
+// decoded it again held every tile of an album of large photos behind it).
 TEST_F(QXContentsLoaderTest, ReportsComeWithThePictureLookedAt) {
     const std::string root = m_folder.Root() + "/root";
     fs::create_directories(root + "/trip");
     ASSERT_TRUE(albumtesting::WritePicture(root + "/trip/a.jpg", 320, 240));
     albumtesting::WriteBytes(root + "/trip/b.jpg", "No picture, only words.\n");
+    ASSERT_TRUE(albumtesting::WriteBytes(
+        root + "/trip/c.jpg", albumtesting::ShownKindJpeg(albumtesting::ShownKind::CutShort, 640, 480)));
     (void)m_account->SetData(L"RootFolder", ToWide(root)); // always Ok
-    std::vector<std::shared_ptr<QXPhotoItemFile>> items = {LocalFile(root + "/trip/a.jpg"),
-                                                           LocalFile(root + "/trip/b.jpg")};
+    std::vector<std::shared_ptr<QXPhotoItemFile>> items = {
+        LocalFile(root + "/trip/a.jpg"), LocalFile(root + "/trip/b.jpg"), LocalFile(root + "/trip/c.jpg")};
     auto handler = std::make_shared<CheckNotingHandler>(items);
     auto thread = std::make_shared<QXPhotoAlbumContentsLoaderThread>(m_loader, handler);
     std::set<unsigned> requested;
@@ -504,13 +516,16 @@ TEST_F(QXContentsLoaderTest, ReportsComeWithThePictureLookedAt) {
     ASSERT_TRUE(RunToEnd());
     const std::wstring ready = std::to_wstring(static_cast<int>(QXContentCheck::State::Ready));
     const std::wstring none = std::to_wstring(static_cast<int>(QXContentCheck::State::NoPicture));
+    const std::wstring unmade = std::to_wstring(static_cast<int>(QXContentCheck::State::Unmade));
     const std::wstring a = L": " + ready + L" " + ToWide(root) + L"/trip/a.jpg 320x240";
+    const std::wstring shown = ToWide(PhotosFolder()) + L"/site/me/trip/c.jpg.shown.jpe";
     std::vector<std::wstring> seen = handler->seen;
     std::sort(seen.begin(), seen.end());
     // The file of words has no preview (and no thumbnail) to report.
     EXPECT_EQ(seen, (std::vector<std::wstring>{
                         L"Content 0" + a, L"Content 1: " + none + L" " + ToWide(root) + L"/trip/b.jpg 0x0",
-                        L"Preview 0" + a}));
+                        L"Content 2: " + ready + L" " + shown + L" 640x480 made", L"Preview 0" + a,
+                        L"Preview 2: " + unmade + L" " + ToWide(root) + L"/trip/c.jpg 640x480"}));
 }
 
 TEST_F(QXContentsLoaderTest, PicturesWithTheLongestFileNamesGetPreviewsAndThumbnails) {

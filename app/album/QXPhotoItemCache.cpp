@@ -88,8 +88,18 @@ QXResult QXPhotoItemCache::DownloadContent() {
     return QXResult::Ok;
 }
 
-QXResult QXPhotoItemCache::CheckContent() {
-    m_contentCheck.Check(*this);
+QXResult QXPhotoItemCache::GetShownPicturePath(LQXPath& path) {
+    LQXPath base;
+    std::wstring text;
+    if (m_base.GetCacheFilePath(QXCacheKind::Content, base) != QXResult::Ok || !base.GetString(text))
+        return QXResult::False;
+    path = LQXPath(text + kQXShownPictureSuffix);
+    return QXResult::Ok;
+}
+
+QXResult QXPhotoItemCache::CheckContent(QXShownPictureWork work) {
+    m_contentCheck.Check(*this, work,
+                         [this](LQXPath& place) { return GetShownPicturePath(place) == QXResult::Ok; });
     return QXResult::Ok;
 }
 

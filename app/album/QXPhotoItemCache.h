@@ -32,8 +32,16 @@ public:
     // Takes a picture file that was fetched some other way into the cache
     // as the picture; Ok when made, else False.
     QXResult StoreContentFile(const LQXPath& file);
-    QXResult CheckContent() override;
+    // Looks at the picture file (CheckPhotoContent); its shown picture,
+    // when it needs one, lies at GetShownPicturePath. Ok.
+    QXResult CheckContent(QXShownPictureWork work) override;
     QXResult GetCheckedContent(QXContentCheck& check) override;
+    // The place of the program's own decode of the picture when the pages
+    // are not handed the file as it is (CheckPhotoContent): beside the
+    // picture's cache file, its path without extension and
+    // kQXShownPictureSuffix, which no cache file name has. False without
+    // an account or an id; the folders are made.
+    QXResult GetShownPicturePath(LQXPath& path);
 
 private:
     std::wstring GetContentExtension() const;

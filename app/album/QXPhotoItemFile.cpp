@@ -5,7 +5,9 @@
 #include "app/album/QXJpegThumbnail.h"
 #include "app/album/QXLocalPaths.h"
 #include "app/album/QXPhotoCacheFiles.h"
+#include "app/album/QXPhotoCachePaths.h"
 #include "app/photosite/IQXPhotoAccount.h"
+#include "framework/core/QXUtf.h"
 
 #include <filesystem>
 
@@ -64,6 +66,22 @@ LQXPath WithSuffix(const LQXPath& path, const std::wstring& suffix) {
     std::wstring text;
     (void)path.GetString(text); // an empty text gives a path no file has
     return LQXPath(text + suffix);
+}
+
+// The longest file name a folder holds, in bytes.
+constexpr std::size_t kMaxFileNameBytes = 255;
+
+// The name of the shown picture of a file named `name`: the name with the
+// shown picture's suffix, or the cache's name of it (no dot, at most 160
+// bytes; see CacheFileName) when that would be too long for a folder.
+// Either way no listed picture file's thumbnail has it, and no other file's
+// shown picture: a listed file's name has a dot.
+std::wstring ShownPictureName(const std::wstring& name) {
+    const std::wstring shown = name + kQXShownPictureSuffix;
+    std::string bytes;
+    if (WideStringToUTF8(shown, bytes) && bytes.size() <= kMaxFileNameBytes)
+        return shown;
+    return CacheFileName(name) + kQXShownPictureSuffix;
 }
 
 } // namespace
@@ -290,8 +308,22 @@ QXResult QXPhotoItemFile::IsContentCached(bool& cached) {
     return QXResult::Ok;
 }
 
-QXResult QXPhotoItemFile::CheckContent() {
-    m_contentCheck.Check(*this);
+QXResult QXPhotoItemFile::GetShownPicturePath(LQXPath& path) {
+    (void)path.Clear(); // emptied first, as callers expect on failure
+    LQXPath mirror;
+    std::wstring name;
+    if (GetMirrorPath(false, mirror) != QXResult::Ok || !mirror.GetFileName(name))
+        return QXResult::False;
+    LQXPath built = ParentOf(mirror);
+    if (!built.Append(ShownPictureName(name)))
+        return QXResult::False;
+    path = built;
+    return QXResult::Ok;
+}
+
+QXResult QXPhotoItemFile::CheckContent(QXShownPictureWork work) {
+    m_contentCheck.Check(*this, work,
+                         [this](LQXPath& place) { return GetShownPicturePath(place) == QXResult::Ok; });
     return QXResult::Ok;
 }
 

@@ -14,7 +14,8 @@
 // its thumbnail mirrors the account's tree under the photos folder:
 //   photos / site / account / relative path of the file
 // and its preview (the EXIF thumbnail of a JPEG) lies in the same tree under
-// the photos folder's local preview folder.
+// the photos folder's local preview folder. A file the pages are not handed
+// as it is gets its shown picture beside its thumbnail.
 class QXPhotoItemFile : public QXPhotoFileBase<IQXPhotoItem> {
 public:
     explicit QXPhotoItemFile(LQXPath file) : QXPhotoFileBase(std::move(file)) {}
@@ -54,8 +55,16 @@ public:
     QXResult SetContentSize(int width, int height) override;
     QXResult IsContentCached(bool& cached) override;
     QXResult DownloadContent() override { return QXResult::NotImplemented; }
-    QXResult CheckContent() override;
+    // Looks at the file (CheckPhotoContent); its shown picture, when it
+    // needs one, lies at GetShownPicturePath. Ok.
+    QXResult CheckContent(QXShownPictureWork work) override;
     QXResult GetCheckedContent(QXContentCheck& check) override;
+    // The place of the program's own decode of the file when the pages are
+    // not handed the file as it is (CheckPhotoContent): beside the
+    // thumbnail, its name with kQXShownPictureSuffix (a name too long for
+    // that: its cache name, CacheFileName, with the suffix), which no listed
+    // picture file's thumbnail has; its folder is made.
+    QXResult GetShownPicturePath(LQXPath& path);
 
     // The EXIF data of a JPEG file, read at most once; empty for other
     // files or when the file has none. Ok.

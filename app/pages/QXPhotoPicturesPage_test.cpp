@@ -18,6 +18,7 @@
 #include "app/album/testing/QXAlbumTestFiles.h"
 #include "app/album/testing/QXMemoryPeak.h"
 #include "app/album/testing/QXPictureBombs.h"
+#include "app/album/testing/QXShownPictures.h"
 #include "app/photosite/IQXPhotoAccount.h"
 #include "app/slideshow/QXPhotoSlideshowFilterService.h"
 #include "app/slideshow/QXPhotoSlideshowTransitionService.h"
@@ -46,6 +47,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 
 namespace {
 
@@ -445,6 +447,105 @@ TEST_F(PicturesPageTest, PhotosWithTheLongestFileNamesAreShownOpenedAndPlayed) {
                        const cv::Rect box = LitBox(shot);
                        return box.size() == photo.size && NearColour(MeanColour(shot, box), photo.colour);
                    });
+}
+
+// JPEGs the browser cannot be handed as they are, in the slider: a photo
+// cut short after two thirds of its bytes, a CMYK photo without Adobe's
+// marker (which browsers paint black: they take every CMYK JPEG as
+// inverted) and a YCCK one with it, beside an ordinary photo. Each of the
+// three fills its place in the slider from the program's own decode (a
+// picture of the photos cache, not the file, at the photo's size, not its
+// thumbnail's), in the colours the program reads from the file, as the
+// slideshow shows it; the ordinary photo is its own file.
+TEST_F(PicturesPageTest, JpegsCutShortOrInPrintColoursFillTheSliderFromTheProgramsDecode) {
+    using albumtesting::ShownKind;
+    struct Photo {
+        ShownKind kind;
+        cv::Size size;
+        bool decoded;
+    };
+    const std::map<std::string, Photo> photoFiles = {
+        {"a-cut.jpg", {ShownKind::CutShort, {1600, 1200}, true}},
+        {"b-cmyk.jpg", {ShownKind::PlainCmyk, {640, 480}, true}},
+        {"c-ycck.jpg", {ShownKind::AdobeYcck, {640, 480}, true}},
+        {"d-photo.jpg", {ShownKind::Ordinary, {640, 480}, false}},
+    };
+    const fs::path root = user.Path() / "Pictures";
+    fs::create_directories(root / "Odd");
+    for (const auto& [name, photo] : photoFiles)
+        ASSERT_TRUE(albumtesting::WriteBytes(
+            root / "Odd" / name,
+            albumtesting::ShownKindJpeg(photo.kind, photo.size.width, photo.size.height)));
+    // The four flat quarters of every photo, as the program reads them.
+    const std::vector<cv::Vec3b> quarters = [] {
+        std::vector<std::uint8_t> pixels = albumtesting::TestPictureBgr(64, 64);
+        return albumtesting::QuarterColours(cv::Mat(64, 64, CV_8UC3, pixels.data()).clone());
+    }();
+
+    MoreChecks more;
+    more.slide = [&](const std::string& file, IQXBrowser& slider) {
+        ASSERT_TRUE(photoFiles.count(file)) << file;
+        const Photo& photo = photoFiles.at(file);
+        const std::string original = "file://" + (root / "Odd" / file).string();
+        // The front slide's picture: the program's decode beside the
+        // photo's thumbnail, or the file itself, whole at the photo's size.
+        const std::wstring front =
+            L"(function(){var s=[...document.querySelectorAll('.slide')].find(function(e){"
+            L"return e.style.transform==='translateX(0%)';});return s&&s.querySelector('img');})()";
+        const std::wstring source = L"decodeURIComponent(" + front + L".getAttribute('src'))";
+        const std::wstring wanted = photo.decoded
+                                        ? source + L".endsWith('/Odd/" + ToWide(file) + L".shown.jpe') && " +
+                                              source + L".indexOf('/photos/') >= 0"
+                                        : source + L" === " + ScriptStringLiteral(ToWide(original));
+        EXPECT_TRUE(WaitForScript(slider,
+                                  L"(function(){var i=" + front + L";return !!(i&&i.complete&&(" + wanted +
+                                      L")&&i.naturalWidth===" + std::to_wstring(photo.size.width) +
+                                      L"&&i.naturalHeight===" + std::to_wstring(photo.size.height) +
+                                      L");})()",
+                                  60s))
+            << N(Evaluate(slider, source + L" + ' ' + " + front + L".naturalWidth + 'x' + " + front +
+                                      L".naturalHeight"));
+        // On the screen: the picture fills its place in the middle of the
+        // stage, fitted into it (never past its own size), each quarter in
+        // its colour (the cut one's lower half is what its decoder could not
+        // read): its thumbnail would stand as a small stamp in the middle.
+        std::istringstream stage(
+            N(Evaluate(slider, L"(function(){var r=document.getElementById('stage').getBoundingClientRect(),"
+                               L"d=window.devicePixelRatio||1;return [r.left*d,r.top*d,r.width*d,r.height*d]"
+                               L".map(Math.round).join(' ');})()")));
+        cv::Rect place;
+        stage >> place.x >> place.y >> place.width >> place.height;
+        ASSERT_GT(place.area(), 0);
+        cv::Size fitted = photo.size;
+        if (fitted.width > place.width || fitted.height > place.height) {
+            const double scale =
+                std::min(double(place.width) / fitted.width, double(place.height) / fitted.height);
+            fitted = cv::Size(int(fitted.width * scale), int(fitted.height * scale));
+        }
+        const cv::Rect picture(place.x + (place.width - fitted.width) / 2,
+                               place.y + (place.height - fitted.height) / 2, fitted.width, fitted.height);
+        std::vector<cv::Scalar> seen(4);
+        const bool right = RunUntil(
+            [&] {
+                const cv::Mat shot = cv::imread(SaveScreenshot("shown-slider-" + file), cv::IMREAD_COLOR);
+                if (shot.empty())
+                    return false;
+                bool near = true;
+                for (int q = 0; q < 4; ++q) {
+                    const cv::Point centre(picture.x + (q % 2) * picture.width / 2 + picture.width / 4,
+                                           picture.y + (q / 2) * picture.height / 2 + picture.height / 4);
+                    seen[q] = MeanColour(shot, cv::Rect(centre.x - 8, centre.y - 8, 16, 16));
+                    const bool read = photo.kind != ShownKind::CutShort || q < 2;
+                    near = near && (!read || NearColour(seen[q], cv::Scalar(quarters[q][0], quarters[q][1],
+                                                                            quarters[q][2])));
+                }
+                return near;
+            },
+            20s);
+        EXPECT_TRUE(right) << "the picture at " << picture << " on screen; its quarters " << seen[0] << " "
+                           << seen[1] << " " << seen[2] << " " << seen[3];
+    };
+    (void)CheckAlbumAndSlider(root, photoFiles.size(), "shown", more);
 }
 
 // A linked folder holding a 54-byte GIF that declares 65535 x 65535 (17 GB

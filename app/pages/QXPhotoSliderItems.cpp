@@ -65,7 +65,9 @@ bool WriteThumb(IQXPhotoItem& item, const std::wstring& fallbackText, std::wstri
     (void)item.GetCheckedContent(check); // stays unchecked when it cannot tell
     int contentWidth = check.width;
     int contentHeight = check.height;
-    if (check.state == QXContentCheck::State::Ready ||
+    // A picture whose shown picture is not made yet is laid out at the size
+    // it will have, so its place does not change when it comes.
+    if (check.state == QXContentCheck::State::Ready || check.state == QXContentCheck::State::Unmade ||
         (check.state == QXContentCheck::State::NotCached &&
          item.GetContentSize(contentWidth, contentHeight) == QXResult::Ok)) {
         width = contentWidth;
@@ -79,8 +81,9 @@ bool WriteThumb(IQXPhotoItem& item, const std::wstring& fallbackText, std::wstri
 // file is read here, on the UI thread). Empty `out` when the picture is not
 // cached or not looked at yet, or when its file is there but gives no size
 // the program would decode (empty, damaged, or declaring more than it
-// decodes: the browser would try it whole): the page shows the thumbnail, or
-// the fallback picture that stands in for it, instead. False when the
+// decodes: the browser would try it whole), or when the program's decode
+// that stands for it is not made yet: the page shows the thumbnail, or the
+// fallback picture that stands in for it, instead. False when the
 // picture is cached but its size or path cannot be told.
 bool WriteContent(IQXPhotoItem& item, std::wstring& out) {
     out.clear();

@@ -21,7 +21,9 @@ using QXSliderItemQueue = std::map<std::uint32_t, std::shared_ptr<IQXPhotoItem>>
 // preview's; the fallback picture that stands in for a local file that gave
 // no thumbnail keeps its own size. "content" is there only when the full
 // picture is cached, its header gives a size the program decodes
-// (IsDecodablePictureSize) and the thumb is not that fallback picture. U is
+// (IsDecodablePictureSize) and the thumb is not that fallback picture; a
+// JPEG cut short or in the colours of print is given as the program's own
+// decode of it, at the size the slider shows photos (CheckPhotoContent). U is
 // the percent-encoded file URL, S the description and T the CSS transform
 // of the EXIF orientation ("" for none), all as script string literals.
 // A photo without thumbnail or preview, without a size, or whose cached

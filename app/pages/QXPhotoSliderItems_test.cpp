@@ -1,10 +1,12 @@
 #include "app/pages/QXPhotoSliderItems.h"
 
 #include "app/album/QXFallbackPicture.h"
+#include "app/album/QXPhotoContentBound.h"
 #include "app/album/QXPhotoItemFile.h"
 #include "app/album/testing/QXAlbumTestFiles.h"
 #include "app/album/testing/QXAlbumTestServices.h"
 #include "app/album/testing/QXPictureBombs.h"
+#include "app/album/testing/QXShownPictures.h"
 #include "app/album/testing/QXTestPhotoAccount.h"
 #include "app/pages/testing/QXSliderFakes.h"
 #include "framework/core/QXUtf.h"
@@ -159,14 +161,19 @@ protected:
         (void)m_account->SetData(L"RootFolder", ToWide(Root())); // always Ok
         std::filesystem::create_directories(Root() + "/trip");
     }
+    void TearDown() override {
+        SetLargestMonitorDimension(kDefaultPhotoContentBound);
+        QXAlbumServicesTest::TearDown();
+    }
     std::string Root() const { return m_folder.Root() + "/root"; }
 
-    // The item written for the file at trip/<name> once the worker is done.
-    std::wstring ItemOf(const std::string& name) {
+    // The item written for the file at trip/<name> once the worker is done
+    // (the pictures' pass, or with TakeOnly a tile's).
+    std::wstring ItemOf(const std::string& name, QXShownPictureWork work = QXShownPictureWork::Make) {
         auto photo = std::make_shared<QXPhotoItemFile>(LQXPath(ToWide(Root() + "/trip/" + name)));
         (void)photo->SetAccount(m_account); // always Ok
         (void)photo->DownloadThumbnail();   // False when it cannot be made: the fallback stands in
-        (void)photo->CheckContent();        // always Ok
+        (void)photo->CheckContent(work);    // always Ok
         std::wstring text;
         EXPECT_TRUE(BuildSliderItemsText({{0, photo}}, text)) << name;
         return text;
@@ -219,6 +226,51 @@ TEST_F(SliderItemsOfLocalFiles, APictureWithDamagedPixelsShowsOnlyTheFallbackAtI
     EXPECT_EQ(ItemOf("damaged.png"),
               L"{\"index\":0,\"thumb\":" +
                   PictureText(fallback.GetPath().string(), standIn.cols, standIn.rows) + texts);
+}
+
+// JPEGs the browser is not handed as they are (cut short, in the colours of
+// print) come to the page from the program's own decode, kept beside the
+// thumbnail, at the size the slider shows photos (the largest monitor, 1000
+// here), in the colours the program reads from them; the thumbnail is laid
+// out at that size, also before the decode is made (a tile's pass makes
+// none): then the page has the thumbnail alone. An ordinary JPEG is handed
+// over as it is, at its own size.
+TEST_F(SliderItemsOfLocalFiles, PicturesTheBrowserIsNotHandedAsTheyAreComeFromTheProgramsDecode) {
+    using albumtesting::ShownKind;
+    SetLargestMonitorDimension(1000);
+    struct Case {
+        const char* name;
+        ShownKind kind;
+        cv::Size size;
+        bool decoded;   // the page gets the program's decode, not the file
+        cv::Size shown; // the size the page gets
+    };
+    const Case cases[] = {
+        {"cut.jpg", ShownKind::CutShort, {1600, 1200}, true, {1000, 750}},
+        {"cmyk.jpg", ShownKind::PlainCmyk, {640, 480}, true, {640, 480}},
+        {"ycck.jpg", ShownKind::AdobeYcck, {640, 480}, true, {640, 480}},
+        {"photo.jpg", ShownKind::Ordinary, {1600, 1200}, false, {1600, 1200}},
+    };
+    const std::wstring texts = L",\"dsc\":\"\",\"ori\":\"\"}";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = Root() + "/trip/" + c.name;
+        ASSERT_TRUE(
+            albumtesting::WriteBytes(file, albumtesting::ShownKindJpeg(c.kind, c.size.width, c.size.height)));
+        const std::string thumbnail = PhotosFolder() + "/site/me/trip/" + c.name;
+        const std::string picture = c.decoded ? thumbnail + ".shown.jpe" : file;
+        if (c.decoded) {
+            EXPECT_EQ(ItemOf(c.name, QXShownPictureWork::TakeOnly),
+                      L"{\"index\":0,\"thumb\":" + PictureText(thumbnail, c.shown.width, c.shown.height) +
+                          texts);
+        }
+        EXPECT_EQ(ItemOf(c.name),
+                  L"{\"index\":0,\"thumb\":" + PictureText(thumbnail, c.shown.width, c.shown.height) +
+                      L",\"content\":" + PictureText(picture, c.shown.width, c.shown.height) + texts);
+        if (c.decoded) {
+            albumtesting::ExpectShownPictureOf(picture, file, 0, c.shown);
+        }
+    }
 }
 
 TEST(SliderCaption, DateToTheMinuteAndTitle) {

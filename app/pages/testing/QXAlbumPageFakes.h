@@ -53,7 +53,7 @@ public:
     QXResult GetContentSize(int&, int&) override { return QXResult::NotImplemented; }
     QXResult SetContentSize(int, int) override { return QXResult::NotImplemented; }
     QXResult IsContentCached(bool&) override { return QXResult::NotImplemented; }
-    QXResult CheckContent() override { return QXResult::NotImplemented; }
+    QXResult CheckContent(QXShownPictureWork) override { return QXResult::NotImplemented; }
     QXResult GetCheckedContent(QXContentCheck&) override { return QXResult::NotImplemented; }
     QXResult DownloadContent() override { return QXResult::NotImplemented; }
 };

@@ -37,7 +37,9 @@ struct PhotoSetup {
 // report: when made and when the picture arrives.
 class FakePhoto final : public QXPhotoItemCache {
 public:
-    explicit FakePhoto(PhotoSetup setup) : m_setup(std::move(setup)) { (void)FakePhoto::CheckContent(); }
+    explicit FakePhoto(PhotoSetup setup) : m_setup(std::move(setup)) {
+        (void)FakePhoto::CheckContent(QXShownPictureWork::Make); // always Ok
+    }
     QXResult IsThumbnailCached(bool& cached) override { return Set(cached, m_setup.thumbnail); }
     QXResult GetThumbnailPath(LQXPath& path) override {
         path = LQXPath(m_setup.folder + L"/thumb.jpg");
@@ -81,7 +83,7 @@ public:
     // The picture arrives.
     void CacheContent() {
         m_setup.content = true;
-        (void)CheckContent(); // always Ok
+        (void)CheckContent(QXShownPictureWork::Make); // always Ok
     }
 
 private:
