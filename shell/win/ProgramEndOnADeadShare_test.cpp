@@ -26,8 +26,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -36,8 +38,10 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -56,6 +60,8 @@ constexpr auto kGoneBound = kEndBound + 3s;
 #else
 constexpr auto kGoneBound = kEndBound;
 #endif
+// How long the test waits for the program to be gone before it fails.
+constexpr auto kPatience = 30s;
 // The setting the user changes: seconds per slide.
 constexpr const char* kIntervalKey = "glimmerBox.qxPhotoSlideshow.interval";
 
@@ -86,15 +92,27 @@ bool IsMountPoint(const fs::path& folder) {
 // server ends (every waiting read answered, the file system unmounted) when
 // the object goes, also when the test failed; a server that does not end is
 // killed, which lets the reads go as well, and the folder unmounted here.
+// The server's exit status when FUSE cannot be had here (testing/HungShare.cpp).
+constexpr int kNoFuse = 77;
+
 class HungShare {
 public:
     HungShare(const fs::path& folder, const std::vector<std::string>& files, const fs::path& log)
         : m_folder(folder), m_log(log) {
+        const int device = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
+        if (device < 0) {
+            m_noFuse = std::string("/dev/fuse cannot be opened: ") + std::strerror(errno);
+            return;
+        }
+        ::close(device);
         std::vector<std::string> arguments = {folder.string(), log.string()};
         arguments.insert(arguments.end(), files.begin(), files.end());
         m_server = shelltest::SpawnProgram(GLIMMERBOX_HUNG_SHARE, arguments, {}, "", log.string() + ".err");
         m_mounted = m_server && WaitFor([&] { return Has(Events(), "mounted") || Ended(); }, 60s) &&
                     Has(Events(), "mounted");
+        if (!m_mounted && m_server && Ended() && g_subprocess_wait(m_server, nullptr, nullptr) &&
+            g_subprocess_get_if_exited(m_server) && g_subprocess_get_exit_status(m_server) == kNoFuse)
+            m_noFuse = "the mount was refused: " + Errors();
     }
     ~HungShare() {
         if (m_server) {
@@ -112,6 +130,8 @@ public:
     HungShare& operator=(const HungShare&) = delete;
 
     bool Mounted() const { return m_mounted; }
+    // Why FUSE cannot be had on this machine, or empty.
+    const std::string& NoFuse() const { return m_noFuse; }
     std::vector<std::string> Events() const { return Lines(m_log); }
     // The thread that waits in the first read, or empty.
     std::string Reader() const {
@@ -134,6 +154,7 @@ private:
     fs::path m_folder, m_log;
     GSubprocess* m_server = nullptr;
     bool m_mounted = false;
+    std::string m_noFuse;
 };
 
 // Where the program waits for the worker when it is asked to end, and how
@@ -168,6 +189,7 @@ protected:
         if (m_program && g_subprocess_get_identifier(m_program))
             g_subprocess_force_exit(m_program);
         m_share.reset();
+        EXPECT_FALSE(IsMountPoint(Share())) << "the hung share is still mounted";
         ProgramFixture::TearDown();
     }
 
@@ -208,8 +230,10 @@ TEST_P(ProgramEndOnADeadShare, EndsWithinTwoSecondsWithItsSettingsSaved) {
     ASSERT_FALSE(account.empty());
     m_share = std::make_unique<HungShare>(Share(), std::vector<std::string>{"a.jpg", "b.jpg"},
                                           m_root.Path() / "share.log");
-    ASSERT_TRUE(m_share->Mounted()) << "FUSE cannot mount here (root and /dev/fuse are needed): "
-                                    << m_share->Errors();
+    if (!m_share->NoFuse().empty())
+        GTEST_SKIP() << "FUSE cannot be had on this machine (the test needs root and /dev/fuse): "
+                     << m_share->NoFuse();
+    ASSERT_TRUE(m_share->Mounted()) << "the hung share did not mount: " << m_share->Errors();
 
     m_x = std::make_unique<shelltest::PrivateXServer>();
     ASSERT_TRUE(m_x->Connection());
@@ -262,7 +286,7 @@ TEST_P(ProgramEndOnADeadShare, EndsWithinTwoSecondsWithItsSettingsSaved) {
     // whether or not GLib has reaped it yet).
     const pid_t programId = std::stoi(pid);
     std::optional<std::chrono::steady_clock::duration> lastLine, gone;
-    while (!gone && std::chrono::steady_clock::now() - asked < 60s) {
+    while (!gone && std::chrono::steady_clock::now() - asked < kPatience) {
         std::this_thread::sleep_for(5ms);
         const auto now = std::chrono::steady_clock::now() - asked;
         if (!lastLine && Has(Lines(Trace()), "ended with _exit"))
@@ -272,11 +296,12 @@ TEST_P(ProgramEndOnADeadShare, EndsWithinTwoSecondsWithItsSettingsSaved) {
             exited.si_pid == programId)
             gone = now;
     }
+    ASSERT_TRUE(gone) << "the program still ran 30 s after it was asked to end; its last steps: "
+                      << ::testing::PrintToString(Lines(Trace()));
     ASSERT_TRUE(WaitFor([&] { return g_subprocess_get_identifier(m_program) == nullptr; }, 60s));
     const auto ms = [](std::chrono::steady_clock::duration span) {
         return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(span).count()) + " ms";
     };
-    ASSERT_TRUE(gone) << "the program did not end in 60 s";
     ASSERT_TRUE(lastLine) << "the end was not cut short: " << ::testing::PrintToString(Lines(Trace()));
     RecordProperty("ended_itself_ms", ms(*lastLine));
     RecordProperty("gone_ms", ms(*gone));

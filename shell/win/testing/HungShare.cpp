@@ -21,6 +21,9 @@
 // so a process still inside it does not hold it up), and the program ends.
 // It gets SIGTERM when the process that started it ends, however that ends,
 // so a test that crashes leaves no mount and no read behind.
+//
+// Exit status 77 when FUSE cannot be had here (no /dev/fuse, or the mount is
+// refused): the test then skips instead of failing.
 
 #define FUSE_USE_VERSION 34
 #include <fuse_lowlevel.h>
@@ -45,6 +48,9 @@
 #include <unistd.h>
 
 namespace {
+
+// FUSE cannot be had on this machine.
+constexpr int kNoFuse = 77;
 
 // The files' inodes are 2, 3, ... in the order of their names here.
 constexpr fuse_ino_t kFirstFile = 2;
@@ -250,9 +256,10 @@ int main(int argc, char** argv) {
     char* arguments[] = {program, option, options, nullptr};
     fuse_args args = FUSE_ARGS_INIT(3, arguments);
     fuse_session* session = fuse_session_new(&args, &operations, sizeof(operations), nullptr);
+    fuse_opt_free_args(&args); // the copy the session's option parsing made
     if (!session) {
         std::fprintf(stderr, "glimmerbox_hung_share: no FUSE session\n");
-        return 1;
+        return kNoFuse;
     }
     if (fuse_set_signal_handlers(session) != 0) {
         fuse_session_destroy(session);
@@ -262,7 +269,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "glimmerbox_hung_share: cannot mount %s\n", mountPoint.c_str());
         fuse_remove_signal_handlers(session);
         fuse_session_destroy(session);
-        return 1;
+        return kNoFuse;
     }
     // The signals that end the server go to the loop below, whose read of
     // the FUSE device they interrupt; the watcher never takes them.
