@@ -18,17 +18,26 @@
 
 namespace {
 
-class QXPreferenceConcurrencyTest : public QXPreferenceTestEnvironment {};
-
-TEST_F(QXPreferenceConcurrencyTest, WorkersReadWhileTheUiThreadWrites) {
-    UseSourceResources();
-    auto service = std::make_shared<QXXMLPreferenceService>();
-    EXPECT_EQ(GetServiceManager().RegisterService<IQXPreferenceService>(service), QXResult::Ok);
-    ASSERT_EQ(service->Initialize(), QXResult::Ok);
+class QXPreferenceConcurrencyTest : public QXPreferenceTestEnvironment {
+protected:
+    // The service over the source tree's defaults, registered and started.
+    std::shared_ptr<QXXMLPreferenceService> StartRegistered() {
+        UseSourceResources();
+        auto service = std::make_shared<QXXMLPreferenceService>();
+        EXPECT_EQ(GetServiceManager().RegisterService<IQXPreferenceService>(service), QXResult::Ok);
+        EXPECT_EQ(service->Initialize(), QXResult::Ok);
+        return service;
+    }
 
     // Two long texts: a read that saw half of one write would match neither.
-    const std::wstring first(4000, L'a');
-    const std::wstring second(3000, L'b');
+    const std::wstring m_first = std::wstring(4000, L'a');
+    const std::wstring m_second = std::wstring(3000, L'b');
+};
+
+TEST_F(QXPreferenceConcurrencyTest, WorkersReadWhileTheUiThreadWrites) {
+    auto service = StartRegistered();
+    const std::wstring& first = m_first;
+    const std::wstring& second = m_second;
     std::atomic<bool> stop{false};
     std::atomic<long> reads{0};
     std::atomic<int> bad{0};
@@ -96,12 +105,9 @@ TEST_F(QXPreferenceConcurrencyTest, WorkersReadWhileTheUiThreadWrites) {
 // beside the UI thread's writes all go through, the file is whole whenever
 // it is read, and a last save holds the last values.
 TEST_F(QXPreferenceConcurrencyTest, SavesOnOtherThreadsWhileTheUiThreadWrites) {
-    UseSourceResources();
-    auto service = std::make_shared<QXXMLPreferenceService>();
-    EXPECT_EQ(GetServiceManager().RegisterService<IQXPreferenceService>(service), QXResult::Ok);
-    ASSERT_EQ(service->Initialize(), QXResult::Ok);
-    const std::wstring first(4000, L'a');
-    const std::wstring second(3000, L'b');
+    auto service = StartRegistered();
+    const std::wstring& first = m_first;
+    const std::wstring& second = m_second;
     std::atomic<bool> stop{false};
     std::atomic<int> failedSaves{0}, badFiles{0};
     std::atomic<long> saves{0}, looks{0};
