@@ -43,6 +43,14 @@
 // asleep (waiting: not on a processor nor ready for one, and no processor
 // time used) for the last `asleep`, or at `busyLimit` after the clock
 // started, whichever comes first; without an end thread, at the limit.
+// Each look has its reason: a thread ready for a processor it does not get
+// (a loaded machine) uses no time, and one whose end is a run of short
+// waits (the X server's and the web processes' answers) is seldom seen
+// ready, so either counts as at work. `asleep` is long enough to see a few
+// of those short waits, and short enough that a UI thread that waits on a
+// worker from the signal on is cut at the limit itself. `busyLimit` bounds
+// the end of a thread that never looks asleep (one that polls for a worker
+// in a loop), which would otherwise never be cut.
 class QXBoundedEnd {
 public:
     struct Options {

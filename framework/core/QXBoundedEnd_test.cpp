@@ -12,6 +12,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -176,6 +177,14 @@ TEST(QXBoundedEnd, ASaveThatHangsDoesNotHoldTheEndUp) {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     QXBoundedEnd end(Recording(record, [released] { released.wait(); }));
+    // The saves are let go before the end is finished, also when the test
+    // failed: Finish waits for them.
+    struct LetGo {
+        explicit LetGo(std::promise<void>& promise) : release(promise) {}
+        ~LetGo() { release.set_value(); }
+        std::promise<void>& release;
+    };
+    std::optional<LetGo> letGo(std::in_place, release);
     const auto requested = Clock::now();
     end.RequestEnd();
     end.EndStart();
@@ -183,7 +192,7 @@ TEST(QXBoundedEnd, ASaveThatHangsDoesNotHoldTheEndUp) {
     EXPECT_GE(record->Time(0) - requested, kLimit + 300ms);
     EXPECT_EQ(record->Events(), std::vector<std::string>{"exit 0"});
     // Let go, the saves end on their own threads.
-    release.set_value();
+    letGo.reset();
     const auto releasedAt = Clock::now();
     while (record->Events().size() < 3 && Clock::now() - releasedAt < kPatience)
         std::this_thread::sleep_for(10ms);
@@ -273,13 +282,22 @@ TEST(QXBoundedEnd, CutsShortOnlyOnceTheEndThreadWaits) {
 // The real thing, in a child process: the UI thread's end waits for a
 // worker blocked in a read that never returns (a pipe nobody writes), and
 // the process ends all the same, with the status set, once the settings
-// (here a file) are written; no destructor runs. (The child is forked: the
-// folder's name is the parent's.)
+// (here a file) are written, with what changed after the end began; no
+// destructor runs. (The child is forked: the folder's name is the parent's.)
 TEST(QXBoundedEndDeathTest, EndsTheProcessWhileTheEndWaitsOnAWorkerForEver) {
     qxtesting::TemporaryFolder folder("bounded-end");
     const std::string settings = (folder.Path() / "Prefs.xml").string();
+    const auto read = [settings] {
+        std::ifstream saved(settings);
+        std::string text;
+        saved >> text;
+        return text;
+    };
     EXPECT_EXIT(
         {
+            // Without a limit the end would wait for ever: the alarm fails
+            // the test instead of holding it up.
+            ::alarm(60);
             int pipe[2];
             if (::pipe(pipe) != 0)
                 ::_exit(90);
@@ -287,22 +305,26 @@ TEST(QXBoundedEndDeathTest, EndsTheProcessWhileTheEndWaitsOnAWorkerForEver) {
                 char byte;
                 (void)!::read(pipe[0], &byte, 1); // never returns
             });
+            static std::atomic<int> setting{1};
             QXBoundedEnd::Options options;
-            options.limit = kLimit;
-            options.save = [settings] { std::ofstream(settings) << "saved"; };
+            // Long enough for the change below to come before it passes.
+            options.limit = 2s;
+            options.save = [settings] { std::ofstream(settings) << "saved" << setting.load(); };
             // The real _exit (options.exit left empty).
             static QXBoundedEnd end(std::move(options));
             end.SetStatus(3);
             end.RequestEnd();
             end.EndStart();
+            // The UI thread changes a setting after the first save (a step
+            // of its end), then waits on the worker.
+            while (read() != "saved1")
+                std::this_thread::sleep_for(1ms);
+            setting = 2;
             worker.join(); // the orderly end's wait
             ::_exit(91);
         },
         ::testing::ExitedWithCode(3), "the end did not get through in");
-    std::ifstream saved(settings);
-    std::string text;
-    saved >> text;
-    EXPECT_EQ(text, "saved");
+    EXPECT_EQ(read(), "saved2");
 }
 
 } // namespace
