@@ -49,19 +49,37 @@ gboolean OnWake(gint fd, GIOCondition, gpointer self) {
     return G_SOURCE_CONTINUE;
 }
 
+// The pipe is made once and never closed: a handler that runs on another
+// thread while an EndSignals goes may still write to it, and a closed
+// descriptor's number may by then be another file's. False when there is
+// none: a signal still starts the end's clock, and the bounded end ends the
+// program once its limit has passed.
+bool OpenWakePipe() {
+    if (g_pipe[0] >= 0)
+        return true;
+    GError* error = nullptr;
+    if (g_unix_open_pipe(g_pipe, FD_CLOEXEC, &error) && g_unix_set_fd_nonblocking(g_pipe[0], TRUE, nullptr) &&
+        g_unix_set_fd_nonblocking(g_pipe[1], TRUE, nullptr))
+        return true;
+    std::fprintf(stderr, "glimmerbox: no pipe for the end signals: %s\n", error ? error->message : "?");
+    g_clear_error(&error);
+    for (int& fd : g_pipe) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+    return false;
+}
+
 } // namespace
 
 EndSignals::EndSignals(QXBoundedEnd& end, std::function<void()> onSignal) : m_onSignal(std::move(onSignal)) {
     DebugAssertUiThread("EndSignals");
-    GError* error = nullptr;
-    if (!g_unix_open_pipe(g_pipe, FD_CLOEXEC, &error) ||
-        !g_unix_set_fd_nonblocking(g_pipe[0], TRUE, nullptr) ||
-        !g_unix_set_fd_nonblocking(g_pipe[1], TRUE, nullptr)) {
-        // Without the pipe a signal still starts the end's clock; the bounded
-        // end then ends the program once its limit has passed.
-        std::fprintf(stderr, "glimmerbox: no pipe for the end signals: %s\n", error ? error->message : "?");
-        g_clear_error(&error);
-    } else {
+    if (OpenWakePipe()) {
+        // What a signal wrote after the last such object went is old news.
+        char bytes[64];
+        while (::read(g_pipe[0], bytes, sizeof bytes) > 0) {
+        }
         m_source = g_unix_fd_add(g_pipe[0], G_IO_IN, OnWake, &m_onSignal);
         g_wakeFd.store(g_pipe[1]);
     }
@@ -84,9 +102,4 @@ EndSignals::~EndSignals() {
     g_wakeFd.store(-1);
     if (m_source)
         g_source_remove(m_source);
-    for (int& fd : g_pipe) {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-    }
 }

@@ -8,7 +8,8 @@ class QXBoundedEnd;
 // bounded end that an end is asked for, so its clock starts at the signal
 // even when the UI thread is held up (waiting on a worker) and never gets
 // to the main loop again; then it wakes the main loop, where `onSignal`
-// runs on the UI thread. One at a time in the process; UI thread.
+// runs on the UI thread. One at a time in the process, and `end` outlives
+// it; UI thread.
 class EndSignals {
 public:
     EndSignals(QXBoundedEnd& end, std::function<void()> onSignal);
