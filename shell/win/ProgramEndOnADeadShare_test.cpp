@@ -49,7 +49,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using shelltest::WaitFor;
 
-// The bound the program promises (its own limit is 1 s). The program's last
+// The bound the program promises (its own limit is 0.75 s). The program's last
 // act (its last trace line, right before _exit) is held to it in every
 // build, and so is the end of the process but in the sanitizer's build:
 // there the kernel takes up to two seconds more on a loaded machine to take
@@ -71,6 +71,15 @@ std::vector<std::string> Lines(const fs::path& file) {
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
+}
+
+// The last lines of the program's trace, where its end stopped.
+std::string LastLines(const fs::path& trace) {
+    const auto lines = Lines(trace);
+    std::string text;
+    for (std::size_t i = lines.size() > 8 ? lines.size() - 8 : 0; i < lines.size(); ++i)
+        text += "\n  " + lines[i];
+    return text;
 }
 
 bool Has(const std::vector<std::string>& lines, const std::string& prefix) {
@@ -297,12 +306,12 @@ TEST_P(ProgramEndOnADeadShare, EndsWithinTwoSecondsWithItsSettingsSaved) {
             gone = now;
     }
     ASSERT_TRUE(gone) << "the program still ran 30 s after it was asked to end; its last steps: "
-                      << ::testing::PrintToString(Lines(Trace()));
+                      << LastLines(Trace());
     ASSERT_TRUE(WaitFor([&] { return g_subprocess_get_identifier(m_program) == nullptr; }, 60s));
     const auto ms = [](std::chrono::steady_clock::duration span) {
         return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(span).count()) + " ms";
     };
-    ASSERT_TRUE(lastLine) << "the end was not cut short: " << ::testing::PrintToString(Lines(Trace()));
+    ASSERT_TRUE(lastLine) << "the end was not cut short: " << LastLines(Trace());
     RecordProperty("ended_itself_ms", ms(*lastLine));
     RecordProperty("gone_ms", ms(*gone));
     EXPECT_LT(*lastLine, kEndBound) << "the program ended itself " << ms(*lastLine) << " after it was asked";
