@@ -55,9 +55,10 @@ public:
     // end of the start, when that comes later), and the limit of the last
     // save after it. The orderly end takes 0.1 to 0.4 s in the sanitizer's
     // build; what is left of the two seconds within which SIGTERM ends the
-    // program is for the kernel, which takes up to half a second on a
-    // loaded machine to end the process's threads and take its memory back.
-    static constexpr std::chrono::milliseconds kEndLimit{1000};
+    // program is for the kernel, which took up to 1.1 s on a loaded machine
+    // (a Release build beside a parallel build) to end the process's threads
+    // and take its memory back.
+    static constexpr std::chrono::milliseconds kEndLimit{750};
     static constexpr std::chrono::milliseconds kLastSaveLimit{300};
 
     // Ends the main loop, or keeps it from running when it has not started
