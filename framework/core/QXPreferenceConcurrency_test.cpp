@@ -1,6 +1,8 @@
 // Worker threads read preferences while the UI thread changes them (the
 // album loaders read the sort preferences on their own threads). Built with
 // -fsanitize=thread this test also shows that no read races a write.
+#include "framework/core/LQXPath.h"
+#include "framework/core/QXPreferenceFile.h"
 #include "framework/core/QXWriterFirstSharedMutex.h"
 #include "framework/core/QXXMLPreferenceService.h"
 #include "framework/core/testing/QXPreferenceTestEnvironment.h"
@@ -16,17 +18,26 @@
 
 namespace {
 
-class QXPreferenceConcurrencyTest : public QXPreferenceTestEnvironment {};
-
-TEST_F(QXPreferenceConcurrencyTest, WorkersReadWhileTheUiThreadWrites) {
-    UseSourceResources();
-    auto service = std::make_shared<QXXMLPreferenceService>();
-    EXPECT_EQ(GetServiceManager().RegisterService<IQXPreferenceService>(service), QXResult::Ok);
-    ASSERT_EQ(service->Initialize(), QXResult::Ok);
+class QXPreferenceConcurrencyTest : public QXPreferenceTestEnvironment {
+protected:
+    // The service over the source tree's defaults, registered and started.
+    std::shared_ptr<QXXMLPreferenceService> StartRegistered() {
+        UseSourceResources();
+        auto service = std::make_shared<QXXMLPreferenceService>();
+        EXPECT_EQ(GetServiceManager().RegisterService<IQXPreferenceService>(service), QXResult::Ok);
+        EXPECT_EQ(service->Initialize(), QXResult::Ok);
+        return service;
+    }
 
     // Two long texts: a read that saw half of one write would match neither.
-    const std::wstring first(4000, L'a');
-    const std::wstring second(3000, L'b');
+    const std::wstring m_first = std::wstring(4000, L'a');
+    const std::wstring m_second = std::wstring(3000, L'b');
+};
+
+TEST_F(QXPreferenceConcurrencyTest, WorkersReadWhileTheUiThreadWrites) {
+    auto service = StartRegistered();
+    const std::wstring& first = m_first;
+    const std::wstring& second = m_second;
     std::atomic<bool> stop{false};
     std::atomic<long> reads{0};
     std::atomic<int> bad{0};
@@ -87,6 +98,72 @@ TEST_F(QXPreferenceConcurrencyTest, WorkersReadWhileTheUiThreadWrites) {
         worker.join();
     EXPECT_EQ(bad, 0);
     EXPECT_GT(reads, 0);
+}
+
+// The program's end saves on a thread of its own while the UI thread may
+// still write (framework/core/QXBoundedEnd.h): saves on two other threads
+// beside the UI thread's writes all go through, the file is whole whenever
+// it is read, and a last save holds the last values.
+TEST_F(QXPreferenceConcurrencyTest, SavesOnOtherThreadsWhileTheUiThreadWrites) {
+    auto service = StartRegistered();
+    const std::wstring& first = m_first;
+    const std::wstring& second = m_second;
+    std::atomic<bool> stop{false};
+    std::atomic<int> failedSaves{0}, badFiles{0};
+    std::atomic<long> saves{0}, looks{0};
+    auto saver = [&] {
+        while (!stop) {
+            if (service->Save() != QXResult::Ok)
+                ++failedSaves;
+            ++saves;
+        }
+    };
+    // Reads the file as the next start would: never cut, never missing once
+    // it was written.
+    auto reader = [&] {
+        while (!stop) {
+            std::vector<QXPreferenceFileEntry> entries;
+            const auto read = ReadPreferenceFile(LQXPath(UserFile().wstring()), entries, true);
+            if (read == QXPreferenceFileRead::Unreadable)
+                ++badFiles;
+            for (const auto& entry : entries) {
+                if (entry.key == L"test.text" && entry.value != first && entry.value != second)
+                    ++badFiles;
+            }
+            ++looks;
+        }
+    };
+    std::vector<std::thread> threads;
+    threads.emplace_back(saver);
+    threads.emplace_back(saver);
+    threads.emplace_back(reader);
+    constexpr int kRounds = 300;
+    for (int i = 0; i < kRounds; ++i) {
+        EXPECT_EQ(SetPreferenceInteger(L"glimmerBox.qxPhotoSlideshow.interval", i + 1), QXResult::Ok);
+        EXPECT_EQ(SetPreferenceString(L"test.text", (i % 2 ? first : second).c_str()), QXResult::Ok);
+        if (i % 10 == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1)); // let a save meet the writes
+    }
+    stop = true;
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(failedSaves, 0);
+    EXPECT_EQ(badFiles, 0);
+    EXPECT_GT(saves, 0);
+    EXPECT_GT(looks, 0);
+
+    ASSERT_EQ(service->Save(), QXResult::Ok);
+    std::vector<QXPreferenceFileEntry> entries;
+    ASSERT_EQ(ReadPreferenceFile(LQXPath(UserFile().wstring()), entries, true), QXPreferenceFileRead::Ok);
+    std::wstring interval, text;
+    for (const auto& entry : entries) {
+        if (entry.key == L"glimmerBox.qxPhotoSlideshow.interval")
+            interval = entry.value;
+        if (entry.key == L"test.text")
+            text = entry.value;
+    }
+    EXPECT_EQ(interval, std::to_wstring(kRounds));
+    EXPECT_EQ(text, (kRounds - 1) % 2 ? first : second);
 }
 
 // The lock of the items: once a write waits, a new read waits behind it, so

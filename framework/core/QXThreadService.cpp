@@ -2,6 +2,7 @@
 
 #include "framework/core/QXThreadPriority.h"
 
+#include <atomic>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -9,6 +10,8 @@
 #include <vector>
 
 namespace {
+
+std::atomic<std::size_t> g_workersLeftRunning{0};
 
 // The worker's body: run, then hand the end over to the UI thread and wait
 // until it has been handled there. Once the service has begun to terminate
@@ -161,6 +164,7 @@ QXResult QXThreadService::Terminate() {
     const auto deadline = std::chrono::steady_clock::now() + m_stopWait;
     for (const auto& entry : running) {
         if (!entry.second->JoinUntil(deadline)) {
+            ++g_workersLeftRunning;
             std::fprintf(stderr,
                          "glimmerbox: a worker thread did not stop within %lld ms of its stop request; "
                          "it is left running detached\n",
@@ -175,4 +179,8 @@ QXResult QXThreadService::Terminate() {
 std::size_t QXThreadService::GetThreadCount() const {
     std::lock_guard lock(m_map->mutex);
     return m_map->threads.size();
+}
+
+std::size_t WorkersLeftRunning() {
+    return g_workersLeftRunning.load();
 }

@@ -69,7 +69,9 @@ private:
 // Terminate asks every worker to stop and waits for all of them together for
 // at most `stopWait`; a worker still running then is left detached and named
 // on stderr, so one body that ignores its stop request cannot hold up the end
-// of the program.
+// of the program. Such a worker may still use anything the process's static
+// objects hold, so it is counted (WorkersLeftRunning), and the program then
+// ends with _exit instead of running their destructors.
 class QXThreadService final : public IQXThreadService {
 public:
     static constexpr std::chrono::milliseconds kDefaultStopWait{5000};
@@ -91,3 +93,7 @@ private:
     std::chrono::milliseconds m_stopWait;
     std::shared_ptr<QXThreadMap> m_map;
 };
+
+// How many workers the thread services of this process have left running
+// detached at their Terminate. Any thread.
+std::size_t WorkersLeftRunning();

@@ -5,8 +5,11 @@
 #include "app/accounts/QXAccountSecretStore.h"
 #include "app/pages/QXGlimmerboxApplicationActivity.h"
 #include "app/slideshow/QXCVMainLoopView.h"
+#include "framework/core/IQXPreferenceService.h"
 #include "framework/core/QXApplicationLifecycle.h"
+#include "framework/core/QXBoundedEnd.h"
 #include "framework/core/QXLifecycleTrace.h"
+#include "framework/core/QXThreadService.h"
 #include "framework/core/QXUtf.h"
 #include "framework/core/win/QXSingleInstance.h"
 #include "framework/core/win/QXWinMFCDirectoryService.h"
@@ -18,6 +21,7 @@
 #include "platform/WindowActivation.h"
 #include "shell/win/ApplicationSuspension.h"
 #include "shell/win/ArgCommandLineInfo.h"
+#include "shell/win/EndSignals.h"
 #include "shell/win/InstanceHandOver.h"
 #include "shell/win/MainFrameChrome.h"
 #include "shell/win/PinApplicationToTaskbar.h"
@@ -28,7 +32,6 @@
 #include "shell/win/QXWinMFCGlimmerboxApplicationService.h"
 #include "shell/win/QXWinMFCResourceCheck.h"
 
-#include <glib-unix.h>
 #include <gtk/gtk.h>
 
 #include <chrono>
@@ -37,11 +40,18 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
-gboolean QuitOnSignal(gpointer app) {
-    static_cast<CGlimmerboxApp*>(app)->Quit();
-    return G_SOURCE_CONTINUE;
+// Writes the user's settings file when they changed since it was last
+// written; what a normal end writes in the preference service's stop step.
+// Any thread: the bounded end calls it on its own. False when there is no
+// preference service (a start that never got to it) or the save failed.
+bool SaveSettings() {
+    std::shared_ptr<IQXPreferenceService> preferences;
+    return GetPreferenceService(preferences) == QXResult::Ok && preferences &&
+           preferences->Save() == QXResult::Ok;
 }
 
 // Without its resource folder the program could only show a blank window:
@@ -72,12 +82,26 @@ CGlimmerboxApp::~CGlimmerboxApp() = default;
 int CGlimmerboxApp::Run(int argc, char** argv) {
     if (InitInstance(argc, argv) && !m_quitRequested) {
         TraceLifecycle("main loop");
+        m_end->EndStart();
         g_main_loop_run(m_loop);
     }
-    return ExitInstance();
+    const int status = ExitInstance();
+    if (m_workerLeftRunning) {
+        // A worker the end could not wait for may still use the process-wide
+        // objects (the photo cache's locks, the service manager): their
+        // destructors must not run under it. The settings were saved first
+        // thing in the end, and the services have ended.
+        TraceLifecycle("ended with _exit: a worker is still running");
+        _exit(status);
+    }
+    return status;
 }
 
 void CGlimmerboxApp::Quit() {
+    // The close button's end is bounded as a signal's is (a signal has
+    // asked already; the first request counts).
+    if (m_end)
+        m_end->RequestEnd();
     // Asked before the loop runs (a signal during start-up), the loop is not
     // run at all.
     m_quitRequested = true;
@@ -93,10 +117,17 @@ bool CGlimmerboxApp::InitInstance(int& argc, char**& argv) {
     TraceLifecycle("import hooks installed");
     platform::SetUiThreadToCurrent();
     // From the first moment another program can see this one (the
-    // single-instance lock), SIGTERM and SIGINT end it in order.
+    // single-instance lock), SIGTERM and SIGINT end it in order, within the
+    // end's limit once the start is over (QXBoundedEnd.h): past it the
+    // settings are written and the process ends with _exit and status 0,
+    // whatever a worker still waits on.
     m_loop = g_main_loop_new(nullptr, FALSE);
-    m_onTerm = g_unix_signal_add(SIGTERM, QuitOnSignal, this);
-    m_onInt = g_unix_signal_add(SIGINT, QuitOnSignal, this);
+    m_end = std::make_unique<QXBoundedEnd>(QXBoundedEnd::Options{.limit = kEndLimit,
+                                                                 .save = SaveSettings,
+                                                                 .saveLimit = kLastSaveLimit,
+                                                                 .exit = {},
+                                                                 .endThread = gettid()});
+    m_signals = std::make_unique<EndSignals>(*m_end, [this] { Quit(); });
 
     // The command line, GTK's own options taken out without opening the
     // display; the startup-notification id is read before GTK takes it out
@@ -202,6 +233,21 @@ void CGlimmerboxApp::RunApplicationLifecycle() {
 
 int CGlimmerboxApp::ExitInstance() {
     TraceLifecycle("ExitInstance");
+    // Every end is bounded from here on, also one that no signal or close
+    // button asked for (a start that failed or was abandoned).
+    if (m_end) {
+        m_end->SetStatus(m_exitCode);
+        m_end->RequestEnd();
+        m_end->EndStart();
+    }
+    // First, before anything that can wait on a worker: what the end must
+    // not lose is on disk, whether or not the rest of the end gets through.
+    // (The bounded end has begun the same save on its own thread, for when
+    // this thread is held up before it gets here; the second of the two
+    // finds nothing left to write.) The preference service saves again in
+    // its stop step, when something changed meanwhile.
+    if (SaveSettings())
+        TraceLifecycle("settings saved");
     if (m_frame) {
         m_suspend.reset();
         m_frame->Hide();
@@ -220,12 +266,17 @@ int CGlimmerboxApp::ExitInstance() {
     if (m_frame)
         m_frame->SetCloseHandler(nullptr);
     m_frame.reset();
+    m_signals.reset();
     if (m_loop) {
-        g_source_remove(m_onTerm);
-        g_source_remove(m_onInt);
         g_main_loop_unref(m_loop);
         m_loop = nullptr;
     }
+    // The thread service left a worker running when its limit passed.
+    if (WorkersLeftRunning() > 0)
+        m_workerLeftRunning = true;
+    // The orderly end got through within its limit.
+    if (m_end)
+        m_end->Finish();
     return m_exitCode;
 }
 
@@ -240,9 +291,12 @@ void CGlimmerboxApp::EndApplicationRun() {
         if (GetViewService(views) == QXResult::Ok && views)
             (void)views->ReturnRootView(); // always Ok
     }
+    // The end's limit ends the program before this wait's own.
     if (!QXCVMainLoopView::WaitForFrameThreads(std::chrono::seconds(10),
-                                               [] { (void)g_main_context_iteration(nullptr, FALSE); }))
+                                               [] { (void)g_main_context_iteration(nullptr, FALSE); })) {
         std::fprintf(stderr, "glimmerbox: a slideshow did not stop in time\n");
+        m_workerLeftRunning = true;
+    }
     m_chrome.reset();
     TraceLifecycle("DestroyApplication");
     (void)EndApplication(); // the process ends either way; nothing is left to report to

@@ -120,6 +120,7 @@ const Lines kFullRun = {
     "window shown",
     "main loop",
     "ExitInstance",
+    "settings saved",
     "window hidden",
     "DestroyApplication",
     "import hooks removed",

@@ -1,8 +1,8 @@
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/QXThread.h"
+#include "framework/core/QXThreadPriority.h"
 #include "framework/core/QXThreadService.h"
 #include "framework/core/win/QXWinMFCMessageCallbackService.h"
-#include "framework/core/QXThreadPriority.h"
 #include "platform/UiThread.h"
 #include "platform/testing/MainLoopFixture.h"
 
@@ -150,9 +150,11 @@ TEST_F(ThreadServiceTest, TerminateStopsAndJoinsEveryWorkerWithoutReportingTheir
     ASSERT_EQ(service.GetThreadCount(), 3u);
 
     EndMessageCallbacks();
+    const std::size_t leftBefore = WorkersLeftRunning();
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(service.Terminate(), QXResult::Ok);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(WorkersLeftRunning(), leftBefore);
 
     EXPECT_EQ(service.GetThreadCount(), 0u);
     for (const auto& thread : {first, second, paused}) {
@@ -191,12 +193,16 @@ TEST_F(ThreadServiceTest, AWorkerThatIgnoresStopIsLeftDetachedAfterTheWait) {
     ASSERT_TRUE(RunUntil([&] { return stuck->started && wellBehaved->steps > 0; }));
 
     EndMessageCallbacks();
+    const std::size_t leftBefore = WorkersLeftRunning();
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(service.Terminate(), QXResult::Ok);
     const std::string report = ::testing::internal::GetCapturedStderr();
 
-    // Terminate came back while the stuck body was still blocked.
+    // Terminate came back while the stuck body was still blocked, and the
+    // process knows a worker was left running (the program then ends
+    // without running its static destructors).
     EXPECT_FALSE(stuck->returned);
+    EXPECT_EQ(WorkersLeftRunning(), leftBefore + 1);
     EXPECT_TRUE(wellBehaved->returned);
     EXPECT_EQ(service.GetThreadCount(), 0u);
     EXPECT_NE(report.find("did not stop within 2000 ms"), std::string::npos) << report;

@@ -1,0 +1,228 @@
+#include "framework/core/QXBoundedEnd.h"
+
+#include "framework/core/QXLifecycleTrace.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <system_error>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <time.h>
+#include <unistd.h>
+
+// A signal handler stores into these: only lock-free atomics may be touched
+// there.
+static_assert(std::atomic<std::int64_t>::is_always_lock_free);
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+namespace {
+
+// How often the end thread is looked at while the clock runs.
+constexpr auto kLookEvery = std::chrono::milliseconds(25);
+
+// What the kernel says of a thread of this process: whether it is running
+// or ready to run, and the processor time it has used.
+struct ThreadActivity {
+    bool runnable = false;
+    std::uint64_t ranNs = 0;
+};
+
+// False when the thread cannot be looked at (it has gone).
+bool LookAt(pid_t thread, ThreadActivity& activity) {
+    const std::string folder = "/proc/self/task/" + std::to_string(thread);
+    char text[512];
+    const auto readAll = [&](const std::string& path) -> ssize_t {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        const ssize_t n = ::read(fd, text, sizeof text - 1);
+        ::close(fd);
+        if (n >= 0)
+            text[n] = 0;
+        return n;
+    };
+    // "<tid> (<name>) <state> ...": the name may hold anything, the state
+    // follows its last ')'.
+    if (readAll(folder + "/stat") <= 0)
+        return false;
+    const char* close = std::strrchr(text, ')');
+    activity.runnable = close && close[1] == ' ' && close[2] == 'R';
+    // "<ns on a processor> <ns waiting for one> <slices>"
+    if (readAll(folder + "/schedstat") <= 0)
+        return false;
+    activity.ranNs = std::strtoull(text, nullptr, 10);
+    return true;
+}
+
+// Says why on stderr with one write: a worker that hangs may hold the lock
+// of any stdio stream, so none is used here.
+void Say(const std::string& text) {
+    (void)!::write(STDERR_FILENO, text.data(), text.size());
+}
+
+} // namespace
+
+QXBoundedEnd::QXBoundedEnd(Options options)
+    : m_options(std::move(options)), m_saves(std::make_shared<Saves>()) {
+    if (!m_options.exit)
+        m_options.exit = [](int status) { ::_exit(status); };
+    if (sem_init(&m_wake, 0, 0) != 0)
+        throw std::system_error(errno, std::generic_category(), "sem_init");
+    // The watch and the saves block every signal (a thread made here takes
+    // the mask of the thread that made it): the kernel hands SIGTERM and
+    // SIGINT to another thread, the UI thread as a rule, and no handler
+    // runs on the thread that may end the process.
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    try {
+        m_watch = std::thread([this] { Watch(); });
+    } catch (...) {
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        sem_destroy(&m_wake);
+        throw;
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+QXBoundedEnd::~QXBoundedEnd() {
+    Finish();
+    sem_destroy(&m_wake);
+}
+
+std::int64_t QXBoundedEnd::Now() noexcept {
+    // clock_gettime is async-signal-safe, std::chrono's clocks are not said
+    // to be.
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+void QXBoundedEnd::RequestEnd() noexcept {
+    std::int64_t unset = -1;
+    if (m_requestedAt.compare_exchange_strong(unset, Now()))
+        sem_post(&m_wake); // async-signal-safe
+}
+
+void QXBoundedEnd::EndStart() noexcept {
+    std::int64_t unset = -1;
+    if (m_startEndedAt.compare_exchange_strong(unset, Now()))
+        sem_post(&m_wake);
+}
+
+void QXBoundedEnd::Finish() {
+    if (!m_watch.joinable())
+        return;
+    {
+        std::lock_guard lock(m_saves->mutex);
+        m_saves->finished = true;
+    }
+    m_saves->changed.notify_all();
+    m_finished.store(true);
+    sem_post(&m_wake);
+    m_watch.join();
+}
+
+void QXBoundedEnd::StartSave() {
+    if (!m_options.save)
+        return;
+    {
+        std::lock_guard lock(m_saves->mutex);
+        ++m_saves->running;
+    }
+    // The save holds only what it shares with the watch: a save that hangs
+    // (a settings folder on the same dead share) may outlive this object.
+    auto run = [save = m_options.save, saves = m_saves] {
+        save();
+        {
+            std::lock_guard lock(saves->mutex);
+            --saves->running;
+        }
+        saves->changed.notify_all();
+    };
+    try {
+        std::thread(run).detach(); // inherits the watch's blocked signals
+    } catch (const std::system_error&) {
+        run(); // no thread to spare: here, without a limit
+    }
+}
+
+void QXBoundedEnd::Watch() {
+    // Until the end has begun: woken by a request (also from a signal
+    // handler, hence the semaphore), the start's end, or Finish.
+    std::int64_t requested, startEnded;
+    for (;;) {
+        requested = m_requestedAt.load();
+        startEnded = m_startEndedAt.load();
+        if (requested >= 0 && startEnded >= 0)
+            break;
+        if (m_finished.load())
+            return;
+        while (sem_wait(&m_wake) != 0 && errno == EINTR) {
+        }
+    }
+    // The end has begun. What it must not lose is written now, beside the
+    // UI thread's orderly end, which saves first thing too but may be held
+    // up before it gets there (waiting for a worker when the signal came).
+    StartSave();
+    using SteadyClock = std::chrono::steady_clock;
+    const auto began = SteadyClock::now() - std::chrono::nanoseconds(Now() - std::max(requested, startEnded));
+    const auto deadline = began + m_options.limit;
+    const auto busyDeadline = began + std::max(m_options.limit, m_options.busyLimit);
+    // When the end thread was last seen at work; asleep since the clock
+    // started until seen otherwise.
+    auto lastAtWork = began;
+    ThreadActivity before;
+    bool watching = m_options.endThread > 0 && LookAt(m_options.endThread, before);
+    for (;;) {
+        {
+            std::unique_lock lock(m_saves->mutex);
+            // Through: the orderly end has finished and so have the saves.
+            const auto next = watching ? std::min(SteadyClock::now() + kLookEvery, busyDeadline) : deadline;
+            if (m_saves->changed.wait_until(lock, next,
+                                            [&] { return m_saves->finished && m_saves->running == 0; }))
+                return;
+        }
+        const auto now = SteadyClock::now();
+        ThreadActivity activity;
+        if (watching && LookAt(m_options.endThread, activity)) {
+            if (activity.runnable || activity.ranNs > before.ranNs + 1'000'000)
+                lastAtWork = now;
+            before = activity;
+        } else {
+            watching = false; // gone, or never watched: the limit alone counts
+        }
+        if (now >= busyDeadline || (now >= deadline && (!watching || now - lastAtWork >= m_options.asleep))) {
+            CutTheEndShort(std::chrono::duration_cast<std::chrono::milliseconds>(now - began));
+            return;
+        }
+    }
+}
+
+void QXBoundedEnd::CutTheEndShort(std::chrono::milliseconds waited) {
+    m_cutShort.store(true);
+    const std::string after = std::to_string(waited.count()) + " ms";
+    Say("glimmerbox: the end did not get through in " + after +
+        " (something waits on a worker that does not finish); the settings are saved and the program ends "
+        "now\n");
+    TraceLifecycle("end cut short after " + after);
+    // What changed since the first save (the UI thread may have gone on
+    // meanwhile) is written too; a save still under way is waited for up to
+    // the save limit, after which the file is the one saved before (each
+    // save replaces it whole or not at all).
+    StartSave();
+    {
+        std::unique_lock lock(m_saves->mutex);
+        if (!m_saves->changed.wait_for(lock, m_options.saveLimit, [&] { return m_saves->running == 0; }))
+            Say("glimmerbox: the settings were not written within " +
+                std::to_string(m_options.saveLimit.count()) +
+                " ms; the settings file is the one saved before\n");
+    }
+    TraceLifecycle("ended with _exit");
+    m_options.exit(m_status.load());
+}

@@ -1,0 +1,298 @@
+// glimmerbox_hung_share: a file system of one folder holding picture files
+// (40,000 bytes each, as far as anyone can tell), whose server has stopped
+// answering, as a folder on a network share does when its server goes away:
+// listing the folder and looking at a file's size answer at once, but a
+// read of a file's bytes never answers. A test mounts it (FUSE, as root)
+// where a linked folder of the program is.
+//
+//   glimmerbox_hung_share <mount point> <event log> <file name>...
+//
+// As the kernel's network file systems do in a hard mount (their waits are
+// killable), a reader that is being killed is let go: a read whose thread
+// has SIGKILL pending (the process is killed, or one of its threads called
+// _exit or exit) or that has gone is answered EINTR, so a process that ends
+// does end. Anything short of that (SIGTERM, SIGINT, the kernel's interrupt
+// of the request) leaves the read waiting.
+//
+// The log gets one line per event, so the test can wait for them:
+// "mounted", "read <thread id>" when a read starts to wait, "released
+// <thread id>" when it is let go. SIGTERM, SIGINT and SIGHUP end the server:
+// every waiting read is answered EIO, the file system is unmounted (lazily,
+// so a process still inside it does not hold it up), and the program ends.
+// It gets SIGTERM when the process that started it ends, however that ends,
+// so a test that crashes leaves no mount and no read behind.
+//
+// Exit status 77 when FUSE cannot be had here (no /dev/fuse, or the mount is
+// refused): the test then skips instead of failing.
+
+#define FUSE_USE_VERSION 34
+#include <fuse_lowlevel.h>
+
+#include <sys/prctl.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <pthread.h>
+#include <unistd.h>
+
+namespace {
+
+// FUSE cannot be had on this machine.
+constexpr int kNoFuse = 77;
+
+// The files' inodes are 2, 3, ... in the order of their names here.
+constexpr fuse_ino_t kFirstFile = 2;
+constexpr off_t kSize = 40000;
+
+std::vector<std::string> g_names;
+std::string g_log;
+std::mutex g_mutex;
+
+struct Waiting {
+    fuse_req_t request;
+    pid_t thread;
+};
+std::vector<Waiting> g_waiting; // under g_mutex
+
+void Log(const std::string& line) {
+    std::lock_guard lock(g_mutex);
+    std::ofstream(g_log, std::ios::app) << line << std::endl;
+}
+
+void Attributes(fuse_ino_t inode, struct stat& attributes) {
+    attributes = {};
+    attributes.st_ino = inode;
+    attributes.st_uid = getuid();
+    attributes.st_gid = getgid();
+    const auto now = time(nullptr);
+    attributes.st_mtime = attributes.st_atime = attributes.st_ctime = now - 3600;
+    if (inode == FUSE_ROOT_ID) {
+        attributes.st_mode = S_IFDIR | 0755;
+        attributes.st_nlink = 2;
+    } else {
+        attributes.st_mode = S_IFREG | 0644;
+        attributes.st_nlink = 1;
+        attributes.st_size = kSize;
+        attributes.st_blocks = (kSize + 511) / 512;
+    }
+}
+
+bool IsFile(fuse_ino_t inode) {
+    return inode >= kFirstFile && inode < kFirstFile + g_names.size();
+}
+
+void Lookup(fuse_req_t request, fuse_ino_t parent, const char* name) {
+    fuse_ino_t inode = 0;
+    for (std::size_t i = 0; i < g_names.size(); ++i)
+        if (g_names[i] == name)
+            inode = kFirstFile + i;
+    if (parent != FUSE_ROOT_ID || inode == 0) {
+        fuse_reply_err(request, ENOENT);
+        return;
+    }
+    fuse_entry_param entry{};
+    entry.ino = inode;
+    Attributes(inode, entry.attr);
+    entry.attr_timeout = entry.entry_timeout = 1.0;
+    fuse_reply_entry(request, &entry);
+}
+
+void GetAttributes(fuse_req_t request, fuse_ino_t inode, fuse_file_info*) {
+    if (inode != FUSE_ROOT_ID && !IsFile(inode)) {
+        fuse_reply_err(request, ENOENT);
+        return;
+    }
+    struct stat attributes;
+    Attributes(inode, attributes);
+    fuse_reply_attr(request, &attributes, 1.0);
+}
+
+void OpenFolder(fuse_req_t request, fuse_ino_t inode, fuse_file_info* info) {
+    if (inode != FUSE_ROOT_ID)
+        fuse_reply_err(request, ENOTDIR);
+    else
+        fuse_reply_open(request, info);
+}
+
+void ReadFolder(fuse_req_t request, fuse_ino_t inode, size_t size, off_t offset, fuse_file_info*) {
+    if (inode != FUSE_ROOT_ID) {
+        fuse_reply_err(request, ENOTDIR);
+        return;
+    }
+    std::vector<char> buffer(size);
+    size_t used = 0;
+    std::vector<std::pair<const char*, fuse_ino_t>> entries = {{".", FUSE_ROOT_ID}, {"..", FUSE_ROOT_ID}};
+    for (std::size_t i = 0; i < g_names.size(); ++i)
+        entries.emplace_back(g_names[i].c_str(), kFirstFile + i);
+    for (off_t i = offset; i < off_t(entries.size()); ++i) {
+        struct stat attributes;
+        Attributes(entries[i].second, attributes);
+        const size_t length = fuse_add_direntry(request, buffer.data() + used, size - used, entries[i].first,
+                                                &attributes, i + 1);
+        if (used + length > size)
+            break;
+        used += length;
+    }
+    fuse_reply_buf(request, buffer.data(), used);
+}
+
+void Open(fuse_req_t request, fuse_ino_t inode, fuse_file_info* info) {
+    if (!IsFile(inode)) {
+        fuse_reply_err(request, EISDIR);
+        return;
+    }
+    if ((info->flags & O_ACCMODE) != O_RDONLY) {
+        fuse_reply_err(request, EACCES);
+        return;
+    }
+    // Every read comes here: none is answered from the page cache.
+    info->direct_io = 1;
+    info->keep_cache = 0;
+    fuse_reply_open(request, info);
+}
+
+// Never answered here: the read waits until its reader is killed or the
+// server ends.
+void Read(fuse_req_t request, fuse_ino_t, size_t, off_t, fuse_file_info*) {
+    const pid_t thread = fuse_req_ctx(request)->pid;
+    {
+        std::lock_guard lock(g_mutex);
+        g_waiting.push_back({request, thread});
+    }
+    Log("read " + std::to_string(thread));
+}
+
+void Release(fuse_req_t request, fuse_ino_t, fuse_file_info*) {
+    fuse_reply_err(request, 0);
+}
+
+// Whether `thread` has gone or is being killed: SIGKILL pending on it, as
+// the kernel marks every thread of a process that is killed or ends.
+bool IsEnding(pid_t thread) {
+    std::ifstream status("/proc/" + std::to_string(thread) + "/status");
+    if (!status)
+        return true;
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) {
+            const unsigned long long pending = std::strtoull(line.c_str() + 7, nullptr, 16);
+            if (pending & (1ull << (SIGKILL - 1)))
+                return true;
+        }
+        if (line.rfind("State:", 0) == 0 && line.find("zombie") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// Answers the reads given, with `error`, outside the lock.
+void Answer(const std::vector<Waiting>& reads, int error) {
+    for (const Waiting& read : reads) {
+        fuse_reply_err(read.request, error);
+        Log("released " + std::to_string(read.thread));
+    }
+}
+
+std::atomic<bool> g_serving{true};
+
+void WatchReaders() {
+    while (g_serving) {
+        std::vector<Waiting> ending;
+        {
+            std::lock_guard lock(g_mutex);
+            for (auto it = g_waiting.begin(); it != g_waiting.end();) {
+                if (IsEnding(it->thread)) {
+                    ending.push_back(*it);
+                    it = g_waiting.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        Answer(ending, EINTR);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s <mount point> <event log> <file name>...\n", argv[0]);
+        return 2;
+    }
+    // Ends with the test that started it, whatever ends the test.
+    const pid_t parent = getppid();
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent)
+        return 1;
+    const std::string mountPoint = argv[1];
+    g_log = argv[2];
+    g_names.assign(argv + 3, argv + argc);
+
+    fuse_lowlevel_ops operations{};
+    operations.lookup = Lookup;
+    operations.getattr = GetAttributes;
+    operations.opendir = OpenFolder;
+    operations.readdir = ReadFolder;
+    operations.open = Open;
+    operations.read = Read;
+    operations.release = Release;
+
+    char program[] = "glimmerbox_hung_share";
+    char option[] = "-o";
+    char options[] = "fsname=hungshare,subtype=hungshare";
+    char* arguments[] = {program, option, options, nullptr};
+    fuse_args args = FUSE_ARGS_INIT(3, arguments);
+    fuse_session* session = fuse_session_new(&args, &operations, sizeof(operations), nullptr);
+    fuse_opt_free_args(&args); // the copy the session's option parsing made
+    if (!session) {
+        std::fprintf(stderr, "glimmerbox_hung_share: no FUSE session\n");
+        return kNoFuse;
+    }
+    if (fuse_set_signal_handlers(session) != 0) {
+        fuse_session_destroy(session);
+        return 1;
+    }
+    if (fuse_session_mount(session, mountPoint.c_str()) != 0) {
+        std::fprintf(stderr, "glimmerbox_hung_share: cannot mount %s\n", mountPoint.c_str());
+        fuse_remove_signal_handlers(session);
+        fuse_session_destroy(session);
+        return kNoFuse;
+    }
+    // The signals that end the server go to the loop below, whose read of
+    // the FUSE device they interrupt; the watcher never takes them.
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    std::thread watcher(WatchReaders);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    Log("mounted");
+
+    const int served = fuse_session_loop(session);
+
+    g_serving = false;
+    watcher.join();
+    std::vector<Waiting> left;
+    {
+        std::lock_guard lock(g_mutex);
+        left.swap(g_waiting);
+    }
+    Answer(left, EIO);
+    fuse_session_unmount(session);
+    fuse_remove_signal_handlers(session);
+    fuse_session_destroy(session);
+    Log("unmounted");
+    return served < 0 ? 1 : 0;
+}
