@@ -1,0 +1,559 @@
+// The real program, as a new user, with one linked folder whose pictures
+// are slow to decode or large to read, read off the album page itself (the
+// picture each tile shows) and off the program's own counts of the bytes it
+// read (/proc/<pid>/io):
+// - five progressive JPEGs of 32 bare scans each, 14000 x 14000, and a
+//   photo: the album's slideshow opened and taken off five times half a
+//   second apart, then thirty times 0.3 s apart, every photo gets its own
+//   tile, also after Home and a new opening of the album; none is taken
+//   for a photo that cannot be shown because its decode was stopped;
+// - ten JPEGs of about 1 GiB, sparse (the start of a photo, a gigabyte of
+//   zeros, the rest of the photo), sorted before two ordinary pictures: the
+//   album's tiles come within seconds, the first opening reads less than
+//   1 GiB in all and a second opening less than 256 MiB, and the
+//   slideshow's first slide comes within seconds.
+
+#include "app/album/testing/QXSlowPictures.h"
+#include "framework/core/QXImageSize.h"
+#include "shell/win/testing/LinkedFolder.h"
+#include "shell/win/testing/PhotoFolderProgram.h"
+#include "shell/win/testing/ProgramTesting.h"
+
+#include <gio/gio.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Last: Xlib's macros would clash with the names of the headers above.
+#include <X11/Xlib.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using albumtesting::JpegForm;
+using shelltest::kPhotoColours;
+using shelltest::Near;
+using shelltest::PrivateXServer;
+using shelltest::Rgb;
+using shelltest::WaitFor;
+
+constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+
+// The sanitizer's build runs the program some three to four times slower.
+#ifdef __SANITIZE_ADDRESS__
+constexpr auto kSparseTilesBound = 15s;
+// How long the tiles of the slow JPEGs may take: each decode of one takes
+// seconds of a processor, several of them under the sanitizer.
+constexpr std::chrono::seconds kSlowTilesBound = 300s;
+#else
+constexpr auto kSparseTilesBound = 5s;
+constexpr std::chrono::seconds kSlowTilesBound = 150s;
+#endif
+constexpr auto kFirstSlideBound = 5s;
+// How long an opening is watched at most for its reads to end.
+constexpr auto kReadsWatch = 90s;
+// Reads are over when less than this was read in two seconds.
+constexpr std::uint64_t kQuietBytes = kMiB;
+
+long long Milliseconds(Clock::duration span) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(span).count();
+}
+
+std::string Bytes(std::uint64_t bytes) {
+    std::ostringstream out;
+    out.precision(3);
+    if (bytes >= kGiB)
+        out << double(bytes) / double(kGiB) << " GiB";
+    else
+        out << double(bytes) / double(kMiB) << " MiB";
+    return out.str();
+}
+
+// A JPEG of 800 x 600 pixels of one colour.
+std::string FlatJpeg(const Rgb& colour) {
+    std::vector<std::uint8_t> bgr;
+    bgr.reserve(800 * 600 * 3);
+    for (int i = 0; i < 800 * 600; ++i)
+        bgr.insert(bgr.end(),
+                   {std::uint8_t(colour.blue), std::uint8_t(colour.green), std::uint8_t(colour.red)});
+    return albumtesting::EncodeTestJpeg(bgr, 800, 600, JpegForm::Baseline);
+}
+
+// What a tile of the album page shows.
+enum class TileShows {
+    Nothing,  // no such tile on the page, or not where it can be seen
+    Empty,    // no picture yet
+    Own,      // a picture in the colour of its photo
+    Fallback, // the picture that stands in for a photo that cannot be shown
+};
+
+const char* Name(TileShows shows) {
+    switch (shows) {
+    case TileShows::Nothing:
+        return "nothing";
+    case TileShows::Empty:
+        return "empty";
+    case TileShows::Own:
+        return "own";
+    case TileShows::Fallback:
+        return "fallback";
+    }
+    return "?";
+}
+
+class ProgramPictureReads : public shelltest::ProgramFixture {
+protected:
+    ProgramPictureReads() : ProgramFixture("glimmerbox-reads") {}
+
+    void SetUp() override {
+        ProgramFixture::SetUp();
+        fs::create_directories(Pictures());
+        // The colours at the middle of the fallback picture, which a tile or
+        // a slide that shows it has at its middle however it is scaled.
+        const fs::path icon =
+            fs::path(GLIMMERBOX_SOURCE_DIR) / "resources/themes/default/Glimmerbox/Application48.png";
+        const cv::Mat picture = cv::imread(icon.string(), cv::IMREAD_COLOR);
+        ASSERT_FALSE(picture.empty()) << icon;
+        const int middleX = picture.cols / 2, middleY = picture.rows / 2;
+        for (int y = middleY - 3; y <= middleY + 3; ++y)
+            for (int x = middleX - 3; x <= middleX + 3; ++x) {
+                const cv::Vec3b pixel = picture.at<cv::Vec3b>(y, x);
+                m_fallbackColours.push_back({pixel[2], pixel[1], pixel[0]});
+            }
+    }
+    void TearDown() override {
+        if (HasFailure() && m_x && m_x->MainWindow()) {
+            EXPECT_TRUE(
+                shelltest::SaveScreenshot(m_x->Grab(m_x->MainWindow()), "program-picture-reads-failure"));
+        }
+        ProgramFixture::TearDown();
+    }
+
+    fs::path Pictures() const { return m_root.Path() / "pictures"; }
+
+    // Sets a file's time: all of an album's files on one day, so they fall
+    // into one group of the page, in the order of `minute`.
+    static bool SetTime(const fs::path& file, int minute) {
+        // 2020-06-15 10:00 UTC, whatever the day the test runs.
+        const timespec when{1592215200 + 60 * minute, 0};
+        const timespec times[2] = {when, when};
+        return utimensat(AT_FDCWD, file.c_str(), times, 0) == 0;
+    }
+
+    // Links the folder, starts the program on an X server and bus of the
+    // test's own, and waits for its home page.
+    void StartAtHome() {
+        m_account = shelltest::LinkFolderAsTheUserWould(m_root.Path(), Pictures(), 2, false);
+        ASSERT_FALSE(m_account.empty());
+        m_x = std::make_unique<PrivateXServer>(PrivateXServer::Options{1600, 1200, false});
+        ASSERT_TRUE(m_x->Connection());
+        Start(*m_x, m_bus);
+        ASSERT_TRUE(WaitForView("Home")) << m_view;
+        ASSERT_NE(Pid(), 0);
+    }
+
+    bool WaitForView(const std::string& prefix, std::chrono::seconds limit = 180s) {
+        const auto found = [&] { return (m_view = Ask("view")).rfind("view " + prefix, 0) == 0; };
+        return found() || WaitFor(found, limit);
+    }
+    // Opens the folder's album as its tile on the home page does.
+    void OpenAlbum() {
+        EXPECT_EQ(Ask("run ShowView(PhotoAlbum|Folder|" + m_account + ")"), "ok 1");
+        ASSERT_TRUE(WaitForView("PhotoAlbum(Folder|")) << m_view;
+    }
+    void GoHome() {
+        EXPECT_EQ(Ask("run ReturnRootView"), "ok 1");
+        ASSERT_TRUE(WaitForView("Home")) << m_view;
+    }
+
+    pid_t Pid() const {
+        const char* id = m_program ? g_subprocess_get_identifier(m_program) : nullptr;
+        return id ? static_cast<pid_t>(std::atoi(id)) : 0;
+    }
+    // The bytes the program has read so far (all its threads, files,
+    // pipes and sockets alike; its web processes are processes of their
+    // own).
+    std::uint64_t BytesRead() const {
+        std::ifstream io("/proc/" + std::to_string(Pid()) + "/io");
+        std::string key;
+        std::uint64_t value = 0;
+        while (io >> key >> value)
+            if (key == "rchar:")
+                return value;
+        return 0;
+    }
+
+    // The tile file the program made for the photo `name` (below the user's
+    // folders, under the account's name), or empty.
+    fs::path TileFileOf(const std::string& name) const {
+        std::error_code error;
+        for (const char* folder : {"data", "cache"})
+            for (fs::recursive_directory_iterator it(m_root.Path() / folder, error), end; !error && it != end;
+                 it.increment(error))
+                if (it->path().filename() == name &&
+                    it->path().string().find(m_account) != std::string::npos && it->is_regular_file(error))
+                    return it->path();
+        return {};
+    }
+
+    bool IsFallback(const Rgb& pixel) const {
+        for (const Rgb& colour : m_fallbackColours)
+            if (Near(pixel, colour, 20))
+                return true;
+        return false;
+    }
+
+    // What the page shows in the tiles 0 to `own.size()` - 1, read off the
+    // screen at the middle of each: the picture of its photo when it has
+    // the colour own[i], the fallback picture when it has one of that
+    // picture's colours there.
+    std::vector<TileShows> TilesOnPage(const std::vector<Rgb>& own, std::vector<Rgb>* seen = nullptr) {
+        std::vector<TileShows> shows(own.size(), TileShows::Nothing);
+        if (seen)
+            seen->assign(own.size(), Rgb{});
+        const Window window = m_x->MainWindow();
+        XWindowAttributes place;
+        if (!window || !XGetWindowAttributes(m_x->Connection(), window, &place))
+            return shows;
+        const cv::Mat screen = m_x->Grab(window);
+        if (screen.empty())
+            return shows;
+        for (std::size_t i = 0; i < own.size(); ++i) {
+            int x = 0, y = 0, width = 0, height = 0;
+            if (std::sscanf(Ask("box tile-" + std::to_string(i)).c_str(), "box %d %d %d %d", &x, &y, &width,
+                            &height) != 4 ||
+                width <= 8 || height <= 8)
+                continue;
+            const cv::Rect tile =
+                cv::Rect(x - place.x, y - place.y, width, height) & cv::Rect(0, 0, screen.cols, screen.rows);
+            m_tileArea = m_tileArea.empty() ? tile : (m_tileArea | tile);
+            // The middle of the tile's picture frame: a square as wide as
+            // the tile at its top (a caption may lie below).
+            const int middleX = x + width / 2 - place.x;
+            const int middleY = y + std::min(width, height) / 2 - place.y;
+            if (middleX < 0 || middleY < 0 || middleX >= screen.cols || middleY >= screen.rows)
+                continue;
+            const cv::Vec3b pixel = screen.at<cv::Vec3b>(middleY, middleX);
+            const Rgb colour{pixel[0], pixel[1], pixel[2]};
+            if (seen)
+                (*seen)[i] = colour;
+            shows[i] = Near(colour, own[i], 28) ? TileShows::Own
+                       : IsFallback(colour)     ? TileShows::Fallback
+                                                : TileShows::Empty;
+        }
+        return shows;
+    }
+
+    // Waits until every tile is `settled` and has shown the same for two
+    // seconds (a page that comes back may show for a moment what it showed
+    // before); false after `limit`. `shows` and `seen` are the last read.
+    bool WaitForSteadyTiles(const std::vector<Rgb>& own,
+                            const std::function<bool(std::size_t, TileShows)>& settled,
+                            std::chrono::seconds limit, std::vector<TileShows>& shows,
+                            std::vector<Rgb>& seen) {
+        std::vector<TileShows> steady;
+        Clock::time_point since;
+        return WaitFor(
+            [&] {
+                shows = TilesOnPage(own, &seen);
+                for (std::size_t i = 0; i < own.size(); ++i)
+                    if (!settled(i, shows[i])) {
+                        steady.clear();
+                        return false;
+                    }
+                if (shows != steady) {
+                    steady = shows;
+                    since = Clock::now();
+                }
+                return Clock::now() - since >= 2s;
+            },
+            limit);
+    }
+
+    // What the screen shows where the album's tiles were (seen by
+    // TilesOnPage), or empty.
+    cv::Mat TileArea() const {
+        const Window window = m_x->MainWindow();
+        const cv::Mat screen = window ? m_x->Grab(window) : cv::Mat();
+        if (screen.empty() || m_tileArea.empty() ||
+            (m_tileArea & cv::Rect(0, 0, screen.cols, screen.rows)) != m_tileArea)
+            return {};
+        return screen(m_tileArea).clone();
+    }
+    // Goes to the home page from the album, and waits until the screen
+    // no longer shows the album's tiles: a page opened next is then seen
+    // as it is painted, not in what the screen kept of the last.
+    void LeaveForHome() {
+        const cv::Mat album = TileArea();
+        ASSERT_NO_FATAL_FAILURE(GoHome());
+        double change = 0;
+        ASSERT_TRUE(album.empty() || WaitFor(
+                                         [&] {
+                                             const cv::Mat now = TileArea();
+                                             if (now.empty() || now.size() != album.size())
+                                                 return false;
+                                             cv::Mat difference;
+                                             cv::absdiff(now, album, difference);
+                                             const cv::Scalar mean = cv::mean(difference);
+                                             change = mean[0] + mean[1] + mean[2];
+                                             return change > 12;
+                                         },
+                                         60s))
+            << "the screen still shows the album's tiles at home (change " << change << ")";
+    }
+
+    static std::string Describe(const std::vector<TileShows>& shows, const std::vector<Rgb>& seen) {
+        std::ostringstream out;
+        for (std::size_t i = 0; i < shows.size(); ++i) {
+            out << (i ? ", " : "") << i << " " << Name(shows[i]);
+            if (i < seen.size())
+                out << " (" << seen[i].red << " " << seen[i].green << " " << seen[i].blue << ")";
+        }
+        return out.str();
+    }
+
+    // Which photo's colour, or the fallback picture, the middle of the
+    // window shows: true for either.
+    bool SlideShown(const std::vector<Rgb>& photos, Rgb& pixel) const {
+        const Window window = m_x->MainWindow();
+        XWindowAttributes size;
+        if (!window || !XGetWindowAttributes(m_x->Connection(), window, &size))
+            return false;
+        pixel = m_x->Pixel(window, size.width / 2, size.height / 2);
+        for (const Rgb& photo : photos)
+            if (Near(pixel, photo, 24))
+                return true;
+        return IsFallback(pixel);
+    }
+
+    // What an opening of the album did: when every tile showed a picture
+    // (`settled` tells whether a tile counts), and what the program read
+    // from just before the opening until its reads stopped (less than
+    // kQuietBytes in two seconds, once every tile is there) or kReadsWatch
+    // passed.
+    struct Opening {
+        std::optional<Clock::duration> tiles;
+        std::uint64_t read = 0;
+        bool quiet = false;
+        Clock::duration watched{};
+        std::vector<TileShows> shows;
+        std::vector<Rgb> seen;
+    };
+    Opening OpenAndWatch(const std::vector<Rgb>& own,
+                         const std::function<bool(std::size_t, TileShows)>& settled, Clock::duration watch) {
+        Opening opening;
+        const std::uint64_t before = BytesRead();
+        const auto start = Clock::now();
+        OpenAlbum();
+        std::deque<std::pair<Clock::time_point, std::uint64_t>> reads;
+        while (true) {
+            const auto now = Clock::now();
+            if (!opening.tiles) {
+                opening.shows = TilesOnPage(own, &opening.seen);
+                bool all = true;
+                for (std::size_t i = 0; i < own.size(); ++i)
+                    all = all && settled(i, opening.shows[i]);
+                if (all)
+                    opening.tiles = Clock::now() - start;
+            }
+            const std::uint64_t read = BytesRead();
+            reads.emplace_back(now, read);
+            while (reads.size() > 1 && now - reads[1].first >= 2s)
+                reads.pop_front();
+            opening.read = read - before;
+            opening.watched = now - start;
+            if (opening.tiles && now - reads.front().first >= 2s &&
+                read - reads.front().second < kQuietBytes) {
+                opening.quiet = true;
+                break;
+            }
+            if (now - start > watch)
+                break;
+            std::this_thread::sleep_for(250ms);
+        }
+        return opening;
+    }
+
+    platform::testing::PrivateDBus m_bus;
+    std::unique_ptr<PrivateXServer> m_x;
+    std::string m_account;
+    std::string m_view;
+    std::vector<Rgb> m_fallbackColours;
+    // Where the tiles were seen last, in the main window.
+    cv::Rect m_tileArea;
+};
+
+// Five JPEGs slow to decode and a photo. Each trip to the slideshow leaves
+// the album page, which stops the decodes of its tiles, and comes back to
+// it before a stopped decode has unwound: a decode stopped so says nothing
+// of its photo, which gets its own tile in the end like every other.
+TEST_F(ProgramPictureReads, ATileWhoseDecodeWasStoppedByTripsToTheSlideshowStillComes) {
+    // Progressive, 14000 x 14000, 32 bare scans (as many as the program
+    // decodes): a few hundred bytes a file, seconds of a processor to
+    // decode.
+    const std::string slow = albumtesting::ProgressiveBareScans(14000, 14000, 32);
+    std::vector<std::string> names;
+    for (int i = 0; i < 5; ++i) {
+        names.push_back("slow" + std::to_string(i) + ".jpg");
+        ASSERT_TRUE(albumtesting::WriteBytes(Pictures() / names.back(), slow));
+        ASSERT_TRUE(SetTime(Pictures() / names.back(), i));
+    }
+    const Rgb& photoColour = kPhotoColours[4];
+    names.push_back("zphoto.jpg");
+    ASSERT_TRUE(albumtesting::WriteBytes(Pictures() / names.back(), FlatJpeg(photoColour)));
+    ASSERT_TRUE(SetTime(Pictures() / names.back(), 5));
+    // A scan of no coded data leaves every block at the middle grey.
+    const Rgb grey{128, 128, 128};
+    const std::vector<Rgb> own = {grey, grey, grey, grey, grey, photoColour};
+
+    ASSERT_NO_FATAL_FAILURE(StartAtHome());
+    ASSERT_NO_FATAL_FAILURE(OpenAlbum());
+    // The tiles' decodes start.
+    std::this_thread::sleep_for(1s);
+
+    const std::string slideshow = "run StartPhotoSlideshow(Folder|" + m_account + "|)";
+    int trips = 0;
+    const auto trip = [&](std::chrono::milliseconds apart) {
+        EXPECT_EQ(Ask(slideshow), "ok 1");
+        std::this_thread::sleep_for(apart);
+        EXPECT_EQ(Ask("run PreviousView"), "ok 1");
+        ASSERT_TRUE(WaitForView("PhotoAlbum(Folder|", 60s)) << "after trip " << trips << ": " << m_view;
+        ++trips;
+        std::this_thread::sleep_for(apart);
+    };
+    for (int i = 0; i < 5; ++i)
+        ASSERT_NO_FATAL_FAILURE(trip(500ms));
+    for (int i = 0; i < 30; ++i)
+        ASSERT_NO_FATAL_FAILURE(trip(300ms));
+
+    // Every tile shows a picture, steadily: its own, or the fallback
+    // picture, which a photo the program took for one that cannot be shown
+    // keeps.
+    const auto settled = [](std::size_t, TileShows shows) {
+        return shows == TileShows::Own || shows == TileShows::Fallback;
+    };
+    std::vector<TileShows> shows;
+    std::vector<Rgb> seen;
+    const auto ownTiles = [&](const char* when) {
+        for (std::size_t i = 0; i < own.size(); ++i) {
+            EXPECT_EQ(shows[i], TileShows::Own)
+                << "tile " << i << " " << when << ": " << Describe(shows, seen);
+        }
+        for (const std::string& name : names) {
+            EXPECT_FALSE(TileFileOf(name).empty()) << "no tile file of " << name << " " << when;
+        }
+    };
+    const auto afterTrips = Clock::now();
+    EXPECT_TRUE(WaitForSteadyTiles(own, settled, kSlowTilesBound, shows, seen))
+        << "after " << trips << " trips and " << Milliseconds(Clock::now() - afterTrips)
+        << " ms the tiles show " << Describe(shows, seen);
+    ownTiles("after the trips");
+
+    // Home, and the album again: each photo has its own tile.
+    ASSERT_NO_FATAL_FAILURE(LeaveForHome());
+    ASSERT_NO_FATAL_FAILURE(OpenAlbum());
+    const auto opened = Clock::now();
+    EXPECT_TRUE(WaitForSteadyTiles(own, settled, kSlowTilesBound, shows, seen))
+        << Milliseconds(Clock::now() - opened) << " ms after the new opening the tiles show "
+        << Describe(shows, seen);
+    ownTiles("after Home and a new opening");
+}
+
+// Ten JPEGs of about 1 GiB each (within the program's bound on a picture
+// file), sparse: the start of a photo and its first segment, then zeros
+// that take no disk, then the rest of the photo. They sort before two
+// ordinary pictures. Opened, the album shows every tile within seconds and
+// reads far less than one of those files; opened again, it reads little;
+// its slideshow shows its first slide within seconds.
+TEST_F(ProgramPictureReads, GigabyteJpegsOfZerosAreNotReadAgainAndAgainBeforeTheTiles) {
+    const Rgb& sparseColour = kPhotoColours[4];
+    const std::string photo = FlatJpeg(sparseColour);
+    ASSERT_EQ(photo.substr(0, 2), std::string("\xFF\xD8", 2));
+    ASSERT_EQ(std::uint8_t(photo[2]), 0xFF);
+    const std::size_t segment = 4 + ((std::size_t(std::uint8_t(photo[4])) << 8) | std::uint8_t(photo[5]));
+    ASSERT_LT(segment, photo.size());
+    const std::string head = photo.substr(0, segment), tail = photo.substr(segment);
+    // Just within the bound of a picture file the program reads.
+    const std::uint64_t total = kQXMaxPictureFileBytes - 4096;
+    for (int i = 0; i < 10; ++i) {
+        const fs::path file = Pictures() / ("a-sparse" + std::to_string(i) + ".jpg");
+        ASSERT_TRUE(albumtesting::WriteWithSparseGap(file, head, total - head.size() - tail.size(), tail));
+        ASSERT_EQ(fs::file_size(file), total);
+        ASSERT_TRUE(SetTime(file, i));
+    }
+    ASSERT_TRUE(albumtesting::WriteBytes(Pictures() / "b-photo.jpg", FlatJpeg(kPhotoColours[0])));
+    ASSERT_TRUE(SetTime(Pictures() / "b-photo.jpg", 10));
+    const Rgb& pngColour = kPhotoColours[1];
+    ASSERT_TRUE(
+        cv::imwrite((Pictures() / "c-photo.png").string(),
+                    cv::Mat(600, 800, CV_8UC3, cv::Scalar(pngColour.blue, pngColour.green, pngColour.red))));
+    ASSERT_TRUE(SetTime(Pictures() / "c-photo.png", 11));
+    std::vector<Rgb> own(10, sparseColour);
+    own.push_back(kPhotoColours[0]);
+    own.push_back(pngColour);
+
+    ASSERT_NO_FATAL_FAILURE(StartAtHome());
+
+    // A sparse JPEG's tile is its picture or the fallback picture; an
+    // ordinary picture's tile is its own.
+    const auto settled = [](std::size_t index, TileShows shows) {
+        return shows == TileShows::Own || (index < 10 && shows == TileShows::Fallback);
+    };
+    const Opening first = OpenAndWatch(own, settled, kReadsWatch);
+    EXPECT_TRUE(first.tiles && *first.tiles < kSparseTilesBound)
+        << "the first opening's tiles "
+        << (first.tiles ? "after " + std::to_string(Milliseconds(*first.tiles)) + " ms"
+                        : "not there after " + std::to_string(Milliseconds(first.watched)) + " ms")
+        << ": " << Describe(first.shows, first.seen);
+    EXPECT_LT(first.read, kGiB) << "the first opening read " << Bytes(first.read) << " in "
+                                << Milliseconds(first.watched) << " ms"
+                                << (first.quiet ? "" : ", and was still reading");
+
+    ASSERT_NO_FATAL_FAILURE(LeaveForHome());
+    const Opening second = OpenAndWatch(own, settled, kReadsWatch);
+    EXPECT_TRUE(second.tiles && *second.tiles < kSparseTilesBound)
+        << "the second opening's tiles "
+        << (second.tiles ? "after " + std::to_string(Milliseconds(*second.tiles)) + " ms"
+                         : "not there after " + std::to_string(Milliseconds(second.watched)) + " ms")
+        << ": " << Describe(second.shows, second.seen);
+    EXPECT_LT(second.read, 256 * kMiB)
+        << "the second opening read " << Bytes(second.read) << " in " << Milliseconds(second.watched) << " ms"
+        << (second.quiet ? "" : ", and was still reading");
+
+    // The slideshow from the album: its first slide (a sparse JPEG's
+    // picture, or the fallback picture) within seconds.
+    const auto asked = Clock::now();
+    EXPECT_EQ(Ask("run StartPhotoSlideshow(Folder|" + m_account + "|)"), "ok 1");
+    ASSERT_TRUE(WaitForView("PhotoSlideshow(Folder)")) << m_view;
+    Rgb pixel;
+    const bool shown = WaitFor([&] { return SlideShown(own, pixel); }, 60s);
+    const auto slide = Clock::now() - asked;
+    EXPECT_TRUE(shown && slide < kFirstSlideBound)
+        << "the first slide " << (shown ? "after " : "not there after ") << Milliseconds(slide)
+        << " ms; the middle of the window shows " << pixel.red << " " << pixel.green << " " << pixel.blue;
+}
+
+} // namespace
