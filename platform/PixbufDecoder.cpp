@@ -295,4 +295,9 @@ bool DecodeWithGdkPixbuf(const std::string& fileName, int& width, int& height,
     return Decode(ReadWithGdkPixbuf, fileName, width, height, rgba);
 }
 
+QXWorkOutcome DecodeFirstFrame(int fd, std::uint64_t, int& width, int& height, std::vector<std::uint8_t>& rgba) {
+    return DecodeFirstFrame("/proc/self/fd/" + std::to_string(fd), width, height, rgba) ? QXWorkOutcome::Done
+                                                                                         : QXWorkOutcome::Failed;
+}
+
 } // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/core/QXWorkOutcome.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,5 +26,9 @@ bool DecodeFirstFrame(const std::string& fileName, int& width, int& height, std:
 // thread.
 bool DecodeWithGdkPixbuf(const std::string& fileName, int& width, int& height,
                          std::vector<std::uint8_t>& rgba);
+
+// TEMPORARY (replaced by the descriptor road): decodes through the open file
+// description of `fd`.
+QXWorkOutcome DecodeFirstFrame(int fd, std::uint64_t size, int& width, int& height, std::vector<std::uint8_t>& rgba);
 
 } // namespace platform

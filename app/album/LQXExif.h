@@ -14,6 +14,12 @@ public:
 
     // Reads the tables of the file; true when any was read.
     bool Read(const LQXPath& path) { return ReadExifTags(m_tables, path); }
+    // The same through the descriptor of a file the caller opened.
+    bool Read(int fd) {
+        int result = 0;
+        m_tables = ReadExifTablesFromDescriptor(fd, result);
+        return !m_tables.empty();
+    }
     const ExifTables& GetTables() const { return m_tables; }
 
     // DateTimeOriginal of the Exif IFD as UTC: the camera's clock is turned

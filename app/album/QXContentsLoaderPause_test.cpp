@@ -12,6 +12,7 @@
 #include "app/album/testing/QXAlbumTestFiles.h"
 #include "app/album/testing/QXAlbumTestServices.h"
 #include "app/album/testing/QXTestPhotoAccount.h"
+#include "framework/core/QXAbortScope.h"
 #include "framework/core/QXDecodeBudget.h"
 #include "framework/core/QXThreadService.h"
 #include "framework/view/QXThemeService.h"
@@ -174,6 +175,35 @@ TEST_F(QXContentsLoaderTestPause, ABatchWhosePageWentGivesUpItsWaitingDecode) {
     ASSERT_EQ(again->Start(), QXResult::Ok);
     ASSERT_TRUE(RunToEnd());
     EXPECT_EQ(reopened->Take(), (Calls{L"Started", L"Preview 0", L"Finished"}));
+    ExpectItsOwnThumbnail();
+}
+
+// A stop that is lifted again before the stopped decode has unwound (the
+// page shown again at once, the slideshow taken off): the photo is not taken
+// for one that cannot be shown, for its work says it was stopped; it simply
+// has no thumbnail yet, and the next batch makes its own.
+TEST_F(QXContentsLoaderTestPause, AStopLiftedBeforeTheDecodeUnwoundSaysNothingOfThePhoto) {
+    m_wholeBudget.reset();
+    {
+        // The first look (the header's first read) stops the decode; every
+        // look after it finds the page shown again.
+        std::atomic<int> looks{0};
+        QXAbortScope stoppedOnce([&looks] { return looks.fetch_add(1) == 0; });
+        EXPECT_EQ(m_item->DownloadThumbnail(), QXResult::False);
+        ASSERT_GE(looks.load(), 1);
+    }
+    LQXPath shown;
+    ASSERT_EQ(m_item->GetThumbnailPath(shown), QXResult::Ok);
+    EXPECT_EQ(shown.GetPath().string(), ThumbnailFile()) << "taken for a photo that cannot be shown";
+    bool cached = true;
+    ASSERT_EQ(m_item->IsThumbnailCached(cached), QXResult::Ok);
+    EXPECT_FALSE(cached) << "the fallback picture would stand as its thumbnail";
+
+    auto handler = std::make_shared<QXRecordingHandler>();
+    auto thread = std::make_shared<QXPhotoAlbumContentsLoaderThread>(m_loader, handler);
+    (void)thread->AddItemThumbnailRequest(0, m_item); // always Ok
+    ASSERT_EQ(thread->Start(), QXResult::Ok);
+    ASSERT_TRUE(RunToEnd());
     ExpectItsOwnThumbnail();
 }
 

@@ -365,19 +365,21 @@ ExifTables ReadExifTables(const std::string& fileName, int& result) {
         result = kExifCannotRead;
         return {};
     }
-    struct stat info;
-    ExifTables tables;
-    try {
-        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
-            tables = ReadFromSource(ExifFileSource(fd), result);
-        else
-            result = kExifCannotRead;
-    } catch (const std::bad_alloc&) {
-        tables.clear();
-        result = kExifNoMemory;
-    }
+    ExifTables tables = ReadExifTablesFromDescriptor(fd, result);
     close(fd);
     return tables;
+}
+
+ExifTables ReadExifTablesFromDescriptor(int fd, int& result) {
+    struct stat info;
+    try {
+        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+            return ReadFromSource(ExifFileSource(fd), result);
+        result = kExifCannotRead;
+    } catch (const std::bad_alloc&) {
+        result = kExifNoMemory;
+    }
+    return {};
 }
 
 ExifTables ReadExifTablesFromBytes(const std::uint8_t* bytes, std::size_t size, int& result) {

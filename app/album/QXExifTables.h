@@ -104,6 +104,9 @@ enum ExifReadError : int {
 // negative ExifReadError (tables parsed before a damaged IFD other than the
 // 0th are still returned), or 0 without a segment.
 ExifTables ReadExifTables(const std::string& fileName, int& result);
+// The same through a descriptor the caller opened (and keeps): a regular
+// file's, read by offsets, so its position is left as it was.
+ExifTables ReadExifTablesFromDescriptor(int fd, int& result);
 // The same over a whole JPEG file held in memory.
 ExifTables ReadExifTablesFromBytes(const std::uint8_t* bytes, std::size_t size, int& result);
 

@@ -4,6 +4,7 @@
 #include "app/album/LQXImageCodecs.h"
 #include "app/album/QXFitSize.h"
 #include "app/album/QXJpegDecoder.h"
+#include "app/album/QXPictureFile.h"
 #include "app/album/QXPictureHeader.h"
 #include "framework/core/QXDecodeBudget.h"
 #include "framework/core/QXImageSize.h"
@@ -11,12 +12,10 @@
 
 #include <algorithm>
 #include <cwctype>
-#include <filesystem>
 #include <fstream>
 #include <optional>
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp> // the flags only
 #include <opencv2/imgproc.hpp>
 
 namespace {
@@ -34,19 +33,11 @@ bool HasJpegExtension(const LQXPath& path) {
     return extension == L".jpg" || extension == L".jpeg";
 }
 
-// The header of a picture file (a JPEG's as its decoder reads it); false for
-// a file that is not a regular file, whose kind is unknown, whose header
-// cannot be read or whose size (or, for a GIF, any frame's) is beyond the
-// decodable bound.
-bool ProbePicture(const LQXPath& path, QXPictureHeader& header) {
-    return ReadPictureHeader(path, header) && IsDecodablePictureFile(path, header);
-}
-
 // What a decode holds at its height for each pixel decoded: the three
-// channels of the decoded picture; a GIF's decoder also holds its canvas and
-// a copy of its first frame (four channels each) on the way.
+// channels of the decoded picture; the decoders of the other kinds also
+// hold their picture with alpha and a copy on the way (four channels each).
 std::uint64_t DecodedBytesPerPixel(QXImageType type) {
-    return type == QXImageType::GIF ? 8 : 3;
+    return type == QXImageType::JPEG ? 3 : 8;
 }
 
 // The pixels the decoder makes of a picture at 1 / `reduction` (libjpeg
@@ -56,57 +47,77 @@ std::uint64_t DecodedPixels(const QXPictureHeader& header, int reduction) {
     return ((header.width + r - 1) / r) * ((header.height + r - 1) / r);
 }
 
+// The outcome of a decoder that gave no picture. A file it refused (a bound
+// met, libjpeg's error) is kept as refused, so no later road decodes it
+// again; a stop says nothing of the file.
+QXWorkOutcome Refusal(const QXJpegDecoder& decoder, QXPictureFile& file) {
+    if (decoder.WasAborted())
+        return QXWorkOutcome::Stopped;
+    file.KeepRefused();
+    return QXWorkOutcome::Failed;
+}
+
 // Decodes a JPEG at 1 / `reduction` in blue-green-red, with libjpeg's
 // settings for a faithful picture (its accurate DCT and smooth
 // upsampling), within QXJpegDecoder's bounds; an empty matrix when it
-// cannot be decoded or the work was stopped.
-cv::Mat DecodeJpeg(const LQXPath& path, int reduction) {
+// cannot be decoded or the work was stopped (`outcome` tells).
+cv::Mat DecodeJpeg(QXPictureFile& file, int reduction, QXWorkOutcome& outcome) {
     QXJpegDecoder decoder;
-    if (!decoder.Open(path))
+    if (!decoder.Open(file.File())) {
+        outcome = Refusal(decoder, file);
         return {};
+    }
     decoder.Info().scale_num = 1;
     decoder.Info().scale_denom = static_cast<unsigned>(reduction);
-    if (!decoder.SetOutput(QXJpegOutput::Bgr) || !decoder.Start())
+    if (!decoder.SetOutput(QXJpegOutput::Bgr) || !decoder.Start()) {
+        outcome = Refusal(decoder, file);
         return {};
+    }
     const jpeg_decompress_struct& info = decoder.Info();
     cv::Mat image(static_cast<int>(info.output_height), static_cast<int>(info.output_width), CV_8UC3);
-    if (!decoder.ReadAllRows(image.data, image.step[0]))
+    if (!decoder.ReadAllRows(image.data, image.step[0])) {
+        outcome = Refusal(decoder, file);
         return {};
+    }
+    outcome = QXWorkOutcome::Done;
     return image;
+}
+
+// The bytes of a GIF, PNG or BMP its decoder is given: a GIF whole (its
+// decoder stops after the first frame), the others up to what a picture of
+// their size can hold (8 bytes a pixel and 4 MiB for the rest), so padding
+// after the picture is never read.
+std::uint64_t DecoderByteLimit(const QXPictureFile& file, const QXPictureHeader& header) {
+    if (header.type == QXImageType::GIF)
+        return file.File().Size();
+    return std::min<std::uint64_t>(file.File().Size(), std::uint64_t{header.width} * header.height * 8 +
+                                                           (std::uint64_t{4} << 20));
 }
 
 // Decodes a probed picture in colour (three channels, blue-green-red)
 // without any turning, a JPEG at 1 / `reduction` of its size (1, 2, 4 or 8)
-// by the decoder's own scaling; an empty matrix when it cannot be decoded.
-// GIF goes to its own decoder (OpenCV has none here and would only complain
-// on stderr), and so does JPEG (for its bounds, the colours of print and
-// quiet warnings). May throw.
-cv::Mat DecodeColour(const LQXPath& path, QXImageType type, int reduction) {
-    if (type == QXImageType::GIF) {
-        int width = 0, height = 0;
-        std::vector<std::uint8_t> rgba;
-        if (!platform::DecodeFirstFrame(path.GetPath().native(), width, height, rgba) || width <= 0 ||
-            height <= 0)
-            return {};
-        cv::Mat image;
-        cv::cvtColor(cv::Mat(height, width, CV_8UC4, rgba.data()), image, cv::COLOR_RGBA2BGR);
-        return image;
-    }
-    if (type == QXImageType::JPEG)
-        return DecodeJpeg(path, reduction);
-    return lqx::ReadImageFile(path.GetPath().native(), cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
-}
-
-// Decodes a picture file whole (see DecodeColour) under the process's
-// decode budget, which `ticket` holds until the caller lets it go.
-cv::Mat DecodeColour(const LQXPath& path, std::optional<QXDecodeTicket>& ticket) {
-    QXPictureHeader header;
-    if (!ProbePicture(path, header))
+// by the decoder's own scaling; an empty matrix when it cannot be decoded or
+// the work was stopped (`outcome` tells). JPEG goes to the program's own
+// decoder (its bounds, the colours of print, quiet warnings); GIF, PNG and
+// BMP to the platform's, which reads through the same descriptor, can be
+// stopped and prints nothing for a damaged file. May throw.
+cv::Mat DecodeColour(QXPictureFile& file, const QXPictureHeader& header, int reduction,
+                     QXWorkOutcome& outcome) {
+    if (header.type == QXImageType::JPEG)
+        return DecodeJpeg(file, reduction, outcome);
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+    outcome = platform::DecodeFirstFrame(file.File().Descriptor(), DecoderByteLimit(file, header), width,
+                                         height, rgba);
+    if (outcome != QXWorkOutcome::Done)
         return {};
-    ticket.emplace(PictureDecodeBytes(header, DecodedPixels(header, 1), DecodedBytesPerPixel(header.type)));
-    if (!ticket->Held())
-        return {}; // the work was stopped while it waited
-    return DecodeColour(path, header.type, 1);
+    if (width <= 0 || height <= 0) {
+        outcome = QXWorkOutcome::Failed;
+        return {};
+    }
+    cv::Mat image;
+    cv::cvtColor(cv::Mat(height, width, CV_8UC4, rgba.data()), image, cv::COLOR_RGBA2BGR);
+    return image;
 }
 
 // The largest of 8, 4 and 2 at which the decoder's scaled picture still
@@ -122,10 +133,10 @@ int CoveringReduction(std::uint32_t width, std::uint32_t height, const cv::Size&
 }
 
 // The orientation of a JPEG file's 0th IFD, or 0.
-unsigned ReadOrientation(const LQXPath& path) {
+unsigned ReadOrientation(const QXPictureFile& file) {
     LQXExif exif;
     int orientation = 0;
-    if (!exif.Read(path) || !exif.GetOrientation(orientation))
+    if (!exif.Read(file.File().Descriptor()) || !exif.GetOrientation(orientation))
         return 0;
     return static_cast<unsigned>(orientation);
 }
@@ -138,16 +149,30 @@ bool LoadImageFile(const LQXPath& path, std::shared_ptr<LQXCVImage>& image, bool
 
 bool LoadImageFileAtSize(const LQXPath& path, const QXPictureSizeRule& rule,
                          std::shared_ptr<LQXCVImage>& image, bool rgba) {
+    return LoadPictureAtSize(path, rule, image, rgba) == QXWorkOutcome::Done;
+}
+
+QXWorkOutcome LoadPictureAtSize(const LQXPath& path, const QXPictureSizeRule& rule,
+                                std::shared_ptr<LQXCVImage>& image, bool rgba) {
     image.reset();
-    if (!path.Exists())
-        return false;
+    QXPictureFile file;
+    if (!file.Open(path))
+        return QXWorkOutcome::Failed;
+    return LoadOpenedPictureAtSize(path, file, rule, image, rgba);
+}
+
+QXWorkOutcome LoadOpenedPictureAtSize(const LQXPath& path, QXPictureFile& file, const QXPictureSizeRule& rule,
+                                      std::shared_ptr<LQXCVImage>& image, bool rgba) {
+    image.reset();
     try {
         QXPictureHeader header;
-        if (!ProbePicture(path, header))
-            return false;
+        const QXWorkOutcome probed = file.Probe(header);
+        if (probed != QXWorkOutcome::Done)
+            return probed;
         const QXImageType type = header.type;
         const std::uint32_t width = header.width, height = header.height;
-        unsigned orientation = HasJpegExtension(path) ? ReadOrientation(path) : 0;
+        unsigned orientation =
+            HasJpegExtension(path) && type == QXImageType::JPEG ? ReadOrientation(file) : 0;
         if (orientation > 8)
             orientation = 0; // unknown values leave the picture as stored
         const bool sideways = orientation >= 5;
@@ -155,7 +180,7 @@ bool LoadImageFileAtSize(const LQXPath& path, const QXPictureSizeRule& rule,
                                static_cast<int>(sideways ? width : height));
         const cv::Size wanted = rule ? rule(upright) : upright;
         if (wanted.width <= 0 || wanted.height <= 0)
-            return false;
+            return QXWorkOutcome::Failed;
         // The decoder's scale works on the stored picture: turn the wanted
         // size back to it.
         const cv::Size storedWanted = sideways ? cv::Size(wanted.height, wanted.width) : wanted;
@@ -166,10 +191,11 @@ bool LoadImageFileAtSize(const LQXPath& path, const QXPictureSizeRule& rule,
             PictureDecodeBytes(header, DecodedPixels(header, reduction), DecodedBytesPerPixel(type)) +
             std::uint64_t(storedWanted.width) * std::uint64_t(storedWanted.height) * 7);
         if (!ticket.Held())
-            return false; // the work was stopped while it waited
-        cv::Mat decoded = DecodeColour(path, type, reduction);
+            return QXWorkOutcome::Stopped; // the work was stopped while it waited
+        QXWorkOutcome decodedOutcome = QXWorkOutcome::Failed;
+        cv::Mat decoded = DecodeColour(file, header, reduction, decodedOutcome);
         if (decoded.empty())
-            return false;
+            return decodedOutcome == QXWorkOutcome::Done ? QXWorkOutcome::Failed : decodedOutcome;
         if (decoded.size() != storedWanted) {
             // Fitted before it is turned and converted: the smaller picture
             // is the one the later steps copy.
@@ -188,10 +214,10 @@ bool LoadImageFileAtSize(const LQXPath& path, const QXPictureSizeRule& rule,
                 cv::cvtColor(decoded, decoded, cv::COLOR_BGRA2RGBA);
         }
         image = std::make_shared<LQXCVImage>(decoded);
-        return true;
+        return QXWorkOutcome::Done;
     } catch (const std::exception&) {
         image.reset();
-        return false;
+        return QXWorkOutcome::Failed;
     }
 }
 
@@ -259,24 +285,45 @@ bool ResizeImageToFit(const LQXCVImage& source, cv::Mat& out, int boxWidth, int 
 }
 
 bool MakeThumbnailFile(const LQXPath& source, const LQXPath& target) {
+    return MakeThumbnail(source, target) == QXWorkOutcome::Done;
+}
+
+QXWorkOutcome MakeThumbnail(const LQXPath& source, const LQXPath& target) {
+    QXPictureFile file;
+    if (!file.Open(source))
+        return QXWorkOutcome::Failed;
     std::optional<QXDecodeTicket> ticket; // until the thumbnail is made
     cv::Mat image;
+    QXWorkOutcome outcome = QXWorkOutcome::Failed;
     try {
-        image = DecodeColour(source, ticket);
+        QXPictureHeader header;
+        outcome = file.Probe(header);
+        if (outcome != QXWorkOutcome::Done)
+            return outcome;
+        ticket.emplace(
+            PictureDecodeBytes(header, DecodedPixels(header, 1), DecodedBytesPerPixel(header.type)));
+        if (!ticket->Held())
+            return QXWorkOutcome::Stopped; // the work was stopped while it waited
+        image = DecodeColour(file, header, 1, outcome);
     } catch (const std::exception&) {
-        return false;
+        return QXWorkOutcome::Failed;
     }
     if (image.empty())
-        return false;
+        return outcome == QXWorkOutcome::Done ? QXWorkOutcome::Failed : outcome;
     int width = image.cols, height = image.rows;
     if (image.rows < 300 && image.cols < 300) {
-        // A small picture is kept as it is, unless its file holds more than
-        // such a picture needs: then it is written again, at its size.
-        if (IsWithinCacheFileByteBound(source, static_cast<std::uint32_t>(width),
-                                       static_cast<std::uint32_t>(height)))
-            return source.CopyTo(target);
+        // A small picture is kept as it is (every frame of an animation),
+        // unless its file holds more than its picture, or a page would show
+        // it otherwise than the program: then it is written again, at its
+        // size.
+        bool keeps = false;
+        const QXWorkOutcome looked = file.KeepsAsItIs(keeps);
+        if (looked != QXWorkOutcome::Done)
+            return looked;
+        if (keeps)
+            return file.CopyTo(target, file.File().Size());
     } else if (!FileThumbnailSize(image.cols, image.rows, width, height)) {
-        return false;
+        return QXWorkOutcome::Failed;
     }
     try {
         cv::Mat thumbnail = image;
@@ -284,21 +331,21 @@ bool MakeThumbnailFile(const LQXPath& source, const LQXPath& target) {
             cv::resize(image, thumbnail, cv::Size(width, height), 0, 0, cv::INTER_AREA);
         image.release();
         if (lqx::HaveImageWriter(target.GetPath().native()))
-            return LQXCVImage(thumbnail).Save(target);
+            return LQXCVImage(thumbnail).Save(target) ? QXWorkOutcome::Done : QXWorkOutcome::Failed;
         // No writer for that kind (GIF): the thumbnail is written as PNG,
         // which every reader of the program and the pages tells by its bytes.
         std::vector<uchar> png;
         if (!lqx::EncodeImage(".png", thumbnail, png))
-            return false;
+            return QXWorkOutcome::Failed;
         std::ofstream out(target.GetPath(), std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
         out.close();
         if (out)
-            return true;
+            return QXWorkOutcome::Done;
         (void)target.RemoveFile(); // a partly written file must not stay
-        return false;
+        return QXWorkOutcome::Failed;
     } catch (const std::exception&) {
-        return false;
+        return QXWorkOutcome::Failed;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/album/LQXCVImage.h"
 #include "framework/core/LQXPath.h"
+#include "framework/core/QXWorkOutcome.h"
 
 #include <functional>
 #include <memory>
@@ -13,8 +14,9 @@
 // leaves these helpers: failures of the library or of memory give false or
 // an empty result. They keep no state and may run on any thread.
 
-// Loads a picture in colour: three channels, blue-green-red. GIF files (which
-// OpenCV does not read here) give their first frame. A file named ".jpg" or
+// Loads a picture in colour: three channels, blue-green-red. GIF files give
+// their first frame. The file is opened once and read only through that
+// descriptor. A file named ".jpg" or
 // ".jpeg" (any case) is turned upright by its EXIF orientation, read by the
 // program's own EXIF reader (OpenCV's own turning is never used). With
 // `rgba` the result is converted to red-green-blue-alpha (alpha 255). False,
@@ -34,6 +36,15 @@ using QXPictureSizeRule = std::function<cv::Size(const cv::Size& upright)>;
 // a large photo is never decoded whole to be made small.
 bool LoadImageFileAtSize(const LQXPath& path, const QXPictureSizeRule& rule,
                          std::shared_ptr<LQXCVImage>& image, bool rgba);
+// The same, telling a picture that was refused or could not be read (Failed)
+// from work that was stopped (Stopped: nothing is known of the file).
+QXWorkOutcome LoadPictureAtSize(const LQXPath& path, const QXPictureSizeRule& rule,
+                                std::shared_ptr<LQXCVImage>& image, bool rgba);
+class QXPictureFile;
+// The same on a file the caller opened; `path` is its name (for the
+// extension that tells whether its EXIF orientation applies).
+QXWorkOutcome LoadOpenedPictureAtSize(const LQXPath& path, QXPictureFile& file, const QXPictureSizeRule& rule,
+                                      std::shared_ptr<LQXCVImage>& image, bool rgba);
 
 // The size FitSizeIntoBox gives the picture in the box; empty when it
 // refuses.
@@ -52,12 +63,15 @@ bool ApplyExifOrientation(const cv::Mat& source, cv::Mat& out, unsigned orientat
 bool ResizeImageToFit(const LQXCVImage& source, cv::Mat& out, int boxWidth, int boxHeight);
 
 // The thumbnail of a picture file that is not a JPEG: copied when both sides
-// are below 300 and the file is within CacheFileByteBound (written again at
-// its size when it holds more), else resized to FileThumbnailSize with area interpolation
-// and written to `target` (its extension picks the format; a kind OpenCV
-// cannot write, GIF, is written as PNG under that name; no EXIF turning).
-// True when the target was written or copied.
+// are below 300 and its picture fills its file (QXPictureFile::KeepsAsItIs;
+// written again at its size when the file holds more), else resized to
+// FileThumbnailSize with area interpolation and written to `target` (its
+// extension picks the format; a kind OpenCV cannot write, GIF, is written as
+// PNG under that name; no EXIF turning). True when the target was written or
+// copied.
 bool MakeThumbnailFile(const LQXPath& source, const LQXPath& target);
+// The same, telling Failed from Stopped.
+QXWorkOutcome MakeThumbnail(const LQXPath& source, const LQXPath& target);
 
 // Appends the CSS transform that turns a picture stored with that EXIF
 // orientation upright (nothing for 0, 1 and unknown values).

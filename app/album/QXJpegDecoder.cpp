@@ -9,6 +9,9 @@
 #include <csetjmp>
 
 #include <jerror.h>
+// The marker reader's state (bytes passed over while it looks for a
+// marker), which libjpeg leaves open to applications.
+#include <jpegint.h>
 
 namespace {
 
@@ -23,8 +26,17 @@ inline JSAMPLE InkToColour(unsigned ink, unsigned black, bool inverted) {
 
 } // namespace
 
+std::uint64_t JpegParsedByteBound(std::uint64_t width, std::uint64_t height) {
+    return kQXJpegStrayByteBound + 16 * width * height;
+}
+
+bool HasJpegSignature(const unsigned char* bytes, std::size_t count) {
+    return count >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+}
+
 QXJpegDecoder::QXJpegDecoder() : m_buffer(kReadBlockBytes) {
     InstallJpegErrorManager(m_errors);
+    m_errors.base.emit_message = OnMessage;
     m_info.err = &m_errors.base;
     m_info.client_data = this;
     m_source.init_source = InitSource;
@@ -38,16 +50,15 @@ QXJpegDecoder::QXJpegDecoder() : m_buffer(kReadBlockBytes) {
 QXJpegDecoder::~QXJpegDecoder() {
     if (m_made)
         jpeg_destroy_decompress(&m_info);
-    if (m_file)
-        std::fclose(m_file);
 }
 
 QXJpegDecoder& QXJpegDecoder::Of(j_common_ptr info) {
     return *static_cast<QXJpegDecoder*>(info->client_data);
 }
 
-void QXJpegDecoder::Fail(bool aborted) {
-    m_aborted = aborted;
+void QXJpegDecoder::Fail(Stop why) {
+    m_aborted = why == Stop::Aborted;
+    m_bounded = why == Stop::Bounded;
     std::longjmp(m_errors.jump, 1);
 }
 
@@ -55,28 +66,63 @@ void QXJpegDecoder::InitSource(j_decompress_ptr) {}
 
 void QXJpegDecoder::TermSource(j_decompress_ptr) {}
 
+void QXJpegDecoder::OnMessage(j_common_ptr info, int level) {
+    // Warnings and traces are not printed: damaged files are expected. The
+    // bytes passed over before a marker are counted towards their bound.
+    QXJpegDecoder& self = Of(info);
+    if (level < 0 && info->err->msg_code == JWRN_EXTRANEOUS_DATA)
+        self.m_strayReported += static_cast<unsigned>(info->err->msg_parm.i[0]);
+}
+
+std::uint64_t QXJpegDecoder::StrayBytes() const {
+    return m_strayReported + (m_info.marker ? m_info.marker->discarded_bytes : 0);
+}
+
+void QXJpegDecoder::EndOfData() {
+    if (!m_ended)
+        WARNMS(&m_info, JWRN_JPEG_EOF);
+    m_ended = true;
+    m_buffer[0] = 0xFF;
+    m_buffer[1] = JPEG_EOI;
+    m_source.next_input_byte = m_buffer.data();
+    m_source.bytes_in_buffer = 2;
+}
+
 boolean QXJpegDecoder::FillInputBuffer(j_decompress_ptr info) {
     QXJpegDecoder& self = Of(reinterpret_cast<j_common_ptr>(info));
     if (QXAbortScope::IsAbortRequested())
-        self.Fail(true);
-    std::size_t wanted = self.m_buffer.size();
-    if (self.m_consumed + wanted > kQXMaxPictureFileBytes)
-        wanted = static_cast<std::size_t>(kQXMaxPictureFileBytes -
-                                          std::min(self.m_consumed, kQXMaxPictureFileBytes));
-    std::size_t read = wanted > 0 ? std::fread(self.m_buffer.data(), 1, wanted, self.m_file) : 0;
-    self.m_consumed += read;
-    if (read == 0) {
-        if (wanted == 0)
-            self.Fail(false); // a file that grew past the bound while it was read
-        // The file ends before its end marker: an end marker is made up, as
-        // libjpeg's own file reader does, and the rows not read stay grey.
-        WARNMS(info, JWRN_JPEG_EOF);
-        self.m_buffer[0] = 0xFF;
-        self.m_buffer[1] = JPEG_EOI;
-        read = 2;
+        self.Fail(Stop::Aborted);
+    const bool framed = info->marker && info->marker->saw_SOF;
+    if (!self.m_ended && (self.StrayBytes() > kQXJpegStrayByteBound ||
+                          self.m_parsed > JpegParsedByteBound(framed ? info->image_width : 0,
+                                                              framed ? info->image_height : 0))) {
+        // No real picture holds this much besides its segments: what follows
+        // is read as the end of the file.
+        self.m_bounded = true;
+        self.EndOfData();
+        return TRUE;
     }
+    if (self.m_ended) {
+        self.EndOfData();
+        return TRUE;
+    }
+    const std::ptrdiff_t read =
+        self.m_file->ReadAt(self.m_consumed, self.m_buffer.data(), self.m_buffer.size());
+    if (read < 0)
+        self.Fail(Stop::Bounded); // the file cannot be read on
+    if (read == 0) {
+        // The end of the file as opened. One that changed meanwhile (still
+        // being copied in) is not taken for a file cut short.
+        if (self.m_file->Changed())
+            self.Fail(Stop::Bounded);
+        // The file ends before its end marker: the rows not read stay grey.
+        self.EndOfData();
+        return TRUE;
+    }
+    self.m_consumed += static_cast<std::uint64_t>(read);
+    self.m_parsed += static_cast<std::uint64_t>(read);
     self.m_source.next_input_byte = self.m_buffer.data();
-    self.m_source.bytes_in_buffer = read;
+    self.m_source.bytes_in_buffer = static_cast<std::size_t>(read);
     return TRUE;
 }
 
@@ -88,37 +134,46 @@ void QXJpegDecoder::SkipInputData(j_decompress_ptr info, long count) {
     if (skip <= self.m_source.bytes_in_buffer) {
         self.m_source.next_input_byte += skip;
         self.m_source.bytes_in_buffer -= static_cast<std::size_t>(skip);
+        self.m_parsed -= std::min(self.m_parsed, skip);
         return;
     }
-    // Past what was read: the file position moves on without reading.
-    const std::uint64_t beyond = skip - self.m_source.bytes_in_buffer;
+    // Past what was read: the next read starts beyond, without reading what
+    // lies between (past the file's end it reads nothing).
+    const std::uint64_t inBuffer = self.m_source.bytes_in_buffer;
+    self.m_parsed -= std::min(self.m_parsed, inBuffer);
     self.m_source.bytes_in_buffer = 0;
     if (QXAbortScope::IsAbortRequested())
-        self.Fail(true);
-    if (self.m_consumed + beyond > kQXMaxPictureFileBytes)
-        self.Fail(false);
-    if (fseeko(self.m_file, static_cast<off_t>(beyond), SEEK_CUR) != 0)
-        self.Fail(false);
-    self.m_consumed += beyond;
+        self.Fail(Stop::Aborted);
+    if (!self.m_ended)
+        self.m_consumed += skip - inBuffer;
 }
 
 void QXJpegDecoder::OnProgress(j_common_ptr info) {
     QXJpegDecoder& self = Of(info);
     if (self.m_info.input_scan_number > kQXJpegScanBound)
-        self.Fail(false);
+        self.Fail(Stop::Bounded);
     if (QXAbortScope::IsAbortRequested())
-        self.Fail(true);
+        self.Fail(Stop::Aborted);
 }
 
 bool QXJpegDecoder::Open(const LQXPath& path) {
     if (m_file || m_made)
         return false; // one file an object
-    struct stat status {};
-    if (stat(path.GetPath().c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        static_cast<std::uint64_t>(status.st_size) > kQXMaxPictureFileBytes)
-        return false; // a FIFO would wait for a writer; a huge file is no photo
-    m_file = std::fopen(path.GetPath().c_str(), "rbe");
-    return m_file && ReadHeader();
+    auto file = std::make_unique<QXReadOnlyFile>();
+    if (!file->Open(path, kQXMaxPictureFileBytes))
+        return false; // never a FIFO, which would wait for a writer; a huge file is no photo
+    m_ownFile = std::move(file);
+    return Open(*m_ownFile);
+}
+
+bool QXJpegDecoder::Open(const QXReadOnlyFile& file) {
+    if (m_file || m_made || !file.IsOpen())
+        return false;
+    unsigned char signature[3];
+    if (!file.ReadExactly(0, signature, sizeof signature) || !HasJpegSignature(signature, sizeof signature))
+        return false;
+    m_file = &file;
+    return ReadHeader();
 }
 
 bool QXJpegDecoder::ReadHeader() {

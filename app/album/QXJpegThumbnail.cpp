@@ -3,6 +3,7 @@
 #include "app/album/QXFitSize.h"
 #include "app/album/QXJpegDecoder.h"
 #include "app/album/QXJpegErrors.h"
+#include "app/album/QXPictureFile.h"
 #include "app/album/QXPictureHeader.h"
 #include "framework/core/QXDecodeBudget.h"
 #include "framework/core/QXImageSize.h"
@@ -20,12 +21,32 @@ struct DecodedPicture {
     int components = 0;
 };
 
+// The outcome of a decoder that gave no picture: a file it refused is kept
+// as refused, so no later road decodes it again; a stop says nothing of the
+// file.
+QXWorkOutcome Refusal(const QXJpegDecoder& decoder, QXPictureFile& file) {
+    if (decoder.WasAborted())
+        return QXWorkOutcome::Stopped;
+    file.KeepRefused();
+    return QXWorkOutcome::Failed;
+}
+
 // Decodes a JPEG file scaled towards the thumbnail's size: the scaled
 // picture, and the thumbnail's own size in `targetWidth` x `targetHeight`.
-bool DecodeScaled(const LQXPath& source, DecodedPicture& picture, int& targetWidth, int& targetHeight) {
+QXWorkOutcome DecodeScaled(QXPictureFile& file, DecodedPicture& picture, int& targetWidth,
+                           int& targetHeight) {
+    // What the program knows of the file already: one it refused, or one
+    // that is no JPEG (a JPEG begins with its start marker and another
+    // marker, on every road), is not decoded again.
+    QXPictureHeader header;
+    const QXWorkOutcome known = file.ReadHeader(header);
+    if (known != QXWorkOutcome::Done)
+        return known;
+    if (header.type != QXImageType::JPEG)
+        return QXWorkOutcome::Failed;
     QXJpegDecoder decoder;
-    if (!decoder.Open(source))
-        return false;
+    if (!decoder.Open(file.File()))
+        return Refusal(decoder, file);
     jpeg_decompress_struct& info = decoder.Info();
     const int width = static_cast<int>(info.image_width);
     const int height = static_cast<int>(info.image_height);
@@ -34,7 +55,7 @@ bool DecodeScaled(const LQXPath& source, DecodedPicture& picture, int& targetWid
     // coefficients, two bytes a sample, whatever the scale).
     if (width <= 0 || height <= 0 || !IsDecodablePictureSize(std::uint64_t(width), std::uint64_t(height)) ||
         !JpegThumbnailSize(width, height, targetWidth, targetHeight))
-        return false;
+        return QXWorkOutcome::Failed;
     if (width >= 300 || height >= 300) {
         info.scale_num = 300;
         info.scale_denom = static_cast<unsigned>(width > height ? width : height);
@@ -45,22 +66,26 @@ bool DecodeScaled(const LQXPath& source, DecodedPicture& picture, int& targetWid
     info.dct_method = JDCT_IFAST;
     info.do_fancy_upsampling = FALSE;
     if (!decoder.SetOutput(QXJpegOutput::RgbOrGrey))
-        return false;
+        return Refusal(decoder, file);
     // The scaled picture, and every coefficient when the file has several
     // scans (a progressive one keeps them all, whatever the scale); held
     // until the thumbnail is written.
     const QXDecodeTicket ticket(std::uint64_t{info.output_width} * info.output_height *
                                     static_cast<std::uint64_t>(info.out_color_components) +
                                 JpegHeldCoefficientBytes(info));
-    if (!ticket.Held() || !decoder.Start())
-        return false; // stopped while it waited, or a start libjpeg refused
+    if (!ticket.Held())
+        return QXWorkOutcome::Stopped; // stopped while it waited
+    if (!decoder.Start())
+        return Refusal(decoder, file);
     picture.width = static_cast<int>(info.output_width);
     picture.height = static_cast<int>(info.output_height);
     picture.components = decoder.OutputComponents();
     if (picture.width <= 0 || picture.height <= 0)
-        return false;
+        return QXWorkOutcome::Failed;
     picture.pixels.resize(std::size_t(picture.width) * picture.height * picture.components);
-    return decoder.ReadAllRows(picture.pixels.data(), std::size_t(picture.width) * picture.components);
+    if (!decoder.ReadAllRows(picture.pixels.data(), std::size_t(picture.width) * picture.components))
+        return Refusal(decoder, file);
+    return QXWorkOutcome::Done;
 }
 
 // Everything the encoder holds while it runs; freed by its destructor, so an
@@ -150,11 +175,19 @@ std::vector<JSAMPLE> ResampleNearest(const DecodedPicture& picture, int targetWi
 } // namespace
 
 bool MakeJpegThumbnailFile(const LQXPath& source, const LQXPath& target) {
+    return MakeJpegThumbnail(source, target) == QXWorkOutcome::Done;
+}
+
+QXWorkOutcome MakeJpegThumbnail(const LQXPath& source, const LQXPath& target) {
     try {
+        QXPictureFile file;
+        if (!file.Open(source))
+            return QXWorkOutcome::Failed;
         DecodedPicture picture;
         int targetWidth = 0, targetHeight = 0;
-        if (!DecodeScaled(source, picture, targetWidth, targetHeight))
-            return false;
+        const QXWorkOutcome decoded = DecodeScaled(file, picture, targetWidth, targetHeight);
+        if (decoded != QXWorkOutcome::Done)
+            return decoded;
         std::vector<JSAMPLE> pixels = ResampleNearest(picture, targetWidth, targetHeight);
         picture.pixels = {};
         bool written = false;
@@ -164,8 +197,8 @@ bool MakeJpegThumbnailFile(const LQXPath& source, const LQXPath& target) {
         }
         if (!written)
             (void)target.RemoveFile(); // a half-written thumbnail must not stay
-        return written;
+        return written ? QXWorkOutcome::Done : QXWorkOutcome::Failed;
     } catch (const std::bad_alloc&) {
-        return false;
+        return QXWorkOutcome::Failed;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/core/LQXPath.h"
+#include "framework/core/QXWorkOutcome.h"
 
 // Writes a JPEG thumbnail of the JPEG file `source` to `target`: a picture
 // with a side of 300 or more is decoded by libjpeg at the nearest scale not
@@ -15,3 +16,6 @@
 // written target is removed. No state is kept: any thread, any number at
 // once.
 bool MakeJpegThumbnailFile(const LQXPath& source, const LQXPath& target);
+// The same, telling a file that gives no thumbnail (Failed) from work that
+// was stopped (Stopped: nothing is known of the file).
+QXWorkOutcome MakeJpegThumbnail(const LQXPath& source, const LQXPath& target);

@@ -1,6 +1,7 @@
 #include "app/album/QXPhotoCacheFiles.h"
 
 #include "app/album/QXImageFile.h"
+#include "app/album/QXPictureFile.h"
 #include "app/album/QXPictureHeader.h"
 #include "framework/core/QXImageDownload.h"
 #include "framework/core/QXImageSize.h"
@@ -13,7 +14,6 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
-#include <fstream>
 #include <set>
 
 namespace {
@@ -22,33 +22,23 @@ std::mutex g_claimLock;
 std::condition_variable g_claimReleased;
 std::set<std::wstring> g_claimed;
 
-// The picture's size from its header (a JPEG's as its decoder reads it);
-// false when it cannot be read.
-bool ReadPictureSize(const LQXPath& path, std::uint32_t& width, std::uint32_t& height) {
-    QXPictureHeader header;
-    const bool read = ReadPictureHeader(path, header);
-    width = header.width;
-    height = header.height;
-    return read;
-}
-
-// Decodes the picture, fits it into bound x bound (never enlarged) and writes
-// it to a temporary file beside `target`, which it gives; false when any step
-// fails or the written file is past CacheFileByteBound.
-bool WriteFittedPicture(const LQXPath& source, const LQXPath& target, const std::wstring& extension,
-                        int bound, std::mutex& fitMutex, LQXPath& written) {
+// Decodes the opened picture, fits it into bound x bound (never enlarged) and
+// writes it to a temporary file beside `target`, which it gives; false when
+// any step fails or the written file is past CacheFileByteBound.
+bool WriteFittedPicture(const LQXPath& source, QXPictureFile& file, const LQXPath& target,
+                        const std::wstring& extension, int bound, std::mutex& fitMutex, LQXPath& written) {
     std::lock_guard lock(fitMutex);
     // Decoded straight at the fitted size: a large JPEG at the decoder's
     // nearest covering scale.
     std::shared_ptr<LQXCVImage> fitted;
-    if (!LoadImageFileAtSize(
-            source,
+    if (LoadOpenedPictureAtSize(
+            source, file,
             [bound](const cv::Size& upright) {
                 return upright.width <= bound && upright.height <= bound
                            ? upright
                            : FitPictureIntoBox(upright, bound, bound);
             },
-            fitted, false))
+            fitted, false) != QXWorkOutcome::Done)
         return false;
     written = MakeUniqueSiblingPath(target, L"___fit___");
     const cv::Mat& picture = fitted->m_image;
@@ -61,21 +51,40 @@ bool WriteFittedPicture(const LQXPath& source, const LQXPath& target, const std:
     return true;
 }
 
+// Whether the opened picture is kept in the cache as it is: it fits the
+// bound, holds its picture and little else (every frame of an animation,
+// up to a small tail), and a browser shows it as the program does
+// (QXPictureFile::KeepsAsItIs).
+bool KeepsAsItIs(QXPictureFile& file, const QXPictureHeader& header, int bound) {
+    if (std::max(header.width, header.height) > static_cast<std::uint32_t>(bound))
+        return false;
+    bool keeps = false;
+    return file.KeepsAsItIs(keeps) == QXWorkOutcome::Done && keeps;
+}
+
 // Makes the cache file `target` from the picture file `source` (see
-// StoreDownloadedPicture): kept as it is, moved or copied, when it fits the
-// bound and its file is within CacheFileByteBound; decoded and written
-// otherwise. `source` stays where it is when `moveSource` is false.
+// StoreDownloadedPicture): kept as it is, moved or copied, when KeepsAsItIs;
+// decoded and written otherwise. `source` stays where it is when
+// `moveSource` is false. An empty `extension` is taken from the picture's
+// kind. The file is opened once and read only through that descriptor.
 bool StorePicture(const LQXPath& source, bool moveSource, LQXPath& target, std::wstring& extension, int bound,
                   std::mutex& fitMutex) {
-    std::uint32_t width = 0, height = 0;
-    if (bound <= 0 || !ReadPictureSize(source, width, height))
+    QXPictureFile file;
+    QXPictureHeader header;
+    if (bound <= 0 || !file.Open(source) || file.ReadHeader(header) != QXWorkOutcome::Done)
         return false;
-    if (std::max(width, height) <= static_cast<std::uint32_t>(bound) &&
-        IsWithinCacheFileByteBound(source, width, height)) {
+    if (extension.empty()) {
+        const wchar_t* kind = ImageTypeExtension(header.type);
+        if (!kind)
+            return false;
+        extension = kind;
+    }
+    if (KeepsAsItIs(file, header, bound)) {
         if (moveSource)
             return target.ReplaceExtension(extension) && PublishFileNoReplace(source, target);
         LQXPath copy = MakeUniqueSiblingPath(target, L"___tmp___");
-        if (source.CopyTo(copy) && target.ReplaceExtension(extension) && PublishFileNoReplace(copy, target))
+        if (file.CopyTo(copy, file.File().Size()) == QXWorkOutcome::Done &&
+            target.ReplaceExtension(extension) && PublishFileNoReplace(copy, target))
             return true;
         (void)copy.RemoveFile(); // not published: drop it
         return false;
@@ -83,7 +92,7 @@ bool StorePicture(const LQXPath& source, bool moveSource, LQXPath& target, std::
     // OpenCV writes no GIF here: a fitted GIF is kept as PNG.
     std::wstring written = extension == L"gif" ? L"png" : extension;
     LQXPath fitted;
-    if (!WriteFittedPicture(source, target, written, bound, fitMutex, fitted))
+    if (!WriteFittedPicture(source, file, target, written, bound, fitMutex, fitted))
         return false;
     if (!target.ReplaceExtension(written) || !PublishFileNoReplace(fitted, target)) {
         (void)fitted.RemoveFile(); // not published: drop it
@@ -179,18 +188,8 @@ bool StorePictureFileToCache(const LQXPath& file, LQXPath& target, std::wstring&
     std::wstring key;
     if (!target.GetString(key))
         return false;
-    QXImageType type = QXImageType::Unknown;
-    {
-        std::ifstream in(file.GetPath(), std::ios::binary);
-        if (!in || !DetectImageType(in, type))
-            return false;
-    }
-    const wchar_t* kinds[] = {nullptr, L"png", L"jpg", L"gif", L"bmp"};
-    const auto index = static_cast<std::size_t>(type);
-    if (index >= std::size(kinds) || !kinds[index])
-        return false;
     QXCacheFileClaim claim(key);
-    std::wstring kind = kinds[index]; // a fitted GIF becomes a PNG
+    std::wstring kind; // from the file's first bytes; a fitted GIF becomes a PNG
     if (!StorePicture(file, false, target, kind, bound, fitMutex))
         return false;
     extension = kind;

@@ -41,10 +41,14 @@ bool PublishFileNoReplace(const LQXPath& from, const LQXPath& to);
 
 // Makes the cache file `target` (a path without extension) from the picture
 // file `downloaded`, whose extension (without the dot) is `extension`: a
-// picture whose longer side is at most `bound` and whose file is within
-// CacheFileByteBound is published as it is; any other is decoded (turned
-// upright by its EXIF orientation), fitted into bound x bound (a smaller one
-// keeps its size) and written under `fitMutex` (a GIF is written as PNG).
+// picture whose longer side is at most `bound`, whose data fills its file
+// (QXPictureFile::KeepsAsItIs: every frame of an animation, a tail of at
+// most kQXPictureTailSlack, a file within kQXCacheCopyCeiling) and that a
+// browser shows as the program does (a JPEG whole and not in the colours of
+// print) is published as it is; any other is decoded (turned upright by its
+// EXIF orientation), fitted into bound x bound (a smaller one keeps its
+// size) and written under `fitMutex` (a GIF is written as PNG), no larger
+// than CacheFileByteBound.
 // On success `target` and `extension` name the published file. `downloaded`
 // is consumed either way (published or deleted).
 bool StoreDownloadedPicture(const LQXPath& downloaded, LQXPath& target, std::wstring& extension, int bound,
@@ -52,8 +56,9 @@ bool StoreDownloadedPicture(const LQXPath& downloaded, LQXPath& target, std::wst
 
 // Takes the picture file `file` (which stays where it is) into the cache
 // file `target` as DownloadPictureToCache takes a download: its kind from its
-// first bytes, fitted when larger than `bound`, and copied only within
-// CacheFileByteBound. True when the file was made.
+// first bytes, fitted when larger than `bound`, and copied (through the one
+// descriptor it is opened with) only as StoreDownloadedPicture publishes one
+// as it is. True when the file was made.
 bool StorePictureFileToCache(const LQXPath& file, LQXPath& target, std::wstring& extension, int bound,
                              std::mutex& fitMutex);
 

@@ -6,7 +6,6 @@
 #include "app/album/QXLocalPaths.h"
 #include "app/album/QXPhotoCacheFiles.h"
 #include "app/photosite/IQXPhotoAccount.h"
-#include "framework/core/QXAbortScope.h"
 
 #include <filesystem>
 
@@ -70,19 +69,23 @@ LQXPath WithSuffix(const LQXPath& path, const std::wstring& suffix) {
 } // namespace
 
 bool MakeLocalThumbnail(const LQXPath& source, const LQXPath& thumbnail) {
+    return WriteLocalThumbnail(source, thumbnail) == QXWorkOutcome::Done;
+}
+
+QXWorkOutcome WriteLocalThumbnail(const LQXPath& source, const LQXPath& thumbnail) {
     if (thumbnail.Exists())
-        return false;
+        return QXWorkOutcome::Failed;
     // The writers choose the format by name: the temporary file keeps the
     // extension after a unique part.
     std::wstring extension = LowerExtension(thumbnail);
     LQXPath unique = MakeUniqueSiblingPath(thumbnail, L"___tmp___");
     LQXPath temporary = WithSuffix(unique, extension.empty() ? L".png" : extension);
-    bool made =
-        IsJpegName(source) ? MakeJpegThumbnailFile(source, temporary) : MakeThumbnailFile(source, temporary);
-    if (made && PublishFileNoReplace(temporary, thumbnail))
-        return true;
+    const QXWorkOutcome made =
+        IsJpegName(source) ? MakeJpegThumbnail(source, temporary) : MakeThumbnail(source, temporary);
+    if (made == QXWorkOutcome::Done && PublishFileNoReplace(temporary, thumbnail))
+        return QXWorkOutcome::Done;
     (void)temporary.RemoveFile(); // nothing there when the writer failed
-    return false;
+    return made == QXWorkOutcome::Done ? QXWorkOutcome::Failed : made;
 }
 
 QXResult QXPhotoItemFile::GetAlbumId(std::wstring& id) {
@@ -196,14 +199,17 @@ QXResult QXPhotoItemFile::DownloadThumbnail() {
     LQXPath path;
     if (!Account() || GetMirrorPath(false, path) != QXResult::Ok)
         return QXResult::False;
-    if (MakeLocalThumbnail(m_path, path))
+    const QXWorkOutcome made = WriteLocalThumbnail(m_path, path);
+    if (made == QXWorkOutcome::Done)
         return QXResult::Ok;
     // A file that is there but gives no picture (empty, damaged, or larger
     // than the program decodes) shows the fallback picture as its thumbnail,
     // so its tile opens the slider like any other. Kept by this object only:
     // the file is tried again when the album is loaded again. Work that was
-    // stopped (its page left, the program ending) says nothing of the file.
-    if (!path.Exists() && m_path.Exists() && !QXAbortScope::IsAbortRequested())
+    // stopped (its page left, the program ending) says nothing of the file:
+    // that is told by the work's own outcome, since by now the page may be
+    // shown again and no stop be asked any more.
+    if (made == QXWorkOutcome::Failed && !path.Exists() && m_path.Exists())
         m_cannotBeShown.store(true);
     return QXResult::False;
 }

@@ -3,6 +3,7 @@
 #include "app/album/IQXPhotoItem.h"
 #include "app/album/LQXExif.h"
 #include "app/album/QXPhotoFileBase.h"
+#include "framework/core/QXWorkOutcome.h"
 
 #include <atomic>
 #include <mutex>
@@ -81,3 +82,6 @@ private:
 // writer for .jpg and .jpeg files, the image library for others. The file
 // appears whole or not at all. True when made here.
 bool MakeLocalThumbnail(const LQXPath& source, const LQXPath& thumbnail);
+// The same, telling a file that gives no thumbnail (Failed) from work that
+// was stopped (Stopped).
+QXWorkOutcome WriteLocalThumbnail(const LQXPath& source, const LQXPath& thumbnail);

@@ -15,7 +15,7 @@ QXAbortScope::~QXAbortScope() {
     t_innermost = m_outer;
 }
 
-bool QXAbortScope::IsAbortRequested() {
+bool QXAbortScope::IsAbortRequested() noexcept {
     for (const QXAbortScope* scope = t_innermost; scope; scope = scope->m_outer)
         if (scope->m_shouldAbort && scope->m_shouldAbort())
             return true;

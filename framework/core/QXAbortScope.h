@@ -8,6 +8,12 @@
 // predicate) and ends as failed once it answers true, and a decode waiting
 // for its turn in the decode budget (QXDecodeBudget) gives up. Scopes nest;
 // any of them answering true aborts.
+//
+// The predicate is asked from inside C libraries' frames (libjpeg's source
+// and progress callbacks, giflib's reads, libcurl's progress), which an
+// exception must never cross: it must not throw. IsAbortRequested is
+// noexcept, so one that throws all the same ends the process there rather
+// than unwinding through C.
 class QXAbortScope {
 public:
     explicit QXAbortScope(std::function<bool()> shouldAbort);
@@ -16,7 +22,7 @@ public:
     QXAbortScope& operator=(const QXAbortScope&) = delete;
 
     // True when a scope of the calling thread asks to abort.
-    static bool IsAbortRequested();
+    static bool IsAbortRequested() noexcept;
 
 private:
     std::function<bool()> m_shouldAbort;

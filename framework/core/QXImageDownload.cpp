@@ -6,25 +6,6 @@
 #include <istream>
 #include <memory>
 
-namespace {
-
-const wchar_t* ExtensionOf(QXImageType type) {
-    switch (type) {
-    case QXImageType::PNG:
-        return L"png";
-    case QXImageType::JPEG:
-        return L"jpg";
-    case QXImageType::GIF:
-        return L"gif";
-    case QXImageType::BMP:
-        return L"bmp";
-    default:
-        return nullptr;
-    }
-}
-
-} // namespace
-
 bool DownloadImageFile(const std::wstring& url, LQXPath& target, std::wstring& extension,
                        std::function<bool()> shouldAbort, bool publicAddressesOnly) {
     extension.clear();
@@ -47,7 +28,7 @@ bool DownloadImageFile(const std::wstring& url, LQXPath& target, std::wstring& e
             return false;
         QXImageType type = QXImageType::Unknown;
         if (DetectImageType(*body, type))
-            kind = ExtensionOf(type);
+            kind = ImageTypeExtension(type);
     }
     if (!kind)
         return false;

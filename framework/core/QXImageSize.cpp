@@ -1,11 +1,11 @@
 #include "framework/core/QXImageSize.h"
 
 #include "framework/core/QXAbortScope.h"
+#include "framework/core/QXReadOnlyFile.h"
 
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <system_error>
 
 namespace {
@@ -200,6 +200,22 @@ bool SkipSubBlocks(std::istream& stream, std::uint32_t& steps, bool& aborted) {
 
 } // namespace
 
+const wchar_t* ImageTypeExtension(QXImageType type) {
+    switch (type) {
+    case QXImageType::PNG:
+        return L"png";
+    case QXImageType::JPEG:
+        return L"jpg";
+    case QXImageType::GIF:
+        return L"gif";
+    case QXImageType::BMP:
+        return L"bmp";
+    case QXImageType::Unknown:
+        break;
+    }
+    return nullptr;
+}
+
 bool DetectImageType(std::istream& stream, QXImageType& type) {
     type = QXImageType::Unknown;
     try {
@@ -260,13 +276,12 @@ bool GetImageSizeFromStream(std::istream& stream, std::uint32_t& width, std::uin
 bool GetImageSize(const LQXPath& path, std::uint32_t& width, std::uint32_t& height) {
     width = height = 0;
     try {
-        // Opening a FIFO would wait for a writer: regular files only.
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(path.GetPath(), ec))
+        // Opened once, never waiting for a FIFO's writer; a header lies in
+        // the first bytes, however large the file.
+        QXReadOnlyFile file;
+        if (!file.Open(path, kQXMaxPictureFileBytes))
             return false;
-        std::ifstream stream(path.GetPath(), std::ios::binary);
-        if (!stream.good())
-            return false;
+        QXReadOnlyFileStream stream(file, kQXMaxPictureFileBytes);
         return GetImageSizeFromStream(stream, width, height);
     } catch (...) {
         width = height = 0;
@@ -283,45 +298,62 @@ bool ProbeDecodablePicture(const LQXPath& path, std::uint32_t& width, std::uint3
     return GetImageSize(path, width, height) && IsDecodablePictureSize(width, height);
 }
 
-bool AreGifFramesDecodable(std::istream& stream) {
+QXWorkOutcome WalkGifFrames(std::istream& stream, std::uint64_t& trailerEnd) {
+    trailerEnd = 0;
+    std::uint32_t steps = 0;
+    bool aborted = false;
+    bool undecodable = false; // a frame past the bound: the walk goes on to the end
+    // The walk ends, at the trailer or wherever the file stops being a GIF.
+    const auto end = [&stream, &trailerEnd, &undecodable](bool trailer) {
+        if (trailer) {
+            const std::streamoff at = stream.tellg();
+            trailerEnd = at > 0 ? static_cast<std::uint64_t>(at) : 0;
+        }
+        return undecodable ? QXWorkOutcome::Failed : QXWorkOutcome::Done;
+    };
     try {
         stream.clear();
         if (!stream.seekg(0))
-            return false;
+            return QXWorkOutcome::Failed;
         std::uint8_t header[13];
         if (!ReadBytes(stream, header, sizeof header) || header[0] != 'G' || header[1] != 'I' ||
             header[2] != 'F')
-            return false;
+            return QXWorkOutcome::Failed;
         if ((header[10] & 0x80) && !SkipBytes(stream, 3u << ((header[10] & 0x07) + 1)))
-            return true; // cut inside the colour table: no frame to decode
-        std::uint32_t steps = 0;
-        bool aborted = false;
+            return end(false); // cut inside the colour table: no frame to decode
         for (;;) {
             if (WalkAborted(steps))
-                return false;
+                return QXWorkOutcome::Stopped;
             std::uint8_t block = 0;
-            if (!ReadBytes(stream, &block, 1) || block == 0x3B)
-                return true; // the end: every frame seen was decodable
+            if (!ReadBytes(stream, &block, 1))
+                return end(false);
+            if (block == 0x3B)
+                return end(true);
             if (block == 0x21) {
                 std::uint8_t label = 0;
                 if (!ReadBytes(stream, &label, 1) || !SkipSubBlocks(stream, steps, aborted))
-                    return !aborted;
+                    return aborted ? QXWorkOutcome::Stopped : end(false);
             } else if (block == 0x2C) {
                 std::uint8_t descriptor[9];
                 if (!ReadBytes(stream, descriptor, sizeof descriptor))
-                    return true;
+                    return end(false);
                 if (!IsDecodablePictureSize(LittleEndian16(descriptor + 4), LittleEndian16(descriptor + 6)))
-                    return false;
+                    undecodable = true;
                 if ((descriptor[8] & 0x80) && !SkipBytes(stream, 3u << ((descriptor[8] & 0x07) + 1)))
-                    return true;
+                    return end(false);
                 std::uint8_t codeSize = 0;
                 if (!ReadBytes(stream, &codeSize, 1) || !SkipSubBlocks(stream, steps, aborted))
-                    return !aborted;
+                    return aborted ? QXWorkOutcome::Stopped : end(false);
             } else {
-                return true; // not a block: decoders stop here
+                return end(false); // not a block: decoders stop here
             }
         }
     } catch (...) {
-        return false;
+        return QXWorkOutcome::Failed;
     }
+}
+
+bool AreGifFramesDecodable(std::istream& stream) {
+    std::uint64_t trailerEnd = 0;
+    return WalkGifFrames(stream, trailerEnd) == QXWorkOutcome::Done;
 }

@@ -4,6 +4,7 @@
 #include <istream>
 
 #include "framework/core/LQXPath.h"
+#include "framework/core/QXWorkOutcome.h"
 
 // The kind and pixel size of an image, read from the first bytes of its file
 // or stream without decoding it. Streams are 8-bit binary input streams that
@@ -21,6 +22,10 @@ enum class QXImageType : int {
     BMP = 4,
 };
 
+// The file extension of a kind, without its dot ("png", "jpg", "gif",
+// "bmp"); null for Unknown.
+const wchar_t* ImageTypeExtension(QXImageType type);
+
 // Sets type to Unknown, then tells the kind from the first bytes: FF D8 FF
 // JPEG, "GIF8" GIF, 89 "PNG" PNG, "BM" BMP, else Unknown. False when the
 // stream is in a failed state or cannot seek; otherwise true (Unknown when
@@ -37,7 +42,7 @@ bool DetectImageType(std::istream& stream, QXImageType& type);
 // and its header gave a size.
 bool GetImageSizeFromStream(std::istream& stream, std::uint32_t& width, std::uint32_t& height);
 
-// Opens the regular file at `path` for binary reading and applies
+// Opens the regular file at `path` once, never waiting on a FIFO, and applies
 // GetImageSizeFromStream. False (sizes 0) when it cannot be opened. Code
 // that is about to decode a JPEG takes its size from the decoder instead
 // (app/album's ReadPictureHeader): this reader serves where none is at hand.
@@ -75,3 +80,10 @@ bool ProbeDecodablePicture(const LQXPath& path, std::uint32_t& width, std::uint3
 // calling thread asks to abort while it walks (asked every 1024 blocks):
 // stopped work does not read on through a file of many frames.
 bool AreGifFramesDecodable(std::istream& stream);
+
+// The same walk, telling also where the GIF's data ends: `trailerEnd` is the
+// offset just past its trailer (0 when the file stops before one), found
+// also when a frame is not decodable (the walk goes on over it). Done when
+// every frame is decodable, Failed for a frame that is not or a stream that
+// is no GIF, Stopped when a QXAbortScope stopped the walk.
+QXWorkOutcome WalkGifFrames(std::istream& stream, std::uint64_t& trailerEnd);
