@@ -470,6 +470,7 @@ TEST_F(ProgramPictureReads, ATileWhoseDecodeWasStoppedByTripsToTheSlideshowStill
     EXPECT_TRUE(WaitForSteadyTiles(own, settled, kSlowTilesBound, shows, seen))
         << "after " << trips << " trips and " << Milliseconds(Clock::now() - afterTrips)
         << " ms the tiles show " << Describe(shows, seen);
+    RecordProperty("tiles_after_trips_ms", std::to_string(Milliseconds(Clock::now() - afterTrips)));
     ownTiles("after the trips");
 
     // Home, and the album again: each photo has its own tile.
@@ -479,6 +480,7 @@ TEST_F(ProgramPictureReads, ATileWhoseDecodeWasStoppedByTripsToTheSlideshowStill
     EXPECT_TRUE(WaitForSteadyTiles(own, settled, kSlowTilesBound, shows, seen))
         << Milliseconds(Clock::now() - opened) << " ms after the new opening the tiles show "
         << Describe(shows, seen);
+    RecordProperty("tiles_after_new_opening_ms", std::to_string(Milliseconds(Clock::now() - opened)));
     ownTiles("after Home and a new opening");
 }
 
@@ -532,6 +534,15 @@ TEST_F(ProgramPictureReads, GigabyteJpegsOfZerosAreNotReadAgainAndAgainBeforeThe
                                 << Milliseconds(first.watched) << " ms"
                                 << (first.quiet ? "" : ", and was still reading");
 
+    // What each opening did, for a person to compare runs and builds by.
+    const auto record = [this](const std::string& name, const Opening& opening) {
+        RecordProperty(name + "_tiles_ms",
+                       opening.tiles ? std::to_string(Milliseconds(*opening.tiles)) : "none");
+        RecordProperty(name + "_tiles", Describe(opening.shows, opening.seen));
+        RecordProperty(name + "_read", Bytes(opening.read));
+    };
+    record("first", first);
+
     ASSERT_NO_FATAL_FAILURE(LeaveForHome());
     const Opening second = OpenAndWatch(own, settled, kReadsWatch);
     EXPECT_TRUE(second.tiles && *second.tiles < kSparseTilesBound)
@@ -542,6 +553,7 @@ TEST_F(ProgramPictureReads, GigabyteJpegsOfZerosAreNotReadAgainAndAgainBeforeThe
     EXPECT_LT(second.read, 256 * kMiB)
         << "the second opening read " << Bytes(second.read) << " in " << Milliseconds(second.watched) << " ms"
         << (second.quiet ? "" : ", and was still reading");
+    record("second", second);
 
     // The slideshow from the album: its first slide (a sparse JPEG's
     // picture, or the fallback picture) within seconds.
@@ -551,6 +563,7 @@ TEST_F(ProgramPictureReads, GigabyteJpegsOfZerosAreNotReadAgainAndAgainBeforeThe
     Rgb pixel;
     const bool shown = WaitFor([&] { return SlideShown(own, pixel); }, 60s);
     const auto slide = Clock::now() - asked;
+    RecordProperty("first_slide_ms", std::to_string(Milliseconds(slide)));
     EXPECT_TRUE(shown && slide < kFirstSlideBound)
         << "the first slide " << (shown ? "after " : "not there after ") << Milliseconds(slide)
         << " ms; the middle of the window shows " << pixel.red << " " << pixel.green << " " << pixel.blue;
