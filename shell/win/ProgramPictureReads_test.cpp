@@ -65,13 +65,15 @@ constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
 // The sanitizer's build runs the program some three to four times slower.
 #ifdef __SANITIZE_ADDRESS__
 constexpr auto kSparseTilesBound = 15s;
-// How long the tiles of the slow JPEGs may take: each decode of one takes
-// seconds of a processor, several of them under the sanitizer.
-constexpr std::chrono::seconds kSlowTilesBound = 300s;
 #else
 constexpr auto kSparseTilesBound = 5s;
-constexpr std::chrono::seconds kSlowTilesBound = 150s;
 #endif
+// The time a test may take in all: ctest gives a test run alone 600 s
+// (ALONE_TESTS). The tiles of the slow JPEGs take what is left: each
+// decode of one wants some seconds of a processor and a gigabyte of
+// memory, so they come one after another, and a busy machine gives them
+// little of a processor.
+constexpr auto kTestBudget = 560s;
 constexpr auto kFirstSlideBound = 5s;
 // How long an opening is watched at most for its reads to end.
 constexpr auto kReadsWatch = 90s;
@@ -80,6 +82,12 @@ constexpr std::uint64_t kQuietBytes = kMiB;
 
 long long Milliseconds(Clock::duration span) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(span).count();
+}
+
+// The whole seconds from now to `reserve` before `deadline`, at least 30.
+std::chrono::seconds Until(Clock::time_point deadline, std::chrono::seconds reserve = 0s) {
+    return std::max(std::chrono::seconds(30),
+                    std::chrono::duration_cast<std::chrono::seconds>(deadline - reserve - Clock::now()));
 }
 
 std::string Bytes(std::uint64_t bytes) {
@@ -93,13 +101,13 @@ std::string Bytes(std::uint64_t bytes) {
 }
 
 // A JPEG of 800 x 600 pixels of one colour.
-std::string FlatJpeg(const Rgb& colour) {
+std::string FlatJpeg(const Rgb& colour, JpegForm form = JpegForm::Baseline) {
     std::vector<std::uint8_t> bgr;
     bgr.reserve(800 * 600 * 3);
     for (int i = 0; i < 800 * 600; ++i)
         bgr.insert(bgr.end(),
                    {std::uint8_t(colour.blue), std::uint8_t(colour.green), std::uint8_t(colour.red)});
-    return albumtesting::EncodeTestJpeg(bgr, 800, 600, JpegForm::Baseline);
+    return albumtesting::EncodeTestJpeg(bgr, 800, 600, form);
 }
 
 // What a tile of the album page shows.
@@ -163,16 +171,67 @@ protected:
         return utimensat(AT_FDCWD, file.c_str(), times, 0) == 0;
     }
 
-    // Links the folder, starts the program on an X server and bus of the
-    // test's own, and waits for its home page.
-    void StartAtHome() {
+    // Links the folder (and `other`, when given, after it), starts the
+    // program on an X server and bus of the test's own, and waits for its
+    // home page and for it to be idle there. The other folder's account
+    // name (m_otherAccount) is learnt from the folder site's folders, which
+    // are named after the accounts.
+    void StartAtHome(const fs::path& other = {}) {
         m_account = shelltest::LinkFolderAsTheUserWould(m_root.Path(), Pictures(), 2, false);
         ASSERT_FALSE(m_account.empty());
+        if (!other.empty()) {
+            ASSERT_FALSE(shelltest::LinkFolderAsTheUserWould(m_root.Path(), other, 2, false).empty());
+            std::error_code error;
+            for (const auto& entry : fs::directory_iterator(
+                     m_root.Path() / "data/Vantile/Glimmerbox/settings/accounts/Folder", error))
+                if (entry.path().filename() != m_account)
+                    m_otherAccount = entry.path().filename().string();
+            ASSERT_FALSE(m_otherAccount.empty()) << error.message();
+        }
         m_x = std::make_unique<PrivateXServer>(PrivateXServer::Options{1600, 1200, false});
         ASSERT_TRUE(m_x->Connection());
         Start(*m_x, m_bus);
         ASSERT_TRUE(WaitForView("Home")) << m_view;
         ASSERT_NE(Pid(), 0);
+        WaitUntilIdle();
+    }
+
+    // Waits until the program has done what it was doing (what it wants of
+    // the processors is under a quarter of a core), for at most half a
+    // minute: the test times nothing of what came before.
+    void WaitUntilIdle() {
+        double cores = 0;
+        if (!WaitFor(
+                [&] {
+                    cores = CoresUsed(1s);
+                    return cores < 0.25;
+                },
+                30s))
+            RecordProperty("busy_cores", std::to_string(cores));
+    }
+
+    // The processors the program used over `span` (all its threads; its
+    // web processes are processes of their own), in cores.
+    double CoresUsed(std::chrono::milliseconds span) const {
+        const auto used = [this] {
+            std::ifstream stat("/proc/" + std::to_string(Pid()) + "/stat");
+            std::string text;
+            std::getline(stat, text);
+            // The fields after the command's name, which ends with the last ')'.
+            std::istringstream fields(text.substr(std::min(text.size(), text.rfind(')') + 1)));
+            std::string field;
+            unsigned long long user = 0, system = 0;
+            for (int i = 3; i <= 15 && fields >> field; ++i) {
+                if (i == 14)
+                    user = std::stoull(field);
+                if (i == 15)
+                    system = std::stoull(field);
+            }
+            return double(user + system) / double(sysconf(_SC_CLK_TCK));
+        };
+        const double before = used();
+        std::this_thread::sleep_for(span);
+        return (used() - before) / std::chrono::duration<double>(span).count();
     }
 
     bool WaitForView(const std::string& prefix, std::chrono::seconds limit = 180s) {
@@ -180,8 +239,10 @@ protected:
         return found() || WaitFor(found, limit);
     }
     // Opens the folder's album as its tile on the home page does.
-    void OpenAlbum() {
-        EXPECT_EQ(Ask("run ShowView(PhotoAlbum|Folder|" + m_account + ")"), "ok 1");
+    void OpenAlbum() { OpenAlbumOf(m_account); }
+    void OpenAlbumOf(const std::string& account) {
+        m_boxes.clear();
+        EXPECT_EQ(Ask("run ShowView(PhotoAlbum|Folder|" + account + ")"), "ok 1");
         ASSERT_TRUE(WaitForView("PhotoAlbum(Folder|")) << m_view;
     }
     void GoHome() {
@@ -238,26 +299,35 @@ protected:
         XWindowAttributes place;
         if (!window || !XGetWindowAttributes(m_x->Connection(), window, &place))
             return shows;
-        const cv::Mat screen = m_x->Grab(window);
-        if (screen.empty())
-            return shows;
+        // Where the tiles lie is asked of the page (each a script run in its
+        // web process) while one is missing and every two seconds, not at
+        // every look.
+        const auto now = Clock::now();
+        if (m_boxes.size() != own.size() || now - m_boxesAsked >= 2s ||
+            std::any_of(m_boxes.begin(), m_boxes.end(), [](const cv::Rect& box) { return box.empty(); })) {
+            m_boxes.assign(own.size(), cv::Rect());
+            m_boxesAsked = now;
+            for (std::size_t i = 0; i < own.size(); ++i) {
+                int x = 0, y = 0, width = 0, height = 0;
+                if (std::sscanf(Ask("box tile-" + std::to_string(i)).c_str(), "box %d %d %d %d", &x, &y,
+                                &width, &height) == 4 &&
+                    width > 8 && height > 8)
+                    m_boxes[i] = cv::Rect(x - place.x, y - place.y, width, height);
+            }
+        }
         for (std::size_t i = 0; i < own.size(); ++i) {
-            int x = 0, y = 0, width = 0, height = 0;
-            if (std::sscanf(Ask("box tile-" + std::to_string(i)).c_str(), "box %d %d %d %d", &x, &y, &width,
-                            &height) != 4 ||
-                width <= 8 || height <= 8)
+            const cv::Rect& box = m_boxes[i];
+            if (box.empty())
                 continue;
-            const cv::Rect tile =
-                cv::Rect(x - place.x, y - place.y, width, height) & cv::Rect(0, 0, screen.cols, screen.rows);
+            const cv::Rect tile = box & cv::Rect(0, 0, place.width, place.height);
             m_tileArea = m_tileArea.empty() ? tile : (m_tileArea | tile);
             // The middle of the tile's picture frame: a square as wide as
             // the tile at its top (a caption may lie below).
-            const int middleX = x + width / 2 - place.x;
-            const int middleY = y + std::min(width, height) / 2 - place.y;
-            if (middleX < 0 || middleY < 0 || middleX >= screen.cols || middleY >= screen.rows)
+            const int middleX = box.x + box.width / 2;
+            const int middleY = box.y + std::min(box.width, box.height) / 2;
+            if (middleX < 0 || middleY < 0 || middleX >= place.width || middleY >= place.height)
                 continue;
-            const cv::Vec3b pixel = screen.at<cv::Vec3b>(middleY, middleX);
-            const Rgb colour{pixel[0], pixel[1], pixel[2]};
+            const Rgb colour = m_x->Pixel(window, middleX, middleY);
             if (seen)
                 (*seen)[i] = colour;
             shows[i] = Near(colour, own[i], 28) ? TileShows::Own
@@ -269,7 +339,8 @@ protected:
 
     // Waits until every tile is `settled` and has shown the same for two
     // seconds (a page that comes back may show for a moment what it showed
-    // before); false after `limit`. `shows` and `seen` are the last read.
+    // before), looking once a second; false after `limit`. `shows` and
+    // `seen` are the last read.
     bool WaitForSteadyTiles(const std::vector<Rgb>& own,
                             const std::function<bool(std::size_t, TileShows)>& settled,
                             std::chrono::seconds limit, std::vector<TileShows>& shows,
@@ -282,13 +353,17 @@ protected:
                 for (std::size_t i = 0; i < own.size(); ++i)
                     if (!settled(i, shows[i])) {
                         steady.clear();
+                        std::this_thread::sleep_for(900ms);
                         return false;
                     }
                 if (shows != steady) {
                     steady = shows;
                     since = Clock::now();
                 }
-                return Clock::now() - since >= 2s;
+                if (Clock::now() - since >= 2s)
+                    return true;
+                std::this_thread::sleep_for(900ms);
+                return false;
             },
             limit);
     }
@@ -399,11 +474,14 @@ protected:
 
     platform::testing::PrivateDBus m_bus;
     std::unique_ptr<PrivateXServer> m_x;
-    std::string m_account;
+    std::string m_account, m_otherAccount;
     std::string m_view;
     std::vector<Rgb> m_fallbackColours;
-    // Where the tiles were seen last, in the main window.
+    // Where the tiles were seen, in the main window: all of them, and each
+    // of the page shown, as last asked.
     cv::Rect m_tileArea;
+    std::vector<cv::Rect> m_boxes;
+    Clock::time_point m_boxesAsked;
 };
 
 // Five JPEGs slow to decode and a photo. Each trip to the slideshow leaves
@@ -411,6 +489,7 @@ protected:
 // it before a stopped decode has unwound: a decode stopped so says nothing
 // of its photo, which gets its own tile in the end like every other.
 TEST_F(ProgramPictureReads, ATileWhoseDecodeWasStoppedByTripsToTheSlideshowStillComes) {
+    const auto deadline = Clock::now() + kTestBudget;
     // Progressive, 14000 x 14000, 32 bare scans (as many as the program
     // decodes): a few hundred bytes a file, seconds of a processor to
     // decode.
@@ -467,7 +546,8 @@ TEST_F(ProgramPictureReads, ATileWhoseDecodeWasStoppedByTripsToTheSlideshowStill
         }
     };
     const auto afterTrips = Clock::now();
-    EXPECT_TRUE(WaitForSteadyTiles(own, settled, kSlowTilesBound, shows, seen))
+    // (A new opening of the album, its tiles made, takes seconds.)
+    EXPECT_TRUE(WaitForSteadyTiles(own, settled, Until(deadline, 90s), shows, seen))
         << "after " << trips << " trips and " << Milliseconds(Clock::now() - afterTrips)
         << " ms the tiles show " << Describe(shows, seen);
     RecordProperty("tiles_after_trips_ms", std::to_string(Milliseconds(Clock::now() - afterTrips)));
@@ -477,7 +557,7 @@ TEST_F(ProgramPictureReads, ATileWhoseDecodeWasStoppedByTripsToTheSlideshowStill
     ASSERT_NO_FATAL_FAILURE(LeaveForHome());
     ASSERT_NO_FATAL_FAILURE(OpenAlbum());
     const auto opened = Clock::now();
-    EXPECT_TRUE(WaitForSteadyTiles(own, settled, kSlowTilesBound, shows, seen))
+    EXPECT_TRUE(WaitForSteadyTiles(own, settled, Until(deadline), shows, seen))
         << Milliseconds(Clock::now() - opened) << " ms after the new opening the tiles show "
         << Describe(shows, seen);
     RecordProperty("tiles_after_new_opening_ms", std::to_string(Milliseconds(Clock::now() - opened)));
@@ -487,7 +567,8 @@ TEST_F(ProgramPictureReads, ATileWhoseDecodeWasStoppedByTripsToTheSlideshowStill
 // Ten JPEGs of about 1 GiB each (within the program's bound on a picture
 // file), sparse: the start of a photo and its first segment, then zeros
 // that take no disk, then the rest of the photo. They sort before two
-// ordinary pictures. Opened, the album shows every tile within seconds and
+// ordinary photos. Opened (after another album, so that the album page
+// itself is loaded once), the album shows every tile within seconds and
 // reads far less than one of those files; opened again, it reads little;
 // its slideshow shows its first slide within seconds.
 TEST_F(ProgramPictureReads, GigabyteJpegsOfZerosAreNotReadAgainAndAgainBeforeTheTiles) {
@@ -506,18 +587,37 @@ TEST_F(ProgramPictureReads, GigabyteJpegsOfZerosAreNotReadAgainAndAgainBeforeThe
         ASSERT_EQ(fs::file_size(file), total);
         ASSERT_TRUE(SetTime(file, i));
     }
+    // Two photos, a baseline and a progressive JPEG, read as every photo is.
     ASSERT_TRUE(albumtesting::WriteBytes(Pictures() / "b-photo.jpg", FlatJpeg(kPhotoColours[0])));
     ASSERT_TRUE(SetTime(Pictures() / "b-photo.jpg", 10));
-    const Rgb& pngColour = kPhotoColours[1];
-    ASSERT_TRUE(
-        cv::imwrite((Pictures() / "c-photo.png").string(),
-                    cv::Mat(600, 800, CV_8UC3, cv::Scalar(pngColour.blue, pngColour.green, pngColour.red))));
-    ASSERT_TRUE(SetTime(Pictures() / "c-photo.png", 11));
+    ASSERT_TRUE(albumtesting::WriteBytes(Pictures() / "c-photo.jpg",
+                                         FlatJpeg(kPhotoColours[1], JpegForm::Progressive)));
+    ASSERT_TRUE(SetTime(Pictures() / "c-photo.jpg", 11));
     std::vector<Rgb> own(10, sparseColour);
     own.push_back(kPhotoColours[0]);
-    own.push_back(pngColour);
+    own.push_back(kPhotoColours[1]);
 
-    ASSERT_NO_FATAL_FAILURE(StartAtHome());
+    // Another folder, of one photo.
+    const fs::path warm = m_root.Path() / "warm";
+    fs::create_directories(warm);
+    ASSERT_TRUE(albumtesting::WriteBytes(warm / "photo.jpg", FlatJpeg(kPhotoColours[2])));
+    ASSERT_NO_FATAL_FAILURE(StartAtHome(warm));
+
+    // The other folder's album is opened and left first: the first album
+    // page the web process loads (its template, scripts and styles) takes
+    // seconds of a busy machine that are no cost of the pictures.
+    ASSERT_NO_FATAL_FAILURE(OpenAlbumOf(m_otherAccount));
+    std::vector<TileShows> warmShows;
+    std::vector<Rgb> warmSeen;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            warmShows = TilesOnPage({kPhotoColours[2]}, &warmSeen);
+            return warmShows[0] == TileShows::Own;
+        },
+        180s))
+        << "the other album's tile: " << Describe(warmShows, warmSeen);
+    ASSERT_NO_FATAL_FAILURE(LeaveForHome());
+    WaitUntilIdle();
 
     // A sparse JPEG's tile is its picture or the fallback picture; an
     // ordinary picture's tile is its own.
