@@ -3,26 +3,32 @@
 // still: for a table of GIFs that use the format's corners (local and
 // global colour tables, interlacing, transparency, frames smaller than the
 // screen, beside it or off it, indexes past the table), both decoders give
-// the same pixels, and refuse the same broken files. An animation's later frames are never read: 200,000 of
-// them change nothing. A frame cut short touches the memory of the rows it
-// drew, not its whole canvas.
+// the same pixels, and refuse the same broken files, printing nothing
+// (gdk-pixbuf's GIF loader logs for some of them). An animation's later
+// frames are never read: 200,000 of them change nothing. A frame cut short
+// touches the memory of the rows it drew, not its whole canvas. Through a
+// descriptor, a GIF is read no further than the size given, and a stopped
+// decode reads at most one block.
 
 #include "platform/PixbufDecoder.h"
 
 #include "framework/core/QXAbortScope.h"
+#include "framework/core/QXWorkOutcome.h"
 #include "framework/core/testing/QXTestFolder.h"
+#include "platform/testing/PictureDescriptors.h"
 
 #include <gif_lib.h>
+#include <glib.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -107,6 +113,14 @@ const std::vector<Rgb> kOther = {{10, 10, 10}, {120, 60, 0}, {0, 120, 60}, {60, 
 
 int Stripes(int x, int y) {
     return (x / 2 + y) % 4;
+}
+
+// Indexes that LZW cannot shrink much: a GIF of many blocks.
+int Noise(int x, int y) {
+    std::uint32_t value = std::uint32_t(x) * 73856093u ^ std::uint32_t(y) * 19349663u;
+    value ^= value >> 15;
+    value *= 0x2C1B3C6Du;
+    return int(value >> 24) & 3;
 }
 
 // A decoded picture, red-green-blue-alpha.
@@ -200,8 +214,10 @@ TEST(PixbufDecoder, TheFirstFrameOfAGifIsWhatGdkPixbufShowsAsItsStill) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string file = folder.Write("case.gif", c.bytes).GetPath().native();
+        ::testing::internal::CaptureStderr();
         const Picture expected = AsGdkPixbufShowsIt(file);
         const Picture decoded = AsDecoded(file);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
         EXPECT_EQ(decoded.ok, c.decodes);
         EXPECT_EQ(expected.ok, c.decodes) << "gdk-pixbuf";
         EXPECT_EQ(decoded.width, expected.width);
@@ -275,41 +291,7 @@ TEST(PixbufDecoder, AGifDecodeStoppedByItsAbortScopeGivesNoPicture) {
     }
 }
 
-namespace {
-
-// The memory this thread touches for the first time from its construction
-// on: its minor page faults, one a page. Transparent huge pages are off for
-// the process meanwhile, as one fault of a huge page maps 2 MiB and would
-// hide most of what is touched. Other threads and processes do not count,
-// so a loaded machine does not change it.
-class TouchedMemory {
-public:
-    TouchedMemory() : m_hugePagesWereOff(::prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0) == 1) {
-        EXPECT_EQ(::prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0), 0) << std::strerror(errno);
-        m_start = MinorFaults();
-    }
-    ~TouchedMemory() {
-        // Nothing to do if it fails: the setting only shapes how pages are
-        // mapped.
-        (void)::prctl(PR_SET_THP_DISABLE, m_hugePagesWereOff ? 1 : 0, 0, 0, 0);
-    }
-    TouchedMemory(const TouchedMemory&) = delete;
-    TouchedMemory& operator=(const TouchedMemory&) = delete;
-
-    std::int64_t MiB() const { return (MinorFaults() - m_start) * ::sysconf(_SC_PAGESIZE) / (1024 * 1024); }
-
-private:
-    static std::int64_t MinorFaults() {
-        rusage usage{};
-        EXPECT_EQ(::getrusage(RUSAGE_THREAD, &usage), 0) << std::strerror(errno);
-        return usage.ru_minflt;
-    }
-
-    bool m_hugePagesWereOff;
-    std::int64_t m_start = 0;
-};
-
-} // namespace
+using platform::testing::TouchedMemory;
 
 // A 16000 x 12000 GIF whose frame's data ends after its first 200 rows (a
 // few kilobytes that declare a canvas of 732 MiB) gives no picture, and its
@@ -348,4 +330,120 @@ TEST(PixbufDecoder, AGifWhoseFrameEndsEarlyTouchesOnlyTheRowsItDrew) {
     EXPECT_GE(touchedMiB, rowsMiB / 2);
     EXPECT_LE(touchedMiB, 400) << "of a canvas of " << std::int64_t(kWidth) * kHeight * 4 / (1024 * 1024)
                                << " MiB";
+}
+
+// Through a descriptor, the first frame is read no further than the size
+// given: a GIF whose later frames lie past the first block is read one
+// block; a size that ends inside the first frame, or at its end inside a
+// longer file, gives Failed, and no byte past it is read.
+TEST(PixbufDecoder, AGifIsReadNoFurtherThanTheSizeGiven) {
+    QXTestFolder folder;
+    const std::string one = GifWriter(20, 12, kFour).Frame(0, 0, 20, 12, Stripes).Bytes();
+    const std::string two =
+        GifWriter(20, 12, kFour).Frame(0, 0, 20, 12, Stripes).Frame(0, 0, 20, 12, Noise).Bytes();
+    const std::string many =
+        GifWriter(1000, 700, kFour).Frame(0, 0, 20, 12, Stripes).Frame(0, 0, 1000, 700, Noise).Bytes();
+    const std::size_t firstEnd = one.size() - 1; // before the trailer
+    ASSERT_EQ(two.substr(0, firstEnd), one.substr(0, firstEnd));
+    constexpr std::uint64_t kBlock = 64 * 1024;
+    ASSERT_GT(many.size(), 3 * kBlock);
+    const Picture first = AsDecoded(folder.Write("one.gif", one).GetPath().native());
+    ASSERT_TRUE(first.ok);
+    const std::string small = folder.Write("two.gif", two).GetPath().native();
+    const std::string large = folder.Write("many.gif", many).GetPath().native();
+    // A prefix too short to tell a GIF goes to gdk-pixbuf, which reads its
+    // list of loaders on its first use: the reads counted start after it.
+    ASSERT_TRUE(AsGdkPixbufShowsIt(small).ok);
+    struct Case {
+        const char* what;
+        const std::string& file;
+        std::uint64_t size;
+        QXWorkOutcome outcome;
+        std::uint64_t mostRead;
+    };
+    const Case cases[] = {
+        {"the size of a file of one block", small, two.size(), QXWorkOutcome::Done, two.size()},
+        {"the size of a file of many blocks", large, many.size(), QXWorkOutcome::Done, kBlock},
+        {"the end of the first frame", small, firstEnd, QXWorkOutcome::Failed, firstEnd},
+        {"inside the first frame's end block", small, firstEnd - 1, QXWorkOutcome::Failed, firstEnd - 1},
+        {"inside the first frame", small, firstEnd / 2, QXWorkOutcome::Failed, firstEnd / 2},
+        {"inside the screen's colours", small, 14, QXWorkOutcome::Failed, 14},
+        {"inside the signature", small, 3, QXWorkOutcome::Failed, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const platform::testing::ReadCount count;
+        const platform::testing::DescriptorDecode decoded =
+            platform::testing::DecodeThroughDescriptor(c.file, c.size);
+        EXPECT_LE(count.Bytes(), c.mostRead + 64);
+        EXPECT_EQ(decoded.outcome, c.outcome);
+        if (c.outcome == QXWorkOutcome::Done) {
+            EXPECT_EQ(decoded.width, c.file == small ? 20 : 1000);
+            EXPECT_TRUE(c.file != small || decoded.rgba == first.rgba);
+        } else {
+            EXPECT_EQ(decoded.width, 0);
+            EXPECT_TRUE(decoded.rgba.empty());
+        }
+    }
+}
+
+// Through a descriptor, a stopped GIF decode reads at most one block (of
+// 64 KiB): a scope that asks to abort at once stops it before a byte is
+// read, one that asks from its second question on after the first block.
+TEST(PixbufDecoder, AStoppedGifDecodeReadsAtMostOneBlock) {
+    QXTestFolder folder;
+    const std::string bytes = GifWriter(1000, 700, kFour).Frame(0, 0, 1000, 700, Noise).Bytes();
+    constexpr std::uint64_t kBlock = 64 * 1024;
+    ASSERT_GT(bytes.size(), 3 * kBlock);
+    const std::string file = folder.Write("noise.gif", bytes).GetPath().native();
+    EXPECT_EQ(platform::testing::DecodeThroughDescriptor(file).outcome, QXWorkOutcome::Done);
+    for (const int firstStop : {1, 2}) {
+        SCOPED_TRACE("stops at question " + std::to_string(firstStop));
+        int asked = 0;
+        QXAbortScope stopping([&] { return ++asked >= firstStop; });
+        const platform::testing::ReadCount count;
+        const platform::testing::DescriptorDecode stopped = platform::testing::DecodeThroughDescriptor(file);
+        EXPECT_LE(count.Bytes(), std::uint64_t(firstStop - 1) * kBlock + 64);
+        EXPECT_EQ(stopped.outcome, QXWorkOutcome::Stopped);
+        EXPECT_TRUE(stopped.rgba.empty());
+        EXPECT_EQ(asked, firstStop) << "asked again after the stop";
+    }
+}
+
+// What gdk-pixbuf's GIF loader logs for a damaged GIF (a GLib critical, for
+// a frame of no width) stays off stderr, and only that: the messages of the
+// same log domain from another thread while it decodes, and from this one
+// after, reach stderr as before.
+TEST(PixbufDecoder, OnlyTheLoaderLogsOfADecodeStayOffStderr) {
+    QXTestFolder folder;
+    const std::string file =
+        folder
+            .Write("no-width.gif",
+                   GifWriter(6, 4, kFour).Frame(1, 1, 0, 3, [](int, int) { return 1; }).Bytes())
+            .GetPath()
+            .native();
+    ::testing::internal::CaptureStderr();
+    std::atomic<bool> decoding{true};
+    int refused = 0;
+    std::thread decoder([&] {
+        for (int i = 0; i < 100; ++i)
+            refused += AsGdkPixbufShowsIt(file).ok ? 0 : 1;
+        decoding = false;
+    });
+    int logged = 0;
+    while (decoding) {
+        g_log("GdkPixbuf", G_LOG_LEVEL_MESSAGE, "elsewhere");
+        ++logged;
+    }
+    decoder.join();
+    g_log("GdkPixbuf", G_LOG_LEVEL_MESSAGE, "after");
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(refused, 100);
+    int seen = 0;
+    for (std::size_t at = printed.find("elsewhere"); at != std::string::npos;
+         at = printed.find("elsewhere", at + 1))
+        ++seen;
+    EXPECT_EQ(seen, logged);
+    EXPECT_NE(printed.find("after"), std::string::npos);
+    EXPECT_EQ(printed.find("CRITICAL"), std::string::npos) << printed.substr(0, 2000);
 }

@@ -1,5 +1,6 @@
 #include "app/album/QXFallbackPicture.h"
 
+#include "framework/core/QXAbortScope.h"
 #include "framework/view/IQXThemeService.h"
 #include "platform/PixbufDecoder.h"
 
@@ -22,6 +23,9 @@ bool LoadFallbackPicture(const LQXPath& path, std::shared_ptr<LQXCVImage>& image
     image.reset();
     int width = 0, height = 0;
     std::vector<std::uint8_t> rgba;
+    // The theme's own small picture: decoded also for work that was stopped,
+    // which hands it over in place of the picture it gave up.
+    const QXAbortScope::Shield shield;
     if (!platform::DecodeFirstFrame(path.GetPath().native(), width, height, rgba) || width <= 0 ||
         height <= 0)
         return false;

@@ -34,10 +34,18 @@ bool HasJpegExtension(const LQXPath& path) {
 }
 
 // What a decode holds at its height for each pixel decoded: the three
-// channels of the decoded picture; the decoders of the other kinds also
-// hold their picture with alpha and a copy on the way (four channels each).
+// channels of the decoded picture; a GIF's decoder also holds its canvas
+// (four channels) on the way, and gdk-pixbuf's loader its picture with alpha
+// and the copy it hands over (four channels each).
 std::uint64_t DecodedBytesPerPixel(QXImageType type) {
-    return type == QXImageType::JPEG ? 3 : 8;
+    switch (type) {
+    case QXImageType::JPEG:
+        return 3;
+    case QXImageType::GIF:
+        return 8;
+    default:
+        return 11;
+    }
 }
 
 // The pixels the decoder makes of a picture at 1 / `reduction` (libjpeg

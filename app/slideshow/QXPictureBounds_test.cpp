@@ -15,8 +15,10 @@
 #include "app/album/testing/QXSlowPictures.h"
 #include "app/album/testing/QXThreadTime.h"
 #include "app/slideshow/QXSlideImage.h"
+#include "app/slideshow/testing/PictureRoads.h"
 #include "app/slideshow/testing/SlideScreenTesting.h"
 #include "framework/core/QXAbortScope.h"
+#include "framework/core/QXDecodeBudget.h"
 #include "framework/core/QXImageSize.h"
 #include "framework/core/testing/QXTestFolder.h"
 
@@ -26,48 +28,33 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
 using slidetesting::kFallbackBox;
+using slidetesting::Measure;
 using slidetesting::PlacedBox;
+using slidetesting::RoadCost;
+using slidetesting::RoadOutcome;
+using slidetesting::RunEveryRoad;
 
 constexpr std::uintmax_t kMiB = std::uintmax_t{1} << 20;
 constexpr std::uintmax_t kGiB = std::uintmax_t{1} << 30;
 constexpr std::uintmax_t kTiB = std::uintmax_t{1} << 40;
-
-// The bytes this thread has read from files (and pipes) so far.
-std::uintmax_t ThreadBytesRead() {
-    std::ifstream io("/proc/thread-self/io");
-    std::string key;
-    std::uintmax_t value = 0;
-    while (io >> key >> value)
-        if (key == "rchar:")
-            return value;
-    ADD_FAILURE() << "no rchar in /proc/thread-self/io";
-    return 0;
-}
-
-// What one road costs this thread: processor time and bytes read.
-struct RoadCost {
-    double seconds = 0;
-    std::uintmax_t bytes = 0;
-};
-
-RoadCost Measure(const std::function<void()>& road) {
-    const double start = albumtesting::ThreadSeconds();
-    const std::uintmax_t read = ThreadBytesRead();
-    road();
-    return {albumtesting::ThreadSeconds() - start, ThreadBytesRead() - read};
-}
 
 cv::Size SizeOf(const LQXPath& path) {
     std::uint32_t width = 0, height = 0;
@@ -79,41 +66,38 @@ std::uintmax_t FileBytes(const LQXPath& path) {
     return std::filesystem::file_size(path.GetPath(), error);
 }
 
+// Caps the size of every file the process writes while it lives: a write
+// past it fails (EFBIG; SIGXFSZ, which would end the process, is ignored
+// meanwhile). Both are put back when it goes.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        m_limited = getrlimit(RLIMIT_FSIZE, &m_saved) == 0;
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        EXPECT_EQ(sigaction(SIGXFSZ, &ignore, &m_savedAction), 0);
+        rlimit limit = m_saved;
+        limit.rlim_cur = std::min(bytes, m_saved.rlim_max);
+        m_limited = m_limited && setrlimit(RLIMIT_FSIZE, &limit) == 0;
+        EXPECT_TRUE(m_limited) << "no file size limit";
+    }
+    ~FileSizeLimit() {
+        if (m_limited) {
+            EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &m_saved), 0);
+        }
+        EXPECT_EQ(sigaction(SIGXFSZ, &m_savedAction, nullptr), 0);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_saved{};
+    struct sigaction m_savedAction {};
+    bool m_limited = false;
+};
+
 std::string TestJpeg(int width, int height, albumtesting::JpegForm form = albumtesting::JpegForm::Baseline) {
     return albumtesting::EncodeTestJpeg(albumtesting::TestPictureBgr(width, height), width, height, form);
-}
-
-// The roads of one picture file, each checked by `check` with the road's
-// name and whether it gave a picture (the slide: a picture that is not the
-// fallback one).
-void RunEveryRoad(QXTestFolder& folder, const QXSlideScreen& screen, const LQXPath& source,
-                  const std::function<void(const char*, bool, const LQXPath*)>& check) {
-    const LQXPath* none = nullptr;
-    std::wstring name;
-    ASSERT_TRUE(source.GetFileName(name));
-    const LQXPath tile = folder.Path("tile-" + std::filesystem::path(name).string());
-    const bool made = MakeLocalThumbnail(source, tile);
-    check("local tile", made, made ? &tile : none);
-    (void)tile.RemoveFile();
-    std::uint32_t width = 0, height = 0;
-    const bool probed = ProbeDecodablePictureFile(source, width, height);
-    check("content check", probed && CheckJpegEnd(source) == QXJpegEnd::Whole, none);
-    for (int bound : {300, 1920}) {
-        LQXPath target = folder.Path("cached");
-        std::wstring extension;
-        const bool stored = StorePictureFileToCache(source, target, extension, bound, ContentFitMutex());
-        check(bound == 300 ? "web cache thumbnail" : "web cache picture", stored, stored ? &target : none);
-        if (stored)
-            (void)target.RemoveFile();
-    }
-    std::shared_ptr<LQXCVImage> image;
-    const bool prepared = slidetesting::PrepareSlideOfFile(source, screen, image);
-    check("slide", prepared && image && PlacedBox(image->m_image) != kFallbackBox, none);
-    QXSlideImageFiles fromThumbnail;
-    fromThumbnail.thumbnailPath = source.GetPath().wstring();
-    image.reset();
-    check("slide from a thumbnail", PrepareSlideImage(fromThumbnail, nullptr, 1920, 1080, screen, image),
-          none);
 }
 
 } // namespace
@@ -162,22 +146,31 @@ TEST(QXPictureBounds, PicturesSmallInPixelsAndLargeInBytesCostLittleOnEveryRoad)
         SCOPED_TRACE(row.what);
         const LQXPath source = folder.Path(row.name);
         ASSERT_TRUE(row.write(source.GetPath()));
-        const RoadCost all = Measure([&] {
-            RunEveryRoad(folder, screen, source, [&](const char* road, bool gave, const LQXPath* file) {
-                SCOPED_TRACE(road);
-                EXPECT_EQ(gave, !row.shown.empty());
-                if (!file)
+        RoadCost all;
+        {
+            // A road that copied such a file whole would write up to 1 TiB:
+            // its writes end at the limit instead, and the bounds below fail.
+            const FileSizeLimit limit(32 * kMiB);
+            RunEveryRoad(folder, screen, source, [&](const RoadOutcome& outcome) {
+                SCOPED_TRACE(outcome.road);
+                all.seconds += outcome.cost.seconds;
+                all.bytes += outcome.cost.bytes;
+                all.written += outcome.cost.written;
+                EXPECT_EQ(outcome.gave, !row.shown.empty());
+                if (!outcome.made)
                     return;
-                const cv::Size size = SizeOf(*file);
+                const cv::Size size = SizeOf(*outcome.made);
                 EXPECT_EQ(size, row.shown);
-                EXPECT_LE(FileBytes(*file),
+                EXPECT_LE(FileBytes(*outcome.made),
                           CacheFileByteBound(std::uint32_t(size.width), std::uint32_t(size.height)));
             });
-        });
+        }
         // Every road of the row together: a refused file is refused from
-        // its size, a shown one read up to its picture.
+        // its size, a shown one read up to its picture, and what they write
+        // is the size of small pictures.
         EXPECT_LT(all.seconds, 1.0);
         EXPECT_LT(all.bytes, 16 * kMiB);
+        EXPECT_LT(all.written, 4 * kMiB);
         (void)source.RemoveFile();
     }
     // Nothing of any road stays behind in the folder.
@@ -188,7 +181,8 @@ TEST(QXPictureBounds, PicturesSmallInPixelsAndLargeInBytesCostLittleOnEveryRoad)
 // Progressive JPEGs of bare scans (a start-of-scan header and no coded
 // data, each costing a walk over every block of the picture) are refused
 // past the scan bound within a second on every road, beside a real
-// progressive photo of ten scans, which comes out.
+// progressive photo of ten scans and a file of as many bare scans as the
+// bound allows, which come out.
 TEST(QXPictureBounds, JpegsOfMoreScansThanAPhotoHasAreRefusedWithinASecond) {
     QXTestFolder folder;
     QXSlideScreen screen;
@@ -198,7 +192,11 @@ TEST(QXPictureBounds, JpegsOfMoreScansThanAPhotoHasAreRefusedWithinASecond) {
         std::string bytes;
         bool shown;
     };
+    // 2000 x 2000: larger than the web cache's pictures, so every road
+    // decodes them (a picture that fits is copied as it is).
     const Row rows[] = {
+        {"2000 x 2000 of 32 bare scans, the bound", albumtesting::ProgressiveBareScans(2000, 2000, 32), true},
+        {"2000 x 2000 of 33 bare scans", albumtesting::ProgressiveBareScans(2000, 2000, 33), false},
         {"2000 x 2000 of 100 bare scans", albumtesting::ProgressiveBareScans(2000, 2000, 100), false},
         {"2000 x 2000 of 1,000 bare scans", albumtesting::ProgressiveBareScans(2000, 2000, 1000), false},
         {"2000 x 2000 of 3,000 bare scans", albumtesting::ProgressiveBareScans(2000, 2000, 3000), false},
@@ -207,10 +205,10 @@ TEST(QXPictureBounds, JpegsOfMoreScansThanAPhotoHasAreRefusedWithinASecond) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         const LQXPath source = folder.Write("scans.jpg", row.bytes);
-        RunEveryRoad(folder, screen, source, [&](const char* road, bool gave, const LQXPath*) {
-            SCOPED_TRACE(road);
-            if (std::string(road) != "content check") { // its header and end are whole either way
-                EXPECT_EQ(gave, row.shown);
+        RunEveryRoad(folder, screen, source, [&](const RoadOutcome& outcome) {
+            SCOPED_TRACE(outcome.road);
+            if (std::string(outcome.road) != "content check") { // its header and end are whole either way
+                EXPECT_EQ(outcome.gave, row.shown);
             }
         });
         (void)source.RemoveFile();
@@ -334,14 +332,141 @@ TEST(QXPictureBounds, ACutJpegShowsWhatItHasAndSaysNothingOnStandardError) {
     ASSERT_GE(into, 0);
     ASSERT_GE(dup2(into, STDERR_FILENO), 0);
     close(into);
-    RunEveryRoad(folder, screen, source, [](const char* road, bool gave, const LQXPath*) {
-        SCOPED_TRACE(road);
-        if (std::string(road) != "content check") { // a cut file is kept from the browser
-            EXPECT_TRUE(gave);
+    RunEveryRoad(folder, screen, source, [](const RoadOutcome& outcome) {
+        SCOPED_TRACE(outcome.road);
+        if (std::string(outcome.road) != "content check") { // a cut file is kept from the browser
+            EXPECT_TRUE(outcome.gave);
         }
     });
     std::fflush(stderr);
     ASSERT_GE(dup2(saved, STDERR_FILENO), 0);
     close(saved);
     EXPECT_EQ(albumtesting::ReadBytes(said), "");
+}
+
+// A JPEG cut short with a tail of zeros within the byte bound (a copy cut
+// short into a file made at its full size) is shown on every road that
+// shows pictures, and each of them reads the picture, not the tail: the
+// decoder lets the file go after its last row rather than looking for the
+// end marker through the tail.
+TEST(QXPictureBounds, ACutJpegWithATailWithinTheBoundIsReadOnlyUpToItsLastRow) {
+    QXTestFolder folder;
+    QXSlideScreen screen;
+    ASSERT_TRUE(slidetesting::ScreenWithFallback(folder, screen));
+    std::string cut = TestJpeg(640, 480);
+    cut.resize(cut.size() - 300); // its last rows and its end marker
+    const LQXPath source = folder.Path("cut-tail.jpg");
+    ASSERT_TRUE(albumtesting::WriteWithSparseTail(source.GetPath(), cut, 64 * kMiB));
+    RunEveryRoad(folder, screen, source, [&](const RoadOutcome& outcome) {
+        SCOPED_TRACE(outcome.road);
+        if (std::string(outcome.road) == "content check") {
+            // A cut file is kept from the browser. Its look for the end walks
+            // the zeros after the cut scan as far as such a picture's coded
+            // data may go.
+            EXPECT_FALSE(outcome.gave);
+            EXPECT_LE(outcome.cost.bytes, kQXJpegStrayByteBound + JpegParsedByteBound(640, 480));
+            return;
+        }
+        EXPECT_TRUE(outcome.gave);
+        // Each reads its header and its picture, some 60 to 250 KB in
+        // blocks of 64 KiB.
+        EXPECT_LT(outcome.cost.bytes, 1 * kMiB);
+    });
+}
+
+// A picture that fits is copied into the web cache and into a local tile
+// as it is only while its file holds little besides: at most 256 KiB after
+// its data's end, or, for a file whose structure tells no end (a BMP that
+// states no size), at most four bytes a pixel and 256 KiB. One byte more and
+// it is written again, at its size.
+TEST(QXPictureBounds, AFittingPictureIsCopiedOnlyWhileItsFileHoldsLittleBesides) {
+    QXTestFolder folder;
+    QXSlideScreen screen;
+    ASSERT_TRUE(slidetesting::ScreenWithFallback(folder, screen));
+    const std::string jpeg = TestJpeg(100, 100);
+    std::vector<uchar> encoded;
+    ASSERT_TRUE(cv::imencode(".bmp", albumtesting::GradientPicture(100, 100), encoded));
+    std::string bmp(encoded.begin(), encoded.end());
+    bmp.replace(2, 4, std::string(4, '\0')); // the file size it states
+    struct Row {
+        const char* what;
+        // Named other than .jpg, so that the local tile takes it on the road
+        // that may copy (the tile of a .jpg is always written again).
+        const char* name;
+        const std::string& picture;
+        std::uintmax_t fileBytes;
+        bool copied;
+    };
+    const Row rows[] = {
+        {"a 100 x 100 JPEG and 262,144 bytes after its end marker", "tail-jpeg.png", jpeg,
+         jpeg.size() + 262'144, true},
+        {"a 100 x 100 JPEG and 262,145 bytes after its end marker", "tail-jpeg.png", jpeg,
+         jpeg.size() + 262'145, false},
+        {"a 100 x 100 BMP of no stated size in 4 x 100 x 100 + 256 KiB = 302,144 bytes", "nosize.bmp", bmp,
+         302'144, true},
+        {"a 100 x 100 BMP of no stated size in 302,145 bytes", "nosize.bmp", bmp, 302'145, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const LQXPath source = folder.Path(row.name);
+        ASSERT_TRUE(albumtesting::WriteWithSparseTail(source.GetPath(), row.picture, row.fileBytes));
+        const std::string bytes = albumtesting::ReadBytes(source.GetPath());
+        ASSERT_EQ(bytes.size(), row.fileBytes);
+        int made = 0;
+        RunEveryRoad(folder, screen, source, [&](const RoadOutcome& outcome) {
+            if (!outcome.made)
+                return;
+            SCOPED_TRACE(outcome.road);
+            ++made;
+            const std::string out = albumtesting::ReadBytes(outcome.made->GetPath());
+            if (row.copied) {
+                EXPECT_TRUE(out == bytes) << "not copied: " << out.size() << " bytes";
+            } else {
+                EXPECT_LE(out.size(), 302'144u) << "copied";
+                EXPECT_FALSE(out == bytes) << "copied";
+                EXPECT_EQ(SizeOf(*outcome.made), cv::Size(100, 100));
+            }
+        });
+        EXPECT_EQ(made, 3) << "the local tile and both web cache files";
+        (void)source.RemoveFile();
+    }
+}
+
+// A progressive JPEG's decoder keeps every coefficient of the picture at
+// any scale, so the tile's decode asks the budget for them too: with all
+// of the budget but 1 MiB held, the tile of a 1024 x 768 progressive photo
+// (2.4 MB of coefficients, a scaled picture of 330 KB) waits for its turn
+// and gives up when its work is stopped; once the budget is free it is
+// made.
+TEST(QXPictureBounds, AProgressiveTileWaitsForRoomForItsCoefficients) {
+    QXTestFolder folder;
+    const LQXPath source =
+        folder.Write("progressive.jpg", TestJpeg(1024, 768, albumtesting::JpegForm::Progressive));
+    const LQXPath tile = folder.Path("tile.jpg");
+    ASSERT_EQ(ProcessDecodeBudget().InFlight(), 0u);
+    std::optional<QXDecodeTicket> held(std::in_place, kQXDecodeBudgetBytes - kMiB);
+    ASSERT_TRUE(held->Held());
+
+    std::atomic<bool> stop{false};
+    std::atomic<bool> ended{false};
+    bool made = true;
+    std::thread decode([&] {
+        const QXAbortScope scope([&stop] { return stop.load(); });
+        made = MakeLocalThumbnail(source, tile);
+        ended.store(true);
+    });
+    // Were it let through, its decode would take a small part of this.
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    while (!ended.load() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(ended.load()) << "decoded beside a budget its coefficients do not fit in";
+    stop.store(true);
+    decode.join();
+    EXPECT_FALSE(made);
+    EXPECT_FALSE(tile.Exists());
+    (void)tile.RemoveFile(); // one made beside the budget, so the check below makes its own
+
+    held.reset();
+    EXPECT_TRUE(MakeLocalThumbnail(source, tile));
+    EXPECT_EQ(ProcessDecodeBudget().InFlight(), 0u);
 }

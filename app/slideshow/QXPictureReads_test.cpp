@@ -11,12 +11,11 @@
 #include "app/album/QXJpegDecoder.h"
 #include "app/album/QXPhotoCacheFiles.h"
 #include "app/album/QXPhotoItemFile.h"
-#include "app/album/QXPictureFacts.h"
 #include "app/album/QXPictureFile.h"
 #include "app/album/QXPictureHeader.h"
 #include "app/album/testing/QXSlowPictures.h"
-#include "app/album/testing/QXThreadReads.h"
 #include "app/slideshow/QXSlideImage.h"
+#include "app/slideshow/testing/PictureRoads.h"
 #include "app/slideshow/testing/SlideScreenTesting.h"
 #include "framework/core/testing/QXTestFolder.h"
 
@@ -33,13 +32,6 @@ using slidetesting::PlacedBox;
 
 constexpr std::uintmax_t kMiB = std::uintmax_t{1} << 20;
 constexpr std::uintmax_t kGiB = std::uintmax_t{1} << 30;
-
-std::uintmax_t BytesReadBy(const std::function<void()>& road) {
-    const std::uintmax_t before = albumtesting::ThreadBytesRead();
-    EXPECT_GT(before, 0u) << "no rchar in /proc/thread-self/io";
-    road();
-    return albumtesting::ThreadBytesRead() - before;
-}
 
 std::string TestJpeg(int width, int height, albumtesting::JpegForm form = albumtesting::JpegForm::Baseline) {
     return albumtesting::EncodeTestJpeg(albumtesting::TestPictureBgr(width, height), width, height, form);
@@ -61,32 +53,6 @@ std::string AnimatedGif(std::uint32_t width, std::uint32_t height, int frames) {
 // The file's bytes, or nothing when it cannot be read.
 std::string Bytes(const LQXPath& path) {
     return albumtesting::ReadBytes(path.GetPath());
-}
-
-// Every road that reads a picture file: the local tile, the content check,
-// the web cache's thumbnail and picture, the slide. `gave` hears each road's
-// name, whether it gave a picture, and the file it made (or null).
-void RunEveryRoad(QXTestFolder& folder, const QXSlideScreen& screen, const LQXPath& source,
-                  const std::function<void(const std::string&, bool, const LQXPath*)>& gave) {
-    std::wstring name;
-    ASSERT_TRUE(source.GetFileName(name));
-    const LQXPath tile = folder.Path("tile-" + std::filesystem::path(name).string());
-    const bool made = MakeLocalThumbnail(source, tile);
-    gave("local tile", made, made ? &tile : nullptr);
-    (void)tile.RemoveFile();
-    std::uint32_t width = 0, height = 0;
-    gave("content check", ProbeDecodablePictureFile(source, width, height), nullptr);
-    for (int bound : {300, 1920}) {
-        LQXPath target = folder.Path("cached");
-        std::wstring extension;
-        const bool stored = StorePictureFileToCache(source, target, extension, bound, ContentFitMutex());
-        gave("web cache " + std::to_string(bound), stored, stored ? &target : nullptr);
-        if (stored)
-            (void)target.RemoveFile();
-    }
-    std::shared_ptr<LQXCVImage> image;
-    const bool prepared = slidetesting::PrepareSlideOfFile(source, screen, image);
-    gave("slide", prepared && image && PlacedBox(image->m_image) != kFallbackBox, nullptr);
 }
 
 } // namespace
@@ -161,11 +127,13 @@ TEST(QXPictureReads, AGapBeforeTheFrameIsReadOnlyAFewMiBAndOnlyOnce) {
 
     for (const char* opening : {"first opening", "second opening"}) {
         SCOPED_TRACE(opening);
-        const std::uintmax_t read = BytesReadBy([&] {
-            RunEveryRoad(folder, screen, source, [](const std::string& road, bool gave, const LQXPath*) {
-                EXPECT_FALSE(gave) << road;
-            });
-        });
+        const std::uintmax_t read =
+            slidetesting::Measure([&] {
+                slidetesting::RunEveryRoad(folder, screen, source,
+                                           [](const slidetesting::RoadOutcome& outcome) {
+                                               EXPECT_FALSE(outcome.gave) << outcome.road;
+                                           });
+            }).bytes;
         EXPECT_LT(read, opening[0] == 'f' ? 2 * kQXJpegStrayByteBound : kMiB);
     }
 }
@@ -182,16 +150,14 @@ TEST(QXPictureReads, ZerosAfterACutScanAreReadOnlyAFewMiBAndThePictureIsShown) {
     progressive.resize(progressive.size() / 2);
     const LQXPath source = folder.Path("padded.jpg");
     ASSERT_TRUE(albumtesting::WriteWithSparseTail(source.GetPath(), progressive, 512 * kMiB));
-    RunEveryRoad(folder, screen, source,
-                 [&](const std::string& road, bool gave, const LQXPath*) { EXPECT_TRUE(gave) << road; });
-    ForgetPictureFacts();
-    // Each decode on its own: within the bounds of one picture of that size.
+    // Each road within the bounds of one picture of that size, however far
+    // the zeros go.
     const std::uint64_t bound = kQXJpegStrayByteBound + JpegParsedByteBound(640, 480);
-    EXPECT_LT(BytesReadBy([&] {
-                  std::shared_ptr<LQXCVImage> image;
-                  EXPECT_TRUE(slidetesting::PrepareSlideOfFile(source, screen, image));
-              }),
-              bound);
+    slidetesting::RunEveryRoad(folder, screen, source, [bound](const slidetesting::RoadOutcome& outcome) {
+        // The content check hands the browser no file cut short.
+        EXPECT_EQ(outcome.gave, std::string(outcome.road) != "content check") << outcome.road;
+        EXPECT_LT(outcome.cost.bytes, bound) << outcome.road;
+    });
     EXPECT_EQ(CheckJpegEnd(source), QXJpegEnd::CutShort);
 }
 
@@ -206,6 +172,7 @@ TEST(QXPictureReads, AJpegIsAFileThatBeginsWithTwoMarkersOnEveryRoad) {
     const LQXPath source = folder.Path("garbled.jpg");
     ASSERT_TRUE(albumtesting::WriteBytes(source.GetPath(),
                                          photo.substr(0, 2) + std::string(16, '\0') + photo.substr(2)));
-    RunEveryRoad(folder, screen, source,
-                 [](const std::string& road, bool gave, const LQXPath*) { EXPECT_FALSE(gave) << road; });
+    slidetesting::RunEveryRoad(folder, screen, source, [](const slidetesting::RoadOutcome& outcome) {
+        EXPECT_FALSE(outcome.gave) << outcome.road;
+    });
 }

@@ -21,3 +21,11 @@ bool QXAbortScope::IsAbortRequested() noexcept {
             return true;
     return false;
 }
+
+QXAbortScope::Shield::Shield() : m_hidden(t_innermost) {
+    t_innermost = nullptr;
+}
+
+QXAbortScope::Shield::~Shield() {
+    t_innermost = m_hidden;
+}

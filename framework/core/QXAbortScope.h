@@ -24,6 +24,20 @@ public:
     // True when a scope of the calling thread asks to abort.
     static bool IsAbortRequested() noexcept;
 
+    // Hides the calling thread's scopes while it lives, for work that must
+    // end whatever the work around it asks: the program's own small
+    // pictures (the fallback picture a stopped slide hands over).
+    class Shield {
+    public:
+        Shield();
+        ~Shield();
+        Shield(const Shield&) = delete;
+        Shield& operator=(const Shield&) = delete;
+
+    private:
+        QXAbortScope* m_hidden;
+    };
+
 private:
     std::function<bool()> m_shouldAbort;
     QXAbortScope* m_outer;

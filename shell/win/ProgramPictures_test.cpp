@@ -161,9 +161,9 @@ TEST_F(ProgramPictures, TheCodecLibraryIsMappedWithTheFirstPictureDecodedNotAtSt
 
 // The codec library replaced by a file of its name that is no library: one
 // line on stderr names it and gives the loader's reason, and the slideshow
-// of photos the program cannot decode now shows the theme's fallback
-// picture in the middle of the screen, never a black slide.
-TEST_F(ProgramPictures, AnUnloadableCodecLibraryIsSaidOnceAndSlidesShowTheFallbackPicture) {
+// still shows the photos, whose PNG and JPEG the program decodes without it
+// (only the files it would write through it, a fitted tile, are missing).
+TEST_F(ProgramPictures, AnUnloadableCodecLibraryIsSaidOnceAndSlidesStillShowThePhotos) {
     const fs::path standIn = m_root.Path() / "stand-in";
     fs::create_directories(standIn);
     std::ofstream(standIn / GLIMMERBOX_IMAGE_CODECS_LIBRARY) << "not a library\n";
@@ -174,31 +174,25 @@ TEST_F(ProgramPictures, AnUnloadableCodecLibraryIsSaidOnceAndSlidesShowTheFallba
     EXPECT_EQ(Ask("run StartPhotoSlideshow(Folder|" + m_account + "|)"), "ok 1");
     ASSERT_TRUE(WaitForView("PhotoSlideshow(Folder)")) << m_view;
 
-    // The fallback picture: a small square of lit pixels in the middle.
+    // A photo fills the middle of the canvas (800 x 600 fitted to it), not
+    // the small square of the fallback picture, nor a black slide.
     const Window window = m_x->MainWindow();
     ASSERT_NE(window, 0u);
     cv::Rect lit;
-    cv::Size screen;
     EXPECT_TRUE(WaitFor(
         [&] {
             const cv::Mat shot = m_x->Grab(window);
             if (shot.empty())
                 return false;
-            screen = shot.size();
             const cv::Rect middle(shot.cols / 4, shot.rows / 4, shot.cols / 2, shot.rows / 2);
             cv::Mat grey;
             cv::cvtColor(shot(middle), grey, cv::COLOR_RGB2GRAY);
-            lit = cv::boundingRect(grey > 16) + middle.tl();
-            return lit.width >= 32 && lit.width <= 144 && lit.height >= 32 && lit.height <= 144;
+            lit = cv::boundingRect(grey > 16);
+            return lit.size() == middle.size();
         },
         120s))
         << "lit " << lit;
-    // Centred on the canvas, which the window's bars above and below leave
-    // a little lower than the window's middle.
-    EXPECT_NEAR(lit.width, lit.height, 2) << lit;
-    EXPECT_NEAR(lit.x + lit.width / 2, screen.width / 2, 4);
-    EXPECT_NEAR(lit.y + lit.height / 2, screen.height / 2, 40);
-    EXPECT_TRUE(shelltest::SaveScreenshot(m_x->Grab(window), "program-codecs-missing-fallback"));
+    EXPECT_TRUE(shelltest::SaveScreenshot(m_x->Grab(window), "program-codecs-missing-photo"));
 
     std::istringstream log(Log());
     std::vector<std::string> told;

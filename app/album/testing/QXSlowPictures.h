@@ -64,6 +64,25 @@ inline std::string ProgressiveBareScans(std::uint32_t width, std::uint32_t heigh
     return jpeg + std::string("\xFF\xD9", 2);
 }
 
+// The JPEG `jpeg` with `segments` quantisation table segments after its
+// start marker, each of 64 KiB less a little redefining table 0 a thousand
+// times: marker segments that a decoder reads through byte by byte (none
+// is skipped by its length), so only the reader's own checks stop a read
+// of them. The file's own tables follow and are the ones it decodes with.
+inline std::string JpegAfterTableSegments(const std::string& jpeg, int segments) {
+    std::string table(1, '\0'); // 8-bit table 0
+    table += std::string(64, '\x01');
+    std::string tables;
+    for (int i = 0; i < 1008; ++i) // 65,520 bytes: as many as a segment holds
+        tables += table;
+    const std::string segment = Segment(0xDB, tables);
+    std::string out = jpeg.substr(0, 2);
+    out.reserve(jpeg.size() + segment.size() * static_cast<std::size_t>(segments));
+    for (int i = 0; i < segments; ++i)
+        out += segment;
+    return out + jpeg.substr(2);
+}
+
 // A whole GIF of width x height pixels of one colour (a warm red): a
 // two-colour table, and LZW data with a clear code before every second
 // pixel, so its codes stay three bits wide.

@@ -1,5 +1,5 @@
-// The bytes the calling thread has read, for tests that bound what one road
-// reads of a file whatever else the machine runs.
+// The bytes the calling thread has read and written, for tests that bound
+// what one road reads of a file (or writes) whatever else the machine runs.
 #pragma once
 
 #include <cstdint>
@@ -8,16 +8,27 @@
 
 namespace albumtesting {
 
-// The bytes this thread has read from files (and pipes) so far (rchar of
-// /proc/thread-self/io); 0 when it cannot be told.
-inline std::uintmax_t ThreadBytesRead() {
+// The count `field` ("rchar:" or "wchar:") of /proc/thread-self/io; 0 when
+// it cannot be told.
+inline std::uintmax_t ThreadIoCount(const std::string& field) {
     std::ifstream io("/proc/thread-self/io");
     std::string key;
     std::uintmax_t value = 0;
     while (io >> key >> value)
-        if (key == "rchar:")
+        if (key == field)
             return value;
     return 0;
+}
+
+// The bytes this thread has read from files (and pipes) so far. Reading
+// the count reads a few hundred bytes itself.
+inline std::uintmax_t ThreadBytesRead() {
+    return ThreadIoCount("rchar:");
+}
+
+// The bytes this thread has written to files (and pipes) so far.
+inline std::uintmax_t ThreadBytesWritten() {
+    return ThreadIoCount("wchar:");
 }
 
 } // namespace albumtesting
