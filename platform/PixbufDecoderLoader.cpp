@@ -3,11 +3,11 @@
 //
 // What gdk-pixbuf's loaders say of damaged files, and what is checked here
 // besides (gdk-pixbuf 2.42):
-// - The PNG loader (libpng's reader fed piece by piece) silences libpng's
+// - The PNG loader (libpng's reader fed block by block) silences libpng's
 //   warnings and turns its errors into a GError; the BMP loader reports in
 //   GErrors only. Neither logs through GLib for bad input. (Checked by
 //   feeding both some 180,000 damaged files, cut and with bytes changed, in
-//   pieces of every size: stderr stayed empty.)
+//   blocks of every size: stderr stayed empty.)
 // - But both take a file that ends early for a whole one: the PNG loader
 //   reports no error once it has allocated the picture, whatever rows are
 //   missing (a cut file, or image data that ends or breaks before the last

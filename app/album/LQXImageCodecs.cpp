@@ -46,13 +46,13 @@ template <typename Function> Function Find(void* library, const char* symbol) {
     return reinterpret_cast<Function>(dlsym(library, symbol));
 }
 
-// What the user is told, once, when the codecs are missing: without them
-// only JPEG thumbnails are made, and every other picture shows as the
-// fallback picture.
+// What the user is told, once, when the codecs are missing: the program
+// still decodes every picture itself, but the tiles and cached copies it
+// would write through them (a fitted PNG, GIF or BMP tile) are not made.
 void SayMissing(const std::string& what) {
     std::fprintf(stderr,
-                 "glimmerbox: the picture file codecs (%s) cannot be used: %s; pictures are shown as the "
-                 "fallback picture\n",
+                 "glimmerbox: the picture file codecs (%s) cannot be used: %s; tiles of PNG, GIF and "
+                 "BMP pictures are not made\n",
                  GLIMMERBOX_IMAGE_CODECS_LIBRARY, what.c_str());
 }
 

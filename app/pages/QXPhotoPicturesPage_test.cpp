@@ -611,7 +611,9 @@ INSTANTIATE_TEST_SUITE_P(WindowSizes, SliderWindowSizesTest,
 // decoder of such a file can spare, where a GIF cut short after its first
 // row costs only what that row touches.
 // Its subject is the whole process's memory, and the decodes in turn take
-// about a minute of a quiet machine: ctest runs it alone (ALONE_TESTS).
+// about a minute of a quiet machine: ctest runs it alone (ALONE_TESTS), and
+// its wait for the tiles leaves room for a machine loaded many times over
+// by other work besides.
 TEST_F(PicturesPageTest, AFolderOfTenPicturesJustUnderTheBoundDecodesThemInTurn) {
     const fs::path root = user.Path() / "Pictures";
     fs::create_directories(root / "Heavy");
@@ -640,7 +642,7 @@ TEST_F(PicturesPageTest, AFolderOfTenPicturesJustUnderTheBoundDecodesThemInTurn)
     ASSERT_TRUE(album);
     ASSERT_TRUE(WaitForDocument(*album, L"PhotoAlbum/index.html"));
     EXPECT_TRUE(
-        WaitForScript(*album, L"document.querySelectorAll('.album-frame img.shown').length === 10", 300s))
+        WaitForScript(*album, L"document.querySelectorAll('.album-frame img.shown').length === 10", 540s))
         << N(Evaluate(*album, L"document.querySelectorAll('.album-frame img.shown').length"));
     EXPECT_FALSE(SaveScreenshot("heavy-album").empty());
     // One JPEG near the bound alone, with the sanitizer's overhead and the

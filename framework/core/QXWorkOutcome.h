@@ -1,6 +1,6 @@
 #pragma once
 
-// How a piece of bounded work on outside data ended: Done, Failed (the data
+// How bounded work on outside data ended: Done, Failed (the data
 // gave nothing: unreadable, refused or past a bound) or Stopped (its work was
 // stopped from outside: nothing is known of the data).
 enum class QXWorkOutcome { Done, Failed, Stopped };

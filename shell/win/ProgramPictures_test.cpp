@@ -171,6 +171,12 @@ TEST_F(ProgramPictures, AnUnloadableCodecLibraryIsSaidOnceAndSlidesStillShowTheP
     WritePhoto("b.jpg", cv::Scalar(40, 40, 220));
     StartAtHome({{"LD_LIBRARY_PATH", standIn.string()}});
     OpenAlbum();
+    // The PNG's fitted tile is the first file written through the library;
+    // the slideshow waits for it, since leaving the album stops its tiles.
+    const auto namesLibrary = [&] {
+        return Log().find(GLIMMERBOX_IMAGE_CODECS_LIBRARY) != std::string::npos;
+    };
+    ASSERT_TRUE(WaitFor(namesLibrary, 180s)) << Log();
     EXPECT_EQ(Ask("run StartPhotoSlideshow(Folder|" + m_account + "|)"), "ok 1");
     ASSERT_TRUE(WaitForView("PhotoSlideshow(Folder)")) << m_view;
 
