@@ -15,11 +15,8 @@
 
 #include "app/album/testing/QXSlowPictures.h"
 #include "framework/core/QXImageSize.h"
-#include "shell/win/testing/LinkedFolder.h"
-#include "shell/win/testing/PhotoFolderProgram.h"
-#include "shell/win/testing/ProgramTesting.h"
+#include "shell/win/testing/AlbumProgram.h"
 
-#include <gio/gio.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -42,7 +39,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 // Last: Xlib's macros would clash with the names of the headers above.
 #include <X11/Xlib.h>
@@ -53,20 +49,27 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using albumtesting::JpegForm;
+using shelltest::FlatJpeg;
 using shelltest::kPhotoColours;
+using shelltest::Milliseconds;
 using shelltest::Near;
-using shelltest::PrivateXServer;
 using shelltest::Rgb;
 using shelltest::WaitFor;
 
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
 
-// The sanitizer's build runs the program some three to four times slower.
+// The times the tiles beside the gigabyte files and the first slide may
+// take. The program gives them in a second or two; reading the files again
+// and again took it half a minute in its fast build and minutes in the
+// sanitizer's, which runs it some three to four times slower and is given
+// room for a busy machine besides.
 #ifdef __SANITIZE_ADDRESS__
-constexpr auto kSparseTilesBound = 15s;
+constexpr auto kSparseTilesBound = 30s;
+constexpr auto kFirstSlideBound = 15s;
 #else
 constexpr auto kSparseTilesBound = 5s;
+constexpr auto kFirstSlideBound = 5s;
 #endif
 // The time a test may take in all: ctest gives a test run alone 600 s
 // (ALONE_TESTS). The tiles of the slow JPEGs take what is left: each
@@ -74,15 +77,10 @@ constexpr auto kSparseTilesBound = 5s;
 // memory, so they come one after another, and a busy machine gives them
 // little of a processor.
 constexpr auto kTestBudget = 560s;
-constexpr auto kFirstSlideBound = 5s;
 // How long an opening is watched at most for its reads to end.
 constexpr auto kReadsWatch = 90s;
 // Reads are over when less than this was read in two seconds.
 constexpr std::uint64_t kQuietBytes = kMiB;
-
-long long Milliseconds(Clock::duration span) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(span).count();
-}
 
 // The whole seconds from now to `reserve` before `deadline`, at least 30.
 std::chrono::seconds Until(Clock::time_point deadline, std::chrono::seconds reserve = 0s) {
@@ -98,16 +96,6 @@ std::string Bytes(std::uint64_t bytes) {
     else
         out << double(bytes) / double(kMiB) << " MiB";
     return out.str();
-}
-
-// A JPEG of 800 x 600 pixels of one colour.
-std::string FlatJpeg(const Rgb& colour, JpegForm form = JpegForm::Baseline) {
-    std::vector<std::uint8_t> bgr;
-    bgr.reserve(800 * 600 * 3);
-    for (int i = 0; i < 800 * 600; ++i)
-        bgr.insert(bgr.end(),
-                   {std::uint8_t(colour.blue), std::uint8_t(colour.green), std::uint8_t(colour.red)});
-    return albumtesting::EncodeTestJpeg(bgr, 800, 600, form);
 }
 
 // What a tile of the album page shows.
@@ -132,12 +120,12 @@ const char* Name(TileShows shows) {
     return "?";
 }
 
-class ProgramPictureReads : public shelltest::ProgramFixture {
+class ProgramPictureReads : public shelltest::AlbumProgram {
 protected:
-    ProgramPictureReads() : ProgramFixture("glimmerbox-reads") {}
+    ProgramPictureReads() : AlbumProgram("glimmerbox-reads", "program-picture-reads-failure") {}
 
     void SetUp() override {
-        ProgramFixture::SetUp();
+        AlbumProgram::SetUp();
         fs::create_directories(Pictures());
         // The colours at the middle of the fallback picture, which a tile or
         // a slide that shows it has at its middle however it is scaled.
@@ -152,14 +140,6 @@ protected:
                 m_fallbackColours.push_back({pixel[2], pixel[1], pixel[0]});
             }
     }
-    void TearDown() override {
-        if (HasFailure() && m_x && m_x->MainWindow()) {
-            EXPECT_TRUE(
-                shelltest::SaveScreenshot(m_x->Grab(m_x->MainWindow()), "program-picture-reads-failure"));
-        }
-        ProgramFixture::TearDown();
-    }
-
     fs::path Pictures() const { return m_root.Path() / "pictures"; }
 
     // Sets a file's time: all of an album's files on one day, so they fall
@@ -171,28 +151,17 @@ protected:
         return utimensat(AT_FDCWD, file.c_str(), times, 0) == 0;
     }
 
-    // Links the folder (and `other`, when given, after it), starts the
-    // program on an X server and bus of the test's own, and waits for its
-    // home page and for it to be idle there. The other folder's account
-    // name (m_otherAccount) is learnt from the folder site's folders, which
-    // are named after the accounts.
+    // Links the folder (and `other`, when given, after it: its account is
+    // m_otherAccount), starts the program, and waits for its home page and
+    // for it to be idle there.
     void StartAtHome(const fs::path& other = {}) {
-        m_account = shelltest::LinkFolderAsTheUserWould(m_root.Path(), Pictures(), 2, false);
+        m_account = LinkFolder(Pictures());
         ASSERT_FALSE(m_account.empty());
         if (!other.empty()) {
-            ASSERT_FALSE(shelltest::LinkFolderAsTheUserWould(m_root.Path(), other, 2, false).empty());
-            std::error_code error;
-            for (const auto& entry : fs::directory_iterator(
-                     m_root.Path() / "data/Vantile/Glimmerbox/settings/accounts/Folder", error))
-                if (entry.path().filename() != m_account)
-                    m_otherAccount = entry.path().filename().string();
-            ASSERT_FALSE(m_otherAccount.empty()) << error.message();
+            m_otherAccount = LinkFolder(other);
+            ASSERT_FALSE(m_otherAccount.empty());
         }
-        m_x = std::make_unique<PrivateXServer>(PrivateXServer::Options{1600, 1200, false});
-        ASSERT_TRUE(m_x->Connection());
-        Start(*m_x, m_bus);
-        ASSERT_TRUE(WaitForView("Home")) << m_view;
-        ASSERT_NE(Pid(), 0);
+        ASSERT_NO_FATAL_FAILURE(AlbumProgram::StartAtHome({1600, 1200, false}));
         WaitUntilIdle();
     }
 
@@ -203,57 +172,21 @@ protected:
         double cores = 0;
         if (!WaitFor(
                 [&] {
-                    cores = CoresUsed(1s);
+                    cores = shelltest::SampleCpu(Pid(), 1000ms).ran;
                     return cores < 0.25;
                 },
                 30s))
             RecordProperty("busy_cores", std::to_string(cores));
     }
 
-    // The processors the program used over `span` (all its threads; its
-    // web processes are processes of their own), in cores.
-    double CoresUsed(std::chrono::milliseconds span) const {
-        const auto used = [this] {
-            std::ifstream stat("/proc/" + std::to_string(Pid()) + "/stat");
-            std::string text;
-            std::getline(stat, text);
-            // The fields after the command's name, which ends with the last ')'.
-            std::istringstream fields(text.substr(std::min(text.size(), text.rfind(')') + 1)));
-            std::string field;
-            unsigned long long user = 0, system = 0;
-            for (int i = 3; i <= 15 && fields >> field; ++i) {
-                if (i == 14)
-                    user = std::stoull(field);
-                if (i == 15)
-                    system = std::stoull(field);
-            }
-            return double(user + system) / double(sysconf(_SC_CLK_TCK));
-        };
-        const double before = used();
-        std::this_thread::sleep_for(span);
-        return (used() - before) / std::chrono::duration<double>(span).count();
-    }
-
-    bool WaitForView(const std::string& prefix, std::chrono::seconds limit = 180s) {
-        const auto found = [&] { return (m_view = Ask("view")).rfind("view " + prefix, 0) == 0; };
-        return found() || WaitFor(found, limit);
-    }
-    // Opens the folder's album as its tile on the home page does.
-    void OpenAlbum() { OpenAlbumOf(m_account); }
+    // Opens an account's album (the folder's when none is named) as its
+    // tile on the home page does.
     void OpenAlbumOf(const std::string& account) {
         m_boxes.clear();
-        EXPECT_EQ(Ask("run ShowView(PhotoAlbum|Folder|" + account + ")"), "ok 1");
-        ASSERT_TRUE(WaitForView("PhotoAlbum(Folder|")) << m_view;
+        AlbumProgram::OpenAlbum(account);
     }
-    void GoHome() {
-        EXPECT_EQ(Ask("run ReturnRootView"), "ok 1");
-        ASSERT_TRUE(WaitForView("Home")) << m_view;
-    }
+    void OpenAlbum() { OpenAlbumOf(m_account); }
 
-    pid_t Pid() const {
-        const char* id = m_program ? g_subprocess_get_identifier(m_program) : nullptr;
-        return id ? static_cast<pid_t>(std::atoi(id)) : 0;
-    }
     // The bytes the program has read so far (all its threads, files,
     // pipes and sockets alike; its web processes are processes of their
     // own).
@@ -265,19 +198,6 @@ protected:
             if (key == "rchar:")
                 return value;
         return 0;
-    }
-
-    // The tile file the program made for the photo `name` (below the user's
-    // folders, under the account's name), or empty.
-    fs::path TileFileOf(const std::string& name) const {
-        std::error_code error;
-        for (const char* folder : {"data", "cache"})
-            for (fs::recursive_directory_iterator it(m_root.Path() / folder, error), end; !error && it != end;
-                 it.increment(error))
-                if (it->path().filename() == name &&
-                    it->path().string().find(m_account) != std::string::npos && it->is_regular_file(error))
-                    return it->path();
-        return {};
     }
 
     bool IsFallback(const Rgb& pixel) const {
@@ -413,11 +333,10 @@ protected:
     // Which photo's colour, or the fallback picture, the middle of the
     // window shows: true for either.
     bool SlideShown(const std::vector<Rgb>& photos, Rgb& pixel) const {
-        const Window window = m_x->MainWindow();
-        XWindowAttributes size;
-        if (!window || !XGetWindowAttributes(m_x->Connection(), window, &size))
+        const std::optional<Rgb> middle = MiddleOfWindow();
+        if (!middle)
             return false;
-        pixel = m_x->Pixel(window, size.width / 2, size.height / 2);
+        pixel = *middle;
         for (const Rgb& photo : photos)
             if (Near(pixel, photo, 24))
                 return true;
@@ -472,10 +391,7 @@ protected:
         return opening;
     }
 
-    platform::testing::PrivateDBus m_bus;
-    std::unique_ptr<PrivateXServer> m_x;
     std::string m_account, m_otherAccount;
-    std::string m_view;
     std::vector<Rgb> m_fallbackColours;
     // Where the tiles were seen, in the main window: all of them, and each
     // of the page shown, as last asked.
@@ -536,14 +452,18 @@ TEST_F(ProgramPictureReads, ATileWhoseDecodeWasStoppedByTripsToTheSlideshowStill
     };
     std::vector<TileShows> shows;
     std::vector<Rgb> seen;
+    // Every tile shows its photo's own picture, and every photo has its
+    // tile file.
     const auto ownTiles = [&](const char* when) {
+        std::string notOwn, noFile;
         for (std::size_t i = 0; i < own.size(); ++i) {
-            EXPECT_EQ(shows[i], TileShows::Own)
-                << "tile " << i << " " << when << ": " << Describe(shows, seen);
+            if (shows[i] != TileShows::Own)
+                notOwn += " " + names[i];
+            if (TileFileOf(m_account, names[i]).empty())
+                noFile += " " + names[i];
         }
-        for (const std::string& name : names) {
-            EXPECT_FALSE(TileFileOf(name).empty()) << "no tile file of " << name << " " << when;
-        }
+        EXPECT_EQ(notOwn, "") << "tiles not their photo's own " << when << ": " << Describe(shows, seen);
+        EXPECT_EQ(noFile, "") << "photos without a tile file " << when;
     };
     const auto afterTrips = Clock::now();
     // (A new opening of the album, its tiles made, takes seconds.)
@@ -624,36 +544,34 @@ TEST_F(ProgramPictureReads, GigabyteJpegsOfZerosAreNotReadAgainAndAgainBeforeThe
     const auto settled = [](std::size_t index, TileShows shows) {
         return shows == TileShows::Own || (index < 10 && shows == TileShows::Fallback);
     };
-    const Opening first = OpenAndWatch(own, settled, kReadsWatch);
-    EXPECT_TRUE(first.tiles && *first.tiles < kSparseTilesBound)
-        << "the first opening's tiles "
-        << (first.tiles ? "after " + std::to_string(Milliseconds(*first.tiles)) + " ms"
-                        : "not there after " + std::to_string(Milliseconds(first.watched)) + " ms")
-        << ": " << Describe(first.shows, first.seen);
-    EXPECT_LT(first.read, kGiB) << "the first opening read " << Bytes(first.read) << " in "
-                                << Milliseconds(first.watched) << " ms"
-                                << (first.quiet ? "" : ", and was still reading");
-
-    // What each opening did, for a person to compare runs and builds by.
-    const auto record = [this](const std::string& name, const Opening& opening) {
-        RecordProperty(name + "_tiles_ms",
-                       opening.tiles ? std::to_string(Milliseconds(*opening.tiles)) : "none");
-        RecordProperty(name + "_tiles", Describe(opening.shows, opening.seen));
-        RecordProperty(name + "_read", Bytes(opening.read));
+    // The first opening reads far less than one of those files; the second
+    // reads little, the files' outcomes known. Between them the program
+    // goes home.
+    struct OpeningCase {
+        const char* name;
+        std::uint64_t readBound;
     };
-    record("first", first);
-
-    ASSERT_NO_FATAL_FAILURE(LeaveForHome());
-    const Opening second = OpenAndWatch(own, settled, kReadsWatch);
-    EXPECT_TRUE(second.tiles && *second.tiles < kSparseTilesBound)
-        << "the second opening's tiles "
-        << (second.tiles ? "after " + std::to_string(Milliseconds(*second.tiles)) + " ms"
-                         : "not there after " + std::to_string(Milliseconds(second.watched)) + " ms")
-        << ": " << Describe(second.shows, second.seen);
-    EXPECT_LT(second.read, 256 * kMiB)
-        << "the second opening read " << Bytes(second.read) << " in " << Milliseconds(second.watched) << " ms"
-        << (second.quiet ? "" : ", and was still reading");
-    record("second", second);
+    const OpeningCase openings[] = {{"first", kGiB}, {"second", 256 * kMiB}};
+    for (const OpeningCase& opening : openings) {
+        SCOPED_TRACE(std::string("the ") + opening.name + " opening");
+        if (&opening != &openings[0]) {
+            ASSERT_NO_FATAL_FAILURE(LeaveForHome());
+        }
+        const Opening seen = OpenAndWatch(own, settled, kReadsWatch);
+        EXPECT_TRUE(seen.tiles && *seen.tiles < kSparseTilesBound)
+            << "the tiles "
+            << (seen.tiles ? "after " + std::to_string(Milliseconds(*seen.tiles)) + " ms"
+                           : "not there after " + std::to_string(Milliseconds(seen.watched)) + " ms")
+            << ": " << Describe(seen.shows, seen.seen);
+        EXPECT_LT(seen.read, opening.readBound)
+            << "read " << Bytes(seen.read) << " in " << Milliseconds(seen.watched) << " ms"
+            << (seen.quiet ? "" : ", and was still reading");
+        // What each opening did, for a person to compare runs and builds by.
+        const std::string name = opening.name;
+        RecordProperty(name + "_tiles_ms", seen.tiles ? std::to_string(Milliseconds(*seen.tiles)) : "none");
+        RecordProperty(name + "_tiles", Describe(seen.shows, seen.seen));
+        RecordProperty(name + "_read", Bytes(seen.read));
+    }
 
     // The slideshow from the album: its first slide (a sparse JPEG's
     // picture, or the fallback picture) within seconds.
