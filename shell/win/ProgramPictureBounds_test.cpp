@@ -8,42 +8,36 @@
 // shows its photos, and SIGTERM ends the program at once.
 
 #include "app/album/testing/QXSlowPictures.h"
-#include "shell/win/testing/LinkedFolder.h"
-#include "shell/win/testing/PhotoFolderProgram.h"
-#include "shell/win/testing/ProgramTesting.h"
+#include "shell/win/testing/AlbumProgram.h"
 
 #include <gio/gio.h>
 #include <opencv2/imgcodecs.hpp>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <map>
+#include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <unistd.h>
-
-// Last: Xlib's macros would clash with the names of the headers above.
-#include <X11/Xlib.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using albumtesting::JpegForm;
+using shelltest::CpuSample;
+using shelltest::FlatJpeg;
 using shelltest::kPhotoColours;
+using shelltest::Milliseconds;
 using shelltest::Near;
-using shelltest::PrivateXServer;
 using shelltest::Rgb;
+using shelltest::SampleCpu;
 using shelltest::WaitFor;
 
 // The sanitizer's build runs the program some three to four times slower.
@@ -61,70 +55,6 @@ constexpr auto kSlidesBound = 60s;
 // What the program may want of the processors (see CpuSample) once the
 // album it shows has made its tiles: a fraction of one core.
 constexpr double kQuietCores = 0.5;
-
-// What the threads of a process asked of the processors over a span: the
-// time each ran and the time it waited, ready to run, for a processor
-// (/proc/<pid>/task/<tid>/schedstat). Their sum is the processors a thread
-// wanted, which a busy machine does not hide the way it hides the time
-// run: a thread at work wants a whole core however little it gets.
-struct CpuSample {
-    double ran = 0;    // cores the threads ran on
-    double wanted = 0; // cores they ran on or waited for
-    std::string busiest;
-};
-
-CpuSample SampleCpu(pid_t pid, std::chrono::milliseconds span) {
-    struct Times {
-        std::string name;
-        double ran = 0, waited = 0;
-    };
-    const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
-    const auto read = [&] {
-        std::map<std::string, Times> threads;
-        std::error_code error;
-        for (fs::directory_iterator it(tasks, error), end; !error && it != end; it.increment(error)) {
-            Times times;
-            std::ifstream(it->path() / "comm") >> times.name;
-            unsigned long long ran = 0, waited = 0;
-            if (std::ifstream(it->path() / "schedstat") >> ran >> waited)
-                threads[it->path().filename().string()] = {times.name, ran / 1e9, waited / 1e9};
-        }
-        return threads;
-    };
-    const auto before = read();
-    std::this_thread::sleep_for(span);
-    const double seconds = std::chrono::duration<double>(span).count();
-    CpuSample sample;
-    std::vector<std::pair<double, std::string>> wanted;
-    for (const auto& [id, times] : read())
-        if (const auto was = before.find(id); was != before.end()) {
-            const double ran = times.ran - was->second.ran, waited = times.waited - was->second.waited;
-            sample.ran += ran / seconds;
-            sample.wanted += (ran + waited) / seconds;
-            wanted.emplace_back((ran + waited) / seconds, id + " " + times.name);
-        }
-    std::sort(wanted.rbegin(), wanted.rend());
-    std::ostringstream busiest;
-    busiest.precision(2);
-    for (std::size_t i = 0; i < wanted.size() && i < 6 && wanted[i].first >= 0.01; ++i)
-        busiest << " [" << wanted[i].second << " " << wanted[i].first << "]";
-    sample.busiest = busiest.str();
-    return sample;
-}
-
-// Rows of one blue-green-red colour.
-std::vector<std::uint8_t> FlatBgr(const Rgb& colour, int width, int height) {
-    std::vector<std::uint8_t> bgr;
-    bgr.reserve(std::size_t(width) * height * 3);
-    for (int i = 0; i < width * height; ++i)
-        bgr.insert(bgr.end(),
-                   {std::uint8_t(colour.blue), std::uint8_t(colour.green), std::uint8_t(colour.red)});
-    return bgr;
-}
-
-long long Milliseconds(std::chrono::steady_clock::duration span) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(span).count();
-}
 
 // What the first linked folder holds: files that cost a decoder minutes of
 // a processor, or a reader terabytes of zeros.
@@ -163,18 +93,10 @@ void WriteSparseTails(const fs::path& folder) {
 // scans, each larger than the whole budget, then never start.
 const SlowFolder kSlowFolders[] = {{"BareScans", WriteBareScans}, {"SparseTails", WriteSparseTails}};
 
-class ProgramPictureBounds : public shelltest::ProgramFixture,
+class ProgramPictureBounds : public shelltest::AlbumProgram,
                              public ::testing::WithParamInterface<SlowFolder> {
 protected:
-    ProgramPictureBounds() : ProgramFixture("glimmerbox-bounds") {}
-
-    void TearDown() override {
-        if (HasFailure() && m_x && m_x->MainWindow()) {
-            EXPECT_TRUE(
-                shelltest::SaveScreenshot(m_x->Grab(m_x->MainWindow()), "program-picture-bounds-failure"));
-        }
-        ProgramFixture::TearDown();
-    }
+    ProgramPictureBounds() : AlbumProgram("glimmerbox-bounds", "program-picture-bounds-failure") {}
 
     fs::path Slow() const { return m_root.Path() / "slow"; }
     fs::path Photos() const { return m_root.Path() / "photos"; }
@@ -185,8 +107,7 @@ protected:
     void WritePhotoFolder() {
         fs::create_directories(Photos());
         const auto encoded = [](int index, JpegForm form) {
-            return albumtesting::EncodeTestJpeg(FlatBgr(kPhotoColours[std::size_t(index)], 800, 600), 800,
-                                                600, form);
+            return FlatJpeg(kPhotoColours[std::size_t(index)], form);
         };
         ASSERT_TRUE(albumtesting::WriteBytes(Photos() / m_photos[0], encoded(0, JpegForm::Baseline)));
         ASSERT_TRUE(albumtesting::WriteBytes(Photos() / m_photos[1], encoded(1, JpegForm::Progressive)));
@@ -196,64 +117,28 @@ protected:
         ASSERT_TRUE(albumtesting::WriteBytes(Photos() / m_photos[3], encoded(3, JpegForm::Cmyk)));
     }
 
-    // Links both folders, the slow one first, and learns their accounts'
-    // names: the folder site names each account's folder after it.
+    // Links both folders, the slow one first.
     void LinkBoth() {
-        m_slowAccount = shelltest::LinkFolderAsTheUserWould(m_root.Path(), Slow(), 2, false);
+        m_slowAccount = LinkFolder(Slow());
         ASSERT_FALSE(m_slowAccount.empty());
-        ASSERT_FALSE(shelltest::LinkFolderAsTheUserWould(m_root.Path(), Photos(), 2, false).empty());
-        std::error_code error;
-        for (const auto& entry : fs::directory_iterator(
-                 m_root.Path() / "data/Vantile/Glimmerbox/settings/accounts/Folder", error))
-            if (entry.path().filename() != m_slowAccount)
-                m_photoAccount = entry.path().filename().string();
-        ASSERT_FALSE(m_photoAccount.empty()) << error.message();
+        m_photoAccount = LinkFolder(Photos());
+        ASSERT_FALSE(m_photoAccount.empty());
     }
 
-    bool WaitForView(const std::string& prefix, std::chrono::seconds limit = 180s) {
-        return WaitFor([&] { return (m_view = Ask("view")).rfind("view " + prefix, 0) == 0; }, limit);
-    }
-    // Opens an account's album as its tile on the home page does.
-    void OpenAlbum(const std::string& account) {
-        EXPECT_EQ(Ask("run ShowView(PhotoAlbum|Folder|" + account + ")"), "ok 1");
-        ASSERT_TRUE(WaitForView("PhotoAlbum(Folder|")) << m_view;
-    }
-
-    pid_t Pid() const {
-        const char* id = m_program ? g_subprocess_get_identifier(m_program) : nullptr;
-        return id ? static_cast<pid_t>(std::atoi(id)) : 0;
-    }
-
-    // The tile file the program made for the photo `name` of the photo
-    // folder (it mirrors the folder below the account's own), or empty.
-    fs::path TileOf(const std::string& name) const {
-        std::error_code error;
-        for (const char* folder : {"data", "cache"})
-            for (fs::recursive_directory_iterator it(m_root.Path() / folder, error), end; !error && it != end;
-                 it.increment(error))
-                if (it->path().filename() == name &&
-                    it->path().string().find(m_photoAccount) != std::string::npos &&
-                    it->is_regular_file(error))
-                    return it->path();
-        return {};
-    }
+    // The photos that have no tile file yet.
     std::vector<std::string> Untiled() const {
         std::vector<std::string> missing;
         for (const std::string& name : m_photos)
-            if (TileOf(name).empty())
+            if (TileFileOf(m_photoAccount, name).empty())
                 missing.push_back(name);
         return missing;
     }
 
     // Which of the photos the middle of the program's window shows, or -1.
     int PhotoOnScreen() const {
-        const Window window = m_x->MainWindow();
-        XWindowAttributes size;
-        if (!window || !XGetWindowAttributes(m_x->Connection(), window, &size))
-            return -1;
-        const Rgb pixel = m_x->Pixel(window, size.width / 2, size.height / 2);
-        for (std::size_t i = 0; i < m_photos.size(); ++i)
-            if (Near(pixel, kPhotoColours[i], 24))
+        const std::optional<Rgb> pixel = MiddleOfWindow();
+        for (std::size_t i = 0; pixel && i < m_photos.size(); ++i)
+            if (Near(*pixel, kPhotoColours[i], 24))
                 return int(i);
         return -1;
     }
@@ -268,10 +153,7 @@ protected:
 
     const std::vector<std::string> m_photos = {"a-baseline.jpg", "b-progressive.jpg", "c-plain.png",
                                                "d-print-cmyk.jpg"};
-    platform::testing::PrivateDBus m_bus;
-    std::unique_ptr<PrivateXServer> m_x;
     std::string m_slowAccount, m_photoAccount;
-    std::string m_view;
 };
 
 TEST_P(ProgramPictureBounds, LeavingAnAlbumOfSlowPicturesFreesTheNextAlbumAndTheEnd) {
@@ -279,18 +161,13 @@ TEST_P(ProgramPictureBounds, LeavingAnAlbumOfSlowPicturesFreesTheNextAlbumAndThe
     ASSERT_NO_FATAL_FAILURE(GetParam().write(Slow()));
     ASSERT_NO_FATAL_FAILURE(WritePhotoFolder());
     ASSERT_NO_FATAL_FAILURE(LinkBoth());
-    m_x = std::make_unique<PrivateXServer>();
-    ASSERT_TRUE(m_x->Connection());
-    Start(*m_x, m_bus, {{"GLIMMERBOX_TRACE_LIFECYCLE", Trace()}});
-    ASSERT_TRUE(WaitForView("Home")) << m_view;
-    ASSERT_NE(Pid(), 0);
+    ASSERT_NO_FATAL_FAILURE(StartAtHome({}, {{"GLIMMERBOX_TRACE_LIFECYCLE", Trace()}}));
 
     // The slow album opens and its work starts; the user goes back home and
     // opens the photos.
     ASSERT_NO_FATAL_FAILURE(OpenAlbum(m_slowAccount));
     std::this_thread::sleep_for(3s);
-    EXPECT_EQ(Ask("run ReturnRootView"), "ok 1");
-    ASSERT_TRUE(WaitForView("Home")) << m_view;
+    ASSERT_NO_FATAL_FAILURE(GoHome());
     const auto left = std::chrono::steady_clock::now();
     ASSERT_NO_FATAL_FAILURE(OpenAlbum(m_photoAccount));
 
@@ -302,7 +179,7 @@ TEST_P(ProgramPictureBounds, LeavingAnAlbumOfSlowPicturesFreesTheNextAlbumAndThe
         << untiled.size() << " of 4 tiles missing " << Milliseconds(std::chrono::steady_clock::now() - opened)
         << " ms after the album opened, the first " << (untiled.empty() ? "" : untiled.front());
     // The CMYK photo's tile is its picture in its colour, not the fallback.
-    if (const fs::path tile = TileOf(m_photos[3]); !tile.empty()) {
+    if (const fs::path tile = TileFileOf(m_photoAccount, m_photos[3]); !tile.empty()) {
         const cv::Mat picture = cv::imread(tile.string(), cv::IMREAD_COLOR);
         ASSERT_FALSE(picture.empty()) << tile;
         EXPECT_GE(picture.cols, 32) << tile;

@@ -1,0 +1,151 @@
+#include "shell/win/testing/AlbumProgram.h"
+
+#include "shell/win/testing/LinkedFolder.h"
+
+#include <gio/gio.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <thread>
+
+// Last: Xlib's macros would clash with the names of the headers above.
+#include <X11/Xlib.h>
+
+namespace shelltest {
+
+namespace fs = std::filesystem;
+
+long long Milliseconds(std::chrono::steady_clock::duration span) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(span).count();
+}
+
+std::string FlatJpeg(const Rgb& colour, albumtesting::JpegForm form, int width, int height) {
+    std::vector<std::uint8_t> bgr;
+    bgr.reserve(std::size_t(width) * std::size_t(height) * 3);
+    for (int i = 0; i < width * height; ++i)
+        bgr.insert(bgr.end(),
+                   {std::uint8_t(colour.blue), std::uint8_t(colour.green), std::uint8_t(colour.red)});
+    return albumtesting::EncodeTestJpeg(bgr, width, height, form);
+}
+
+CpuSample SampleCpu(pid_t pid, std::chrono::milliseconds span) {
+    struct Times {
+        std::string name;
+        double ran = 0, waited = 0;
+    };
+    const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    const auto read = [&] {
+        std::map<std::string, Times> threads;
+        std::error_code error;
+        for (fs::directory_iterator it(tasks, error), end; !error && it != end; it.increment(error)) {
+            Times times;
+            std::ifstream(it->path() / "comm") >> times.name;
+            unsigned long long ran = 0, waited = 0;
+            if (std::ifstream(it->path() / "schedstat") >> ran >> waited)
+                threads[it->path().filename().string()] = {times.name, ran / 1e9, waited / 1e9};
+        }
+        return threads;
+    };
+    const auto before = read();
+    std::this_thread::sleep_for(span);
+    const double seconds = std::chrono::duration<double>(span).count();
+    CpuSample sample;
+    std::vector<std::pair<double, std::string>> wanted;
+    for (const auto& [id, times] : read())
+        if (const auto was = before.find(id); was != before.end()) {
+            const double ran = times.ran - was->second.ran, waited = times.waited - was->second.waited;
+            sample.ran += ran / seconds;
+            sample.wanted += (ran + waited) / seconds;
+            wanted.emplace_back((ran + waited) / seconds, id + " " + times.name);
+        }
+    std::sort(wanted.rbegin(), wanted.rend());
+    std::ostringstream busiest;
+    busiest.precision(2);
+    for (std::size_t i = 0; i < wanted.size() && i < 6 && wanted[i].first >= 0.01; ++i)
+        busiest << " [" << wanted[i].second << " " << wanted[i].first << "]";
+    sample.busiest = busiest.str();
+    return sample;
+}
+
+void AlbumProgram::TearDown() {
+    if (HasFailure() && m_x && m_x->MainWindow()) {
+        EXPECT_TRUE(SaveScreenshot(m_x->Grab(m_x->MainWindow()), m_screenshot));
+    }
+    ProgramFixture::TearDown();
+}
+
+std::string AlbumProgram::LinkFolder(const fs::path& pictures) {
+    const fs::path accounts = m_root.Path() / "data/Vantile/Glimmerbox/settings/accounts/Folder";
+    const auto names = [&] {
+        std::set<std::string> found;
+        std::error_code error;
+        for (fs::directory_iterator it(accounts, error), end; !error && it != end; it.increment(error))
+            found.insert(it->path().filename().string());
+        return found;
+    };
+    const std::set<std::string> before = names();
+    if (LinkFolderAsTheUserWould(m_root.Path(), pictures, 2, false).empty())
+        return {};
+    std::vector<std::string> added;
+    const std::set<std::string> after = names();
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
+    EXPECT_EQ(added.size(), 1u) << "accounts added for " << pictures;
+    return added.size() == 1 ? added.front() : std::string();
+}
+
+void AlbumProgram::StartAtHome(const PrivateXServer::Options& options,
+                               const std::vector<std::pair<std::string, std::string>>& environment) {
+    m_x = std::make_unique<PrivateXServer>(options);
+    ASSERT_TRUE(m_x->Connection());
+    Start(*m_x, m_bus, environment);
+    ASSERT_TRUE(WaitForView("Home")) << m_view;
+    ASSERT_NE(Pid(), 0);
+}
+
+bool AlbumProgram::WaitForView(const std::string& prefix, std::chrono::seconds limit) {
+    const auto found = [&] { return (m_view = Ask("view")).rfind("view " + prefix, 0) == 0; };
+    return found() || WaitFor(found, limit);
+}
+
+void AlbumProgram::OpenAlbum(const std::string& account) {
+    EXPECT_EQ(Ask("run ShowView(PhotoAlbum|Folder|" + account + ")"), "ok 1");
+    ASSERT_TRUE(WaitForView("PhotoAlbum(Folder|")) << m_view;
+}
+
+void AlbumProgram::GoHome() {
+    EXPECT_EQ(Ask("run ReturnRootView"), "ok 1");
+    ASSERT_TRUE(WaitForView("Home")) << m_view;
+}
+
+pid_t AlbumProgram::Pid() const {
+    const char* id = m_program ? g_subprocess_get_identifier(m_program) : nullptr;
+    return id ? static_cast<pid_t>(std::atoi(id)) : 0;
+}
+
+fs::path AlbumProgram::TileFileOf(const std::string& account, const std::string& name) const {
+    std::error_code error;
+    for (const char* folder : {"data", "cache"})
+        for (fs::recursive_directory_iterator it(m_root.Path() / folder, error), end; !error && it != end;
+             it.increment(error))
+            if (it->path().filename() == name && it->path().string().find(account) != std::string::npos &&
+                it->is_regular_file(error))
+                return it->path();
+    return {};
+}
+
+std::optional<Rgb> AlbumProgram::MiddleOfWindow() const {
+    const Window window = m_x ? m_x->MainWindow() : 0;
+    XWindowAttributes size;
+    if (!window || !XGetWindowAttributes(m_x->Connection(), window, &size))
+        return std::nullopt;
+    return m_x->Pixel(window, size.width / 2, size.height / 2);
+}
+
+} // namespace shelltest
