@@ -72,19 +72,6 @@ bool TakeShownPicture(const QXPictureFile& picture, const cv::Size& size, const 
     return true;
 }
 
-// The largest of 8, 4 and 2 at which the decoder's scaled picture still
-// covers `wanted` in both sides; else 1. A large photo is never decoded
-// whole to be made small.
-int CoveringReduction(std::uint32_t width, std::uint32_t height, const cv::Size& wanted) {
-    for (int reduction : {8, 4, 2}) {
-        const auto r = static_cast<std::uint32_t>(reduction);
-        if (width / r >= static_cast<std::uint32_t>(wanted.width) &&
-            height / r >= static_cast<std::uint32_t>(wanted.height))
-            return reduction;
-    }
-    return 1;
-}
-
 // How a decode that gave no picture ended: stopped when its own decoder
 // says so; else the file is refused, as every other road of the program
 // keeps it.
@@ -104,7 +91,7 @@ QXWorkOutcome Refusal(const QXJpegDecoder& decoder, QXPictureFile& picture) {
 // in the decode.
 QXWorkOutcome DecodeShownPicture(QXPictureFile& picture, const QXPictureHeader& header, const cv::Size& size,
                                  cv::Mat& out) {
-    const int reduction = CoveringReduction(header.width, header.height, size);
+    const int reduction = CoveringJpegReduction(header.width, header.height, size.width, size.height);
     const auto r = static_cast<std::uint64_t>(reduction);
     const std::uint64_t decodedPixels = ((header.width + r - 1) / r) * ((header.height + r - 1) / r);
     // Held until the shown picture is encoded: the decoded picture, the

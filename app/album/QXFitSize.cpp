@@ -61,3 +61,13 @@ bool FitSizeToScreen(int width, int height, int bound, int& outWidth, int& outHe
     outHeight = AtLeastOne(static_cast<float>(height) * scale);
     return true;
 }
+
+int CoveringJpegReduction(std::uint32_t width, std::uint32_t height, int wantedWidth, int wantedHeight) {
+    for (int reduction : {8, 4, 2}) {
+        const auto r = static_cast<std::uint32_t>(reduction);
+        if (width / r >= static_cast<std::uint32_t>(wantedWidth) &&
+            height / r >= static_cast<std::uint32_t>(wantedHeight))
+            return reduction;
+    }
+    return 1;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 // The sizes pictures are fitted to. Each helper is pure and gives false,
 // with the outs untouched, for a source or box side that is not positive;
 // every side it gives is at least 1, so a very long and thin picture still
@@ -28,3 +30,9 @@ bool JpegThumbnailSize(int width, int height, int& outWidth, int& outHeight);
 // single precision and truncated; otherwise the size is kept. 4000 x 3000
 // with 1920 gives 1920 x 1440.
 bool FitSizeToScreen(int width, int height, int bound, int& outWidth, int& outHeight);
+
+// The largest of 8, 4 and 2 at which a JPEG decoder's scaled picture of a
+// width x height file still covers wantedWidth x wantedHeight in both sides
+// (counted with the sides rounded down); else 1. A large photo is never
+// decoded whole to be made small.
+int CoveringJpegReduction(std::uint32_t width, std::uint32_t height, int wantedWidth, int wantedHeight);

@@ -128,18 +128,6 @@ cv::Mat DecodeColour(QXPictureFile& file, const QXPictureHeader& header, int red
     return image;
 }
 
-// The largest of 8, 4 and 2 at which the decoder's scaled picture still
-// covers `wanted` in both sides (counted with the sides rounded down); else 1.
-int CoveringReduction(std::uint32_t width, std::uint32_t height, const cv::Size& wanted) {
-    for (int reduction : {8, 4, 2}) {
-        const auto r = static_cast<std::uint32_t>(reduction);
-        if (width / r >= static_cast<std::uint32_t>(wanted.width) &&
-            height / r >= static_cast<std::uint32_t>(wanted.height))
-            return reduction;
-    }
-    return 1;
-}
-
 // The orientation of a JPEG file's 0th IFD, or 0.
 unsigned ReadOrientation(const QXPictureFile& file) {
     LQXExif exif;
@@ -192,7 +180,10 @@ QXWorkOutcome LoadOpenedPictureAtSize(const LQXPath& path, QXPictureFile& file, 
         // The decoder's scale works on the stored picture: turn the wanted
         // size back to it.
         const cv::Size storedWanted = sideways ? cv::Size(wanted.height, wanted.width) : wanted;
-        const int reduction = type == QXImageType::JPEG ? CoveringReduction(width, height, storedWanted) : 1;
+        const int reduction =
+            type == QXImageType::JPEG
+                ? CoveringJpegReduction(width, height, storedWanted.width, storedWanted.height)
+                : 1;
         // Held until the picture is fitted, turned and converted: the
         // decoded picture, and the wanted one in both of its forms.
         const QXDecodeTicket ticket(
