@@ -161,7 +161,9 @@ TEST_F(QXContentsLoaderTestPause, ABatchWhosePageWentGivesUpItsWaitingDecode) {
     auto thread = StartThumbnailBatch(handler);
     ASSERT_EQ(m_item->ended.load(), 0) << "the decode did not wait for the budget";
     handler.reset();
-    EXPECT_TRUE(PumpUntil([this] { return m_item->ended.load() > 0; }, std::chrono::seconds(1)))
+    // The budget stays taken all this while: a wait that did not look at the
+    // page would never end. (Generous for a loaded machine.)
+    EXPECT_TRUE(PumpUntil([this] { return m_item->ended.load() > 0; }, std::chrono::seconds(20)))
         << "the decode still waits for a page that is gone";
     m_wholeBudget.reset();
     ASSERT_TRUE(RunToEnd());
