@@ -228,7 +228,6 @@ protected:
     std::unique_ptr<HungShare> m_share;
     platform::testing::PrivateDBus m_bus;
     std::unique_ptr<shelltest::PrivateXServer> m_x;
-    std::string m_view;
 };
 
 TEST_P(ProgramEndOnADeadShare, EndsWithinTwoSecondsWithItsSettingsSaved) {
@@ -247,8 +246,9 @@ TEST_P(ProgramEndOnADeadShare, EndsWithinTwoSecondsWithItsSettingsSaved) {
     m_x = std::make_unique<shelltest::PrivateXServer>();
     ASSERT_TRUE(m_x->Connection());
     Start(*m_x, m_bus, {{kQXTraceLifecycleVariable, Trace().string()}});
-    ASSERT_TRUE(WaitFor([&] { return (m_view = Ask("view")).rfind("view Home", 0) == 0; }, 180s)) << m_view;
-    const std::string pid = g_subprocess_get_identifier(m_program);
+    ASSERT_TRUE(WaitForView("Home")) << m_view;
+    const pid_t programId = Pid();
+    ASSERT_NE(programId, 0);
 
     // The user has the album's photos in the order they were taken, so the
     // loader reads their dates when it lists the folder; the album opens,
@@ -261,7 +261,7 @@ TEST_P(ProgramEndOnADeadShare, EndsWithinTwoSecondsWithItsSettingsSaved) {
     // (A read on the UI thread itself would hold every signal's handler
     // up: the kernel hands SIGTERM to the main thread, and a read of a
     // network share waits until the thread is killed.)
-    ASSERT_NE(reader, pid) << "the UI thread reads the photo itself";
+    ASSERT_NE(reader, std::to_string(programId)) << "the UI thread reads the photo itself";
     ASSERT_TRUE(Answers(60000ms)) << "the UI thread waits for the read";
 
     // A setting changed while the album is on screen: no view is hidden
@@ -293,7 +293,6 @@ TEST_P(ProgramEndOnADeadShare, EndsWithinTwoSecondsWithItsSettingsSaved) {
     // Looked at every 5 ms: when the program wrote its last line, and when
     // it was gone (every thread of it ended: the kernel says it exited,
     // whether or not GLib has reaped it yet).
-    const pid_t programId = std::stoi(pid);
     std::optional<std::chrono::steady_clock::duration> lastLine, gone;
     while (!gone && std::chrono::steady_clock::now() - asked < kPatience) {
         std::this_thread::sleep_for(5ms);

@@ -94,15 +94,6 @@ protected:
             180s))
             << m_view;
     }
-    bool WaitForView(const std::string& prefix, std::chrono::seconds limit = 180s) {
-        const auto found = [&] { return (m_view = Ask("view")).rfind("view " + prefix, 0) == 0; };
-        return found() || WaitFor(found, limit);
-    }
-
-    pid_t Pid() const {
-        const char* id = m_program ? g_subprocess_get_identifier(m_program) : nullptr;
-        return id ? static_cast<pid_t>(std::atoi(id)) : 0;
-    }
     // The libraries mapped into the program now whose file names hold
     // `part`.
     std::set<std::string> Mapped(const std::string& part) const {
@@ -139,7 +130,6 @@ protected:
     platform::testing::PrivateDBus m_bus;
     std::unique_ptr<PrivateXServer> m_x;
     std::string m_account;
-    std::string m_view;
 };
 
 // The codec library is none of the program's start: its home page is up

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
@@ -109,11 +108,6 @@ void AlbumProgram::StartAtHome(const PrivateXServer::Options& options,
     ASSERT_NE(Pid(), 0);
 }
 
-bool AlbumProgram::WaitForView(const std::string& prefix, std::chrono::seconds limit) {
-    const auto found = [&] { return (m_view = Ask("view")).rfind("view " + prefix, 0) == 0; };
-    return found() || WaitFor(found, limit);
-}
-
 void AlbumProgram::OpenAlbum(const std::string& account) {
     EXPECT_EQ(Ask("run ShowView(PhotoAlbum|Folder|" + account + ")"), "ok 1");
     ASSERT_TRUE(WaitForView("PhotoAlbum(Folder|")) << m_view;
@@ -122,11 +116,6 @@ void AlbumProgram::OpenAlbum(const std::string& account) {
 void AlbumProgram::GoHome() {
     EXPECT_EQ(Ask("run ReturnRootView"), "ok 1");
     ASSERT_TRUE(WaitForView("Home")) << m_view;
-}
-
-pid_t AlbumProgram::Pid() const {
-    const char* id = m_program ? g_subprocess_get_identifier(m_program) : nullptr;
-    return id ? static_cast<pid_t>(std::atoi(id)) : 0;
 }
 
 fs::path AlbumProgram::TileFileOf(const std::string& account, const std::string& name) const {

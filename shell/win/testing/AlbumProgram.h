@@ -58,13 +58,10 @@ protected:
     void StartAtHome(const PrivateXServer::Options& options = {},
                      const std::vector<std::pair<std::string, std::string>>& environment = {});
 
-    // Waits until the active view's answer begins with `prefix`.
-    bool WaitForView(const std::string& prefix, std::chrono::seconds limit = std::chrono::seconds(180));
     // Opens an account's album as its tile on the home page does.
     void OpenAlbum(const std::string& account);
     void GoHome();
 
-    pid_t Pid() const;
     // The tile file the program made for the photo `name` of `account`
     // (below the user's folders, under the account's name), or empty.
     std::filesystem::path TileFileOf(const std::string& account, const std::string& name) const;
@@ -73,7 +70,6 @@ protected:
 
     platform::testing::PrivateDBus m_bus;
     std::unique_ptr<PrivateXServer> m_x;
-    std::string m_view;
 
 private:
     std::string m_screenshot;

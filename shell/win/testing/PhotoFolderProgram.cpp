@@ -71,10 +71,6 @@ void PhotoFolderProgram::TearDown() {
     ProgramFixture::TearDown();
 }
 
-bool PhotoFolderProgram::WaitForView(const std::string& prefix, std::chrono::seconds limit) {
-    return WaitFor([&] { return (m_view = Ask("view")).rfind("view " + prefix, 0) == 0; }, limit);
-}
-
 bool PhotoFolderProgram::PressUntilView(const PrivateXServer& x, const std::vector<XKeySym>& keys,
                                         const std::string& prefix) {
     return WaitFor(

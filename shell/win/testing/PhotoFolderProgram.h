@@ -53,8 +53,6 @@ protected:
 
     std::filesystem::path Pictures() const { return m_root.Path() / "pictures"; }
 
-    // Waits until the active view's answer begins with `prefix`.
-    bool WaitForView(const std::string& prefix, std::chrono::seconds limit = std::chrono::seconds(180));
     // Presses `keys` in turn, a second apart, again and again until the
     // active view is `prefix`: a page takes keys only once it has been
     // filled, which takes its time on a busy machine.
@@ -74,7 +72,6 @@ protected:
     std::unique_ptr<PrivateXServer> m_x;
     std::unique_ptr<platform::testing::PrivateDBus> m_bus;
     std::string m_account;
-    std::string m_view;
 
 private:
     // What the user did before this run, done by the program's own code on

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -322,6 +323,15 @@ std::string ProgramFixture::Ask(const std::string& request) const {
     std::string answer;
     return platform::SendListenerRequest(m_socket, request, std::chrono::seconds(60), answer) ? answer
                                                                                               : std::string();
+}
+
+bool ProgramFixture::WaitForView(const std::string& prefix, std::chrono::seconds limit) {
+    return WaitFor([&] { return (m_view = Ask("view")).rfind("view " + prefix, 0) == 0; }, limit);
+}
+
+pid_t ProgramFixture::Pid() const {
+    const char* id = m_program ? g_subprocess_get_identifier(m_program) : nullptr;
+    return id ? static_cast<pid_t>(std::atoi(id)) : 0;
 }
 
 std::string ProgramFixture::Log() const {

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/types.h>
+
 // Xlib's own names for these (Xlib.h is left out here: its macros clash
 // with other headers; a test includes it last).
 typedef struct _XDisplay Display;
@@ -130,11 +132,17 @@ protected:
                const std::vector<std::pair<std::string, std::string>>& environment = {});
     // The program's answer to `request`; empty while it cannot answer.
     std::string Ask(const std::string& request) const;
+    // Waits until the active view's answer (kept in m_view) begins with
+    // `prefix`; asks once at least, also with no time to wait.
+    bool WaitForView(const std::string& prefix, std::chrono::seconds limit = std::chrono::seconds(180));
+    // The program's process id; 0 when it is not running.
+    pid_t Pid() const;
     // The end of the program's log (its standard error).
     std::string Log() const;
 
     qxtesting::TemporaryFolder m_root;
     GSubprocess* m_program = nullptr;
+    std::string m_view; // the last answer WaitForView had
 
 private:
     std::string m_socket;
