@@ -13,9 +13,9 @@
 #include "framework/core/QXWorkOutcome.h"
 
 #include <fstream>
+#include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <opencv2/imgproc.hpp>
@@ -32,18 +32,38 @@ void ReadThumbnailSize(IQXPhotoItem& item) {
         (void)item.GetPreviewSize(width, height);
 }
 
-// Whether the shown picture at `shown` carries the modification time of the
-// picture file as it was opened: made from the picture as it is now.
-bool IsStampedAs(const QXPictureFile& picture, const LQXPath& shown) {
-    struct stat status {};
-    const timespec& time = picture.File().Status().st_mtim;
-    return ::stat(shown.GetPath().c_str(), &status) == 0 && status.st_mtim.tv_sec == time.tv_sec &&
-           status.st_mtim.tv_nsec == time.tv_nsec;
+// The comment a shown picture carries right after its start marker: the
+// identity of the picture file it was made from, as the kept facts know a
+// file (device, inode, size, modification and change time), so a file
+// written over in place with its times put back is not taken for the one
+// it replaced.
+std::string ShownStamp(const QXPictureFile& picture) {
+    const struct stat& status = picture.File().Status();
+    const std::string text =
+        "glimmerbox shown picture of " + std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino) +
+        " " + std::to_string(status.st_size) + " bytes, written " + std::to_string(status.st_mtim.tv_sec) +
+        "." + std::to_string(status.st_mtim.tv_nsec) + ", changed " + std::to_string(status.st_ctim.tv_sec) +
+        "." + std::to_string(status.st_ctim.tv_nsec);
+    const std::size_t length = text.size() + 2; // far below a segment's most
+    std::string segment = {'\xFF', '\xFE', static_cast<char>(length >> 8), static_cast<char>(length & 0xFF)};
+    return segment + text;
 }
 
-bool StampAs(const QXPictureFile& picture, const LQXPath& shown) {
-    const timespec times[2] = {{0, UTIME_OMIT}, picture.File().Status().st_mtim};
-    return ::utimensat(AT_FDCWD, shown.GetPath().c_str(), times, 0) == 0;
+// Whether the shown picture opened as `shown` carries the stamp of the
+// picture file as it was opened: made from the picture as it is now.
+bool IsStampedAs(const QXPictureFile& picture, const QXPictureFile& shown) {
+    const std::string stamp = ShownStamp(picture);
+    std::string read(2 + stamp.size(), '\0');
+    return shown.File().ReadExactly(0, read.data(), read.size()) && read.compare(2, stamp.size(), stamp) == 0;
+}
+
+// The JPEG `encoded` with the stamp of `picture` after its start marker.
+bool Stamped(const QXPictureFile& picture, std::vector<uchar>& encoded) {
+    if (encoded.size() < 2 || encoded[0] != 0xFF || encoded[1] != 0xD8)
+        return false;
+    const std::string stamp = ShownStamp(picture);
+    encoded.insert(encoded.begin() + 2, stamp.begin(), stamp.end());
+    return true;
 }
 
 // The size of the shown picture of a picture of the header's size (within
@@ -59,11 +79,13 @@ bool ShownSize(const QXPictureHeader& header, int bound, cv::Size& size) {
 }
 
 // Whether `shown` is the shown picture of `picture` as it is now: stamped
-// with its time, a JPEG of `size`. Its path and size go to `check`.
+// with its identity, a JPEG of `size`. Its path and size go to `check`.
 bool TakeShownPicture(const QXPictureFile& picture, const cv::Size& size, const LQXPath& shown,
                       QXContentCheck& check) {
+    QXPictureFile file;
     QXPictureHeader made;
-    if (!IsStampedAs(picture, shown) || !ReadPictureHeader(shown, made) || made.type != QXImageType::JPEG ||
+    if (!file.Open(shown) || !IsStampedAs(picture, file) || file.ReadHeader(made) != QXWorkOutcome::Done ||
+        made.type != QXImageType::JPEG ||
         cv::Size(static_cast<int>(made.width), static_cast<int>(made.height)) != size)
         return false;
     check.path = shown;
@@ -143,17 +165,17 @@ QXWorkOutcome MakeShownPicture(QXPictureFile& picture, const QXPictureHeader& he
         const QXWorkOutcome outcome = DecodeShownPicture(picture, header, size, decoded);
         if (outcome != QXWorkOutcome::Done)
             return outcome;
-        if (!lqx::EncodeImage(".jpg", decoded, bytes) ||
+        if (!lqx::EncodeImage(".jpg", decoded, bytes) || !Stamped(picture, bytes) ||
             bytes.size() > CacheFileByteBound(static_cast<std::uint32_t>(size.width),
                                               static_cast<std::uint32_t>(size.height)))
             return QXWorkOutcome::Failed;
     } catch (const std::exception&) {
         return QXWorkOutcome::Failed; // memory ran short, or the library refused
     }
-    // Written beside its place, stamped and renamed, so a page never shows
-    // half of it; one made from an older picture, or at another bound, goes.
+    // Written beside its place and renamed, so a page never shows half of
+    // it; one made from an older picture, or at another bound, goes.
     const LQXPath temporary = MakeUniqueSiblingPath(shown, L"___tmp___");
-    if (!WriteFile(temporary, bytes) || !StampAs(picture, temporary)) {
+    if (!WriteFile(temporary, bytes)) {
         (void)temporary.RemoveFile(); // gone already when the write failed
         return QXWorkOutcome::Failed;
     }

@@ -57,9 +57,11 @@ enum class QXShownPictureWork {
 // slider shows photos at and web pictures are fitted to; a smaller one keeps
 // its size) and written as a JPEG of at most CacheFileByteBound to
 // `shownPlace`, as stored (the page turns it by the photo's orientation, as
-// it turns the thumbnail). It is stamped with the picture file's
-// modification time, so one made before is taken as it is, and made again
-// for a changed picture or a changed bound; it is written beside its place
+// it turns the thumbnail). It carries the picture file's identity as the
+// kept facts know it (device, inode, size, modification and change time, in
+// a comment after its start marker), so one made before is taken as it is,
+// and made again for a changed picture (one written over in place with its
+// times put back too) or a changed bound; it is written beside its place
 // and renamed, so a page never sees half of it, and is then Ready at its own
 // size. With TakeOnly a picture whose shown picture is not there is Unmade.
 // A file that gives no picture at all (its decoder refuses it too, which the

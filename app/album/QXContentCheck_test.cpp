@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -279,6 +280,42 @@ TEST_F(ContentCheckTest, TheShownPictureIsMadeOnceAndAgainForAChangedPictureOrSc
     EXPECT_EQ(cv::Size(again.width, again.height), cv::Size(400, 300));
     albumtesting::ExpectShownPictureOf(shown, file, 0, {400, 300});
     EXPECT_EQ(TemporaryFiles(fs::path(shown).parent_path()), std::vector<std::string>{});
+}
+
+// A photo written over in place by another picture of its size, its times
+// put back (a copy that keeps times, an editor that keeps them, a file
+// system of two-second times), is another file: its shown picture is made
+// again from it, not the one of the picture it replaced taken for it.
+TEST_F(ContentCheckTest, APhotoWrittenOverWithItsTimeKeptGetsAShownPictureOfItsOwn) {
+    std::string file, shown;
+    auto photo =
+        Photo(Where::Local, albumtesting::ShownKindJpeg(ShownKind::PlainCmyk, 640, 480), file, shown);
+    ASSERT_EQ(Text(Checked(*photo).path), shown);
+    albumtesting::ExpectShownPictureOf(shown, file, 0, {640, 480});
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+
+    // The same picture turned half way round: every quarter another colour.
+    std::vector<std::uint8_t> turned = albumtesting::TestPictureBgr(640, 480);
+    cv::Mat pixels(480, 640, CV_8UC3, turned.data());
+    cv::flip(pixels, pixels, -1);
+    const std::string other = albumtesting::PlainCmykJpeg(turned, 640, 480);
+    ASSERT_TRUE(albumtesting::WriteBytes(file, other)); // the same file, truncated and written
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    ASSERT_EQ(after.st_ino, before.st_ino);
+    ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+
+    const QXContentCheck again = Checked(*photo);
+    ASSERT_EQ(StateName(again.state), std::string("Ready"));
+    EXPECT_EQ(Text(again.path), shown);
+    EXPECT_EQ(cv::Size(again.width, again.height), cv::Size(640, 480));
+    albumtesting::ExpectShownPictureOf(shown, file, 0, {640, 480});
+    // A tile's pass after it takes the one made for the new picture.
+    EXPECT_EQ(Text(Checked(*photo, QXShownPictureWork::TakeOnly).path), shown);
 }
 
 // A file whose name is as long as a name may be (255 bytes) has its shown
