@@ -33,25 +33,11 @@ public:
 
     // Passes over the bytes before the next 0xFF (which stays unread), at
     // most `most` of them; how many it passed.
-    std::uint64_t PassToMarkerByte(std::uint64_t most) {
-        std::uint64_t passed = 0;
-        while (passed < most) {
-            if (m_at == m_size && !Fill())
-                break;
-            const std::size_t window =
-                static_cast<std::size_t>(std::min<std::uint64_t>(m_size - m_at, most - passed));
-            const void* found = std::memchr(m_block.data() + m_at, 0xFF, window);
-            const std::size_t step = found
-                                         ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) -
-                                                                    (m_block.data() + m_at))
-                                         : window;
-            m_at += step;
-            passed += step;
-            if (found)
-                break;
-        }
-        return passed;
-    }
+    std::uint64_t PassToMarkerByte(std::uint64_t most) { return PassRun(most, Run::ToMarkerByte); }
+
+    // Passes over the run of 0xFF bytes that comes next (which stays
+    // unread), at most `most` of them; how many it passed.
+    std::uint64_t PassMarkerBytes(std::uint64_t most) { return PassRun(most, Run::OfMarkerBytes); }
 
     // Moves on by `count` bytes without reading them; false past the end.
     bool Skip(std::uint64_t count) {
@@ -71,6 +57,32 @@ public:
     bool Stopped() const { return m_stopped; }
 
 private:
+    enum class Run { ToMarkerByte, OfMarkerBytes };
+
+    // Passes over a run of bytes a block at a time: those before the next
+    // 0xFF, or the 0xFF bytes before the next other byte.
+    std::uint64_t PassRun(std::uint64_t most, Run run) {
+        std::uint64_t passed = 0;
+        while (passed < most) {
+            if (m_at == m_size && !Fill())
+                break;
+            const std::size_t window =
+                static_cast<std::size_t>(std::min<std::uint64_t>(m_size - m_at, most - passed));
+            const unsigned char* from = m_block.data() + m_at;
+            const unsigned char* end = from + window;
+            const unsigned char* found =
+                run == Run::ToMarkerByte
+                    ? static_cast<const unsigned char*>(std::memchr(from, 0xFF, window))
+                    : std::find_if(from, end, [](unsigned char byte) { return byte != 0xFF; });
+            const std::size_t step = static_cast<std::size_t>((found ? found : end) - from);
+            m_at += step;
+            passed += step;
+            if (step < window)
+                break;
+        }
+        return passed;
+    }
+
     bool Fill() {
         if (QXAbortScope::IsAbortRequested()) {
             m_stopped = true;
@@ -101,10 +113,14 @@ bool IsRestartOrTem(int marker) {
 // Walks a JPEG's markers from its start marker to its end marker, skipping
 // segments by their length (so an embedded thumbnail's end marker does not
 // count) and passing over the scans' coded data, in which a 0xFF byte is
-// always followed by 0x00 or a restart marker. Stray bytes between
-// segments count towards kQXJpegStrayByteBound and coded data towards
-// `parsedBound`: past either the file is cut short as far as any reader
-// goes. `dataEnd` is set just past the end marker.
+// always followed by 0x00 or a restart marker. Every byte that no segment's
+// length passes over counts, whatever it is: in a scan's coded data (with
+// its stuffed bytes, restart markers, fill bytes and the marker that ends
+// it) towards `parsedBound`, elsewhere (a gap between segments, fill bytes,
+// segments' markers and lengths, an empty segment's too) towards
+// kQXJpegStrayByteBound; past either the file is cut short as far as any
+// reader goes. Runs of bytes are passed a block at a time. `dataEnd` is set
+// just past the end marker.
 QXJpegEnd WalkJpegToEnd(const QXReadOnlyFile& file, std::uint64_t parsedBound, std::uint64_t& dataEnd) {
     dataEnd = 0;
     BlockScanner scanner(file);
@@ -113,43 +129,44 @@ QXJpegEnd WalkJpegToEnd(const QXReadOnlyFile& file, std::uint64_t parsedBound, s
         return scanner.Stopped() ? QXJpegEnd::Stopped : QXJpegEnd::Whole; // not a JPEG
     std::uint64_t stray = 0, parsed = 0;
     bool inScan = false;
-    const auto pastBounds = [&] { return stray > kQXJpegStrayByteBound || parsed > parsedBound; };
+    // Counts `count` bytes where the walk is; false past either bound.
+    const auto count = [&](std::uint64_t bytes) {
+        (inScan ? parsed : stray) += bytes;
+        return stray <= kQXJpegStrayByteBound && parsed <= parsedBound;
+    };
+    // No run is passed further than a bound leaves room for.
+    const std::uint64_t most = std::max(parsedBound, kQXJpegStrayByteBound) + 1;
     for (;;) {
         const int byte = scanner.Next();
         if (byte < 0)
             return cut();
         if (byte != 0xFF) {
-            const std::uint64_t passed =
-                1 + scanner.PassToMarkerByte(std::max(parsedBound, kQXJpegStrayByteBound) + 1);
-            (inScan ? parsed : stray) += passed;
-            if (pastBounds())
-                return scanner.Stopped() ? QXJpegEnd::Stopped : QXJpegEnd::CutShort;
+            if (!count(1 + scanner.PassToMarkerByte(most)))
+                return cut();
             continue;
         }
-        int marker = scanner.Next();
-        while (marker == 0xFF) // fill bytes
-            marker = scanner.Next();
+        // Fill bytes before the marker, passed a block at a time.
+        if (!count(1 + scanner.PassMarkerBytes(most)))
+            return cut();
+        const int marker = scanner.Next();
         if (marker < 0)
             return cut();
         if (marker == 0xD9) {
             dataEnd = scanner.Offset();
             return QXJpegEnd::Whole;
         }
-        if (marker == 0x00) { // a stuffed byte of coded data, or stray
-            (inScan ? parsed : stray) += 2;
-            if (pastBounds())
-                return QXJpegEnd::CutShort;
-            continue;
-        }
-        if (IsRestartOrTem(marker))
-            continue;
+        if (!count(1)) // the marker's byte
+            return cut();
+        if (marker == 0x00 || IsRestartOrTem(marker))
+            continue; // a stuffed byte of coded data, or stray; a restart
         const int high = scanner.Next();
         const int low = scanner.Next();
         if (low < 0)
             return cut();
         const std::uint64_t length = static_cast<std::uint64_t>(high) << 8 | static_cast<std::uint64_t>(low);
-        if (length < 2 || !scanner.Skip(length - 2))
-            return scanner.Stopped() ? QXJpegEnd::Stopped : QXJpegEnd::CutShort;
+        inScan = false; // a segment's length is no coded data
+        if (!count(2) || length < 2 || !scanner.Skip(length - 2))
+            return cut();
         inScan = marker == 0xDA; // a scan's coded data follows its header
     }
 }

@@ -176,3 +176,63 @@ TEST(QXPictureReads, AJpegIsAFileThatBeginsWithTwoMarkersOnEveryRoad) {
         EXPECT_FALSE(outcome.gave) << outcome.road;
     });
 }
+
+// Runs of fill bytes (0xFF), of restart markers and of empty segments, in a
+// scan cut short or between two segments before the frame, are walked no
+// further than a run of zeros in the same place: the walk to the end marker
+// counts every byte that no segment's length passes over against its
+// bounds, whatever the byte.
+TEST(QXPictureReads, FillBytesRestartMarkersAndEmptySegmentsAreWalkedNoFurtherThanZeros) {
+    QXTestFolder folder;
+    const std::string photo = TestJpeg(320, 240);
+    const std::string cut = photo.substr(0, photo.size() * 2 / 3);
+    const std::string app0 =
+        photo.substr(0, 2) + albumtesting::Segment(0xE0, std::string("JFIF\0\1\1\0\0\1\0\1\0\0", 14));
+    constexpr std::size_t kRun = 16 * kMiB;
+    const auto repeated = [](const std::string& unit) {
+        std::string run;
+        run.reserve(kRun);
+        while (run.size() < kRun)
+            run += unit;
+        return run;
+    };
+    struct Place {
+        const char* what;
+        std::string before, after;
+    };
+    const Place places[] = {{"in a scan cut short", cut, ""}, {"before the frame", app0, photo.substr(2)}};
+    struct Run {
+        const char* what;
+        std::string bytes;
+    };
+    const Run runs[] = {
+        {"fill bytes", std::string(kRun, '\xFF')},
+        {"restart markers", repeated(std::string("\xFF\xD0", 2))},
+        {"empty segments", repeated(std::string("\xFF\xFE\x00\x02", 4))},
+    };
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.what);
+        // What the walk reads of each file past its header.
+        const auto walked = [&](const std::string& run, QXJpegEnd& end) {
+            const LQXPath source = folder.Path("run.jpg");
+            EXPECT_TRUE(albumtesting::WriteBytes(source.GetPath(), place.before + run + place.after));
+            QXPictureFile file;
+            EXPECT_TRUE(file.Open(source));
+            QXPictureHeader header;
+            (void)file.ReadHeader(header); // refused when the run hides the frame
+            const std::uint64_t before = file.File().BytesRead();
+            end = file.FindJpegEnd();
+            return file.File().BytesRead() - before;
+        };
+        QXJpegEnd end = QXJpegEnd::Whole;
+        const std::uint64_t zeros = walked(std::string(kRun, '\0'), end);
+        EXPECT_EQ(end, QXJpegEnd::CutShort) << "zeros";
+        EXPECT_LT(zeros, 8 * kMiB) << "zeros";
+        for (const Run& run : runs) {
+            SCOPED_TRACE(run.what);
+            const std::uint64_t read = walked(run.bytes, end);
+            EXPECT_EQ(end, QXJpegEnd::CutShort);
+            EXPECT_LE(read, zeros + 64 * 1024) << "zeros: " << zeros;
+        }
+    }
+}
