@@ -224,6 +224,7 @@ QXWorkOutcome DecodeWithLoader(PictureBlocks& blocks, QXImageType kind, DecodedP
         case PictureBlocks::Step::Block:
             break;
         case PictureBlocks::Step::End:
+        case PictureBlocks::Step::Limit: // the loader judges what it has
             more = false;
             break;
         case PictureBlocks::Step::Stopped:

@@ -67,6 +67,12 @@ std::uint64_t InterlacedBytes(std::uint64_t width, std::uint64_t height, std::ui
 
 } // namespace
 
+std::uint64_t PngImageDataBytes(std::uint64_t width, std::uint64_t height, std::uint64_t bitsPerPixel,
+                                bool interlaced) {
+    return interlaced ? InterlacedBytes(width, height, bitsPerPixel)
+                      : height * (1 + (width * bitsPerPixel + 7) / 8);
+}
+
 // The image data of an interlaced PNG inflated into a scratch buffer, only
 // to count it, up to the bytes its rows take.
 struct PngWalk::Inflation {

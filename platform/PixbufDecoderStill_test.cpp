@@ -11,6 +11,7 @@
 
 #include "framework/core/QXAbortScope.h"
 #include "framework/core/testing/QXTestFolder.h"
+#include "platform/testing/PictureBytes.h"
 #include "platform/testing/PictureDescriptors.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -36,24 +37,11 @@ using platform::testing::ReadCount;
 
 constexpr std::size_t kBlock = 64 * 1024;
 
-std::string BigEndian(std::uint32_t value) {
-    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
-            static_cast<char>(value)};
-}
+using platform::testing::BigEndian;
+using platform::testing::LittleEndian;
 
-std::string LittleEndian(std::uint32_t value, int bytes = 4) {
-    std::string out;
-    for (int i = 0; i < bytes; ++i)
-        out += static_cast<char>(value >> (8 * i));
-    return out;
-}
-
-// A PNG chunk: its length, type, data and CRC.
 std::string Chunk(const std::string& type, const std::string& data) {
-    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type.data()), 4);
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
-    return BigEndian(static_cast<std::uint32_t>(data.size())) + type + data +
-           BigEndian(static_cast<std::uint32_t>(crc));
+    return platform::testing::PngChunk(type, data);
 }
 
 std::string Deflate(const std::string& bytes) {
@@ -283,6 +271,38 @@ std::string DifferenceFromOpenCv(const DescriptorDecode& decoded, const std::str
     return "";
 }
 
+// The first pixel where the blue-green-red picture DecodeFirstFrameBgr makes
+// of the file (with a read limit of its size) differs from the colours of
+// `rgba`; "" when none.
+std::string DifferenceInBgr(const std::string& file, const DescriptorDecode& rgba) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat status {};
+    if (fd < 0 || ::fstat(fd, &status) != 0)
+        return "cannot open";
+    std::vector<std::uint8_t> bgr;
+    int width = 0, height = 0;
+    const platform::PictureRows rows = [&](int w, int h, std::size_t& stride) {
+        width = w;
+        height = h;
+        stride = std::size_t(w) * 3 + 5; // rows apart, as a matrix's may be
+        bgr.assign(stride * std::size_t(h), 0);
+        return bgr.data();
+    };
+    const QXWorkOutcome outcome =
+        platform::DecodeFirstFrameBgr(fd, std::uint64_t(status.st_size), std::uint64_t(status.st_size), rows);
+    ::close(fd);
+    if (outcome != QXWorkOutcome::Done || width != rgba.width || height != rgba.height)
+        return "not decoded, or of another size";
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* in = rgba.rgba.data() + (std::size_t(y) * width + x) * 4;
+            const std::uint8_t* out = bgr.data() + std::size_t(y) * (std::size_t(width) * 3 + 5) + x * 3;
+            if (out[0] != in[2] || out[1] != in[1] || out[2] != in[0])
+                return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+        }
+    return "";
+}
+
 std::string FirstDifference(const DescriptorDecode& a, const DescriptorDecode& b) {
     for (std::size_t i = 0; i < a.rgba.size() && i < b.rgba.size(); ++i)
         if (a.rgba[i] != b.rgba[i])
@@ -295,8 +315,11 @@ std::string FirstDifference(const DescriptorDecode& a, const DescriptorDecode& b
 // count bytes read start after it.
 void WarmUpGdkPixbuf() {
     QXTestFolder folder;
-    (void)DecodeThroughDescriptor(folder.Write("warm.bmp", Bmp(2, 2).Bytes()).GetPath().native());
-    (void)DecodeThroughDescriptor(folder.Write("warm.png", Png(2, 2).Bytes()).GetPath().native());
+    const bool withGdkPixbuf = true;
+    (void)DecodeThroughDescriptor(folder.Write("warm.bmp", Bmp(2, 2).Bytes()).GetPath().native(),
+                                  platform::testing::kWholeFile, withGdkPixbuf);
+    (void)DecodeThroughDescriptor(folder.Write("warm.png", Png(2, 2).Bytes()).GetPath().native(),
+                                  platform::testing::kWholeFile, withGdkPixbuf);
 }
 
 Png Rgb(int width, int height, bool interlaced = false) {
@@ -384,6 +407,7 @@ TEST(PixbufDecoderStill, EveryLayoutGivesThePixelsOfTheDecodersBefore) {
         std::vector<std::uint8_t> rgba;
         EXPECT_TRUE(platform::DecodeFirstFrame(file, width, height, rgba)) << "by name";
         EXPECT_TRUE(rgba == before.rgba) << "by name";
+        EXPECT_EQ(DifferenceInBgr(file, before), "") << "DecodeFirstFrameBgr";
     }
 }
 
@@ -531,11 +555,11 @@ TEST(PixbufDecoderStill, AStoppedDecodeReadsAtMostOneBlock) {
     }
 }
 
-// The decoder reads the file only up to the size it is given, and a PNG
-// only up to its IEND chunk. Reading up to the size, it looks at the file
-// again: one that is no longer that size gives Failed (the size given was
-// not the file's, or the file changed since it was opened), and so does one
-// that ends before it.
+// The decoder reads the file only up to the size it is given, a PNG only
+// up to its IEND chunk and a BMP up to its last row. When it ends, it looks
+// at the file again: one that is no longer that size gives Failed (the size
+// given was not the file's, or the file changed since it was opened), and so
+// does one that ends before it.
 TEST(PixbufDecoderStill, NoReadGoesPastTheSizeGiven) {
     WarmUpGdkPixbuf();
     QXTestFolder folder;
@@ -555,7 +579,7 @@ TEST(PixbufDecoderStill, NoReadGoesPastTheSizeGiven) {
     // clang-format off
     const Case cases[] = {
         {"PNG, the size of the file", png, png.size() + after.size(), QXWorkOutcome::Done, blocksOf(png.size())},
-        {"PNG, a size beyond the file", png, png.size() + after.size() + 5000, QXWorkOutcome::Done, blocksOf(png.size())},
+        {"PNG, a size beyond the file", png, png.size() + after.size() + 5000, QXWorkOutcome::Failed, blocksOf(png.size())},
         {"PNG, the size of the picture before the rest", png, png.size(), QXWorkOutcome::Failed, png.size()},
         {"PNG, a size short of its IEND chunk", png, png.size() - 1, QXWorkOutcome::Failed, png.size() - 1},
         {"PNG, a size inside its image data", png, png.size() / 2, QXWorkOutcome::Failed, png.size() / 2},

@@ -34,12 +34,15 @@ bool HasJpegExtension(const LQXPath& path) {
 }
 
 // What a decode holds at its height for each pixel decoded: the three
-// channels of the decoded picture; a GIF's decoder also holds its canvas
-// (four channels) on the way, and gdk-pixbuf's loader its picture with alpha
-// and the copy it hands over (four channels each).
+// channels of the decoded picture (a JPEG's, a PNG's and a BMP's rows are
+// decoded straight into it); a GIF's decoder also holds its canvas (four
+// channels) on the way, and gdk-pixbuf's loader (the other kinds, and BMPs
+// of rarer layouts) its picture with alpha and the copy it hands over (four
+// channels each).
 std::uint64_t DecodedBytesPerPixel(QXImageType type) {
     switch (type) {
     case QXImageType::JPEG:
+    case QXImageType::PNG:
         return 3;
     case QXImageType::GIF:
         return 8;
@@ -91,10 +94,11 @@ cv::Mat DecodeJpeg(QXPictureFile& file, int reduction, QXWorkOutcome& outcome) {
     return image;
 }
 
-// The bytes of a GIF, PNG or BMP its decoder is given: a GIF whole (its
-// decoder stops after the first frame), the others up to what a picture of
-// their size can hold (8 bytes a pixel and 4 MiB for the rest), so padding
-// after the picture is never read.
+// How far the decoder of a GIF, PNG or BMP may read: a GIF the whole file
+// (its decoder stops after the first frame), the others what a picture of
+// their size can hold (8 bytes a pixel and 4 MiB; for a PNG, of its image
+// data only). Reaching it stops the reading; it is no reason to refuse a
+// picture whole before it.
 std::uint64_t DecoderByteLimit(const QXPictureFile& file, const QXPictureHeader& header) {
     if (header.type == QXImageType::GIF)
         return file.File().Size();
@@ -107,25 +111,29 @@ std::uint64_t DecoderByteLimit(const QXPictureFile& file, const QXPictureHeader&
 // by the decoder's own scaling; an empty matrix when it cannot be decoded or
 // the work was stopped (`outcome` tells). JPEG goes to the program's own
 // decoder (its bounds, the colours of print, quiet warnings); GIF, PNG and
-// BMP to the platform's, which reads through the same descriptor, can be
-// stopped and prints nothing for a damaged file. May throw.
+// BMP to the platform's, which reads through the same descriptor straight
+// into the matrix, can be stopped and prints nothing for a damaged file. A
+// PNG or BMP it refuses is kept refused, as a JPEG is. May throw.
 cv::Mat DecodeColour(QXPictureFile& file, const QXPictureHeader& header, int reduction,
                      QXWorkOutcome& outcome) {
     if (header.type == QXImageType::JPEG)
         return DecodeJpeg(file, reduction, outcome);
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> rgba;
-    outcome = platform::DecodeFirstFrame(file.File().Descriptor(), DecoderByteLimit(file, header), width,
-                                         height, rgba);
-    if (outcome != QXWorkOutcome::Done)
-        return {};
-    if (width <= 0 || height <= 0) {
-        outcome = QXWorkOutcome::Failed;
-        return {};
-    }
     cv::Mat image;
-    cv::cvtColor(cv::Mat(height, width, CV_8UC4, rgba.data()), image, cv::COLOR_RGBA2BGR);
-    return image;
+    const platform::PictureRows rows = [&image](int width, int height, std::size_t& stride) -> std::uint8_t* {
+        image.create(height, width, CV_8UC3);
+        stride = image.step[0];
+        return image.data;
+    };
+    outcome = platform::DecodeFirstFrameBgr(file.File().Descriptor(), file.File().Size(),
+                                            DecoderByteLimit(file, header), rows);
+    if (outcome == QXWorkOutcome::Done && !image.empty())
+        return image;
+    if (outcome != QXWorkOutcome::Stopped &&
+        (header.type == QXImageType::PNG || header.type == QXImageType::BMP))
+        file.KeepRefused();
+    if (outcome == QXWorkOutcome::Done)
+        outcome = QXWorkOutcome::Failed;
+    return {};
 }
 
 // The orientation of a JPEG file's 0th IFD, or 0.

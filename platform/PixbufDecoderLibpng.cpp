@@ -1,0 +1,327 @@
+// A PNG's rows with libpng, read from the caller's descriptor straight into
+// the caller's picture (platform/PixbufDecoder.h).
+//
+// libpng reads through ReadFromBlocks, which hands it the file's chunks as
+// it walks them: those it needs (header, palette, transparency, image data,
+// end, and any critical chunk, which libpng refuses when it does not know
+// it) whole, and the others not at all: their bytes are passed over without
+// being read, so texts and an animation's frames cost the reading of their
+// headers. libpng's errors end the decode through its own jump (the two
+// functions that set it hold nothing that needs destroying), its warnings
+// are dropped: nothing reaches stderr.
+
+#include "framework/core/QXImageSize.h"
+#include "platform/PixbufDecoderParts.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstring>
+
+namespace platform::pixbufdecoder {
+
+namespace {
+
+constexpr std::uint32_t ChunkType(const char (&name)[5]) {
+    return std::uint32_t(std::uint8_t(name[0])) << 24 | std::uint32_t(std::uint8_t(name[1])) << 16 |
+           std::uint32_t(std::uint8_t(name[2])) << 8 | std::uint32_t(std::uint8_t(name[3]));
+}
+constexpr std::uint32_t kIHDR = ChunkType("IHDR"), kPLTE = ChunkType("PLTE"), kIDAT = ChunkType("IDAT"),
+                        kIEND = ChunkType("IEND"), ktRNS = ChunkType("tRNS");
+
+// The most bytes deflate makes of one (a little over its 1032 : 1, for the
+// stream's own header and checksum).
+constexpr std::uint64_t kDeflateMostRatio = 1040;
+// What is read after chunks passed over: a chunk header and a little more,
+// so an animation's frames cost their headers, not a block each.
+constexpr std::size_t kBytesAfterSkip = 4096;
+// How many image data chunks ahead are looked at to tell whether the data
+// can hold the rows; past them the picture is decoded, and its rows fail
+// where the data ends.
+constexpr int kImageDataChunksLookedAt = 4096;
+
+std::uint32_t BigEndian32(const std::uint8_t* bytes) {
+    return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 | std::uint32_t(bytes[2]) << 8 |
+           std::uint32_t(bytes[3]);
+}
+
+// Why the reading gave libpng no more bytes.
+enum class Shortfall {
+    None,
+    Stopped, // the abort scope asked
+    Failed,  // unreadable, a chunk length past PNG's bound, or the file changed
+    Ended,   // the file ends (cut short)
+    Limit,   // the bytes that may be read are read
+};
+
+// Where libpng's bytes come from: the blocks, walked chunk by chunk.
+struct PngSource {
+    PictureBlocks* blocks = nullptr;
+    std::uint64_t imageDataLimit = 0;
+    std::size_t next = 0;        // in the current block
+    std::uint64_t chunkLeft = 8; // of what libpng is given now: the signature first
+    std::array<std::uint8_t, 8> header{};
+    std::size_t headerLeft = 0; // of the chunk header still to give
+    std::uint64_t imageDataTaken = 0;
+    bool skipped = false; // the next block starts after bytes passed over
+    Shortfall shortfall = Shortfall::None;
+
+    // The file's offset of the next byte to take.
+    std::uint64_t Position() const { return blocks->Offset() + next; }
+
+    bool Refill() {
+        // What is read of anything but image data is bounded of its own.
+        if (blocks->BytesRead() > imageDataTaken + kPngOtherChunkBytes) {
+            shortfall = Shortfall::Limit;
+            return false;
+        }
+        const PictureBlocks::Step step = blocks->Next(skipped ? kBytesAfterSkip : kBlockBytes);
+        skipped = false;
+        using Step = PictureBlocks::Step;
+        if (step == Step::Block) {
+            next = 0;
+            return true;
+        }
+        shortfall = step == Step::End       ? Shortfall::Ended
+                    : step == Step::Limit   ? Shortfall::Limit
+                    : step == Step::Stopped ? Shortfall::Stopped
+                                            : Shortfall::Failed;
+        return false;
+    }
+
+    bool Take(std::uint8_t* out, std::size_t count) {
+        while (count > 0) {
+            if (next == blocks->Count() && !Refill())
+                return false;
+            const std::size_t part = std::min(count, blocks->Count() - next);
+            std::memcpy(out, blocks->Data() + next, part);
+            next += part;
+            out += part;
+            count -= part;
+        }
+        return true;
+    }
+
+    void Skip(std::uint64_t count) {
+        if (count <= blocks->Count() - next) {
+            next += static_cast<std::size_t>(count);
+            return;
+        }
+        blocks->SkipAfter(next, count);
+        next = 0;
+        skipped = true;
+    }
+
+    // Reads chunk headers up to the next chunk libpng is given, passing
+    // over the others.
+    bool NextChunk() {
+        for (;;) {
+            if (!Take(header.data(), header.size()))
+                return false;
+            const std::uint32_t length = BigEndian32(header.data()), type = BigEndian32(header.data() + 4);
+            if (length > 0x7FFFFFFFu) {
+                shortfall = Shortfall::Failed;
+                return false;
+            }
+            // Bit 5 of the first letter: ancillary.
+            const bool critical = (header[4] & 0x20) == 0;
+            if (critical || type == ktRNS) {
+                if (type == kIDAT) {
+                    if (imageDataTaken + 12 + length > imageDataLimit) {
+                        shortfall = Shortfall::Limit;
+                        return false;
+                    }
+                    imageDataTaken += 12 + length;
+                }
+                headerLeft = header.size();
+                chunkLeft = std::uint64_t{length} + 4;
+                return true;
+            }
+            Skip(std::uint64_t{length} + 4);
+        }
+    }
+};
+
+void ReadFromBlocks(png_structp png, png_bytep out, png_size_t length) {
+    auto& source = *static_cast<PngSource*>(png_get_io_ptr(png));
+    while (length > 0) {
+        if (source.headerLeft > 0) {
+            const std::size_t part = std::min(length, source.headerLeft);
+            std::memcpy(out, source.header.data() + source.header.size() - source.headerLeft, part);
+            source.headerLeft -= part;
+            out += part;
+            length -= part;
+            continue;
+        }
+        if (source.chunkLeft == 0) {
+            if (!source.NextChunk())
+                png_error(png, "no more bytes");
+            continue; // its header first
+        }
+        const std::size_t part = static_cast<std::size_t>(std::min<std::uint64_t>(length, source.chunkLeft));
+        if (!source.Take(out, part))
+            png_error(png, "no more bytes");
+        source.chunkLeft -= part;
+        out += part;
+        length -= part;
+    }
+}
+
+[[noreturn]] void Fail(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+
+void Ignore(png_structp, png_const_charp) {}
+
+// The read and info structures, destroyed together.
+class PngReader {
+public:
+    PngReader() {
+        m_png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Ignore);
+        if (m_png)
+            m_info = png_create_info_struct(m_png);
+    }
+    ~PngReader() {
+        if (m_png)
+            png_destroy_read_struct(&m_png, m_info ? &m_info : nullptr, nullptr);
+    }
+    PngReader(const PngReader&) = delete;
+    PngReader& operator=(const PngReader&) = delete;
+    png_structp Png() const { return m_png; }
+    png_infop Info() const { return m_info; }
+
+private:
+    png_structp m_png = nullptr;
+    png_infop m_info = nullptr;
+};
+
+// What the header tells, after the transforms to the target's layout.
+struct PngLayout {
+    png_uint_32 width = 0, height = 0;
+    int depth = 0, colourType = 0, interlace = 0, passes = 1;
+    std::size_t rowBytes = 0;
+    int channels = 0;
+};
+
+// Reads up to the first image data chunk's header and sets libpng's
+// transforms to the target's layout: 8 bits a sample, blue-green-red
+// without alpha, or red-green-blue-alpha (opaque where the file has no
+// alpha). Holds nothing that libpng's jump would have to destroy.
+bool ReadHeader(png_structp png, png_infop info, PixelOrder order, PngLayout& layout) {
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    // The program's own bound decides the size.
+    png_set_user_limits(png, 0x7FFFFFFFu, 0x7FFFFFFFu);
+    png_read_info(png, info);
+    layout.width = png_get_image_width(png, info);
+    layout.height = png_get_image_height(png, info);
+    layout.depth = png_get_bit_depth(png, info);
+    layout.colourType = png_get_color_type(png, info);
+    layout.interlace = png_get_interlace_type(png, info);
+    const bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    if (layout.depth == 16)
+        png_set_strip_16(png);
+    if (order == PixelOrder::Bgr) {
+        if (layout.colourType == PNG_COLOR_TYPE_PALETTE)
+            png_set_palette_to_rgb(png);
+        if (layout.colourType == PNG_COLOR_TYPE_GRAY && layout.depth < 8)
+            png_set_expand_gray_1_2_4_to_8(png);
+        if ((layout.colourType & PNG_COLOR_MASK_ALPHA) || transparency)
+            png_set_strip_alpha(png);
+        png_set_bgr(png);
+    } else {
+        png_set_expand(png);
+        if (!(layout.colourType & PNG_COLOR_MASK_ALPHA) && !transparency)
+            png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    }
+    if (!(layout.colourType & PNG_COLOR_MASK_COLOR))
+        png_set_gray_to_rgb(png);
+    layout.passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    layout.rowBytes = png_get_rowbytes(png, info);
+    layout.channels = png_get_channels(png, info);
+    return true;
+}
+
+// Reads every row of every pass into the picture, then the chunks up to
+// IEND. `rowsDone` tells how far it came. Holds nothing that libpng's jump
+// would have to destroy.
+bool ReadRows(png_structp png, png_infop info, const PngLayout& layout, std::uint8_t* first,
+              std::size_t stride, bool& rowsDone) {
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    for (int pass = 0; pass < layout.passes; ++pass)
+        for (png_uint_32 y = 0; y < layout.height; ++y)
+            png_read_row(png, first + std::size_t(y) * stride, nullptr);
+    rowsDone = true;
+    png_read_end(png, info);
+    return true;
+}
+
+// Whether the image data of the PNG, whose first chunk `source` is in, can
+// hold `needed` bytes of rows, by its chunks' lengths: the first's, and the
+// lengths of the image data chunks after it (their headers only are read).
+bool ImageDataCanHold(const PngSource& source, std::uint64_t needed) {
+    if (source.headerLeft > 0 || source.chunkLeft < 4)
+        return false;
+    std::uint64_t data = source.chunkLeft - 4;
+    std::uint64_t at = source.Position() + source.chunkLeft;
+    for (int chunk = 0; chunk < kImageDataChunksLookedAt; ++chunk) {
+        if (needed <= data * kDeflateMostRatio + 4096)
+            return true;
+        std::uint8_t header[8];
+        if (!source.blocks->ReadAt(at, header, sizeof header) || BigEndian32(header + 4) != kIDAT)
+            return false;
+        data += BigEndian32(header);
+        at += 12 + std::uint64_t{BigEndian32(header)};
+    }
+    return true; // too many chunks to look at: the rows tell
+}
+
+} // namespace
+
+QXWorkOutcome DecodePng(PictureBlocks& blocks, std::uint64_t imageDataLimit, const RowTarget& target) {
+    PngSource source;
+    source.blocks = &blocks;
+    source.imageDataLimit = imageDataLimit;
+    const PngReader reader;
+    if (!reader.Png() || !reader.Info())
+        return QXWorkOutcome::Failed;
+    png_set_read_fn(reader.Png(), &source, ReadFromBlocks);
+    // Checked by the chunk walk above; any other chunk libpng does not
+    // know is passed over, not kept.
+    png_set_keep_unknown_chunks(reader.Png(), PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    const auto short_ = [&source] {
+        return source.shortfall == Shortfall::Stopped ? QXWorkOutcome::Stopped : QXWorkOutcome::Failed;
+    };
+    PngLayout layout;
+    if (!ReadHeader(reader.Png(), reader.Info(), target.order, layout))
+        return short_();
+    if (layout.width == 0 || layout.height == 0 || !IsDecodablePictureSize(layout.width, layout.height) ||
+        layout.channels != target.Channels() ||
+        layout.rowBytes != std::size_t(layout.width) * std::size_t(target.Channels()))
+        return QXWorkOutcome::Failed;
+    const int samples = layout.colourType == PNG_COLOR_TYPE_RGB          ? 3
+                        : layout.colourType == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
+                        : layout.colourType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                                         : 1;
+    if (!ImageDataCanHold(source, PngImageDataBytes(layout.width, layout.height,
+                                                    std::uint64_t(samples) * std::uint64_t(layout.depth),
+                                                    layout.interlace != PNG_INTERLACE_NONE)))
+        return QXWorkOutcome::Failed;
+    std::size_t stride = 0;
+    std::uint8_t* first = target.rows(int(layout.width), int(layout.height), stride);
+    if (!first || stride < layout.rowBytes)
+        return QXWorkOutcome::Failed;
+    bool rowsDone = false;
+    if (!ReadRows(reader.Png(), reader.Info(), layout, first, stride, rowsDone)) {
+        // Every row is there, and the reading stopped at its limit on the
+        // way to IEND: the picture is whole.
+        if (!rowsDone || source.shortfall != Shortfall::Limit)
+            return short_();
+    }
+    return blocks.Finish() == PictureBlocks::Step::End ? QXWorkOutcome::Done : QXWorkOutcome::Failed;
+}
+
+} // namespace platform::pixbufdecoder
