@@ -19,8 +19,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
-#include <unistd.h>
-
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -28,15 +27,21 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-fs::path WorkFolder() {
-    static const fs::path folder = [] {
-        fs::path path = fs::temp_directory_path() / ("glimmerbox-jpeg-end-bench-" + std::to_string(getpid()));
-        fs::create_directories(path);
-        return path;
+// A folder of its own under the temporary folder, removed at the end.
+const std::string& Folder() {
+    static const std::string folder = [] {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "glimmerbox-jpeg-end-XXXXXX").string();
+        return ::mkdtemp(pattern.data()) ? pattern : std::string("/tmp");
     }();
     return folder;
+}
+
+// Writes `bytes` to the file `name` of the folder; its path.
+LQXPath Put(const std::string& name, const std::string& bytes) {
+    const std::string path = Folder() + "/" + name;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    return LQXPath(ToWide(path));
 }
 
 std::string Encode(const cv::Mat& picture, const std::vector<int>& parameters) {
@@ -45,15 +50,9 @@ std::string Encode(const cv::Mat& picture, const std::vector<int>& parameters) {
     return std::string(encoded.begin(), encoded.end());
 }
 
-fs::path Write(const std::string& name, const std::string& bytes) {
-    const fs::path path = WorkFolder() / name;
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-    return path;
-}
-
 // The files, by the benchmark's argument.
-const fs::path& File(int which) {
-    static const std::vector<fs::path> files = [] {
+const LQXPath& File(int which) {
+    static const std::vector<LQXPath> files = [] {
         cv::Mat noisy(3000, 4000, CV_8UC3);
         cv::RNG(54).fill(noisy, cv::RNG::NORMAL, cv::Scalar(128, 120, 110), cv::Scalar(60, 60, 60));
         cv::Mat small(480, 640, CV_8UC3);
@@ -61,12 +60,12 @@ const fs::path& File(int which) {
         std::string cut = Encode(small, {cv::IMWRITE_JPEG_QUALITY, 90});
         cut.resize(cut.size() * 2 / 3);
         const std::size_t run = std::size_t{200} << 20;
-        return std::vector<fs::path>{
-            Write("noisy.jpg", Encode(noisy, {cv::IMWRITE_JPEG_QUALITY, 95})),
-            Write("restarts.jpg",
-                  Encode(noisy, {cv::IMWRITE_JPEG_QUALITY, 95, cv::IMWRITE_JPEG_RST_INTERVAL, 4})),
-            Write("fill.jpg", cut + std::string(run, '\xFF')),
-            Write("zeros.jpg", cut + std::string(run, '\0')),
+        return std::vector<LQXPath>{
+            Put("noisy.jpg", Encode(noisy, {cv::IMWRITE_JPEG_QUALITY, 95})),
+            Put("restarts.jpg",
+                Encode(noisy, {cv::IMWRITE_JPEG_QUALITY, 95, cv::IMWRITE_JPEG_RST_INTERVAL, 4})),
+            Put("fill.jpg", cut + std::string(run, '\xFF')),
+            Put("zeros.jpg", cut + std::string(run, '\0')),
         };
     }();
     return files[static_cast<std::size_t>(which)];
@@ -75,12 +74,8 @@ const fs::path& File(int which) {
 const char* const kNames[] = {"noisy 4000x3000", "with restart markers", "cut, 200 MiB of 0xFF",
                               "cut, 200 MiB of zeros"};
 
-LQXPath PathOf(const fs::path& path) {
-    return LQXPath(ToWide(path.string()));
-}
-
 void BM_JpegEndWalk(benchmark::State& state) {
-    const LQXPath path = PathOf(File(static_cast<int>(state.range(0))));
+    const LQXPath& path = File(static_cast<int>(state.range(0)));
     state.SetLabel(kNames[state.range(0)]);
     for (auto _ : state) {
         ForgetPictureFacts();
@@ -90,7 +85,7 @@ void BM_JpegEndWalk(benchmark::State& state) {
 
 // The anchor: every byte of the file read through one descriptor.
 void BM_PlainRead(benchmark::State& state) {
-    const LQXPath path = PathOf(File(static_cast<int>(state.range(0))));
+    const LQXPath& path = File(static_cast<int>(state.range(0)));
     state.SetLabel(kNames[state.range(0)]);
     std::vector<char> block(64 * 1024);
     for (auto _ : state) {
@@ -115,7 +110,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::error_code ignored;
-    fs::remove_all(WorkFolder(), ignored);
+    if (Folder() != "/tmp") {
+        std::error_code ignored;
+        std::filesystem::remove_all(Folder(), ignored);
+    }
     return 0;
 }
