@@ -460,4 +460,44 @@ TEST_F(ContentCheckTest, AStoppedCheckKeepsWhatWasFoundBefore) {
     EXPECT_EQ(Text(now.path), shown);
 }
 
+// What a stopped check saw is kept nowhere, the facts the program keeps of
+// the file included: a check stopped at any ask, the facts not forgotten
+// after it, is followed by one that walks the file again and makes its
+// shown picture.
+TEST_F(ContentCheckTest, AStoppedCheckLeavesNothingKeptOfItsFile) {
+    const std::string cut = albumtesting::ShownKindJpeg(ShownKind::CutShort, 320, 240);
+    std::string file, shown;
+    auto photo = Photo(Where::Local, cut, file, shown);
+    int asks = 0;
+    {
+        const QXAbortScope counting([&] {
+            ++asks;
+            return false;
+        });
+        EXPECT_EQ(StateName(Checked(*photo).state), std::string("Ready"));
+    }
+    ASSERT_GT(asks, 10) << "the header read, the walk and the decode ask";
+    const auto written = fs::last_write_time(file);
+    for (int stop = 1; stop <= asks; ++stop) {
+        SCOPED_TRACE("stopped from ask " + std::to_string(stop) + " of " + std::to_string(asks));
+        // Written again under another time: a file no check has seen.
+        ASSERT_TRUE(albumtesting::WriteBytes(file, cut));
+        fs::last_write_time(file, written + std::chrono::seconds(stop));
+        std::error_code error;
+        fs::remove(shown, error);
+        int asked = 0;
+        {
+            const QXAbortScope stopping([&] { return ++asked >= stop; });
+            (void)photo->CheckContent(QXShownPictureWork::Make); // always Ok
+        }
+        EXPECT_FALSE(fs::exists(shown));
+        const QXContentCheck check = Checked(*photo);
+        EXPECT_EQ(StateName(check.state), std::string("Ready"));
+        EXPECT_EQ(Text(check.path), shown);
+        EXPECT_TRUE(fs::exists(shown));
+        if (HasFailure())
+            return;
+    }
+}
+
 } // namespace

@@ -328,6 +328,15 @@ TEST(QXPictureHeader, JpegsCutShortAreToldFromWholeOnes) {
     std::vector<uchar> encoded;
     ASSERT_TRUE(cv::imencode(".jpg", bands, encoded, {cv::IMWRITE_JPEG_PROGRESSIVE, 1}));
     const std::string progressive(encoded.begin(), encoded.end());
+    // A photo as a camera's sensor gives it, noisy in every pixel: its scans
+    // are full of stuffed 0xFF bytes, each of which the walk passes.
+    cv::Mat noisy(1500, 2000, CV_8UC3);
+    cv::RNG(54).fill(noisy, cv::RNG::NORMAL, cv::Scalar(128, 120, 110), cv::Scalar(60, 60, 60));
+    ASSERT_TRUE(cv::imencode(".jpg", noisy, encoded, {cv::IMWRITE_JPEG_QUALITY, 95}));
+    const std::string photo(encoded.begin(), encoded.end());
+    ASSERT_TRUE(cv::imencode(".jpg", noisy, encoded,
+                             {cv::IMWRITE_JPEG_QUALITY, 95, cv::IMWRITE_JPEG_RST_INTERVAL, 4}));
+    const std::string restarts(encoded.begin(), encoded.end());
     const std::string png = "\x89PNG\r\n\x1A\n";
     const struct {
         const char* name;
@@ -337,6 +346,10 @@ TEST(QXPictureHeader, JpegsCutShortAreToldFromWholeOnes) {
         {"whole, with a thumbnail in its EXIF", exif, false},
         {"whole, with a trailer after the end", exif + "trailer\xFF\xD8 bytes", false},
         {"whole, progressive", progressive, false},
+        {"whole, a noisy 2000 x 1500 photo", photo, false},
+        {"whole, a noisy 2000 x 1500 photo with restart markers", restarts, false},
+        {"a noisy 2000 x 1500 photo, cut just before the end marker", photo.substr(0, photo.size() - 2),
+         true},
         {"cut after two thirds", exif.substr(0, exif.size() * 2 / 3), true},
         {"cut just before the end marker", exif.substr(0, exif.size() - 2), true},
         {"cut after the thumbnail's end marker", exif.substr(0, thumbnailEnd + 2), true},

@@ -528,6 +528,44 @@ TEST_F(QXContentsLoaderTest, ReportsComeWithThePictureLookedAt) {
                         L"Preview 2: " + unmade + L" " + ToWide(root) + L"/trip/c.jpg 640x480"}));
 }
 
+// The tiles' passes alone make no shown picture: a JPEG cut short without
+// a thumbnail of its own (its tile made in the previews' pass) and a
+// JPEG cut short with a camera's thumbnail (its preview from that
+// thumbnail, its tile made in the thumbnails' pass) get their tiles and are
+// Unmade, with nothing beside the tiles; only the pictures' pass decodes
+// them a second time.
+TEST_F(QXContentsLoaderTest, TheTilesPassesAloneMakeNoShownPicture) {
+    const std::string root = m_folder.Root() + "/root";
+    fs::create_directories(root + "/trip");
+    ASSERT_TRUE(albumtesting::WriteBytes(
+        root + "/trip/a.jpg", albumtesting::ShownKindJpeg(albumtesting::ShownKind::CutShort, 640, 480)));
+    // The same after an EXIF segment holding a thumbnail, as a camera writes.
+    QXExifFileBuilder exif(false);
+    exif.thumbnail = albumtesting::ShownKindJpeg(albumtesting::ShownKind::Ordinary, 160, 120);
+    const std::string cut = albumtesting::ShownKindJpeg(albumtesting::ShownKind::CutShort, 640, 480);
+    ASSERT_TRUE(albumtesting::WriteBytes(
+        root + "/trip/b.jpg", cut.substr(0, 2) +
+                                  QXExifFileBuilder::Segment(0xE1, std::string("Exif\0\0", 6) + exif.Tiff()) +
+                                  cut.substr(2)));
+    const auto files = RunLocalBatch(root, {"trip/a.jpg", "trip/b.jpg"});
+    Calls calls = m_handler->Take();
+    EXPECT_EQ(std::set<std::wstring>(calls.begin(), calls.end()),
+              (std::set<std::wstring>{L"Started", L"Preview 0", L"Preview 1", L"Thumbnail 1", L"Finished"}));
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(i);
+        bool cached = false;
+        EXPECT_EQ(files[i]->IsThumbnailCached(cached), QXResult::Ok);
+        EXPECT_TRUE(cached);
+        QXContentCheck check;
+        ASSERT_EQ(files[i]->GetCheckedContent(check), QXResult::Ok);
+        EXPECT_EQ(static_cast<int>(check.state), static_cast<int>(QXContentCheck::State::Unmade));
+    }
+    for (const char* name : {"a.jpg", "b.jpg"}) {
+        EXPECT_TRUE(fs::exists(PhotosFolder() + "/site/me/trip/" + name)) << name;
+        EXPECT_FALSE(fs::exists(PhotosFolder() + "/site/me/trip/" + name + ".shown.jpe")) << name;
+    }
+}
+
 TEST_F(QXContentsLoaderTest, PicturesWithTheLongestFileNamesGetPreviewsAndThumbnails) {
     std::string wide;
     for (int i = 0; i < 83; ++i)

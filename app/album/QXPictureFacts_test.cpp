@@ -1,10 +1,18 @@
 #include "app/album/QXPictureFacts.h"
 
+#include "app/album/testing/QXSlowPictures.h"
+#include "framework/core/testing/QXTestFolder.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -68,13 +76,58 @@ TEST_F(QXPictureFactsTest, AFileThatChangedIsLookedAtAfresh) {
     written.st_mtim.tv_nsec = 1;
     struct stat renamedOver = kept;
     renamedOver.st_ctim.tv_sec = 101;
+    // Written over with its modification time put back, in the same second.
+    struct stat timeKept = kept;
+    timeKept.st_ctim.tv_nsec = 1;
     for (const struct stat& changed :
-         {FileStatus(8, 1000, 100), FileStatus(7, 1001, 100), otherDevice, written, renamedOver}) {
+         {FileStatus(8, 1000, 100), FileStatus(7, 1001, 100), otherDevice, written, renamedOver, timeKept}) {
         QXPictureFacts found;
         EXPECT_FALSE(FindPictureFacts(changed, found)) << changed.st_ino << " " << changed.st_size;
     }
     QXPictureFacts found;
     EXPECT_TRUE(FindPictureFacts(kept, found));
+}
+
+// A JPEG written over in place by another of the same size, its
+// modification time put back within the same second of its change (a copy
+// that keeps times), is read afresh: the header found is the new one's.
+TEST_F(QXPictureFactsTest, AFileWrittenOverWithItsTimeKeptIsReadAfresh) {
+    QXTestFolder folder;
+    std::string first = albumtesting::EncodeTestJpeg(albumtesting::TestPictureBgr(64, 48), 64, 48,
+                                                     albumtesting::JpegForm::Baseline);
+    std::string second = albumtesting::EncodeTestJpeg(albumtesting::TestPictureBgr(48, 64), 48, 64,
+                                                      albumtesting::JpegForm::Baseline);
+    const std::size_t size = std::max(first.size(), second.size());
+    first.resize(size, '\0'); // padding after the end marker
+    second.resize(size, '\0');
+    const LQXPath path = folder.Write("photo.jpg", first);
+    QXPictureHeader header;
+    ASSERT_TRUE(ReadPictureHeader(path, header));
+    ASSERT_EQ(header.width, 64u);
+    // Tried until the change falls in the second of the first one's change,
+    // which is all its key sees when the nanoseconds are left out.
+    struct stat before {};
+    struct stat after {};
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        (void)folder.Write("photo.jpg", attempt % 2 ? first : second); // the same file, written over
+        ASSERT_EQ(::stat(path.GetPath().c_str(), &before), 0);
+        ASSERT_TRUE(ReadPictureHeader(path, header));
+        // Past the file system's tick of times, well within a second.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        (void)folder.Write("photo.jpg", attempt % 2 ? second : first);
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.GetPath().c_str(), times, 0), 0);
+        ASSERT_EQ(::stat(path.GetPath().c_str(), &after), 0);
+        if (after.st_ctim.tv_sec == before.st_ctim.tv_sec &&
+            after.st_ctim.tv_nsec != before.st_ctim.tv_nsec) {
+            ASSERT_EQ(after.st_ino, before.st_ino);
+            ASSERT_EQ(after.st_size, before.st_size);
+            ASSERT_TRUE(ReadPictureHeader(path, header));
+            EXPECT_EQ(header.width, attempt % 2 ? 48u : 64u) << "the header of the file written over";
+            return;
+        }
+    }
+    GTEST_SKIP() << "no change fell in the second of the one before";
 }
 
 // Past the most files kept the oldest is forgotten, and only it.

@@ -255,6 +255,42 @@ TEST(QXPictureBounds, ADecodeStoppedByItsScopeGivesUpWithinASecond) {
     }
 }
 
+// A decode stopped part of the way says nothing of its file: the slide and
+// the web cache's picture of a slow progressive JPEG, stopped a moment after
+// they began, end Stopped, and the same roads run again unstopped give the
+// picture (a stop kept as a refusal would give the fallback picture, and no
+// cache file, until the program ends).
+TEST(QXPictureBounds, AStoppedDecodeIsNoRefusalAndTheNextOneGivesThePicture) {
+    QXTestFolder folder;
+    // Thirty scans, within the bound: a tenth of a second or more.
+    const LQXPath source = folder.Write("slow.jpg", albumtesting::ProgressiveBareScans(6000, 6000, 30));
+    const auto slide = [&] {
+        std::shared_ptr<LQXCVImage> image;
+        const QXWorkOutcome outcome = LoadPictureAtSize(
+            source, [](const cv::Size&) { return cv::Size(1920, 1920); }, image, false);
+        EXPECT_EQ(outcome == QXWorkOutcome::Done, image != nullptr);
+        return outcome;
+    };
+    const auto cache = [&] {
+        LQXPath target = folder.Path("cached");
+        std::wstring extension;
+        const bool stored = StorePictureFileToCache(source, target, extension, 1920, ContentFitMutex());
+        EXPECT_EQ(stored, target.Exists());
+        (void)target.RemoveFile();
+        return stored ? QXWorkOutcome::Done : QXWorkOutcome::Stopped;
+    };
+    for (const char* road : {"slide", "web cache picture"}) {
+        SCOPED_TRACE(road);
+        const auto run = [&] { return std::string(road) == "slide" ? slide() : cache(); };
+        {
+            const auto start = std::chrono::steady_clock::now();
+            const QXAbortScope stopped([start] { return std::chrono::steady_clock::now() - start > 20ms; });
+            EXPECT_EQ(run(), QXWorkOutcome::Stopped);
+        }
+        EXPECT_EQ(run(), QXWorkOutcome::Done) << "the stopped decode was kept as a refusal";
+    }
+}
+
 // CMYK and YCCK JPEGs (Adobe's inverted form, as print tools write them)
 // give a tile, a slide and a cache picture in the colours OpenCV reads from
 // them.

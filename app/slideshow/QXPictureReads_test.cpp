@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <opencv2/imgcodecs.hpp>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -68,6 +70,20 @@ TEST(QXPictureReads, ThePhotoCacheKeepsAPictureAsItIsOnlyWhenItsDataFillsItsFile
     ASSERT_GT(animation.size(), CacheFileByteBound(200, 150)) << "more than a frame's pixels would hold";
     std::string cut = TestJpeg(200, 150);
     cut.resize(cut.size() * 2 / 3);
+    std::vector<uchar> encoded;
+    const std::vector<std::uint8_t> pixels = albumtesting::TestPictureBgr(200, 150);
+    ASSERT_TRUE(
+        cv::imencode(".png", cv::Mat(150, 200, CV_8UC3, const_cast<std::uint8_t*>(pixels.data())), encoded));
+    const std::string png(encoded.begin(), encoded.end());
+    // A comment of 65 MiB before the trailer: the animation's data fills a
+    // file past the ceiling of a copy.
+    std::string comment("\x21\xFE", 2);
+    comment.reserve(66 * kMiB);
+    const std::string block = '\xFF' + std::string(255, 'c');
+    while (comment.size() < 65 * kMiB)
+        comment += block;
+    comment += '\0';
+    const std::string longComment = animation.substr(0, animation.size() - 1) + comment + ';';
     struct Row {
         const char* what;
         const char* name;
@@ -81,6 +97,12 @@ TEST(QXPictureReads, ThePhotoCacheKeepsAPictureAsItIsOnlyWhenItsDataFillsItsFile
          animation + std::string(kQXPictureTailSlack, '\0'), true, true},
         {"the same with a byte more", "more.gif", animation + std::string(kQXPictureTailSlack + 1, '\0'),
          false, false},
+        {"the same with a 65 MiB comment before its trailer", "comment.gif", longComment, false, false},
+        {"a 200 x 150 PNG", "picture.png", png, true, true},
+        {"the same PNG with the slack after its last chunk", "slack.png",
+         png + std::string(kQXPictureTailSlack, '\0'), true, true},
+        {"the same PNG with a byte more", "more.png", png + std::string(kQXPictureTailSlack + 1, '\0'), false,
+         false},
         {"a 200 x 150 JPEG named .png", "photo.png", TestJpeg(200, 150), true, true},
         {"a 200 x 150 JPEG cut short, named .png", "cut.png", cut, false, false},
         {"a 200 x 150 CMYK JPEG named .png", "cmyk.png", TestJpeg(200, 150, albumtesting::JpegForm::Cmyk),

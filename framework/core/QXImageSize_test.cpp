@@ -2,7 +2,10 @@
 
 #include "framework/core/QXAbortScope.h"
 
+#include <chrono>
 #include <cstdint>
+#include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -313,7 +316,18 @@ TEST_F(QXImageSizeFileTest, FilesWrittenHere) {
     EXPECT_EQ(width + height, 0u);
     EXPECT_FALSE(GetImageSize(m_folder.Path(""), width, height)); // a folder
     ASSERT_EQ(::mkfifo((m_folder.Root() + "/fifo.png").c_str(), 0600), 0);
-    EXPECT_FALSE(GetImageSize(m_folder.Path("fifo.png"), width, height)); // never waits for a writer
+    // Looked at on another thread: an open that waited for a writer would
+    // hold it, and the test would tell rather than hang.
+    const LQXPath fifo = m_folder.Path("fifo.png");
+    auto looked = std::async(std::launch::async, [fifo] {
+        std::uint32_t fifoWidth = 9, fifoHeight = 9;
+        return GetImageSize(fifo, fifoWidth, fifoHeight);
+    });
+    if (looked.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        std::ofstream writer(fifo.GetPath()); // lets a waiting open go
+        FAIL() << "the look at a FIFO waits for a writer";
+    }
+    EXPECT_FALSE(looked.get()); // never waits for a writer
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <future>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -73,6 +75,29 @@ TEST(QXReadOnlyFile, ReadsStopAtTheSizeItHadWhenOpenedAndSeeAChange) {
     EXPECT_FALSE(file.ReadExactly(8, bytes, 3));
     EXPECT_TRUE(file.Changed());
     EXPECT_EQ(file.BytesRead(), 4u + 2u) << "of the three bytes asked at 8, the two there";
+}
+
+// A file written over in place by another of the same size, its
+// modification time put back (a copy that keeps times), is changed: only its
+// change time tells it.
+TEST(QXReadOnlyFile, AFileWrittenOverWithItsTimeKeptIsChanged) {
+    QXTestFolder folder;
+    const LQXPath path = folder.Write("photo.jpg", "0123456789");
+    struct stat before {};
+    ASSERT_EQ(::stat(path.GetPath().c_str(), &before), 0);
+    QXReadOnlyFile file;
+    ASSERT_TRUE(file.Open(path, 1 << 20));
+    // Past the file system's tick of times.
+    std::this_thread::sleep_for(20ms);
+    (void)folder.Write("photo.jpg", "9876543210"); // the same file, written over
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.GetPath().c_str(), times, 0), 0);
+    struct stat after {};
+    ASSERT_EQ(::stat(path.GetPath().c_str(), &after), 0);
+    ASSERT_EQ(after.st_ino, before.st_ino);
+    ASSERT_EQ(after.st_size, before.st_size);
+    ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_TRUE(file.Changed());
 }
 
 TEST(QXReadOnlyFile, TheStreamSeeksWithinItsLimitAndEndsWhenItsWorkIsStopped) {
