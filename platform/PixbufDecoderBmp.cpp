@@ -196,29 +196,33 @@ QXWorkOutcome ReadPlainRows(PixelBytes& bytes, const BmpLayout& layout, const st
 
 // The run-length coded rows (bottom-up): runs of a colour, stretches of
 // colours as they are, ends of rows, jumps; the rows left out and the rest
-// of a row ended early take the first colour.
+// of a row ended early take the first colour. `Channels`: of the target.
+template <std::size_t Channels>
 QXWorkOutcome ReadRunLengthRows(PixelBytes& bytes, const BmpLayout& layout, const std::uint8_t* colours,
-                                PixelOrder order, std::uint8_t* first, std::size_t stride) {
-    const std::size_t channels = order == PixelOrder::Bgr ? 3 : 4;
+                                std::uint8_t* first, std::size_t stride) {
     const int width = layout.width, rows = layout.Rows();
     int x = 0, row = 0;
-    const auto put = [&](int index) {
-        std::memcpy(first + std::size_t(rows - 1 - row) * stride + std::size_t(x) * channels,
-                    colours + std::size_t(index) * 4, channels);
-        ++x;
+    // `count` pixels of the colour `index` from x on.
+    const auto run = [&](int index, int count) {
+        std::uint8_t* out = first + std::size_t(rows - 1 - row) * stride + std::size_t(x) * Channels;
+        const std::uint8_t* colour = colours + std::size_t(index) * 4;
+        // Four bytes at a time, each store's fourth byte the next pixel's
+        // first (or, for four channels, its alpha), and the last pixel's
+        // own bytes only.
+        std::uint32_t four;
+        std::memcpy(&four, colour, 4);
+        for (int i = 1; i < count; ++i, out += Channels)
+            std::memcpy(out, &four, 4);
+        if (count > 0)
+            std::memcpy(out, colour, Channels);
+        x += count;
     };
     // Fills with the first colour up to (toX, toRow).
     const auto fillTo = [&](int toX, int toRow) {
-        while (row < toRow || (row == toRow && x < toX)) {
-            if (row >= rows)
-                return;
-            if (x >= width) {
-                x = 0;
-                ++row;
-                continue;
-            }
-            put(0);
-        }
+        for (; row < toRow && row < rows; x = 0, ++row)
+            run(0, width - x);
+        if (row == toRow && row < rows && x < toX)
+            run(0, toX - x);
     };
     while (row < rows) {
         const int count = bytes.Byte(), code = count < 0 ? -1 : bytes.Byte();
@@ -227,8 +231,7 @@ QXWorkOutcome ReadRunLengthRows(PixelBytes& bytes, const BmpLayout& layout, cons
         if (count > 0) { // a run
             if (x + count > width)
                 return QXWorkOutcome::Failed;
-            for (int i = 0; i < count; ++i)
-                put(code);
+            run(code, count);
             continue;
         }
         if (code == 0) { // end of the row
@@ -255,7 +258,7 @@ QXWorkOutcome ReadRunLengthRows(PixelBytes& bytes, const BmpLayout& layout, cons
                 const int index = bytes.Byte();
                 if (index < 0)
                     return bytes.Outcome();
-                put(index);
+                run(index, 1);
             }
             if ((code & 1) && bytes.Byte() < 0)
                 return bytes.Outcome();
@@ -293,7 +296,9 @@ QXWorkOutcome DecodeBmp(PictureBlocks& blocks, const RowTarget& target) {
     bytes.GoTo(layout.dataOffset);
     const QXWorkOutcome outcome =
         layout.compression == kRunLength8
-            ? ReadRunLengthRows(bytes, layout, colours.data(), target.order, first, stride)
+            ? (target.order == PixelOrder::Bgr
+                   ? ReadRunLengthRows<3>(bytes, layout, colours.data(), first, stride)
+                   : ReadRunLengthRows<4>(bytes, layout, colours.data(), first, stride))
             : ReadPlainRows(bytes, layout, colours.data(), target.order, first, stride);
     if (outcome != QXWorkOutcome::Done)
         return outcome;
