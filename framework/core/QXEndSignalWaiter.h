@@ -16,9 +16,9 @@
 // signal. What `taken` does must not wait on any other thread.
 //
 // One at a time in the process (the signals go to whichever reads first).
-// Child processes started through GLib (the web engine's processes, a
-// program the desktop starts for a link) begin with no signal blocked: GLib
-// sets the mask of each child it starts.
+// A program started with posix_spawn begins with the mask of the thread
+// that started it: the program gives its children both unblocked
+// (shell/win/ChildSignalMask.h).
 class QXEndSignalWaiter {
 public:
     // Starts the thread; throws std::system_error when it cannot.
