@@ -2,12 +2,14 @@
 // whose server has stopped answering: the folder lists, its photos have a
 // size, but a read of their bytes never returns (glimmerbox_hung_share, a
 // FUSE file system of the test's own; testing/HungShare.cpp). The user opens
-// the folder's album, so a loader thread of the program waits in a read,
-// and changes a setting. Then SIGTERM (or SIGINT, or the close button): the
-// program ends within 2 s, with exit status 0 and the setting in its
-// settings file, whether the wait for that worker comes in the end (the
-// album loaders are halted when the services end) or holds the UI thread
-// already (the account is being removed, which halts its loaders).
+// the folder's album: its page comes up and lists the photos, grouped by the
+// day each was taken, and the window keeps answering within a second while
+// the program's workers wait in their reads. The user changes a setting.
+// Then SIGTERM (or SIGINT, or the close button): the program ends within
+// 2 s, with exit status 0 and the setting in its settings file, whether the
+// wait for those workers comes in the end (the album loaders are halted when
+// the services end) or holds the UI thread already (the account is being
+// removed, which halts its loaders).
 //
 // FUSE, not an NFS or SMB mount: the test runs as root on a plain machine,
 // without a server to stop. Like those file systems' hard mounts, the share
@@ -19,6 +21,8 @@
 #include "framework/core/QXPreferenceFile.h"
 #include "platform/ActivationChannel.h"
 #include "platform/testing/PrivateDBus.h"
+#include "shell/win/testing/AnswerWatch.h"
+#include "shell/win/testing/FuseShare.h"
 #include "shell/win/testing/LinkedFolder.h"
 #include "shell/win/testing/ProgramTesting.h"
 
@@ -26,27 +30,26 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstring>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using shelltest::FileLines;
+using shelltest::HasLineStartingWith;
+using shelltest::IsMountPoint;
 using shelltest::WaitFor;
 
 // The bound the program promises (its own limit is 0.75 s). The program's last
@@ -65,114 +68,32 @@ constexpr auto kPatience = 30s;
 // The setting the user changes: seconds per slide.
 constexpr const char* kIntervalKey = "glimmerBox.qxPhotoSlideshow.interval";
 
-std::vector<std::string> Lines(const fs::path& file) {
-    std::vector<std::string> lines;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // The last lines of the program's trace, where its end stopped.
 std::string LastLines(const fs::path& trace) {
-    const auto lines = Lines(trace);
+    const auto lines = FileLines(trace);
     std::string text;
     for (std::size_t i = lines.size() > 8 ? lines.size() - 8 : 0; i < lines.size(); ++i)
         text += "\n  " + lines[i];
     return text;
 }
 
-bool Has(const std::vector<std::string>& lines, const std::string& prefix) {
-    for (const std::string& line : lines)
-        if (line.rfind(prefix, 0) == 0)
-            return true;
-    return false;
-}
-
-bool IsMountPoint(const fs::path& folder) {
-    std::ifstream mounts("/proc/self/mountinfo");
-    for (std::string line; std::getline(mounts, line);)
-        if (line.find(" " + folder.string() + " ") != std::string::npos)
-            return true;
-    return false;
-}
-
-// The hung share mounted on a folder for as long as the object lives. Its
-// server ends (every waiting read answered, the file system unmounted) when
-// the object goes, also when the test failed; a server that does not end is
-// killed, which lets the reads go as well, and the folder unmounted here.
-// The server's exit status when FUSE cannot be had here (testing/HungShare.cpp).
-constexpr int kNoFuse = 77;
-
-class HungShare {
-public:
-    HungShare(const fs::path& folder, const std::vector<std::string>& files, const fs::path& log)
-        : m_folder(folder), m_log(log) {
-        const int device = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
-        if (device < 0) {
-            m_noFuse = std::string("/dev/fuse cannot be opened: ") + std::strerror(errno);
-            return;
-        }
-        ::close(device);
-        std::vector<std::string> arguments = {folder.string(), log.string()};
-        arguments.insert(arguments.end(), files.begin(), files.end());
-        m_server = shelltest::SpawnProgram(GLIMMERBOX_HUNG_SHARE, arguments, {}, "", log.string() + ".err");
-        m_mounted = m_server && WaitFor([&] { return Has(Events(), "mounted") || Ended(); }, 60s) &&
-                    Has(Events(), "mounted");
-        if (!m_mounted && m_server && Ended() && g_subprocess_wait(m_server, nullptr, nullptr) &&
-            g_subprocess_get_if_exited(m_server) && g_subprocess_get_exit_status(m_server) == kNoFuse)
-            m_noFuse = "the mount was refused: " + Errors();
-    }
-    ~HungShare() {
-        if (m_server) {
-            if (!Ended())
-                g_subprocess_send_signal(m_server, SIGTERM);
-            if (!WaitFor([&] { return Ended(); }, 20s))
-                g_subprocess_force_exit(m_server);
-            (void)g_subprocess_wait(m_server, nullptr, nullptr); // ended either way
-            g_object_unref(m_server);
-        }
-        if (IsMountPoint(m_folder))
-            (void)umount2(m_folder.c_str(), MNT_DETACH); // the server was killed before it unmounted
-    }
-    HungShare(const HungShare&) = delete;
-    HungShare& operator=(const HungShare&) = delete;
-
-    bool Mounted() const { return m_mounted; }
-    // Why FUSE cannot be had on this machine, or empty.
-    const std::string& NoFuse() const { return m_noFuse; }
-    std::vector<std::string> Events() const { return Lines(m_log); }
-    // The thread that waits in the first read, or empty.
-    std::string Reader() const {
-        for (const std::string& line : Events())
-            if (line.rfind("read ", 0) == 0)
-                return line.substr(5);
-        return {};
-    }
-    std::string Errors() const {
-        const auto lines = Lines(m_log.string() + ".err");
-        std::string text;
-        for (const std::string& line : lines)
-            text += line + "\n";
-        return text;
-    }
-
-private:
-    bool Ended() const { return g_subprocess_get_identifier(m_server) == nullptr; }
-
-    fs::path m_folder, m_log;
-    GSubprocess* m_server = nullptr;
-    bool m_mounted = false;
-    std::string m_noFuse;
-};
-
-// Where the program waits for the worker when it is asked to end, and how
-// it is asked.
+// What the album shows and where the program waits for its workers when
+// it is asked to end, and how it is asked.
 struct Case {
     const char* name;
-    // The UI thread waits for the worker already: the account is being
+    enum class Album {
+        // In the order the photos were taken: the loader reads their dates
+        // before it lists them, so a loader thread waits in the first read
+        // and the page lists nothing.
+        ByDateTaken,
+        // In the order of their names: the page lists the photos at once
+        // and groups them by the day each was taken, while the workers that
+        // make their tiles wait in their reads.
+        ByName,
+    } album;
+    // The UI thread waits for the workers already: the account is being
     // removed, which halts its album loaders, which waits for the read.
-    bool uiThreadWaits;
+    bool accountRemoved;
     enum class Ending { Sigterm, Sigint, CloseButton } ending;
 };
 
@@ -181,20 +102,29 @@ void PrintTo(const Case& c, std::ostream* out) {
 }
 
 const Case kCases[] = {
-    {"SigtermWhileTheEndWaits", false, Case::Ending::Sigterm},
-    {"CloseButtonWhileTheEndWaits", false, Case::Ending::CloseButton},
-    {"SigtermWhileTheUiThreadWaits", true, Case::Ending::Sigterm},
-    {"SigintWhileTheUiThreadWaits", true, Case::Ending::Sigint},
+    {"SigtermWhileTheEndWaits", Case::Album::ByDateTaken, false, Case::Ending::Sigterm},
+    {"CloseButtonWhileTheEndWaits", Case::Album::ByDateTaken, false, Case::Ending::CloseButton},
+    {"SigtermWhileTheUiThreadWaits", Case::Album::ByDateTaken, true, Case::Ending::Sigterm},
+    {"SigintWhileTheUiThreadWaits", Case::Album::ByDateTaken, true, Case::Ending::Sigint},
+    {"SigtermWithThePhotosListed", Case::Album::ByName, false, Case::Ending::Sigterm},
+    {"SigintWithThePhotosListed", Case::Album::ByName, false, Case::Ending::Sigint},
+    {"CloseButtonWithThePhotosListed", Case::Album::ByName, false, Case::Ending::CloseButton},
 };
+
+// The photos on the share.
+const std::vector<std::string> kPhotos = {"a.jpg", "b.jpg"};
+// The longest the window may keep the user waiting while the album is shown.
+constexpr auto kAnswerBound = 1000ms;
 
 class ProgramEndOnADeadShare : public shelltest::ProgramFixture, public ::testing::WithParamInterface<Case> {
 protected:
     ProgramEndOnADeadShare() : ProgramFixture("glimmerbox-dead-share") {}
 
     void TearDown() override {
+        m_watch.reset();
         // A program still running (the test failed) is killed, which lets
-        // its read go; the share's end answers whatever read still waits and
-        // unmounts it, so the wait for the program below cannot hang.
+        // its reads go; the share's end answers whatever read still waits
+        // and unmounts it, so the wait for the program below cannot hang.
         if (m_program && g_subprocess_get_identifier(m_program))
             g_subprocess_force_exit(m_program);
         m_share.reset();
@@ -218,14 +148,24 @@ protected:
         return {};
     }
 
-    // Whether the program answers a request within `limit` (its UI thread
-    // does).
-    bool Answers(std::chrono::milliseconds limit) const {
+    // The program's answer to `request` within `limit`, or empty.
+    std::string AskWithin(const std::string& request, std::chrono::milliseconds limit) const {
         std::string answer;
-        return platform::SendListenerRequest(Socket(), "view", limit, answer);
+        return platform::SendListenerRequest(Socket(), request, limit, answer) ? answer : std::string();
     }
 
-    std::unique_ptr<HungShare> m_share;
+    // Whether the album page shows a tile for each photo. Each look is
+    // bounded, so a window that stopped answering fails the wait instead
+    // of holding it.
+    bool ListsThePhotos() const {
+        int x = 0, y = 0, width = 0, height = 0;
+        const std::string box = AskWithin("box tile-" + std::to_string(kPhotos.size() - 1), 5000ms);
+        return std::sscanf(box.c_str(), "box %d %d %d %d", &x, &y, &width, &height) == 4 && width > 0 &&
+               height > 0;
+    }
+
+    std::unique_ptr<shelltest::FuseShare> m_share;
+    std::unique_ptr<shelltest::AnswerWatch> m_watch;
     platform::testing::PrivateDBus m_bus;
     std::unique_ptr<shelltest::PrivateXServer> m_x;
 };
@@ -236,8 +176,8 @@ TEST_P(ProgramEndOnADeadShare, EndsWithinTwoSecondsWithItsSettingsSaved) {
     fs::create_directories(Share());
     const std::string account = shelltest::LinkFolderAsTheUserWould(m_root.Path(), Share(), 2, false);
     ASSERT_FALSE(account.empty());
-    m_share = std::make_unique<HungShare>(Share(), std::vector<std::string>{"a.jpg", "b.jpg"},
-                                          m_root.Path() / "share.log");
+    m_share = std::make_unique<shelltest::FuseShare>(
+        Share(), shelltest::FuseShare::Options{kPhotos, m_root.Path() / "share.log", {}, {}});
     if (!m_share->NoFuse().empty())
         GTEST_SKIP() << "FUSE cannot be had on this machine (the test needs root and /dev/fuse): "
                      << m_share->NoFuse();
@@ -250,32 +190,51 @@ TEST_P(ProgramEndOnADeadShare, EndsWithinTwoSecondsWithItsSettingsSaved) {
     const pid_t programId = Pid();
     ASSERT_NE(programId, 0);
 
-    // The user has the album's photos in the order they were taken, so the
-    // loader reads their dates when it lists the folder; the album opens,
-    // and that worker waits in the first photo's read.
-    EXPECT_EQ(Ask("run WritePreferenceInteger(glimmerBox.qxPhotoAlbum.sort.kind|2)"), "ok 1");
+    if (GetParam().album == Case::Album::ByDateTaken) {
+        EXPECT_EQ(Ask("run WritePreferenceInteger(glimmerBox.qxPhotoAlbum.sort.kind|2)"), "ok 1");
+    }
     EXPECT_EQ(Ask("run ShowView(PhotoAlbum|Folder|" + account + ")"), "ok 1");
-    std::string reader;
-    ASSERT_TRUE(WaitFor([&] { return !(reader = m_share->Reader()).empty(); }, 120s))
-        << "the program never read a photo; the view is " << Ask("view");
-    // (A read on the UI thread itself would hold every signal's handler
-    // up: the kernel hands SIGTERM to the main thread, and a read of a
-    // network share waits until the thread is killed.)
-    ASSERT_NE(reader, std::to_string(programId)) << "the UI thread reads the photo itself";
-    ASSERT_TRUE(Answers(60000ms)) << "the UI thread waits for the read";
+    // From the moment the album's page is up, the window is watched.
+    ASSERT_TRUE(
+        WaitFor([&] { return AskWithin("view", 2000ms).rfind("view PhotoAlbum(Folder|", 0) == 0; }, 120s))
+        << "the album's page did not come up; the window answers \"" << AskWithin("view", 2000ms) << "\"";
+    m_watch = std::make_unique<shelltest::AnswerWatch>(Socket(), 5000ms);
+    if (GetParam().album == Case::Album::ByName) {
+        EXPECT_TRUE(WaitFor([&] { return ListsThePhotos(); }, 120s))
+            << "the album's page did not list the photos";
+    }
+    std::vector<std::string> readers;
+    EXPECT_TRUE(WaitFor([&] { return !(readers = m_share->Readers()).empty(); }, 120s))
+        << "the program never read a photo";
+    // A read on the UI thread would hold every signal's handler up: the
+    // kernel hands SIGTERM to the main thread, and a read of a network
+    // share waits until the thread is killed.
+    EXPECT_EQ(std::count(readers.begin(), readers.end(), std::to_string(programId)), 0)
+        << "the UI thread reads the photos itself";
+    // The window is watched for two seconds more, with the workers waiting.
+    std::this_thread::sleep_for(2s);
+    const auto slowest = m_watch->SlowestAnswer();
+    RecordProperty("slowest_answer_ms", std::to_string(slowest.wait.count()));
+    EXPECT_TRUE(slowest.answered && slowest.wait < kAnswerBound)
+        << "the window did not answer within " << kAnswerBound.count()
+        << " ms while the album was shown: the slowest, " << m_watch->Describe();
+    m_watch.reset();
 
     // A setting changed while the album is on screen: no view is hidden
-    // after it, so only the end saves it.
-    EXPECT_EQ(Ask(std::string("run WritePreferenceInteger(") + kIntervalKey + "|7)"), "ok 1");
-    EXPECT_NE(SavedInterval(), L"7") << "saved before the end";
-    if (GetParam().uiThreadWaits) {
-        // No answer comes: the UI thread waits for the read from here on.
-        std::string answer;
-        (void)platform::SendListenerRequest(Socket(), "run RemovePhotoAccount(Folder|" + account + ")",
-                                            2000ms, answer);
-        ASSERT_FALSE(Answers(2000ms)) << "the UI thread does not wait for the hung read";
+    // after it, so only the end saves it. (A window that does not answer
+    // cannot be asked; the end is measured all the same.)
+    const bool answers = !AskWithin("view", 5000ms).empty();
+    if (answers) {
+        EXPECT_EQ(AskWithin(std::string("run WritePreferenceInteger(") + kIntervalKey + "|7)", 5000ms),
+                  "ok 1");
+        EXPECT_NE(SavedInterval(), L"7") << "saved before the end";
     }
-    ASSERT_FALSE(Has(m_share->Events(), "released")) << "the read returned before the end";
+    if (GetParam().accountRemoved) {
+        // No answer comes: the UI thread waits for the read from here on.
+        (void)AskWithin("run RemovePhotoAccount(Folder|" + account + ")", 2000ms);
+        ASSERT_TRUE(AskWithin("view", 2000ms).empty()) << "the UI thread does not wait for the hung read";
+    }
+    ASSERT_FALSE(HasLineStartingWith(m_share->Events(), "released")) << "a read returned before the end";
 
     const XWindowId window = GetParam().ending == Case::Ending::CloseButton ? m_x->MainWindow() : 0;
     const auto asked = std::chrono::steady_clock::now();
@@ -297,7 +256,7 @@ TEST_P(ProgramEndOnADeadShare, EndsWithinTwoSecondsWithItsSettingsSaved) {
     while (!gone && std::chrono::steady_clock::now() - asked < kPatience) {
         std::this_thread::sleep_for(5ms);
         const auto now = std::chrono::steady_clock::now() - asked;
-        if (!lastLine && Has(Lines(Trace()), "ended with _exit"))
+        if (!lastLine && HasLineStartingWith(FileLines(Trace()), "ended with _exit"))
             lastLine = now;
         siginfo_t exited{};
         if (waitid(P_PID, id_t(programId), &exited, WEXITED | WNOHANG | WNOWAIT) != 0 ||
@@ -317,10 +276,16 @@ TEST_P(ProgramEndOnADeadShare, EndsWithinTwoSecondsWithItsSettingsSaved) {
     EXPECT_LT(*gone, kGoneBound) << "the program was gone " << ms(*gone) << " after it was asked";
     ASSERT_TRUE(g_subprocess_get_if_exited(m_program)) << "ended by a signal";
     EXPECT_EQ(g_subprocess_get_exit_status(m_program), 0);
-    EXPECT_EQ(SavedInterval(), L"7") << "the setting changed during the run was not saved";
+    if (answers) {
+        EXPECT_EQ(SavedInterval(), L"7") << "the setting changed during the run was not saved";
+    }
 
-    // It was the read that held the end up: the program's end let it go.
-    EXPECT_TRUE(WaitFor([&] { return Has(m_share->Events(), "released " + reader); }, 10s));
+    // It was the reads that held the end up: the program's end let them go.
+    for (const std::string& reader : readers) {
+        EXPECT_TRUE(
+            WaitFor([&] { return HasLineStartingWith(m_share->Events(), "released " + reader); }, 10s))
+            << "the read of thread " << reader << " still waits";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, ProgramEndOnADeadShare, ::testing::ValuesIn(kCases),

@@ -5,7 +5,12 @@
 // read of a file's bytes never answers. A test mounts it (FUSE, as root)
 // where a linked folder of the program is.
 //
-//   glimmerbox_hung_share <mount point> <event log> <file name>...
+//   glimmerbox_hung_share [--answer-after <ms> <folder>] <mount point> <event log> <file name>...
+//
+// With --answer-after the share is slow instead of gone, as one behind a
+// poor link: the files are those of the same names in <folder>, with their
+// sizes and bytes, and every read is answered <ms> milliseconds after it
+// came (reads that come together wait together, as on a network).
 //
 // As the kernel's network file systems do in a hard mount (their waits are
 // killable), a reader that is being killed is let go: a read whose thread
@@ -16,7 +21,7 @@
 //
 // The log gets one line per event, so the test can wait for them:
 // "mounted", "read <thread id>" when a read starts to wait, "released
-// <thread id>" when it is let go. SIGTERM, SIGINT and SIGHUP end the server:
+// <thread id>" when it is let go (answered without its bytes). SIGTERM, SIGINT and SIGHUP end the server:
 // every waiting read is answered EIO, the file system is unmounted (lazily,
 // so a process still inside it does not hold it up), and the program ends.
 // It gets SIGTERM when the process that started it ends, however that ends,
@@ -34,6 +39,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +50,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -54,17 +61,34 @@ constexpr int kNoFuse = 77;
 
 // The files' inodes are 2, 3, ... in the order of their names here.
 constexpr fuse_ino_t kFirstFile = 2;
-constexpr off_t kSize = 40000;
+constexpr off_t kHungSize = 40000;
 
 std::vector<std::string> g_names;
 std::string g_log;
 std::mutex g_mutex;
+
+// A slow share's files (descriptors of the files it serves, and their
+// sizes) and how long each read waits; none for a hung share.
+std::vector<int> g_sources;
+std::vector<off_t> g_sizes;
+std::chrono::milliseconds g_answerAfter{0};
 
 struct Waiting {
     fuse_req_t request;
     pid_t thread;
 };
 std::vector<Waiting> g_waiting; // under g_mutex
+
+// A slow share's reads, answered in the order they came.
+struct Delayed {
+    fuse_req_t request;
+    std::chrono::steady_clock::time_point due;
+    std::vector<char> bytes;
+    int error;
+};
+std::vector<Delayed> g_delayed; // under g_mutex
+std::condition_variable g_delayedChanged;
+bool g_answering = true; // under g_mutex
 
 void Log(const std::string& line) {
     std::lock_guard lock(g_mutex);
@@ -82,10 +106,11 @@ void Attributes(fuse_ino_t inode, struct stat& attributes) {
         attributes.st_mode = S_IFDIR | 0755;
         attributes.st_nlink = 2;
     } else {
+        const off_t size = g_sizes.empty() ? kHungSize : g_sizes[inode - kFirstFile];
         attributes.st_mode = S_IFREG | 0644;
         attributes.st_nlink = 1;
-        attributes.st_size = kSize;
-        attributes.st_blocks = (kSize + 511) / 512;
+        attributes.st_size = size;
+        attributes.st_blocks = (size + 511) / 512;
     }
 }
 
@@ -163,10 +188,53 @@ void Open(fuse_req_t request, fuse_ino_t inode, fuse_file_info* info) {
     fuse_reply_open(request, info);
 }
 
-// Never answered here: the read waits until its reader is killed or the
-// server ends.
-void Read(fuse_req_t request, fuse_ino_t, size_t, off_t, fuse_file_info*) {
+// A slow share's read: its bytes are read now and given when it is due.
+void Delay(fuse_req_t request, fuse_ino_t inode, size_t size, off_t offset) {
+    Delayed read{request, std::chrono::steady_clock::now() + g_answerAfter, {}, 0};
+    read.bytes.resize(size);
+    const ssize_t got = pread(g_sources[inode - kFirstFile], read.bytes.data(), size, offset);
+    if (got < 0)
+        read.error = errno;
+    read.bytes.resize(got < 0 ? 0 : std::size_t(got));
+    std::lock_guard lock(g_mutex);
+    g_delayed.push_back(std::move(read));
+    g_delayedChanged.notify_all();
+}
+
+// Answers a slow share's reads when they are due, until the server ends;
+// the reads left then are answered EIO.
+void AnswerDelayed() {
+    std::unique_lock lock(g_mutex);
+    while (g_answering || !g_delayed.empty()) {
+        if (g_delayed.empty()) {
+            g_delayedChanged.wait(lock);
+            continue;
+        }
+        const auto due = g_delayed.front().due; // a copy: the queue may grow meanwhile
+        if (g_answering && std::chrono::steady_clock::now() < due) {
+            g_delayedChanged.wait_until(lock, due);
+            continue;
+        }
+        Delayed read = std::move(g_delayed.front());
+        g_delayed.erase(g_delayed.begin());
+        lock.unlock();
+        if (read.error != 0 || !g_answering)
+            fuse_reply_err(read.request, read.error != 0 ? read.error : EIO);
+        else
+            fuse_reply_buf(read.request, read.bytes.data(), read.bytes.size());
+        lock.lock();
+    }
+}
+
+// A hung share's read is never answered here: it waits until its reader is
+// killed or the server ends.
+void Read(fuse_req_t request, fuse_ino_t inode, size_t size, off_t offset, fuse_file_info*) {
     const pid_t thread = fuse_req_ctx(request)->pid;
+    if (!g_sources.empty()) {
+        Log("read " + std::to_string(thread));
+        Delay(request, inode, size, offset);
+        return;
+    }
     {
         std::lock_guard lock(g_mutex);
         g_waiting.push_back({request, thread});
@@ -227,9 +295,33 @@ void WatchReaders() {
 
 } // namespace
 
+// Opens the files a slow share serves, the files of `names` in `folder`.
+bool OpenSources(const std::string& folder) {
+    for (const std::string& name : g_names) {
+        const int file = ::open((folder + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat attributes;
+        if (file < 0 || fstat(file, &attributes) != 0) {
+            std::fprintf(stderr, "glimmerbox_hung_share: cannot open %s/%s\n", folder.c_str(), name.c_str());
+            return false;
+        }
+        g_sources.push_back(file);
+        g_sizes.push_back(attributes.st_size);
+    }
+    return true;
+}
+
 int main(int argc, char** argv) {
+    std::string sources;
+    if (argc > 3 && std::strcmp(argv[1], "--answer-after") == 0) {
+        g_answerAfter = std::chrono::milliseconds(std::atoi(argv[2]));
+        sources = argv[3];
+        argv += 3;
+        argc -= 3;
+    }
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s <mount point> <event log> <file name>...\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: glimmerbox_hung_share [--answer-after <ms> <folder>] <mount point> <event log> "
+                     "<file name>...\n");
         return 2;
     }
     // Ends with the test that started it, whatever ends the test.
@@ -240,6 +332,8 @@ int main(int argc, char** argv) {
     const std::string mountPoint = argv[1];
     g_log = argv[2];
     g_names.assign(argv + 3, argv + argc);
+    if (!sources.empty() && !OpenSources(sources))
+        return 2;
 
     fuse_lowlevel_ops operations{};
     operations.lookup = Lookup;
@@ -277,6 +371,7 @@ int main(int argc, char** argv) {
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &previous);
     std::thread watcher(WatchReaders);
+    std::thread answerer(AnswerDelayed);
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     Log("mounted");
 
@@ -284,6 +379,12 @@ int main(int argc, char** argv) {
 
     g_serving = false;
     watcher.join();
+    {
+        std::lock_guard lock(g_mutex);
+        g_answering = false;
+        g_delayedChanged.notify_all();
+    }
+    answerer.join();
     std::vector<Waiting> left;
     {
         std::lock_guard lock(g_mutex);

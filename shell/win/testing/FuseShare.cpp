@@ -1,0 +1,102 @@
+#include "shell/win/testing/FuseShare.h"
+
+#include "shell/win/testing/ProgramTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace shelltest {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The server's exit status when FUSE cannot be had here (testing/HungShare.cpp).
+constexpr int kNoFuse = 77;
+
+} // namespace
+
+std::vector<std::string> FileLines(const fs::path& file) {
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+bool HasLineStartingWith(const std::vector<std::string>& lines, const std::string& prefix) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+}
+
+bool IsMountPoint(const fs::path& folder) {
+    std::ifstream mounts("/proc/self/mountinfo");
+    for (std::string line; std::getline(mounts, line);)
+        if (line.find(" " + folder.string() + " ") != std::string::npos)
+            return true;
+    return false;
+}
+
+FuseShare::FuseShare(const fs::path& folder, Options options)
+    : m_folder(folder), m_options(std::move(options)) {
+    const int device = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
+    if (device < 0) {
+        m_noFuse = std::string("/dev/fuse cannot be opened: ") + std::strerror(errno);
+        return;
+    }
+    ::close(device);
+    std::vector<std::string> arguments;
+    if (m_options.answerAfter.count() > 0)
+        arguments = {"--answer-after", std::to_string(m_options.answerAfter.count()),
+                     m_options.source.string()};
+    arguments.insert(arguments.end(), {folder.string(), m_options.log.string()});
+    arguments.insert(arguments.end(), m_options.files.begin(), m_options.files.end());
+    m_server = SpawnProgram(GLIMMERBOX_HUNG_SHARE, arguments, {}, "", m_options.log.string() + ".err");
+    m_mounted = m_server &&
+                WaitFor([&] { return HasLineStartingWith(Events(), "mounted") || Ended(); }, 60s) &&
+                HasLineStartingWith(Events(), "mounted");
+    if (!m_mounted && m_server && Ended() && g_subprocess_wait(m_server, nullptr, nullptr) &&
+        g_subprocess_get_if_exited(m_server) && g_subprocess_get_exit_status(m_server) == kNoFuse)
+        m_noFuse = "the mount was refused: " + Errors();
+}
+
+FuseShare::~FuseShare() {
+    if (m_server) {
+        if (!Ended())
+            g_subprocess_send_signal(m_server, SIGTERM);
+        if (!WaitFor([&] { return Ended(); }, 20s))
+            g_subprocess_force_exit(m_server);
+        (void)g_subprocess_wait(m_server, nullptr, nullptr); // ended either way
+        g_object_unref(m_server);
+    }
+    if (IsMountPoint(m_folder))
+        (void)umount2(m_folder.c_str(), MNT_DETACH); // the server was killed before it unmounted
+}
+
+std::vector<std::string> FuseShare::Readers() const {
+    std::vector<std::string> readers;
+    for (const std::string& line : Events())
+        if (line.rfind("read ", 0) == 0 &&
+            std::find(readers.begin(), readers.end(), line.substr(5)) == readers.end())
+            readers.push_back(line.substr(5));
+    return readers;
+}
+
+std::string FuseShare::Errors() const {
+    std::string text;
+    for (const std::string& line : FileLines(m_options.log.string() + ".err"))
+        text += line + "\n";
+    return text;
+}
+
+} // namespace shelltest

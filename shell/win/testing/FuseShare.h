@@ -1,0 +1,63 @@
+#pragma once
+
+#include <gio/gio.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// The test's own network share (glimmerbox_hung_share, testing/HungShare.cpp)
+// mounted on a folder, with the helpers of the tests that put a linked folder
+// of the program on it.
+namespace shelltest {
+
+// The lines of a text file (an event log), none when it cannot be read.
+std::vector<std::string> FileLines(const std::filesystem::path& file);
+// Whether a line of `lines` begins with `prefix`.
+bool HasLineStartingWith(const std::vector<std::string>& lines, const std::string& prefix);
+bool IsMountPoint(const std::filesystem::path& folder);
+
+// The share mounted on `folder` for as long as the object lives, serving
+// files of the names given. Its server ends (every waiting read answered,
+// the file system unmounted) when the object goes, also when the test
+// failed; a server that does not end is killed, which lets the reads go as
+// well, and the folder is unmounted here.
+class FuseShare {
+public:
+    struct Options {
+        std::vector<std::string> files;
+        // Where the server logs its events (HungShare.cpp).
+        std::filesystem::path log;
+        // A slow share: every read answered this long after it came, with
+        // the bytes of the file of the same name in `source`. Zero: a hung
+        // share, whose reads are never answered.
+        std::chrono::milliseconds answerAfter{0};
+        std::filesystem::path source;
+    };
+    FuseShare(const std::filesystem::path& folder, Options options);
+    ~FuseShare();
+    FuseShare(const FuseShare&) = delete;
+    FuseShare& operator=(const FuseShare&) = delete;
+
+    bool Mounted() const { return m_mounted; }
+    // Why FUSE cannot be had on this machine, or empty.
+    const std::string& NoFuse() const { return m_noFuse; }
+    std::vector<std::string> Events() const { return FileLines(m_options.log); }
+    // The threads that read from the share, in the order of their first
+    // read (thread ids, as text).
+    std::vector<std::string> Readers() const;
+    // What the server wrote to its standard error.
+    std::string Errors() const;
+
+private:
+    bool Ended() const { return g_subprocess_get_identifier(m_server) == nullptr; }
+
+    std::filesystem::path m_folder;
+    Options m_options;
+    GSubprocess* m_server = nullptr;
+    bool m_mounted = false;
+    std::string m_noFuse;
+};
+
+} // namespace shelltest
