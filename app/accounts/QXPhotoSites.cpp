@@ -23,6 +23,7 @@
 #include "framework/core/IQXDirectoryService.h"
 #include "framework/core/IQXLocaleService.h"
 #include "framework/core/QXIdentifiers.h"
+#include "framework/core/QXUiThreadFileAccess.h"
 #include "framework/core/QXUtf.h"
 #include "platform/FolderChooser.h"
 #include "platform/MessageBox.h"
@@ -384,6 +385,10 @@ QXResult QXPhotoSiteFolder::ChooseFolder(LQXPath& folder) {
         LQXPath chosen;
         if (!chooser(start, chosen))
             return QXResult::False;
+        // Allowed on the UI thread: the chooser's dialog lists the folders
+        // here itself, and the one the person has just picked in it is
+        // looked at once (and its parents when it is no folder).
+        QXAllowUiThreadFileAccess pickedByThePerson;
         if (chosen.IsDirectory()) {
             folder = chosen;
             return QXResult::Ok;

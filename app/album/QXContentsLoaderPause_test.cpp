@@ -20,7 +20,9 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <thread>
 
@@ -102,6 +104,15 @@ protected:
     }
     bool RunToEnd() {
         return PumpUntil([this] { return m_threads->GetThreadCount() == 0; }, std::chrono::minutes(2));
+    }
+    // A batch for the photo's thumbnail, as the album shown (again) starts
+    // one, run to its end.
+    void RunThumbnailBatch() {
+        auto handler = std::make_shared<QXRecordingHandler>();
+        auto thread = std::make_shared<QXPhotoAlbumContentsLoaderThread>(m_loader, handler);
+        (void)thread->AddItemThumbnailRequest(0, m_item); // always Ok
+        ASSERT_EQ(thread->Start(), QXResult::Ok);
+        ASSERT_TRUE(RunToEnd());
     }
     // The photo's own thumbnail file in the photos folder.
     std::string ThumbnailFile() const { return PhotosFolder() + "/site/me/trip/a.jpg"; }
@@ -201,11 +212,31 @@ TEST_F(QXContentsLoaderTestPause, AStopLiftedBeforeTheDecodeUnwoundSaysNothingOf
     ASSERT_EQ(m_item->IsThumbnailCached(cached), QXResult::Ok);
     EXPECT_FALSE(cached) << "the fallback picture would stand as its thumbnail";
 
-    auto handler = std::make_shared<QXRecordingHandler>();
-    auto thread = std::make_shared<QXPhotoAlbumContentsLoaderThread>(m_loader, handler);
-    (void)thread->AddItemThumbnailRequest(0, m_item); // always Ok
-    ASSERT_EQ(thread->Start(), QXResult::Ok);
-    ASSERT_TRUE(RunToEnd());
+    RunThumbnailBatch();
+    ExpectItsOwnThumbnail();
+}
+
+// A photo that gave no picture (still being copied in: its first bytes
+// only) shows the fallback picture; once it is whole, the album opened
+// again (its loader keeps the photo objects) gives it its own thumbnail.
+TEST_F(QXContentsLoaderTestPause, APhotoThatFailedWhileCopiedInGetsItsTileOnceWhole) {
+    m_wholeBudget.reset();
+    const std::string photo = m_folder.Root() + "/root/trip/a.jpg";
+    std::string whole;
+    {
+        std::ifstream in(photo, std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(whole.size(), 64u);
+    std::ofstream(photo, std::ios::binary | std::ios::trunc) << whole.substr(0, 20);
+    RunThumbnailBatch();
+    LQXPath shown;
+    ASSERT_EQ(m_item->GetThumbnailPath(shown), QXResult::Ok);
+    ASSERT_NE(shown.GetPath().string(), ThumbnailFile()) << "the fallback picture stands in";
+    EXPECT_FALSE(AnyThumbnailWritten());
+
+    std::ofstream(photo, std::ios::binary | std::ios::trunc) << whole; // the copy is done
+    RunThumbnailBatch();
     ExpectItsOwnThumbnail();
 }
 

@@ -9,7 +9,9 @@
 // The pixel size of one picture file of a photo object (its thumbnail,
 // preview or content). A size is known once it was set or once the file's
 // header was read; it is never read again from the file. Thread-safe: it
-// takes its own lock.
+// takes its own lock, never while it reads. On the UI thread only the
+// program's own files are read (IsOwnFile): a photo's size is known there
+// once a worker has read or set it.
 class ImageFileSize {
 public:
     // The path operation of the object: fills in the file's path.
@@ -24,9 +26,6 @@ public:
     QXResult SetSize(int width, int height);
 
 private:
-    // With the lock held: the stored size, or the one read from the file.
-    bool Get(int& width, int& height);
-
     std::mutex m_lock;
     LQXPath m_path;
     bool m_pathSet = false;

@@ -4,6 +4,7 @@
 #include "app/album/QXPhotoAlbumFile.h"
 #include "app/album/QXPhotoItemFile.h"
 #include "app/photosite/IQXPhotoAccount.h"
+#include "framework/core/QXUiThreadFileAccess.h"
 #include "framework/core/QXUtf.h"
 
 #include <algorithm>
@@ -25,6 +26,7 @@ struct DirCloser {
 // in which the file system hands them out is no order at all.) False when
 // the folder cannot be listed.
 bool ListNames(const LQXPath& folder, std::vector<std::string>& names) {
+    AssertNotOnUiThreadForFileAccess(folder.GetPath().native(), "a listing");
     std::unique_ptr<DIR, DirCloser> listing(opendir(folder.GetPath().c_str()));
     if (!listing)
         return false;
@@ -110,6 +112,7 @@ QXResult QXPhotoAlbumDataLoaderFolder::ParsePage(const LQXPath&, const std::wstr
         if (!path.Append(wideName))
             continue;
         struct stat info {};
+        AssertNotOnUiThreadForFileAccess(path.GetPath().native(), "a look at");
         // Follows links, as a listing does; an entry that vanished or a
         // link that leads nowhere is passed over.
         if (stat(path.GetPath().c_str(), &info) != 0)
@@ -121,6 +124,7 @@ QXResult QXPhotoAlbumDataLoaderFolder::ParsePage(const LQXPath&, const std::wstr
         } else if (S_ISREG(info.st_mode) && IsLocalPictureName(wideName)) {
             auto item = std::make_shared<QXPhotoItemFile>(path);
             (void)item->SetAccount(account); // always Ok
+            item->LearnFileFacts(info);      // the page groups by date without reading the file
             found.push_back(std::move(item));
         }
     }

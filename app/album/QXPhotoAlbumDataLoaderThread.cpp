@@ -34,11 +34,8 @@ QXResult QXPhotoAlbumDataLoaderThread::Setup(std::shared_ptr<QXPhotoAlbumLoader>
 QXResult QXPhotoAlbumDataLoaderThread::Start() {
     if (!m_dataLoader)
         return QXResult::NullArgument;
-    auto account = m_account.lock();
-    if (!account)
+    if (m_account.expired())
         return QXResult::False;
-    // The caption never holds up loading: its result is not looked at.
-    (void)m_dataLoader->GetTitle(m_albumId, account, m_page.title, m_page.link);
     std::shared_ptr<IQXThreadService> threads;
     if (GetThreadService(threads) != QXResult::Ok || !threads)
         return QXResult::NotAvailable;
@@ -47,6 +44,11 @@ QXResult QXPhotoAlbumDataLoaderThread::Start() {
 
 QXResult QXPhotoAlbumDataLoaderThread::Run(void*, std::uintptr_t& result) {
     try {
+        // The caption (a folder's is read from the folder, which may not
+        // answer) is found here, never on the UI thread; it never holds up
+        // loading: its result is not looked at.
+        if (auto account = m_account.lock())
+            (void)m_dataLoader->GetTitle(m_albumId, account, m_page.title, m_page.link);
         LoadPage();
     } catch (...) {
         // A page that fails this way ends like any failed page.

@@ -7,8 +7,10 @@
 #include "app/album/QXPhotoCacheFiles.h"
 #include "app/album/QXPhotoCachePaths.h"
 #include "app/photosite/IQXPhotoAccount.h"
+#include "framework/core/QXUiThread.h"
 #include "framework/core/QXUtf.h"
 
+#include <exception>
 #include <filesystem>
 
 namespace {
@@ -135,18 +137,22 @@ QXResult QXPhotoItemFile::GetLinkUrl(std::wstring& url) {
 }
 
 QXResult QXPhotoItemFile::GetExif(std::shared_ptr<LQXExif>& exif) {
-    std::lock_guard lock(m_lock);
-    if (m_exifRead) {
-        exif = m_exif;
-        return QXResult::Ok;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_exifRead || !IsJpegName(m_path) || IsUiThread()) {
+            exif = m_exif; // the UI thread never waits on the photo's file
+            return QXResult::Ok;
+        }
     }
-    if (!IsJpegName(m_path)) {
-        exif.reset();
-        return QXResult::Ok;
-    }
+    // Read without the lock, which the UI thread takes for what is known:
+    // a file on a share that stops answering holds only this worker.
     auto read = std::make_shared<LQXExif>();
-    m_exif = read->Read(m_path) ? read : nullptr;
-    m_exifRead = true;
+    std::shared_ptr<LQXExif> found = read->Read(m_path) ? read : nullptr;
+    std::lock_guard lock(m_lock);
+    if (!m_exifRead) { // another worker may have read it meanwhile
+        m_exif = std::move(found);
+        m_exifRead = true;
+    }
     exif = m_exif;
     return QXResult::Ok;
 }
@@ -159,6 +165,8 @@ QXResult QXPhotoItemFile::GetTakenTime(QXDateTime& time) {
             return QXResult::Ok;
         }
     }
+    if (IsUiThread())
+        return QXResult::False; // not learnt yet: the photo's file is read by workers only
     std::shared_ptr<LQXExif> exif;
     (void)GetExif(exif); // always Ok
     QXDateTime found;
@@ -170,6 +178,26 @@ QXResult QXPhotoItemFile::GetTakenTime(QXDateTime& time) {
     m_takenTime = found;
     time = found;
     return QXResult::Ok;
+}
+
+void QXPhotoItemFile::LearnFileFacts(const struct stat& listed) {
+    std::shared_ptr<LQXExif> exif;
+    (void)GetExif(exif); // always Ok
+    QXDateTime found;
+    if (!exif || !exif->GetDateTime(found)) {
+        try {
+            using namespace boost::posix_time;
+            found = ptime(boost::gregorian::date(1970, 1, 1)) + seconds(listed.st_mtim.tv_sec) +
+                    microseconds(listed.st_mtim.tv_nsec / 1000);
+        } catch (const std::exception&) {
+            found = QXDateTime(); // a time the date type cannot hold: none
+        }
+    }
+    if (found.is_special())
+        return;
+    std::lock_guard lock(m_lock);
+    if (m_takenTime.is_not_a_date_time())
+        m_takenTime = found;
 }
 
 QXResult QXPhotoItemFile::GetMirrorPath(bool preview, LQXPath& path) {
@@ -201,13 +229,42 @@ QXResult QXPhotoItemFile::GetThumbnailPath(LQXPath& path) {
         return QXResult::False;
     (void)path.Clear(); // emptied first, as callers expect on failure
     QXResult found = GetMirrorPath(false, path);
+    bool refused = false;
+    {
+        std::lock_guard lock(m_lock);
+        refused = m_cannotBeShown;
+    }
     LQXPath fallback;
-    if (found == QXResult::Ok && m_cannotBeShown.load() && !path.Exists() && FindFallbackPicture(fallback))
+    if (found == QXResult::Ok && refused && !path.Exists() && FindFallbackPicture(fallback))
         path = fallback;
     return found;
 }
 
+bool QXPhotoItemFile::IsStillTheRefusedFile() {
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_cannotBeShown || IsUiThread())
+            return m_cannotBeShown; // the UI thread keeps what a worker found
+    }
+    struct stat now {};
+    const bool there = ::stat(m_path.GetPath().c_str(), &now) == 0;
+    std::lock_guard lock(m_lock);
+    if (!m_cannotBeShown || !there)
+        return m_cannotBeShown;
+    const struct stat& was = m_refusedFile;
+    if (now.st_dev == was.st_dev && now.st_ino == was.st_ino && now.st_size == was.st_size &&
+        now.st_mtim.tv_sec == was.st_mtim.tv_sec && now.st_mtim.tv_nsec == was.st_mtim.tv_nsec &&
+        now.st_ctim.tv_sec == was.st_ctim.tv_sec && now.st_ctim.tv_nsec == was.st_ctim.tv_nsec)
+        return true;
+    m_cannotBeShown = false; // changed since: looked at afresh
+    return false;
+}
+
 QXResult QXPhotoItemFile::IsThumbnailCached(bool& cached) {
+    // A worker asking (the album shown again) sees whether the photo that
+    // gave no picture was changed since (copied in whole, a FIFO replaced
+    // by a file): then it has no thumbnail yet and is tried again.
+    (void)IsStillTheRefusedFile();
     LQXPath path;
     cached = GetThumbnailPath(path) == QXResult::Ok && path.Exists();
     return QXResult::Ok;
@@ -226,9 +283,14 @@ QXResult QXPhotoItemFile::DownloadThumbnail() {
     // the file is tried again when the album is loaded again. Work that was
     // stopped (its page left, the program ending) says nothing of the file:
     // that is told by the work's own outcome, since by now the page may be
-    // shown again and no stop be asked any more.
-    if (made == QXWorkOutcome::Failed && !path.Exists() && m_path.Exists())
-        m_cannotBeShown.store(true);
+    // shown again and no stop be asked any more. The file's identity is
+    // kept with the refusal: once it changes, the photo is tried again.
+    struct stat refused {};
+    if (made == QXWorkOutcome::Failed && !path.Exists() && ::stat(m_path.GetPath().c_str(), &refused) == 0) {
+        std::lock_guard lock(m_lock);
+        m_cannotBeShown = true;
+        m_refusedFile = refused;
+    }
     return QXResult::False;
 }
 
@@ -248,8 +310,16 @@ QXResult QXPhotoItemFile::SetPreviewSize(int width, int height) {
 }
 
 QXResult QXPhotoItemFile::IsPreviewCached(bool& cached) {
+    if (IsUiThread()) {
+        // The photo's time is not looked at here: what a worker found.
+        std::lock_guard lock(m_lock);
+        cached = m_previewCurrent;
+        return QXResult::Ok;
+    }
     LQXPath path;
     cached = GetPreviewPath(path) == QXResult::Ok && path.Exists() && IsPreviewOf(m_path, path);
+    std::lock_guard lock(m_lock);
+    m_previewCurrent = cached;
     return QXResult::Ok;
 }
 

@@ -5,8 +5,8 @@
 #include "app/album/QXPhotoFileBase.h"
 #include "framework/core/QXWorkOutcome.h"
 
-#include <atomic>
 #include <mutex>
+#include <sys/stat.h>
 
 // A picture file below a local account's root folder, read where it lies.
 // Its id and album id are its path and its folder relative to the root
@@ -26,11 +26,13 @@ public:
     QXResult GetDescription(std::wstring& text) override;
     QXResult GetLinkUrl(std::wstring& url) override;
     // EXIF date taken, else the file's last-write time (UTC); kept after the
-    // first success. False when neither is known.
+    // first success. False when neither is known. On the UI thread only
+    // what a worker learnt (LearnFileFacts) is told: False before that.
     QXResult GetTakenTime(QXDateTime& time) override;
     // The mirrored thumbnail file; once the file has given no thumbnail
     // (DownloadThumbnail), the theme's fallback picture while no thumbnail
-    // file is there.
+    // file is there and no worker has found the file changed since
+    // (IsThumbnailCached, asked by the loader when the album is shown).
     QXResult GetThumbnailPath(LQXPath& path) override;
     QXResult IsThumbnailCached(bool& cached) override;
     // Makes the thumbnail once: Ok when made here, False when it exists or
@@ -40,6 +42,8 @@ public:
     QXResult GetPreviewPath(LQXPath& path) override;
     QXResult GetPreviewSize(int& width, int& height) override;
     QXResult SetPreviewSize(int width, int height) override;
+    // Off the UI thread: whether the preview is there and carries the
+    // photo's time; the UI thread is told what a worker last found.
     QXResult IsPreviewCached(bool& cached) override;
     // Writes the EXIF thumbnail, when there is one, as the preview; Ok.
     QXResult CreatePreview() override;
@@ -67,18 +71,32 @@ public:
     QXResult GetShownPicturePath(LQXPath& path);
 
     // The EXIF data of a JPEG file, read at most once; empty for other
-    // files or when the file has none. Ok.
+    // files or when the file has none. Ok. On the UI thread nothing is
+    // read: empty until a worker has read it.
     QXResult GetExif(std::shared_ptr<LQXExif>& exif);
+
+    // Workers (the folder's listing): reads the EXIF data and learns the
+    // taken time, the file's modification time in `listed` standing in for
+    // a missing EXIF date, so the pages find both known.
+    void LearnFileFacts(const struct stat& listed);
 
 private:
     // Photos folder (or the preview folder below it), the account's relative
     // folder and the relative text of the file; its parent is made.
     QXResult GetMirrorPath(bool preview, LQXPath& path);
 
+    // Whether the file, as it is now, is the one that gave no thumbnail.
+    bool IsStillTheRefusedFile();
+
+    std::mutex m_lock; // the EXIF data, the taken time and the refusal
     // Set when the file gave no thumbnail: the thumbnail path is then the
-    // fallback picture until a thumbnail file exists.
-    std::atomic<bool> m_cannotBeShown{false};
-    std::mutex m_lock; // the EXIF data and the taken time
+    // fallback picture until a thumbnail file exists, or until a worker
+    // finds the file changed (m_refusedFile: its identity when it failed).
+    bool m_cannotBeShown = false;
+    struct stat m_refusedFile {};
+    // What a worker's IsPreviewCached last found, which the UI thread is
+    // told: whether the preview was made from the photo as it is.
+    bool m_previewCurrent = false;
     bool m_exifRead = false;
     std::shared_ptr<LQXExif> m_exif;
     QXDateTime m_takenTime;

@@ -178,13 +178,15 @@ QXResult QXPhotoAlbumView::OnDocumentComplete(const std::shared_ptr<IQXBrowser>&
         return QXResult::False;
     }
     ApplyThumbnailSize();
-    if (IsAlbumFolderMissing(*m_account, m_albumId)) {
-        // Said at once; the loader still runs, so a refresh finds the folder
-        // once it is back.
+    // Said as soon as a worker has looked; the loader still runs, so a
+    // refresh finds the folder once it is back.
+    WhenAlbumFolderMissing(m_account, m_albumId, [weak = std::weak_ptr<QXPhotoAlbumView>(Self())] {
+        auto page = weak.lock();
         QXTextTemplate note;
-        if (LoadScript(L"js/showFolderMissing.js", note))
-            (void)ExecuteJavaScript(note.GetSingleLineText()); // a page that is gone shows nothing anyway
-    }
+        if (page && !page->m_stopped && page->LoadScript(L"js/showFolderMissing.js", note))
+            (void)page->ExecuteJavaScript(
+                note.GetSingleLineText()); // a page that is gone shows nothing anyway
+    });
     if (m_account->GetAlbumLoader(m_albumId, m_loader) != QXResult::Ok || !m_loader)
         return QXResult::Failed;
     QXResult handled = m_loader->SetHandler(std::shared_ptr<IQXPhotoAlbumLoaderHandler>(Self(), this));

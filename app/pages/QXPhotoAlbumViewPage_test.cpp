@@ -17,6 +17,7 @@
 #include "framework/core/QXActionFields.h"
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/QXThreadService.h"
+#include "framework/core/QXUiThreadFileAccess.h"
 #include "framework/core/QXUtf.h"
 #include "framework/view/QXBrowserLinks.h"
 #include "framework/view/QXPageEscaping.h"
@@ -270,6 +271,44 @@ TEST_F(QXPhotoAlbumPageTest, AnAlbumOfSomeHundredPhotosFillsInByGroupsZoomsAndRe
             EXPECT_TRUE(can);
         }
     }
+}
+
+// The page groups its photos by date and turns them upright without the UI
+// thread opening, reading or looking at any photo: a share that stops
+// answering then holds only the workers. Every look the UI thread takes at
+// a file outside the program's own folders is noted here.
+TEST_F(QXPhotoAlbumPageTest, TheUiThreadTouchesNoPhotoWhileTheAlbumFillsIn) {
+    std::mutex lock;
+    std::vector<std::string> touched;
+    QXUiThreadFileAccessRecorder recorder([&](const char* what, const std::string& native) {
+        std::lock_guard hold(lock);
+        touched.push_back(std::string(what) + " " + native);
+    });
+    const fs::path root = user.Path() / "Share";
+    const QXDateTime dates[] = {QXDateTime(QXDate(2022, 4, 1), boost::posix_time::hours(9)),
+                                QXDateTime(QXDate(2022, 4, 3), boost::posix_time::hours(9))};
+    for (int i = 0; i < 4; ++i)
+        WritePhoto(root / "Trip" / ("photo" + std::to_string(i) + ".jpg"),
+                   MakeJpeg(64, 48, {40, 90, 200}, {200, 90, 40}, i % 2 == 0 ? 6 : 0), dates[i % 2]);
+    const std::wstring account = AddFolderAccount(root);
+    ASSERT_FALSE(account.empty());
+    ASSERT_EQ(SetPreferenceInteger(kPhotoAlbumAutoFilterKindKey, static_cast<std::int32_t>(kGroupByDay)),
+              QXResult::Ok);
+    auto list = Show(account, L"");
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(WaitForPictures(*list, 1));
+    list.reset();
+    auto page = Show(account, L"/Trip", true);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(WaitForPictures(*page, 4));
+    EXPECT_EQ(Text(*page, L"document.querySelectorAll('.album-group').length"), L"2");
+    // The photos stored sideways are turned in their tiles.
+    EXPECT_EQ(Text(*page, L"document.querySelectorAll('[style*=\"image-orientation\"]').length"), L"2");
+    std::lock_guard hold(lock);
+    std::string all;
+    for (const std::string& look : touched)
+        all += "\n  " + look;
+    EXPECT_TRUE(touched.empty()) << touched.size() << " looks:" << all;
 }
 
 // Folder and file names chosen by someone else reach the page as text and

@@ -151,13 +151,16 @@ QXResult QXPhotoSliderView::OnDocumentComplete(const std::shared_ptr<IQXBrowser>
     if (GetPhotoService(photos) != QXResult::Ok ||
         photos->FindAccount(m_siteName, m_accountName, account) != QXResult::Ok || !account)
         return QXResult::False;
-    if (IsAlbumFolderMissing(*account, m_albumId)) {
-        // Said in place of the photos: what the album listed before cannot
-        // be shown from its folder, and its thumbnails are no photos.
+    // Said in place of the photos, once a worker has looked: what the album
+    // listed before cannot be shown from its folder, and its thumbnails are
+    // no photos.
+    WhenAlbumFolderMissing(account, m_albumId, [weak = std::weak_ptr<QXPhotoSliderView>(Self())] {
+        auto page = weak.lock();
         QXTextTemplate note;
-        if (LoadSnippet(L"showFolderMissing.js", note))
-            (void)ExecuteJavaScript(note.GetSingleLineText()); // a page that is gone shows nothing anyway
-    }
+        if (page && page->LoadSnippet(L"showFolderMissing.js", note))
+            (void)page->ExecuteJavaScript(
+                note.GetSingleLineText()); // a page that is gone shows nothing anyway
+    });
     std::shared_ptr<IQXPhotoAlbumLoader> loader;
     if (account->GetAlbumLoader(m_albumId, loader) != QXResult::Ok || !loader)
         return QXResult::False;

@@ -13,6 +13,7 @@
 #include <boost/date_time/posix_time/posix_time_duration.hpp>
 
 #include "framework/core/QXFileDescriptor.h"
+#include "framework/core/QXUiThreadFileAccess.h"
 #include "framework/core/QXUtf.h"
 
 namespace fs = std::filesystem;
@@ -223,6 +224,7 @@ bool LQXPath::ReplaceExtension(const std::wstring& extension) {
 bool LQXPath::Exists() const {
     if (!m_path)
         return false;
+    AssertNotOnUiThreadForFileAccess(m_path->native(), "a look at");
     std::error_code ec;
     return fs::exists(*m_path, ec) && !ec;
 }
@@ -230,6 +232,7 @@ bool LQXPath::Exists() const {
 bool LQXPath::IsDirectory() const {
     if (!m_path)
         return false;
+    AssertNotOnUiThreadForFileAccess(m_path->native(), "a look at");
     std::error_code ec;
     return fs::is_directory(*m_path, ec) && !ec;
 }
@@ -279,6 +282,7 @@ bool LQXPath::GetFileSize(std::uint64_t& out) const {
     out = 0;
     if (!m_path)
         return false;
+    AssertNotOnUiThreadForFileAccess(m_path->native(), "a look at");
     std::error_code ec;
     if (!fs::is_regular_file(*m_path, ec) || ec)
         return false;

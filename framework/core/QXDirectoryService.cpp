@@ -1,6 +1,7 @@
 #include "framework/core/QXDirectoryService.h"
 
 #include "framework/core/QXFileHelpers.h"
+#include "framework/core/QXUiThreadFileAccess.h"
 
 #include <climits>
 #include <mutex>
@@ -58,6 +59,12 @@ QXResult QXDirectoryService::AddDirectory(std::shared_ptr<IQXDirectory> provider
         (void)provider->GetEntry(index, name, path); // filed whatever it says
         entries.emplace_back(std::move(name), std::move(path));
     }
+    // Each named folder holds the program's own files, which the UI thread
+    // may read (see QXUiThreadFileAccess.h); the user folder as a whole is
+    // left out, since only its named folders are the program's.
+    for (const auto& [name, path] : entries)
+        if (name != kQXDirUser)
+            AddOwnFileFolder(path.GetPath().native());
     std::unique_lock lock(m_mutex);
     for (auto& [name, path] : entries)
         m_directories.emplace(std::move(name), std::move(path)); // the first filing wins

@@ -1,5 +1,7 @@
 #include "framework/core/QXFileDescriptor.h"
 
+#include "framework/core/QXUiThreadFileAccess.h"
+
 #include <cerrno>
 #include <new>
 
@@ -16,6 +18,7 @@ bool QXFileDescriptor::Close() {
 }
 
 int QXOpenForReading(const std::string& native) {
+    AssertNotOnUiThreadForFileAccess(native, "an open");
     int fd;
     do {
         fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

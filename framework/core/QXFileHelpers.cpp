@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "framework/core/QXFileDescriptor.h"
+#include "framework/core/QXUiThreadFileAccess.h"
 #include "framework/core/QXUtf.h"
 
 bool OpenStdioFile(const LQXPath& path, std::FILE*& out, const std::wstring& mode) {
@@ -25,6 +26,7 @@ bool OpenStdioFile(const LQXPath& path, std::FILE*& out, const std::wstring& mod
         narrow.push_back('e'); // close-on-exec
     if (path.GetPath().empty())
         return false;
+    AssertNotOnUiThreadForFileAccess(path.GetPath().native(), "an open");
     out = std::fopen(path.GetPath().c_str(), narrow.c_str());
     return out != nullptr;
 }
