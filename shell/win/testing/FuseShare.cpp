@@ -79,8 +79,13 @@ FuseShare::~FuseShare() {
         (void)g_subprocess_wait(m_server, nullptr, nullptr); // ended either way
         g_object_unref(m_server);
     }
-    if (IsMountPoint(m_folder))
-        (void)umount2(m_folder.c_str(), MNT_DETACH); // the server was killed before it unmounted
+    // The server was killed before it unmounted: root unmounts itself, a
+    // user through FUSE's own helper, as the server mounted.
+    if (IsMountPoint(m_folder) && (geteuid() != 0 || umount2(m_folder.c_str(), MNT_DETACH) != 0)) {
+        const gchar* argv[] = {"fusermount3", "-u", "-z", m_folder.c_str(), nullptr};
+        (void)g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+                           nullptr, nullptr, nullptr, nullptr); // the test's tear-down reports a mount left
+    }
 }
 
 std::vector<std::string> FuseShare::Readers() const {
