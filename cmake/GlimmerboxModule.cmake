@@ -40,8 +40,14 @@ endfunction()
 # machine's memory or time (a folder of pictures that each take a gigabyte
 # to decode): ctest runs each with no other test beside it, and gives it
 # 600 s.
+#
+# LONG_TESTS names tests that run beside the others but whose own waits add
+# up to more than the usual 300 s on a loaded machine (a page filled with
+# hundreds of tiles several times over): ctest gives them 900 s, so a slow
+# run fails at the wait that was too long, with its message, instead of
+# being killed.
 function(glimmerbox_module name)
-  cmake_parse_arguments(M "TOOLKIT_FREE" "" "PUBLIC_LIBS;PRIVATE_LIBS;TEST_LIBS;TEST_SOURCES;POINTER_TESTS;ALONE_TESTS"
+  cmake_parse_arguments(M "TOOLKIT_FREE" "" "PUBLIC_LIBS;PRIVATE_LIBS;TEST_LIBS;TEST_SOURCES;POINTER_TESTS;ALONE_TESTS;LONG_TESTS"
                         ${ARGN})
   file(GLOB all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(lib_sources)
@@ -94,6 +100,12 @@ function(glimmerbox_module name)
       list(APPEND excluded ${M_ALONE_TESTS})
       gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "${alone_filter}"
         PROPERTIES TIMEOUT 600 ${resources} RUN_SERIAL TRUE ENVIRONMENT_MODIFICATION "GLIMMERBOX_POINTER_LOCK=set:none")
+    endif()
+    if(M_LONG_TESTS)
+      list(JOIN M_LONG_TESTS ":" long_filter)
+      list(APPEND excluded ${M_LONG_TESTS})
+      gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "${long_filter}"
+        PROPERTIES TIMEOUT 900 ${resources} ENVIRONMENT_MODIFICATION "GLIMMERBOX_POINTER_LOCK=set:none")
     endif()
     set(others_filter "*")
     if(excluded)
