@@ -74,9 +74,8 @@ QXBoundedEnd::QXBoundedEnd(Options options)
     if (sem_init(&m_wake, 0, 0) != 0)
         throw std::system_error(errno, std::generic_category(), "sem_init");
     // The watch and the saves block every signal (a thread made here takes
-    // the mask of the thread that made it): the kernel hands SIGTERM and
-    // SIGINT to another thread, the UI thread as a rule, and no handler
-    // runs on the thread that may end the process.
+    // the mask of the thread that made it): no handler runs on the thread
+    // that may end the process.
     sigset_t all, previous;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &previous);

@@ -31,9 +31,10 @@
 //
 // The clock starts at the later of the request and the end of the start: a
 // start is not a wait for a worker, and an end asked for while the program
-// is still starting gets its limit once the start is over. The request can
-// come from a signal handler, so the clock runs even when the UI thread
-// itself is held up by a worker and never gets to its end.
+// is still starting gets its limit once the start is over. The request comes
+// from the thread that takes the end signals (QXEndSignalWaiter.h) or a
+// signal handler, so the clock runs even when the UI thread itself is held
+// up by a worker and never gets to its end.
 //
 // The limit is one for waiting. The thread that does the end (`endThread`,
 // the UI thread) may still be at work when it passes: a UI thread that takes

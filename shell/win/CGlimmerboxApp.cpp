@@ -21,6 +21,7 @@
 #include "platform/WindowActivation.h"
 #include "shell/win/ApplicationSuspension.h"
 #include "shell/win/ArgCommandLineInfo.h"
+#include "shell/win/ChildSignalMask.h"
 #include "shell/win/EndSignals.h"
 #include "shell/win/InstanceHandOver.h"
 #include "shell/win/MainFrameChrome.h"
@@ -114,6 +115,7 @@ bool CGlimmerboxApp::InitInstance(int& argc, char**& argv) {
     // Before anything else runs, so that every library loaded from now on
     // is covered.
     (void)platform::ImportHookEngine::Get();
+    StartChildrenWithTheEndSignalsUnblocked();
     TraceLifecycle("import hooks installed");
     platform::SetUiThreadToCurrent();
     // From the first moment another program can see this one (the

@@ -1,6 +1,7 @@
 #include "shell/win/EndSignals.h"
 
 #include "framework/core/QXBoundedEnd.h"
+#include "framework/core/QXEndSignalWaiter.h"
 #include "framework/core/QXUiThread.h"
 
 #include <glib-unix.h>
@@ -10,6 +11,9 @@
 #include <csignal>
 #include <cstdio>
 #include <iterator>
+#include <system_error>
+
+#include <pthread.h>
 
 #include <unistd.h>
 
@@ -24,11 +28,12 @@ static_assert(std::atomic<QXBoundedEnd*>::is_always_lock_free && std::atomic<int
 
 int g_pipe[2] = {-1, -1};
 struct sigaction g_previous[std::size(kSignals)];
+sigset_t g_previousMask;
 
-// Only async-signal-safe calls: the bounded end's request (atomics and
-// sem_post) and one write to the pipe (a full pipe has woken the loop
-// already).
-extern "C" void OnEndSignal(int) {
+// On the waiter's thread, or in the handler: only async-signal-safe calls,
+// the bounded end's request (atomics and sem_post) and one write to the
+// pipe (a full pipe has woken the loop already).
+void TakeEndSignal() noexcept {
     const int saved = errno;
     if (QXBoundedEnd* end = g_end.load())
         end->RequestEnd();
@@ -37,6 +42,10 @@ extern "C" void OnEndSignal(int) {
         (void)!::write(fd, &byte, 1);
     }
     errno = saved;
+}
+
+extern "C" void OnEndSignal(int) {
+    TakeEndSignal();
 }
 
 gboolean OnWake(gint fd, GIOCondition, gpointer self) {
@@ -84,22 +93,33 @@ EndSignals::EndSignals(QXBoundedEnd& end, std::function<void()> onSignal) : m_on
         g_wakeFd.store(g_pipe[1]);
     }
     g_end.store(&end);
+    // Only for a thread that does not block the signals; every other leaves
+    // them to the waiter. Every other signal waits while the handler runs;
+    // calls it interrupts go on.
     struct sigaction action {};
     action.sa_handler = OnEndSignal;
-    // Every other signal waits while the handler runs; calls it interrupts
-    // on the UI thread go on.
     sigfillset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (std::size_t i = 0; i < std::size(kSignals); ++i)
         sigaction(kSignals[i], &action, &g_previous[i]);
+    pthread_sigmask(SIG_SETMASK, nullptr, &g_previousMask);
+    try {
+        m_waiter = std::make_unique<QXEndSignalWaiter>([](int) { TakeEndSignal(); });
+    } catch (const std::system_error& error) {
+        // The handler takes them, on whichever thread the kernel picks.
+        std::fprintf(stderr, "glimmerbox: no thread for the end signals: %s\n", error.what());
+        pthread_sigmask(SIG_SETMASK, &g_previousMask, nullptr);
+    }
 }
 
 EndSignals::~EndSignals() {
     DebugAssertUiThread("~EndSignals");
+    m_waiter.reset();
     for (std::size_t i = 0; i < std::size(kSignals); ++i)
         sigaction(kSignals[i], &g_previous[i], nullptr);
     g_end.store(nullptr);
     g_wakeFd.store(-1);
+    pthread_sigmask(SIG_SETMASK, &g_previousMask, nullptr);
     if (m_source)
         g_source_remove(m_source);
 }

@@ -355,9 +355,23 @@ TEST_F(ProgramWindowSizes, TheSlidersArrowKeysWorkWithoutAClickAfterOpeningFullS
     const Window client = x.ClientWindow();
     ASSERT_TRUE(PressUntilView(x, {XK_Return, XK_Tab}, "PhotoAlbum")) << m_view;
     ASSERT_TRUE(PressUntilView(x, {XK_Right, XK_Return}, "PhotoSlider")) << m_view;
-    ASSERT_TRUE(WaitFor([&] { return WaitForView("PhotoSlider", 1s) && Showing() >= 0; }, 180s)) << m_view;
+    // The keys that opened the slider may still be on their way on a loaded
+    // machine (one more Right pressed while the album page was opening the
+    // slider): the photo it shows is taken once it has stood for 2 s.
+    int expected = -1;
+    auto stoodSince = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            if (!WaitForView("PhotoSlider", 1s) || Showing() < 0 || Showing() != expected) {
+                expected = Showing();
+                stoodSince = std::chrono::steady_clock::now();
+                return false;
+            }
+            return std::chrono::steady_clock::now() - stoodSince >= 2s;
+        },
+        180s))
+        << m_view;
     const int count = int(kPhotoColours.size());
-    int expected = Showing();
 
     // One press of `key` moves the slider to the next (Right) or previous
     // (Left) photo.

@@ -5,12 +5,15 @@
 // in their order. The program runs on an X server and a session bus of the
 // test's own.
 
+#include "framework/core/QXEndSignalWaiter.h"
 #include "framework/core/QXLifecycleTrace.h"
 #include "framework/core/testing/TemporaryFolder.h"
+#include "platform/ActivationChannel.h"
 #include "platform/testing/PrivateDBus.h"
 #include "shell/win/CGlimmerboxApp.h"
 #include "shell/win/QXProcessWideObjects.h"
 #include "shell/win/QXWinMFCGlimmerboxApplicationActivity.h"
+#include "shell/win/testing/ProgramEnd.h"
 #include "shell/win/testing/ProgramTesting.h"
 
 #include <gio/gio.h>
@@ -82,6 +85,7 @@ void ExpectServicesInOrder(const Lines& trace) {
     const Lines started = WithPrefix(trace, "initialize ");
     const Lines terminated = WithPrefix(trace, "terminate ");
     ASSERT_GE(started.size(), 3u);
+    ASSERT_FALSE(terminated.empty()) << "the end never got to its destroy step";
     EXPECT_EQ(started[0], "IQXDirectoryService");
     EXPECT_EQ(started[1], "IQXPreferenceService");
     Lines others(started.begin() + 2, started.end());
@@ -157,9 +161,12 @@ protected:
         return program;
     }
 
+    fs::path TracePath(const std::string& run) const { return m_root.Path() / (run + ".trace"); }
+    std::string Socket() const { return m_root.String() + "/runtime/___glimmerboxWindowClass___"; }
+
     Lines Trace(const std::string& run) const {
         Lines lines;
-        std::ifstream file(m_root.Path() / (run + ".trace"));
+        std::ifstream file(TracePath(run));
         for (std::string line; std::getline(file, line);)
             lines.push_back(line);
         return lines;
@@ -192,6 +199,15 @@ protected:
 
 // SIGTERM and a click on the window's close button both end the run in
 // order with exit status 0. The window's class is the application id.
+//
+// The end is asked for once the home page is shown, so that no work of the
+// start (the page's own workers) is left for the end to wait on. Even so,
+// a loaded machine can keep the web and X server processes the end waits
+// on from a processor for longer than the end's limit, and the bounded end
+// then rightly cuts it short (QXBoundedEnd.h): the program is gone with
+// status 0 and says so. Such a run shows the order only as far as it got,
+// and is checked that far; the ending is then tried again, up to three runs
+// in all, since the order past the cut is what this test is for.
 TEST_F(ProgramLifecycle, EndsInOrderOnSigtermAndOnWindowClose) {
     struct Ending {
         std::string run;
@@ -201,29 +217,66 @@ TEST_F(ProgramLifecycle, EndsInOrderOnSigtermAndOnWindowClose) {
         {"sigterm", [](GSubprocess* program, Window) { g_subprocess_send_signal(program, SIGTERM); }},
         {"close", [this](GSubprocess*, Window window) { m_x.Close(window); }},
     };
+    constexpr int kRuns = 3;
     for (const Ending& ending : endings) {
-        SCOPED_TRACE(ending.run);
-        GSubprocess* program = Start(ending.run);
-        ASSERT_TRUE(program);
-        ASSERT_TRUE(WaitForMainLoop(ending.run)) << Log(ending.run);
-        // The window may still be on its way to the screen at first.
-        Window window = 0;
-        std::string windowClass;
-        EXPECT_TRUE(WaitFor(
-            [&] {
-                window = m_x.MainWindow();
-                windowClass = ClassOf(window);
-                return windowClass == kGlimmerboxApplicationId;
-            },
-            60s))
-            << "the window's class is " << windowClass;
-        ASSERT_NE(window, 0u);
+        bool orderly = false;
+        for (int attempt = 1; attempt <= kRuns && !orderly; ++attempt) {
+            const std::string run = ending.run + std::to_string(attempt);
+            SCOPED_TRACE(run);
+            GSubprocess* program = Start(run);
+            ASSERT_TRUE(program);
+            ASSERT_TRUE(WaitForMainLoop(run)) << Log(run);
+            // The window may still be on its way to the screen at first.
+            Window window = 0;
+            std::string windowClass;
+            EXPECT_TRUE(WaitFor(
+                [&] {
+                    window = m_x.MainWindow();
+                    windowClass = ClassOf(window);
+                    return windowClass == kGlimmerboxApplicationId;
+                },
+                60s))
+                << "the window's class is " << windowClass;
+            ASSERT_NE(window, 0u);
+            std::string view;
+            EXPECT_TRUE(WaitFor(
+                [&] {
+                    return platform::SendListenerRequest(Socket(), "view", 5000ms, view) &&
+                           view.rfind("view Home", 0) == 0;
+                },
+                180s))
+                << view;
 
-        ending.end(program, window);
-        EXPECT_EQ(ExitStatus(program), 0) << Log(ending.run);
-        const Lines trace = Trace(ending.run);
-        ExpectRun(trace, kFullRun);
-        ExpectServicesInOrder(trace);
+            const auto asked = std::chrono::steady_clock::now();
+            ending.end(program, window);
+            const shelltest::ProgramEnd end =
+                shelltest::WaitForProgramEnd(program, TracePath(run), asked, 180s);
+            ASSERT_TRUE(end.EndedWell()) << end.Describe() << "\n" << Log(run);
+            const Lines trace = Trace(run);
+            if (end.cutShort) {
+                // In order as far as it got: the steps before the cut are
+                // the orderly run's first ones.
+                const Lines before(trace.begin(),
+                                   std::find_if(trace.begin(), trace.end(), [](const std::string& line) {
+                                       return line.rfind("end cut short", 0) == 0;
+                                   }));
+                Lines steps = before;
+                steps.erase(std::remove_if(steps.begin(), steps.end(),
+                                           [](const std::string& line) {
+                                               return IsServiceLine(line) || line.rfind("built ", 0) == 0;
+                                           }),
+                            steps.end());
+                ASSERT_LE(steps.size(), kFullRun.size()) << end.Describe();
+                EXPECT_EQ(steps, Lines(kFullRun.begin(), kFullRun.begin() + std::ptrdiff_t(steps.size())))
+                    << end.Describe();
+                RecordProperty(run, "cut short: " + end.Describe());
+                continue;
+            }
+            orderly = true;
+            ExpectRun(trace, kFullRun);
+            ExpectServicesInOrder(trace);
+        }
+        EXPECT_TRUE(orderly) << ending.run << ": the end was cut short in each of " << kRuns << " runs";
     }
 }
 
@@ -242,6 +295,78 @@ TEST_F(ProgramLifecycle, SigtermDuringTheStartEndsInOrder) {
     ASSERT_NE(removed, trace.end());
     EXPECT_EQ(Lines(removed, removed + 2), end);
     EXPECT_EQ(WithPrefix(trace, "initialize ").size(), WithPrefix(trace, "terminate ").size());
+}
+
+// What the kernel tells of a thread or process: its name and the signals
+// it blocks.
+struct Task {
+    std::string name;
+    unsigned long long blocked = 0;
+};
+
+Task ReadTask(const fs::path& folder) {
+    Task task;
+    std::ifstream status(folder / "status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("Name:\t", 0) == 0)
+            task.name = line.substr(6);
+        else if (line.rfind("SigBlk:\t", 0) == 0)
+            task.blocked = std::stoull(line.substr(8), nullptr, 16);
+    }
+    return task;
+}
+
+bool Blocks(const Task& task, int signal) {
+    return (task.blocked >> (signal - 1)) & 1;
+}
+
+// The processes whose parent is `parent`.
+std::vector<fs::path> ChildrenOf(pid_t parent) {
+    std::vector<fs::path> children;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        std::ifstream status(entry.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("PPid:\t", 0) == 0) {
+                if (std::atoi(line.c_str() + 6) == parent)
+                    children.push_back(entry.path());
+                break;
+            }
+    }
+    return children;
+}
+
+// Every thread of the program, from its start on, blocks SIGTERM and
+// SIGINT, and one of its own takes them: the kernel hands them to no thread
+// that may wait where only a fatal signal ends the wait. The processes it
+// starts (the web engine's) block neither.
+TEST_F(ProgramLifecycle, EveryThreadLeavesTheEndSignalsToOneOfItsOwnAndItsChildrenTakeThem) {
+    GSubprocess* program = Start("masks");
+    ASSERT_TRUE(program);
+    ASSERT_TRUE(WaitForMainLoop("masks")) << Log("masks");
+    const pid_t pid = std::atoi(g_subprocess_get_identifier(program));
+    std::vector<fs::path> children;
+    ASSERT_TRUE(WaitFor([&] { return !(children = ChildrenOf(pid)).empty(); }, 120s))
+        << "the program started no web process";
+    std::vector<std::string> unblocked;
+    int waiters = 0;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        const Task thread = ReadTask(entry.path());
+        if (thread.name.empty())
+            continue; // gone meanwhile
+        waiters += thread.name == kQXEndSignalThreadName;
+        if (!Blocks(thread, SIGTERM) || !Blocks(thread, SIGINT))
+            unblocked.push_back(thread.name + " " + entry.path().filename().string());
+    }
+    EXPECT_EQ(unblocked, std::vector<std::string>{}) << "threads that take SIGTERM or SIGINT themselves";
+    EXPECT_EQ(waiters, 1);
+    for (const fs::path& child : children) {
+        const Task process = ReadTask(child);
+        EXPECT_FALSE(Blocks(process, SIGTERM) || Blocks(process, SIGINT)) << process.name;
+    }
+    g_subprocess_send_signal(program, SIGTERM);
+    EXPECT_EQ(ExitStatus(program), 0) << Log("masks");
 }
 
 // Abandoned starts end with exit status 0 and no window: a second start

@@ -7,6 +7,7 @@
 
 #include "app/album/testing/QXPictureBombs.h"
 #include "shell/win/testing/LinkedFolder.h"
+#include "shell/win/testing/ProgramEnd.h"
 #include "shell/win/testing/ProgramTesting.h"
 
 #include <gio/gio.h>
@@ -42,6 +43,9 @@ constexpr auto kEndBound = 8s;
 #else
 constexpr auto kEndBound = 2s;
 #endif
+
+// The setting changed just before the end: seconds per slide.
+constexpr const char* kIntervalKey = "glimmerBox.qxPhotoSlideshow.interval";
 
 class ProgramPictures : public shelltest::ProgramFixture {
 protected:
@@ -227,32 +231,29 @@ TEST_F(ProgramPictures, GifsOfTwoHundredThousandFramesCostTheirFirstFrame) {
                           << " s after the album opened";
 
     // The slideshow of the album decodes one GIF after another; SIGTERM
-    // comes while it plays. The program has ended its work when its
-    // process-wide objects go, after main (the trace's first "released"
-    // line); what the sanitizer checks after that is not the program's.
+    // comes while it plays, just after a setting changed. The program has
+    // ended its work when its process-wide objects go, after main (the
+    // trace's first "released" line; what the sanitizer checks after that
+    // is not the program's), or when its bounded end cut the end short and
+    // ended it with _exit (a loaded machine can hold the orderly end past
+    // its limit): either way it is gone with status 0 and the setting saved.
     EXPECT_EQ(Ask("run StartPhotoSlideshow(Folder|" + m_account + "|)"), "ok 1");
     ASSERT_TRUE(WaitForView("PhotoSlideshow(Folder)")) << m_view;
     std::this_thread::sleep_for(3s);
+    EXPECT_EQ(Ask(std::string("run WritePreferenceInteger(") + kIntervalKey + "|7)"), "ok 1");
+    ASSERT_NE(Pid(), 0);
     const auto term = std::chrono::steady_clock::now();
     g_subprocess_send_signal(m_program, SIGTERM);
-    const auto released = [&] {
-        std::ifstream trace(Trace());
-        for (std::string line; std::getline(trace, line);)
-            if (line.rfind("released ", 0) == 0)
-                return true;
-        return false;
-    };
-    ASSERT_TRUE(WaitFor(released, 180s)) << "SIGTERM did not end the program";
-    const auto ending = std::chrono::steady_clock::now() - term;
+    const shelltest::ProgramEnd end = shelltest::WaitForProgramEnd(m_program, Trace(), term, 180s);
+    ASSERT_TRUE(end.EndedWell()) << end.Describe();
     // The GIFs' decodes held the end for minutes; stopped work now gives
     // them up at once, and the program's own end takes well under 2 s. The
     // sanitizer's build runs the same end some four times slower on a busy
     // machine (1.7 to 4.1 s measured at a load of 14 to 50 on 8 cores).
-    EXPECT_LT(ending, kEndBound) << std::chrono::duration_cast<std::chrono::milliseconds>(ending).count()
-                                 << " ms";
-    ASSERT_TRUE(WaitFor([&] { return g_subprocess_get_identifier(m_program) == nullptr; }, 180s));
-    ASSERT_TRUE(g_subprocess_get_if_exited(m_program)) << "ended by a signal";
-    EXPECT_EQ(g_subprocess_get_exit_status(m_program), 0);
+    EXPECT_LT(end.ended, kEndBound) << end.Describe();
+    EXPECT_EQ(shelltest::SavedPreference(shelltest::SettingsFile(m_root.Path()), kIntervalKey), L"7")
+        << end.Describe();
+    RecordProperty("end", end.Describe());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // lifecycle around the GLib main loop and exits 0 when the window is closed
 // or the process is asked to terminate.
 
+#include "framework/core/QXEndSignalWaiter.h"
 #include "framework/core/QXLifecycleTrace.h"
 #include "platform/ImportHooks.h"
 #include "shell/win/CGlimmerboxApp.h"
@@ -11,9 +12,15 @@
 namespace {
 
 // Built before every other static object of the program, and so torn down
-// after all of them.
+// after all of them. SIGTERM and SIGINT are blocked before that, before any
+// thread is made (GLib's, the web engine's, GTK's, the program's workers):
+// every thread has them blocked, and the end's own thread takes them
+// (EndSignals.h).
 struct ProcessWideObjectsAtStart {
-    ProcessWideObjectsAtStart() { BuildProcessWideObjects(); }
+    ProcessWideObjectsAtStart() {
+        BlockEndSignals();
+        BuildProcessWideObjects();
+    }
 };
 __attribute__((init_priority(101))) ProcessWideObjectsAtStart g_processWideObjects;
 
