@@ -374,7 +374,16 @@ QXResult QXPhotoItemFile::SetContentSize(int width, int height) {
 }
 
 QXResult QXPhotoItemFile::IsContentCached(bool& cached) {
+    if (IsUiThread()) {
+        // The photo is not looked at here: it was listed, and a worker's
+        // last look tells whether it has gone since.
+        std::lock_guard lock(m_lock);
+        cached = m_contentPresent;
+        return QXResult::Ok;
+    }
     cached = m_path.Exists();
+    std::lock_guard lock(m_lock);
+    m_contentPresent = cached;
     return QXResult::Ok;
 }
 

@@ -88,7 +88,7 @@ private:
     // Whether the file, as it is now, is the one that gave no thumbnail.
     bool IsStillTheRefusedFile();
 
-    std::mutex m_lock; // the EXIF data, the taken time and the refusal
+    std::mutex m_lock; // the EXIF data, the taken time, the refusal and what workers found
     // Set when the file gave no thumbnail: the thumbnail path is then the
     // fallback picture until a thumbnail file exists, or until a worker
     // finds the file changed (m_refusedFile: its identity when it failed).
@@ -97,6 +97,9 @@ private:
     // What a worker's IsPreviewCached last found, which the UI thread is
     // told: whether the preview was made from the photo as it is.
     bool m_previewCurrent = false;
+    // What a worker's IsContentCached last found (the photo was listed, so
+    // it is there until a worker finds it gone), which the UI thread is told.
+    bool m_contentPresent = true;
     bool m_exifRead = false;
     std::shared_ptr<LQXExif> m_exif;
     QXDateTime m_takenTime;

@@ -9,6 +9,7 @@
 #include "app/photosite/IQXPhotoSite.h"
 #include "framework/core/IQXDirectoryService.h"
 #include "framework/core/QXServiceManager.h"
+#include "framework/core/QXUiThreadFileAccess.h"
 #include "framework/core/QXUtf.h"
 #include "framework/core/win/QXWinMFCHttpClientFactoryService.h"
 #include "framework/view/IQXViewBuilder.h"
@@ -109,6 +110,8 @@ TEST_F(NewAccountListTest, TheSubscriptionListEnablesOnlySitesWithAnOwnAccount) 
 
 TEST_F(NewAccountListTest, TheSiteScriptRunsOncePerSiteAndAnUnreadableScriptFillsNothing) {
     qxtesting::TemporaryFolder folder{"qxnewaccount"};
+    // The script stands in for the one the program ships.
+    QXAllowUiThreadFileAccess ownScript;
     const auto file = folder.Path() / "site.js";
     std::ofstream(file) << "add(<%QXSiteName%>, <%QXSiteDisplayName%>, '<%QXSiteCategoryID%>');";
     pagetest::ScriptLog browser;

@@ -20,6 +20,7 @@
 #include "framework/core/IQXLocaleService.h"
 #include "framework/core/IQXPreferenceService.h"
 #include "framework/core/QXServiceManager.h"
+#include "framework/core/QXUiThreadFileAccess.h"
 #include "framework/core/QXUtf.h"
 #include "framework/core/testing/TemporaryFolder.h"
 #include "framework/core/win/testing/QXTestHttpServer.h"
@@ -286,7 +287,11 @@ TEST_F(OthersPageTest, AStalledFriendListEndsWithTheLookUpBudget) {
     const fs::path file = certificateFolder.Path() / "friends.js";
     std::ofstream(file) << "[<%QXAddAccountJSON%>] <%QXOwnAccountCount%>";
     QXTextTemplate snippet;
-    ASSERT_TRUE(snippet.LoadFile(LQXPath(ToWide(file.string()))));
+    {
+        // The snippet stands in for a script the program ships.
+        QXAllowUiThreadFileAccess ownScript;
+        ASSERT_TRUE(snippet.LoadFile(LQXPath(ToWide(file.string()))));
+    }
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(
         FillSelectAccountsListScript(*others, L"Mixi", L"mixi", snippet, std::chrono::milliseconds(300)),

@@ -8,6 +8,7 @@
 #include "app/slideshow/IQXPhotoSlideshowTransitionService.h"
 #include "framework/core/IQXPreferenceService.h"
 #include "framework/core/QXTextHelpers.h"
+#include "framework/core/QXUiThreadFileAccess.h"
 #include "framework/core/QXUtf.h"
 #include "framework/view/IQXThemeService.h"
 #include "framework/view/QXColorPalette.h"
@@ -52,6 +53,9 @@ protected:
     pagetest::ResourceFolder resources;
     qxtesting::TemporaryFolder user{"qxuser"};
     qxtesting::TemporaryFolder snippets{"qxsnippets"};
+    // The snippets stand in for the scripts the program ships among its
+    // resources, which the UI thread reads.
+    QXAllowUiThreadFileAccess ownScripts;
     std::unique_ptr<pagetest::PageWorld> world;
 };
 

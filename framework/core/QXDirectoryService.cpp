@@ -61,10 +61,14 @@ QXResult QXDirectoryService::AddDirectory(std::shared_ptr<IQXDirectory> provider
     }
     // Each named folder holds the program's own files, which the UI thread
     // may read (see QXUiThreadFileAccess.h); the user folder as a whole is
-    // left out, since only its named folders are the program's.
-    for (const auto& [name, path] : entries)
+    // left out, since only its named folders are the program's; the user
+    // folder itself (made and looked at as the program starts) is its own.
+    for (const auto& [name, path] : entries) {
         if (name != kQXDirUser)
             AddOwnFileFolder(path.GetPath().native());
+        else
+            AddOwnFolderItself(path.GetPath().native());
+    }
     std::unique_lock lock(m_mutex);
     for (auto& [name, path] : entries)
         m_directories.emplace(std::move(name), std::move(path)); // the first filing wins

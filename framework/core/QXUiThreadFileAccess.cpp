@@ -2,6 +2,7 @@
 
 #include "framework/core/QXUiThread.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@ namespace {
 
 std::mutex g_lock; // the own folders and the recorder
 std::vector<std::string> g_ownFolders;
+std::vector<std::string> g_ownFoldersItself;
 std::shared_ptr<QXUiThreadFileAccessRecorder::Noted> g_recorder;
 thread_local int t_allowed = 0;
 
@@ -36,11 +38,22 @@ void AddOwnFileFolder(const std::string& folder) {
     g_ownFolders.push_back(std::move(normal));
 }
 
+void AddOwnFolderItself(const std::string& folder) {
+    if (folder.empty() || folder.front() != '/')
+        return;
+    std::string normal = Normal(folder);
+    std::lock_guard lock(g_lock);
+    if (std::find(g_ownFoldersItself.begin(), g_ownFoldersItself.end(), normal) == g_ownFoldersItself.end())
+        g_ownFoldersItself.push_back(std::move(normal));
+}
+
 bool IsOwnFile(const std::string& native) {
     if (native.empty() || native.front() != '/')
         return false;
     const std::string normal = Normal(native);
     std::lock_guard lock(g_lock);
+    if (std::find(g_ownFoldersItself.begin(), g_ownFoldersItself.end(), normal) != g_ownFoldersItself.end())
+        return true;
     for (const std::string& folder : g_ownFolders) {
         if (normal.compare(0, folder.size(), folder) != 0)
             continue;
@@ -51,7 +64,7 @@ bool IsOwnFile(const std::string& native) {
 }
 
 void CheckNotOnUiThreadForFileAccess(const std::string& native, const char* what) {
-    if (t_allowed > 0 || !IsUiThread() || IsOwnFile(native))
+    if (native.empty() || t_allowed > 0 || !IsUiThread() || IsOwnFile(native))
         return;
     std::shared_ptr<QXUiThreadFileAccessRecorder::Noted> recorder;
     {

@@ -9,7 +9,8 @@
 // listings) calls AssertNotOnUiThreadForFileAccess with the path it is about
 // to open, look at or list; in debug and sanitizer builds that aborts with
 // the path when the caller is the UI thread and the path is no file of the
-// program's own. Release builds check nothing.
+// program's own. An empty path names no file (nothing is looked up). Release
+// builds check nothing.
 //
 // The program's own files are those below its named folders (the directory
 // service files each one as it learns it: resources, templates, themes,
@@ -19,7 +20,11 @@
 
 // Files below `folder` are the program's own. Thread-safe.
 void AddOwnFileFolder(const std::string& folder);
-// Whether `native` (an absolute path) lies at or below an own folder.
+// The folder `folder` itself (not what lies below it) is the program's own.
+// Thread-safe.
+void AddOwnFolderItself(const std::string& folder);
+// Whether `native` (an absolute path) lies at or below an own folder, or is
+// a folder that is the program's own itself.
 bool IsOwnFile(const std::string& native);
 
 // The check itself: on the UI thread, for a path that is not the program's

@@ -1,6 +1,7 @@
 #include "framework/core/win/QXWinMFCDirectoryService.h"
 
 #include "framework/core/IQXApplicationService.h"
+#include "framework/core/QXUiThreadFileAccess.h"
 #include "framework/core/QXUtf.h"
 
 #include <cstdlib>
@@ -121,7 +122,20 @@ QXResult QXWinMFCDirectoryService::GetResourceDirectory(LQXPath& path) {
     (void)GetExecutableDirectory(executableDirectory);
     LQXPath installed;
     (void)GetInstalledResourceDirectory(executableDirectory, installed); // left empty: not a folder
-    return ChooseResourceDirectory(overrideFolder, executableDirectory, installed, path);
+    // Every candidate holds the program's own shipped files, which the UI
+    // thread looks at and reads as the program starts.
+    LQXPath beside(executableDirectory);
+    if (!executableDirectory.GetPath().empty() && beside.Append(L"resources"))
+        AddOwnFileFolder(beside.GetPath().native());
+    AddOwnFileFolder(installed.GetPath().native());
+    const QXResult chosen = ChooseResourceDirectory(overrideFolder, executableDirectory, installed, path);
+    AddOwnFileFolder(path.GetPath().native());
+    // A link to the folder (a build tree's) is read where it leads.
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::canonical(path.GetPath(), error);
+    if (!error)
+        AddOwnFileFolder(resolved.native());
+    return chosen;
 }
 
 QXResult QXWinMFCDirectoryService::GetUserDirectory(LQXPath& path) {
