@@ -46,8 +46,31 @@ endfunction()
 # hundreds of tiles several times over): ctest gives them 900 s, so a slow
 # run fails at the wait that was too long, with its message, instead of
 # being killed.
+#
+# GL_TESTS names tests whose subject draws with OpenGL (a GL context of
+# GDK's, a web view drawing through the GPU). Every other test runs with
+# GDK's GL off (GDK_GL=disable): GDK otherwise loads the machine's GL driver
+# with each display it opens and unloads it with each display it closes,
+# and Mesa's software driver leaves an allocation behind in code that is
+# gone by the leak check at exit. A GL test is none of POINTER_TESTS,
+# ALONE_TESTS or LONG_TESTS, and closes no display.
+# Within glimmerbox_module: discovers the tests of ${name}_tests that the
+# filter patterns in the variable `patterns` name as one group, with the
+# test properties that follow, and leaves them out of the others.
+macro(glimmerbox_test_group group patterns)
+  if(${patterns})
+    list(JOIN ${patterns} ":" group_filter)
+    list(APPEND excluded ${${patterns}})
+    gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "${group_filter}"
+      TEST_LIST ${name}_${group}_tests PROPERTIES ${ARGN})
+    if(NOT "${group}" STREQUAL "gl")
+      list(APPEND gl_free_lists ${name}_${group}_tests)
+    endif()
+  endif()
+endmacro()
+
 function(glimmerbox_module name)
-  cmake_parse_arguments(M "TOOLKIT_FREE" "" "PUBLIC_LIBS;PRIVATE_LIBS;TEST_LIBS;TEST_SOURCES;POINTER_TESTS;ALONE_TESTS;LONG_TESTS"
+  cmake_parse_arguments(M "TOOLKIT_FREE" "" "PUBLIC_LIBS;PRIVATE_LIBS;TEST_LIBS;TEST_SOURCES;POINTER_TESTS;ALONE_TESTS;LONG_TESTS;GL_TESTS"
                         ${ARGN})
   file(GLOB all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(lib_sources)
@@ -86,33 +109,40 @@ function(glimmerbox_module name)
       GLIMMERBOX_TESTDATA_DIR="${GLIMMERBOX_TESTDATA_DIR}")
     # Tests read the resources of the source tree (see GLIMMERBOX_RESOURCES
     # in the README); a test binary run by hand needs the same variable.
-    set(resources ENVIRONMENT "GLIMMERBOX_RESOURCES=${PROJECT_SOURCE_DIR}/resources")
+    set(resources_variable "GLIMMERBOX_RESOURCES=${PROJECT_SOURCE_DIR}/resources")
+    set(resources ENVIRONMENT "${resources_variable}")
     set(properties TIMEOUT 300 ${resources})
     set(excluded)
-    if(M_POINTER_TESTS)
-      list(JOIN M_POINTER_TESTS ":" pointer_filter)
-      list(APPEND excluded ${M_POINTER_TESTS})
-      gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "${pointer_filter}"
-        PROPERTIES ${properties} RESOURCE_LOCK xpointer ENVIRONMENT_MODIFICATION "GLIMMERBOX_POINTER_LOCK=set:held")
-    endif()
-    if(M_ALONE_TESTS)
-      list(JOIN M_ALONE_TESTS ":" alone_filter)
-      list(APPEND excluded ${M_ALONE_TESTS})
-      gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "${alone_filter}"
-        PROPERTIES TIMEOUT 600 ${resources} RUN_SERIAL TRUE ENVIRONMENT_MODIFICATION "GLIMMERBOX_POINTER_LOCK=set:none")
-    endif()
-    if(M_LONG_TESTS)
-      list(JOIN M_LONG_TESTS ":" long_filter)
-      list(APPEND excluded ${M_LONG_TESTS})
-      gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "${long_filter}"
-        PROPERTIES TIMEOUT 900 ${resources} ENVIRONMENT_MODIFICATION "GLIMMERBOX_POINTER_LOCK=set:none")
-    endif()
+    # The discovered tests of each group but the GL one, named in variables
+    # of the test files ctest reads (TEST_LIST).
+    set(gl_free_lists)
+    glimmerbox_test_group(pointer M_POINTER_TESTS ${properties} RESOURCE_LOCK xpointer
+      ENVIRONMENT_MODIFICATION "GLIMMERBOX_POINTER_LOCK=set:held")
+    glimmerbox_test_group(alone M_ALONE_TESTS TIMEOUT 600 ${resources} RUN_SERIAL TRUE
+      ENVIRONMENT_MODIFICATION "GLIMMERBOX_POINTER_LOCK=set:none")
+    glimmerbox_test_group(long M_LONG_TESTS TIMEOUT 900 ${resources}
+      ENVIRONMENT_MODIFICATION "GLIMMERBOX_POINTER_LOCK=set:none")
+    glimmerbox_test_group(gl M_GL_TESTS ${properties} ENVIRONMENT_MODIFICATION "GLIMMERBOX_POINTER_LOCK=set:none")
     set(others_filter "*")
     if(excluded)
       list(JOIN excluded ":" excluded_filter)
       set(others_filter "-${excluded_filter}")
     endif()
     gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "${others_filter}"
+      TEST_LIST ${name}_other_tests
       PROPERTIES ${properties} ENVIRONMENT_MODIFICATION "GLIMMERBOX_POINTER_LOCK=set:none")
+    list(APPEND gl_free_lists ${name}_other_tests)
+    # The discovery's PROPERTIES take one value per property, so GDK's GL is
+    # switched off by a test file of our own that ctest reads after those of
+    # the discovery.
+    set(gl_off "${CMAKE_CURRENT_BINARY_DIR}/${name}_tests_gl_off.cmake")
+    file(WRITE "${gl_off}" "")
+    foreach(list_name IN LISTS gl_free_lists)
+      file(APPEND "${gl_off}" "foreach(test IN LISTS ${list_name})\n"
+        "  set_tests_properties(\"\${test}\" PROPERTIES ENVIRONMENT "
+        "\"${resources_variable};GDK_GL=disable\")\n"
+        "endforeach()\n")
+    endforeach()
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${gl_off}")
   endif()
 endfunction()

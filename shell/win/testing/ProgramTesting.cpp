@@ -358,6 +358,9 @@ GSubprocess* SpawnProgram(const std::string& program, const std::vector<std::str
                           const std::vector<std::pair<std::string, std::string>>& environment,
                           const std::string& stdoutPath, const std::string& stderrPath) {
     GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE);
+    // The test process keeps GDK's GL off (it opens and closes displays); the
+    // program draws with the machine's GL as it does for its users.
+    g_subprocess_launcher_unsetenv(launcher, "GDK_GL");
     for (const auto& [name, value] : environment)
         g_subprocess_launcher_setenv(launcher, name.c_str(), value.c_str(), TRUE);
     g_subprocess_launcher_unsetenv(launcher, "WAYLAND_DISPLAY");
