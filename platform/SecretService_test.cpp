@@ -12,6 +12,7 @@ using platform::LookUpSecret;
 using platform::SecretAnswer;
 using platform::StoreSecret;
 using platform::testing::HandedToPrivateKeyring;
+using platform::testing::EndPrivateKeyring;
 using platform::testing::SignalPrivateKeyring;
 
 // Our items in a Secret Service of the test's own: absent until stored, kept
@@ -49,7 +50,7 @@ TEST(SecretServiceTest, KeepsOneSecretPerPlace) {
     EXPECT_EQ(LookUpSecret("/home/a/data", secret), SecretAnswer::Found);
     EXPECT_EQ(secret, "second secret");
 
-    ASSERT_TRUE(SignalPrivateKeyring(SIGTERM));
+    ASSERT_TRUE(EndPrivateKeyring());
     EXPECT_EQ(LookUpSecret("/home/a/data", secret), SecretAnswer::Unavailable);
     EXPECT_FALSE(StoreSecret("/home/a/data", "label", "third"));
 }

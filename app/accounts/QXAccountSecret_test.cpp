@@ -189,7 +189,7 @@ TEST_F(QXAccountSecretTest, TheSecretServiceKeepsTheSecret) {
     SetAccountSecretStore(MakeSessionSecretStore());
     EXPECT_EQ(TokenAfterRestart(L"kept"), L"token of kept");
 
-    ASSERT_TRUE(platform::testing::SignalPrivateKeyring(SIGTERM));
+    ASSERT_TRUE(platform::testing::EndPrivateKeyring());
     SetAccountSecretStore(MakeSessionSecretStore());
     EXPECT_EQ(TokenAfterRestart(L"kept"), L"<none>");
     EXPECT_EQ(SaveWithToken(L"later"), QXResult::Failed);

@@ -65,6 +65,46 @@ void End(pid_t& child) {
     child = -1;
 }
 
+// A new connection to the bus at `address`; null when there is none.
+GDBusConnection* ConnectTo(const char* address) {
+    GError* error = nullptr;
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+        address,
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    g_clear_error(&error);
+    return bus;
+}
+
+// Waits up to a minute until the Secret Service's name has an owner on the
+// bus at `address` (`present`) or has none; true when it came to that.
+bool WaitForSecretService(const char* address, bool present) {
+    GDBusConnection* bus = ConnectTo(address);
+    if (!bus)
+        return false;
+    bool reached = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!reached && std::chrono::steady_clock::now() < deadline) {
+        GError* error = nullptr;
+        GVariant* owned = g_dbus_connection_call_sync(
+            bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+            g_variant_new("(s)", "org.freedesktop.secrets"), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
+            5000, nullptr, &error);
+        g_clear_error(&error);
+        if (owned) {
+            gboolean has = FALSE;
+            g_variant_get(owned, "(b)", &has);
+            g_variant_unref(owned);
+            reached = (has != FALSE) == present;
+        }
+        if (!reached)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    g_object_unref(bus);
+    return reached;
+}
+
 } // namespace
 
 PrivateKeyring::PrivateKeyring() {
@@ -140,33 +180,7 @@ bool PrivateKeyring::StartService() {
     close(password[1]);
     if (m_service <= 0 || !given)
         return false;
-    GError* error = nullptr;
-    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-        m_address.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    if (!bus) {
-        g_clear_error(&error);
-        return false;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!m_serving && std::chrono::steady_clock::now() < deadline) {
-        GVariant* owned = g_dbus_connection_call_sync(
-            bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-            g_variant_new("(s)", "org.freedesktop.secrets"), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
-            5000, nullptr, &error);
-        g_clear_error(&error);
-        if (owned) {
-            gboolean has = FALSE;
-            g_variant_get(owned, "(b)", &has);
-            g_variant_unref(owned);
-            m_serving = has;
-        }
-        if (!m_serving)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    g_object_unref(bus);
+    m_serving = WaitForSecretService(m_address.c_str(), true);
     return m_serving;
 }
 
@@ -213,6 +227,12 @@ bool HandedToPrivateKeyring() {
 bool SignalPrivateKeyring(int signal) {
     const char* pid = std::getenv(kChildMark);
     return pid && kill(static_cast<pid_t>(std::atoi(pid)), signal) == 0;
+}
+
+bool EndPrivateKeyring() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    return address && SignalPrivateKeyring(SIGTERM) && SignalPrivateKeyring(SIGCONT) &&
+           WaitForSecretService(address, false);
 }
 
 } // namespace platform::testing

@@ -26,6 +26,13 @@ bool HandedToPrivateKeyring();
 // SIGCONT brings it back, SIGTERM ends it). False outside such a child.
 bool SignalPrivateKeyring(int signal);
 
+// In the child: ends the keyring daemon and waits (up to a minute) until
+// its Secret Service is gone from the bus, so what the test asks next meets
+// no keyring; a daemon that still answers after a signal would otherwise
+// be asked on a loaded machine. False outside such a child, or when the
+// service stays.
+bool EndPrivateKeyring();
+
 class PrivateKeyring {
 public:
     PrivateKeyring();
