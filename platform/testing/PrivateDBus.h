@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/core/testing/TemporaryFolder.h"
+#include "platform/testing/TestChild.h"
 
 #include <gio/gio.h>
 
@@ -14,7 +15,8 @@ namespace platform::testing {
 
 // A D-Bus bus of the test's own (a dbus-daemon with no service folders, so
 // nothing is started on demand), reached only through explicit connections:
-// never the user's session bus or the system bus.
+// never the user's session bus or the system bus. It ends with the test's
+// thread, also when the test aborts.
 class PrivateDBus {
 public:
     PrivateDBus() {
@@ -30,8 +32,10 @@ public:
                "</policy></busconfig>\n";
         GError* error = nullptr;
         const std::string configArgument = "--config-file=" + config.string();
-        m_daemon = g_subprocess_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE, &error, "dbus-daemon",
-                                    configArgument.c_str(), "--nofork", "--print-address=1", nullptr);
+        GSubprocessLauncher* launcher = NewTestChildLauncher(G_SUBPROCESS_FLAGS_STDOUT_PIPE);
+        m_daemon = g_subprocess_launcher_spawn(launcher, &error, "dbus-daemon", configArgument.c_str(),
+                                               "--nofork", "--print-address=1", nullptr);
+        g_object_unref(launcher);
         if (!m_daemon) {
             ADD_FAILURE() << "dbus-daemon: " << (error ? error->message : "?");
             if (error)

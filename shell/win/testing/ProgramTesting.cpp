@@ -1,6 +1,7 @@
 #include "shell/win/testing/ProgramTesting.h"
 
 #include "platform/ActivationChannel.h"
+#include "platform/testing/TestChild.h"
 #include "shell/win/QXWinMFCActionRequests.h"
 
 #include <opencv2/imgcodecs.hpp>
@@ -39,8 +40,10 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
 PrivateXServer::PrivateXServer(const Options& options) {
     GError* error = nullptr;
     const std::string screen = std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
-    m_server = g_subprocess_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE, &error, "Xvfb", "-displayfd", "1", "-screen",
-                                "0", screen.c_str(), "-nolisten", "tcp", "-noreset", nullptr);
+    GSubprocessLauncher* launcher = platform::testing::NewTestChildLauncher(G_SUBPROCESS_FLAGS_STDOUT_PIPE);
+    m_server = g_subprocess_launcher_spawn(launcher, &error, "Xvfb", "-displayfd", "1", "-screen", "0",
+                                           screen.c_str(), "-nolisten", "tcp", "-noreset", nullptr);
+    g_object_unref(launcher);
     if (!m_server) {
         ADD_FAILURE() << "Xvfb: " << (error ? error->message : "?");
         g_clear_error(&error);
@@ -76,7 +79,7 @@ PrivateWindowManager::PrivateWindowManager(const PrivateXServer& server) {
     Display* display = server.Connection();
     if (!display)
         return;
-    GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE);
+    GSubprocessLauncher* launcher = platform::testing::NewTestChildLauncher(G_SUBPROCESS_FLAGS_NONE);
     g_subprocess_launcher_setenv(launcher, "DISPLAY", server.Name().c_str(), TRUE);
     g_subprocess_launcher_unsetenv(launcher, "WAYLAND_DISPLAY");
     GError* error = nullptr;
