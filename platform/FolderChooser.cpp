@@ -1,6 +1,7 @@
 #include "platform/FolderChooser.h"
 
 #include "platform/ActiveWindow.h"
+#include "platform/ModalDialogs.h"
 
 #include <gtk/gtk.h>
 
@@ -46,7 +47,7 @@ bool ChooseFolderPath(const std::string& startFolder, std::string& chosen) {
     if (IsFolder(startFolder.c_str()))
         gtk_file_chooser_set_current_folder(chooser, startFolder.c_str());
     bool ok = false;
-    if (gtk_dialog_run(GTK_DIALOG(dialog)) == kSelectResponse) {
+    if (RunModalDialog(GTK_DIALOG(dialog), "the folder chooser") == kSelectResponse) {
         char* path = gtk_file_chooser_get_filename(chooser);
         if (path) {
             chosen = path;

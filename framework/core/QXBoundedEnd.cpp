@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -57,6 +58,46 @@ bool LookAt(pid_t thread, ThreadActivity& activity) {
         return false;
     activity.ranNs = std::strtoull(text, nullptr, 10);
     return true;
+}
+
+std::atomic<const char*> g_endThreadNote{nullptr};
+
+// What the end thread waits in, from the system call the kernel says it is
+// in: for the message of an end cut short.
+std::string EndThreadWait(pid_t thread) {
+    if (thread <= 0)
+        return "the UI thread waits";
+    const std::string path = "/proc/self/task/" + std::to_string(thread) + "/syscall";
+    char text[256];
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ssize_t n = fd >= 0 ? ::read(fd, text, sizeof text - 1) : -1;
+    if (fd >= 0)
+        ::close(fd);
+    if (n <= 0)
+        return "the UI thread waits";
+    text[n] = 0;
+    if (std::strncmp(text, "running", 7) == 0)
+        return "the UI thread is at work";
+    switch (std::strtol(text, nullptr, 10)) {
+    case SYS_futex:
+        return "the UI thread waits on another thread: a worker that does not finish, or its lock";
+    case SYS_poll:
+    case SYS_ppoll:
+        return "the UI thread waits in a main loop of its own";
+    case SYS_read:
+    case SYS_pread64:
+    case SYS_openat:
+    case SYS_newfstatat:
+    case SYS_statx:
+    case SYS_getdents64:
+    case SYS_close:
+        return "the UI thread waits in a file operation that does not return";
+    case SYS_wait4:
+    case SYS_waitid:
+        return "the UI thread waits for a process to end";
+    default:
+        return "the UI thread waits in system call " + std::to_string(std::strtol(text, nullptr, 10));
+    }
 }
 
 // Says why on stderr with one write: a worker that hangs may hold the lock
@@ -206,10 +247,12 @@ void QXBoundedEnd::Watch() {
 void QXBoundedEnd::CutTheEndShort(std::chrono::milliseconds waited) {
     m_cutShort.store(true);
     const std::string after = std::to_string(waited.count()) + " ms";
-    Say("glimmerbox: the end did not get through in " + after +
-        " (something waits on a worker that does not finish); the settings are saved and the program ends "
-        "now\n");
-    TraceLifecycle("end cut short after " + after);
+    const char* note = QXEndThreadNote::Current();
+    const std::string where =
+        note ? std::string("the UI thread is in ") + note : EndThreadWait(m_options.endThread);
+    Say("glimmerbox: the end did not get through in " + after + " (" + where +
+        "); the settings are saved and the program ends now\n");
+    TraceLifecycle("end cut short after " + after + ": " + where);
     // What changed since the first save (the UI thread may have gone on
     // meanwhile) is written too; a save still under way is waited for up to
     // the save limit, after which the file is the one saved before (each
@@ -224,4 +267,14 @@ void QXBoundedEnd::CutTheEndShort(std::chrono::milliseconds waited) {
     }
     TraceLifecycle("ended with _exit");
     m_options.exit(m_status.load());
+}
+
+QXEndThreadNote::QXEndThreadNote(const char* what) noexcept : m_previous(g_endThreadNote.exchange(what)) {}
+
+QXEndThreadNote::~QXEndThreadNote() {
+    g_endThreadNote.store(m_previous);
+}
+
+const char* QXEndThreadNote::Current() noexcept {
+    return g_endThreadNote.load();
 }

@@ -117,3 +117,21 @@ private:
     std::atomic<int> m_status{0};
     std::thread m_watch;
 };
+
+// Names, for as long as it lives, what the thread that does the end is in
+// while it may wait for the user or the desktop (a modal dialog's loop of
+// its own): an end cut short says so. `what` outlives the note (a literal);
+// notes nest on that one thread.
+class QXEndThreadNote {
+public:
+    explicit QXEndThreadNote(const char* what) noexcept;
+    ~QXEndThreadNote();
+    QXEndThreadNote(const QXEndThreadNote&) = delete;
+    QXEndThreadNote& operator=(const QXEndThreadNote&) = delete;
+
+    // The innermost note in force, or null.
+    static const char* Current() noexcept;
+
+private:
+    const char* m_previous;
+};

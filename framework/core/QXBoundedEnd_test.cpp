@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -325,6 +326,41 @@ TEST(QXBoundedEndDeathTest, EndsTheProcessWhileTheEndWaitsOnAWorkerForEver) {
         },
         ::testing::ExitedWithCode(3), "the end did not get through in");
     EXPECT_EQ(read(), "saved2");
+}
+
+// An end cut short says what its thread was in: what a note in force
+// names (a modal dialog's loop), else the wait the kernel says it is in.
+TEST(QXBoundedEndDeathTest, SaysWhatTheEndThreadWasInWhenItCutsTheEndShort) {
+    struct Case {
+        const char* note;
+        const char* said;
+    } cases[] = {
+        {nullptr, "the UI thread waits on another thread"},
+        {"the folder chooser", "the UI thread is in the folder chooser"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        EXPECT_EXIT(
+            {
+                ::alarm(60);
+                QXBoundedEnd::Options options;
+                options.limit = 100ms;
+                options.asleep = 50ms;
+                options.endThread = static_cast<pid_t>(::syscall(SYS_gettid));
+                QXBoundedEnd end(std::move(options));
+                std::optional<QXEndThreadNote> note;
+                if (c.note)
+                    note.emplace(c.note);
+                end.RequestEnd();
+                end.EndStart();
+                std::mutex mutex;
+                std::condition_variable never;
+                std::unique_lock lock(mutex);
+                never.wait(lock, [] { return false; }); // a worker that does not finish
+                ::_exit(91);
+            },
+            ::testing::ExitedWithCode(0), c.said);
+    }
 }
 
 } // namespace

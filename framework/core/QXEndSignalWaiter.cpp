@@ -12,8 +12,8 @@
 
 void EndSignalSet(sigset_t& set) noexcept {
     sigemptyset(&set);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGINT);
+    for (int signal : kQXEndSignals)
+        sigaddset(&set, signal);
 }
 
 void BlockEndSignals() noexcept {

@@ -5,19 +5,21 @@
 
 #include <signal.h>
 
-// SIGTERM and SIGINT taken by one thread that does nothing but wait for
-// them. Every other thread of the program blocks both from the start
-// (BlockEndSignals in main, before any thread is made, so every thread made
-// later has them blocked too): the kernel then hands them to no thread that
-// may be in a wait only a fatal signal ends (a read from a share whose
-// server has gone, a vfork), where a handler would never run. They wait in
-// the process's pending set until this object's thread reads them through
-// a signalfd, and `taken` runs there with the signal's number, once per
+// SIGTERM, SIGINT and SIGHUP (a closed terminal, the session's end) taken
+// by one thread that does nothing but wait for them. Every other thread of
+// the program blocks them from the start (BlockEndSignals, before any
+// library's initialiser runs and so before any thread is made: every
+// thread made later has them blocked too): the kernel then hands them to no
+// thread that may be in a wait only a fatal signal ends (a read from a
+// share whose server has gone, a vfork), where a handler would never run.
+// They wait in the process's pending set, also one that came before this
+// object was made, until this object's thread reads them through a
+// signalfd, and `taken` runs there with the signal's number, once per
 // signal. What `taken` does must not wait on any other thread.
 //
 // One at a time in the process (the signals go to whichever reads first).
 // A program started with posix_spawn begins with the mask of the thread
-// that started it: the program gives its children both unblocked
+// that started it: the program gives its children them unblocked
 // (shell/win/ChildSignalMask.h).
 class QXEndSignalWaiter {
 public:
@@ -40,9 +42,13 @@ private:
 // The name of the waiting thread, as the kernel shows it.
 inline constexpr const char* kQXEndSignalThreadName = "end signals";
 
-// Blocks SIGTERM and SIGINT in the calling thread, and so in every thread it
-// makes from now on. main calls it first thing.
+// Blocks the end signals in the calling thread, and so in every thread it
+// makes from now on. The program calls it before any library's initialiser
+// runs (shell/win/main/main.cpp).
 void BlockEndSignals() noexcept;
 
-// The end signals' set, SIGTERM and SIGINT.
+// The end signals: SIGTERM, SIGINT and SIGHUP.
+inline constexpr int kQXEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// The end signals' set.
 void EndSignalSet(sigset_t& set) noexcept;

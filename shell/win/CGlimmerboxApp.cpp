@@ -17,6 +17,7 @@
 #include "platform/Display.h"
 #include "platform/ImportHooks.h"
 #include "platform/MainFrameWindow.h"
+#include "platform/ModalDialogs.h"
 #include "platform/UiThread.h"
 #include "platform/WindowActivation.h"
 #include "shell/win/ApplicationSuspension.h"
@@ -108,6 +109,10 @@ void CGlimmerboxApp::Quit() {
     m_quitRequested = true;
     if (m_loop)
         g_main_loop_quit(m_loop);
+    // A dialog open (the folder chooser) runs a loop of its own, which
+    // would hold the end until the user answered it: it is answered as if
+    // closed, and its caller goes on to the main loop, which ends.
+    EndModalDialogs();
 }
 
 bool CGlimmerboxApp::InitInstance(int& argc, char**& argv) {

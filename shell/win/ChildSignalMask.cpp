@@ -36,8 +36,12 @@ int SpawnUnblocked(Spawn real, pid_t* pid, const char* path, const posix_spawn_f
         posix_spawnattr_getsigmask(&attributes, &mask);
     else
         pthread_sigmask(SIG_BLOCK, nullptr, &mask);
-    sigdelset(&mask, SIGTERM);
-    sigdelset(&mask, SIGINT);
+    sigset_t ends;
+    EndSignalSet(ends);
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (sigismember(&ends, signal) == 1)
+            sigdelset(&mask, signal);
+    }
     posix_spawnattr_setsigmask(&attributes, &mask);
     posix_spawnattr_setflags(&attributes, short(flags | POSIX_SPAWN_SETSIGMASK));
     return real(pid, path, actions, &attributes, argv, envp);

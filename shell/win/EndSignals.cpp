@@ -19,15 +19,13 @@
 
 namespace {
 
-constexpr int kSignals[] = {SIGTERM, SIGINT};
-
 // What the handler reaches: lock-free atomics only.
 std::atomic<QXBoundedEnd*> g_end{nullptr};
 std::atomic<int> g_wakeFd{-1};
 static_assert(std::atomic<QXBoundedEnd*>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
 int g_pipe[2] = {-1, -1};
-struct sigaction g_previous[std::size(kSignals)];
+struct sigaction g_previous[std::size(kQXEndSignals)];
 sigset_t g_previousMask;
 
 // On the waiter's thread, or in the handler: only async-signal-safe calls,
@@ -100,8 +98,8 @@ EndSignals::EndSignals(QXBoundedEnd& end, std::function<void()> onSignal) : m_on
     action.sa_handler = OnEndSignal;
     sigfillset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < std::size(kSignals); ++i)
-        sigaction(kSignals[i], &action, &g_previous[i]);
+    for (std::size_t i = 0; i < std::size(kQXEndSignals); ++i)
+        sigaction(kQXEndSignals[i], &action, &g_previous[i]);
     pthread_sigmask(SIG_SETMASK, nullptr, &g_previousMask);
     try {
         m_waiter = std::make_unique<QXEndSignalWaiter>([](int) { TakeEndSignal(); });
@@ -115,8 +113,8 @@ EndSignals::EndSignals(QXBoundedEnd& end, std::function<void()> onSignal) : m_on
 EndSignals::~EndSignals() {
     DebugAssertUiThread("~EndSignals");
     m_waiter.reset();
-    for (std::size_t i = 0; i < std::size(kSignals); ++i)
-        sigaction(kSignals[i], &g_previous[i], nullptr);
+    for (std::size_t i = 0; i < std::size(kQXEndSignals); ++i)
+        sigaction(kQXEndSignals[i], &g_previous[i], nullptr);
     g_end.store(nullptr);
     g_wakeFd.store(-1);
     pthread_sigmask(SIG_SETMASK, &g_previousMask, nullptr);

@@ -6,8 +6,9 @@
 class QXBoundedEnd;
 class QXEndSignalWaiter;
 
-// SIGTERM and SIGINT while the program runs. Both are blocked in every
-// thread from the start (BlockEndSignals in main) and taken by a thread of
+// SIGTERM, SIGINT and SIGHUP while the program runs. They are blocked in
+// every thread from the start (BlockEndSignals, before the libraries'
+// initialisers; shell/win/main/main.cpp) and taken by a thread of
 // their own (QXEndSignalWaiter), which tells the bounded end that an end is
 // asked for, so its clock starts at the signal whatever the UI thread does
 // (waiting on a worker, or in a read that only a fatal signal ends); then it

@@ -1,6 +1,7 @@
 #include "shell/win/EndSignals.h"
 
 #include "framework/core/QXBoundedEnd.h"
+#include "framework/core/QXEndSignalWaiter.h"
 #include "platform/testing/MainLoopFixture.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <thread>
@@ -35,16 +37,16 @@ protected:
         struct sigaction counting {};
         counting.sa_handler = CountSignal;
         sigemptyset(&counting.sa_mask);
-        for (int signal : {SIGTERM, SIGINT})
-            sigaction(signal, &counting, &m_previous[signal == SIGINT]);
+        for (std::size_t i = 0; i < std::size(kQXEndSignals); ++i)
+            sigaction(kQXEndSignals[i], &counting, &m_previous[i]);
     }
     void TearDown() override {
-        for (int signal : {SIGTERM, SIGINT})
-            sigaction(signal, &m_previous[signal == SIGINT], nullptr);
+        for (std::size_t i = 0; i < std::size(kQXEndSignals); ++i)
+            sigaction(kQXEndSignals[i], &m_previous[i], nullptr);
         MainLoopFixture::TearDown();
     }
 
-    struct sigaction m_previous[2]{};
+    struct sigaction m_previous[std::size(kQXEndSignals)]{};
 };
 
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
@@ -72,7 +74,7 @@ char ThreadState(pid_t thread) {
 // the main loop; once the object has gone, the handler the process had
 // before is back.
 TEST_F(EndSignalsTest, ASignalAsksTheEndAtOnceAndQuitsOnTheMainLoop) {
-    for (int signal : {SIGTERM, SIGINT}) {
+    for (int signal : kQXEndSignals) {
         SCOPED_TRACE(signal);
         std::atomic<int> saves{0};
         QXBoundedEnd end(QXBoundedEnd::Options{

@@ -1,6 +1,8 @@
 #include "shell/win/PopupMenuTracking.h"
 
+#include "framework/core/QXBoundedEnd.h"
 #include "framework/core/QXUiThread.h"
+#include "platform/ModalDialogs.h"
 #include "shell/win/HookForMenuToOwnerDrawMenu.h"
 #include "shell/win/PopupMenuFromTree.h"
 
@@ -101,8 +103,11 @@ int TrackPopupMenu(GtkMenu* menu, GdkWindow* window, const PopupMenuPlacement& p
     gdk_event_free(trigger);
 
     // Without its grab the toolkit gives up on the menu and never closes it.
-    if (gtk_widget_get_visible(GTK_WIDGET(menu)))
+    // Once the program ends, a menu is closed as soon as it is open.
+    if (gtk_widget_get_visible(GTK_WIDGET(menu)) && !ModalDialogsEnded()) {
+        QXEndThreadNote note("a pop-up menu");
         g_main_loop_run(tracking.loop);
+    }
     if (gtk_widget_get_visible(GTK_WIDGET(menu)))
         gtk_menu_popdown(menu);
     for (auto& [widget, handler] : handlers) {

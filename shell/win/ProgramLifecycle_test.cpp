@@ -336,8 +336,8 @@ std::vector<fs::path> ChildrenOf(pid_t parent) {
     return children;
 }
 
-// Every thread of the program, from its start on, blocks SIGTERM and
-// SIGINT, and one of its own takes them: the kernel hands them to no thread
+// Every thread of the program, from its start on, blocks SIGTERM, SIGINT
+// and SIGHUP, and one of its own takes them: the kernel hands them to no thread
 // that may wait where only a fatal signal ends the wait. The processes it
 // starts (the web engine's) block neither.
 TEST_F(ProgramLifecycle, EveryThreadLeavesTheEndSignalsToOneOfItsOwnAndItsChildrenTakeThem) {
@@ -356,14 +356,16 @@ TEST_F(ProgramLifecycle, EveryThreadLeavesTheEndSignalsToOneOfItsOwnAndItsChildr
         if (thread.name.empty())
             continue; // gone meanwhile
         waiters += thread.name == kQXEndSignalThreadName;
-        if (!Blocks(thread, SIGTERM) || !Blocks(thread, SIGINT))
+        if (!Blocks(thread, SIGTERM) || !Blocks(thread, SIGINT) || !Blocks(thread, SIGHUP))
             unblocked.push_back(thread.name + " " + entry.path().filename().string());
     }
-    EXPECT_EQ(unblocked, std::vector<std::string>{}) << "threads that take SIGTERM or SIGINT themselves";
+    EXPECT_EQ(unblocked, std::vector<std::string>{})
+        << "threads that take SIGTERM, SIGINT or SIGHUP themselves";
     EXPECT_EQ(waiters, 1);
     for (const fs::path& child : children) {
         const Task process = ReadTask(child);
-        EXPECT_FALSE(Blocks(process, SIGTERM) || Blocks(process, SIGINT)) << process.name;
+        EXPECT_FALSE(Blocks(process, SIGTERM) || Blocks(process, SIGINT) || Blocks(process, SIGHUP))
+            << process.name;
     }
     g_subprocess_send_signal(program, SIGTERM);
     EXPECT_EQ(ExitStatus(program), 0) << Log("masks");
