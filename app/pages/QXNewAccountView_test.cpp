@@ -208,7 +208,6 @@ TEST_F(SignInPageTest, ASignInHostOutOfReachShowsTheErrorPageAndTryAgainGoesOnOn
     };
     std::shared_ptr<IQXPreferenceService> preferences;
     ASSERT_EQ(GetPreferenceService(preferences), QXResult::Ok);
-    ASSERT_EQ(preferences->SetInteger(L"vantile.httpClient.requestTimeoutSeconds", 8), QXResult::Ok);
     ShowHome();
     const auto failed = [&] { return ShowsFailure(); };
     for (const Case& c : cases) {
@@ -220,9 +219,12 @@ TEST_F(SignInPageTest, ASignInHostOutOfReachShowsTheErrorPageAndTryAgainGoesOnOn
         }
         SetPreference(std::wstring(L"glimmerBox.oauth.host.") + c.role, gate.Host());
         // A refusing host is never left to the page's timeout, however slow
-        // the machine; the silent one is cut by it.
+        // the machine; the silent one is cut by it, or by the request's own
+        // timeout when the program asks it first. Only the host out of reach
+        // is asked until it answers, so nothing else meets these.
         ASSERT_EQ(preferences->SetInteger(L"glimmerBox.signIn.pageTimeoutSeconds", c.silent ? 3 : 20),
                   QXResult::Ok);
+        ASSERT_EQ(preferences->SetInteger(L"vantile.httpClient.requestTimeoutSeconds", 4), QXResult::Ok);
         const std::wstring name = DisplayNameOf(c.site);
         const std::wstring signIn = L"NewAccount(" + std::wstring(c.site) + L")";
 
@@ -258,13 +260,17 @@ TEST_F(SignInPageTest, ASignInHostOutOfReachShowsTheErrorPageAndTryAgainGoesOnOn
             }
             // The host comes up at the same address; the sign-in goes on from
             // the start.
+            // From here on the provider answers (a server of its own, which a
+            // loaded machine slows down): its requests and pages get the
+            // time such a machine needs, not the short limits above.
             gate.ForwardTo(provider.Port());
-            ASSERT_EQ(preferences->SetInteger(L"glimmerBox.signIn.pageTimeoutSeconds", 20), QXResult::Ok);
+            ASSERT_EQ(preferences->SetInteger(L"glimmerBox.signIn.pageTimeoutSeconds", 60), QXResult::Ok);
+            ASSERT_EQ(preferences->SetInteger(L"vantile.httpClient.requestTimeoutSeconds", 60), QXResult::Ok);
             const std::size_t before = BrowserRequestsTo(c.next);
             ASSERT_TRUE(Click(*page, L"#sign-in-retry"));
-            ASSERT_TRUE(RunUntil([&] { return BrowserRequestsTo(c.next) > before; }, 60s)) << N(Stack());
+            ASSERT_TRUE(RunUntil([&] { return BrowserRequestsTo(c.next) > before; }, 120s)) << N(Stack());
             EXPECT_EQ(Stack(), L"Home > " + signIn);
-            EXPECT_TRUE(RunUntilPageAnswers([&] { return !failed(); }, 30s));
+            EXPECT_TRUE(RunUntilPageAnswers([&] { return !failed(); }, 120s));
         }
         ASSERT_EQ(world->views->ReturnRootView(), QXResult::Ok);
         oauthtest::PointSignInHostsAt(
