@@ -39,22 +39,34 @@ std::string Signature() {
     return std::string("\x89PNG\r\n\x1A\n", 8);
 }
 
-// An 8-bit RGB header of `width` x `height`.
-std::string Header(std::uint32_t width, std::uint32_t height) {
-    return Chunk("IHDR", BigEndian(width) + BigEndian(height) + std::string("\x08\x02\0\0\0", 5));
+// An 8-bit RGB header of `width` x `height`, interlaced or not.
+std::string Header(std::uint32_t width, std::uint32_t height, bool interlaced = false) {
+    return Chunk("IHDR", BigEndian(width) + BigEndian(height) + std::string("\x08\x02\0\0", 4) +
+                             std::string(1, interlaced ? '\1' : '\0'));
 }
 
-// Rows of noise (no filter), which deflate cannot shrink.
-std::string NoiseRows(int width, int height) {
+// Rows of noise (no filter), which deflate cannot shrink; of an interlaced
+// picture, the rows of the seven passes of Adam7.
+std::string NoiseRows(int width, int height, bool interlaced = false) {
     std::string rows;
     std::uint32_t value = 12345;
-    for (int y = 0; y < height; ++y) {
+    const auto row = [&](int pixels) {
         rows += '\0';
-        for (int i = 0; i < width * 3; ++i) {
+        for (int i = 0; i < pixels * 3; ++i) {
             value = value * 1103515245u + 12345u;
             rows += static_cast<char>(value >> 24);
         }
+    };
+    if (!interlaced) {
+        for (int y = 0; y < height; ++y)
+            row(width);
+        return rows;
     }
+    static constexpr int kStartX[] = {0, 4, 0, 2, 0, 1, 0}, kStepX[] = {8, 8, 4, 4, 2, 2, 1};
+    static constexpr int kStartY[] = {0, 0, 4, 0, 2, 0, 1}, kStepY[] = {8, 8, 8, 4, 4, 2, 2};
+    for (int pass = 0; pass < 7; ++pass)
+        for (int y = kStartY[pass]; y < height && kStartX[pass] < width; y += kStepY[pass])
+            row((width - kStartX[pass] + kStepX[pass] - 1) / kStepX[pass]);
     return rows;
 }
 
@@ -149,37 +161,36 @@ std::vector<RoadResult> DecodeOnEveryRoad(const std::string& file) {
 // more than that PNG and a few blocks: nothing past the last row is
 // inflated (libpng's end of the read would inflate it all, some 1,000
 // bytes for every byte). The same with the stream in IDAT chunks of 32 KiB,
-// each passed over by its header.
+// each passed over by its header, and for an interlaced picture, whose last
+// row is that of its last pass.
 TEST(PixbufDecoderPngBounds, ImageDataRunningOnPastTheLastRowIsNotRead) {
     QXTestFolder folder;
-    const std::string rows = NoiseRows(640, 480);
-    const std::string plain =
-        Signature() + Header(640, 480) + Chunk("IDAT", Deflated(rows, 0)) + Chunk("IEND", "");
-    const std::string stream = Deflated(rows, std::uint64_t{384} << 20);
-    ASSERT_GT(stream.size(), Deflated(rows, 0).size() + 5 * kBlock);
-    const std::string plainFile = folder.Write("plain.png", plain).GetPath().native();
-    const std::vector<RoadResult> ordinary = DecodeOnEveryRoad(plainFile);
-    struct Case {
-        const char* what;
-        std::string imageData;
-    };
-    const Case cases[] = {
-        {"one IDAT chunk", Chunk("IDAT", stream)},
-        {"IDAT chunks of 32 KiB", ImageDataChunks(stream, 32 * 1024)},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string file =
-            folder.Write("long.png", Signature() + Header(640, 480) + c.imageData + Chunk("IEND", ""))
-                .GetPath()
-                .native();
-        const std::vector<RoadResult> results = DecodeOnEveryRoad(file);
-        for (std::size_t road = 0; road < results.size(); ++road) {
-            SCOPED_TRACE(results[road].road);
-            ASSERT_EQ(ordinary[road].outcome, QXWorkOutcome::Done);
-            EXPECT_EQ(results[road].outcome, QXWorkOutcome::Done);
-            EXPECT_TRUE(results[road].rgb == ordinary[road].rgb) << "the pixels of the PNG without the zeros";
-            EXPECT_LE(results[road].read, plain.size() + 3 * kBlock) << "bytes read";
+    for (const bool interlaced : {false, true}) {
+        SCOPED_TRACE(interlaced ? "interlaced" : "not interlaced");
+        const std::string start = Signature() + Header(640, 480, interlaced);
+        const std::string rows = NoiseRows(640, 480, interlaced);
+        const std::string plain = start + Chunk("IDAT", Deflated(rows, 0)) + Chunk("IEND", "");
+        const std::string stream = Deflated(rows, std::uint64_t{384} << 20);
+        ASSERT_GT(stream.size(), Deflated(rows, 0).size() + 5 * kBlock);
+        const std::vector<RoadResult> ordinary =
+            DecodeOnEveryRoad(folder.Write("plain.png", plain).GetPath().native());
+        const std::pair<const char*, std::string> cases[] = {
+            {"one IDAT chunk", Chunk("IDAT", stream)},
+            {"IDAT chunks of 32 KiB", ImageDataChunks(stream, 32 * 1024)},
+        };
+        for (const auto& [what, imageData] : cases) {
+            SCOPED_TRACE(what);
+            const std::string file =
+                folder.Write("long.png", start + imageData + Chunk("IEND", "")).GetPath().native();
+            const std::vector<RoadResult> results = DecodeOnEveryRoad(file);
+            for (std::size_t road = 0; road < results.size(); ++road) {
+                SCOPED_TRACE(results[road].road);
+                ASSERT_EQ(ordinary[road].outcome, QXWorkOutcome::Done);
+                EXPECT_EQ(results[road].outcome, QXWorkOutcome::Done);
+                EXPECT_TRUE(results[road].rgb == ordinary[road].rgb)
+                    << "the pixels of the PNG without the zeros";
+                EXPECT_LE(results[road].read, plain.size() + 3 * kBlock) << "bytes read";
+            }
         }
     }
 }
