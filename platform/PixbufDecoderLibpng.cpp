@@ -2,13 +2,14 @@
 // the caller's picture (platform/PixbufDecoder.h).
 //
 // libpng reads through ReadFromBlocks, which hands it the file's chunks as
-// it walks them: those it needs (header, palette, transparency, image data,
-// end, and any critical chunk, which libpng refuses when it does not know
-// it) whole, and the others not at all: their bytes are passed over without
-// being read, so texts and an animation's frames cost the reading of their
-// headers. libpng's errors end the decode through its own jump (the two
-// functions that set it hold nothing that needs destroying), its warnings
-// are dropped: nothing reaches stderr.
+// it walks them, up to the last row: those it needs (header, palette,
+// transparency, image data, and any critical chunk, which libpng refuses
+// when it does not know it) whole, and the others not at all: their bytes
+// are passed over without being read, so texts and an animation's frames
+// cost the reading of their headers. After the last row the chunks are
+// walked here to IEND (ReadToEnd), libpng given nothing more. libpng's errors end the decode through its own
+// jump (the two functions that set it hold nothing that needs destroying), its warnings are dropped: nothing
+// reaches stderr.
 
 #include "framework/core/QXImageSize.h"
 #include "platform/PixbufDecoderParts.h"
@@ -293,11 +294,14 @@ bool ReadToEnd(PngSource& source) {
             return false;
         }
         if (type == kIEND) {
+            // An IEND holds nothing, and its CRC is then that of its type
+            // alone; one that holds bytes (libpng only warns of it) is
+            // passed over to its CRC.
+            source.Skip(length);
             std::array<std::uint8_t, 4> crc{};
-            // An IEND holds nothing: its CRC is that of its type alone.
-            if (length != 0 || !source.Take(crc.data(), crc.size()))
+            if (!source.Take(crc.data(), crc.size()))
                 return source.shortfall == Shortfall::Limit;
-            if (BigEndian32(crc.data()) != 0xAE426082u) {
+            if (length == 0 && BigEndian32(crc.data()) != 0xAE426082u) {
                 source.shortfall = Shortfall::Failed;
                 return false;
             }
