@@ -2,13 +2,14 @@
 // the caller's picture (platform/PixbufDecoder.h).
 //
 // libpng reads through ReadFromBlocks, which hands it the file's chunks as
-// it walks them: those it needs (header, palette, transparency, image data,
-// end, and any critical chunk, which libpng refuses when it does not know
-// it) whole, and the others not at all: their bytes are passed over without
-// being read, so texts and an animation's frames cost the reading of their
-// headers. libpng's errors end the decode through its own jump (the two
-// functions that set it hold nothing that needs destroying), its warnings
-// are dropped: nothing reaches stderr.
+// it walks them, up to the last row: those it needs (header, palette,
+// transparency, image data, and any critical chunk, which libpng refuses
+// when it does not know it) whole, and the others not at all: their bytes
+// are passed over without being read, so texts and an animation's frames
+// cost the reading of their headers. After the last row the chunks are
+// walked here to IEND (ReadToEnd), libpng given nothing more. libpng's errors end the decode through its own
+// jump (the two functions that set it hold nothing that needs destroying), its warnings are dropped: nothing
+// reaches stderr.
 
 #include "framework/core/QXImageSize.h"
 #include "platform/PixbufDecoderParts.h"
@@ -66,6 +67,11 @@ struct PngSource {
     std::uint64_t imageDataTaken = 0;
     bool skipped = false; // the next block starts after bytes passed over
     Shortfall shortfall = Shortfall::None;
+    // The rows libpng inflates, and how many it has: once it has them all,
+    // it is given no more bytes (see RowsDone).
+    std::uint64_t rowsToInflate = UINT64_MAX, rowsInflated = 0;
+
+    bool RowsInflated() const { return rowsInflated >= rowsToInflate; }
 
     // The file's offset of the next byte to take.
     std::uint64_t Position() const { return blocks->Offset() + next; }
@@ -145,6 +151,10 @@ struct PngSource {
 
 void ReadFromBlocks(png_structp png, png_bytep out, png_size_t length) {
     auto& source = *static_cast<PngSource*>(png_get_io_ptr(png));
+    // After its last row libpng would inflate the rest of the image data
+    // to its end, however long it runs on: it is not given it.
+    if (source.RowsInflated())
+        png_error(png, "the rows are read");
     while (length > 0) {
         if (source.headerLeft > 0) {
             const std::size_t part = std::min(length, source.headerLeft);
@@ -166,6 +176,12 @@ void ReadFromBlocks(png_structp png, png_bytep out, png_size_t length) {
         out += part;
         length -= part;
     }
+}
+
+// Called by libpng for each row it has inflated, after its transforms and
+// before the row is copied out: counts it.
+void RowsDone(png_structp png, png_row_infop, png_bytep) {
+    ++static_cast<PngSource*>(png_get_io_ptr(png))->rowsInflated;
 }
 
 [[noreturn]] void Fail(png_structp png, png_const_charp) {
@@ -244,39 +260,89 @@ bool ReadHeader(png_structp png, png_infop info, PixelOrder order, PngLayout& la
     return true;
 }
 
-// Reads every row of every pass into the picture, then the chunks up to
-// IEND. `rowsDone` tells how far it came. Holds nothing that libpng's jump
-// would have to destroy.
-bool ReadRows(png_structp png, png_infop info, const PngLayout& layout, std::uint8_t* first,
-              std::size_t stride, bool& rowsDone) {
+// Reads every row of every pass into the picture: true when libpng has
+// them all (also when it was then stopped on its way to the image data's
+// end). Holds nothing that libpng's jump would have to destroy.
+bool ReadRows(png_structp png, const PngSource& source, const PngLayout& layout, std::uint8_t* first,
+              std::size_t stride) {
     if (setjmp(png_jmpbuf(png)))
-        return false;
+        return source.RowsInflated();
     for (int pass = 0; pass < layout.passes; ++pass)
         for (png_uint_32 y = 0; y < layout.height; ++y)
             png_read_row(png, first + std::size_t(y) * stride, nullptr);
-    rowsDone = true;
-    png_read_end(png, info);
     return true;
 }
 
+// After the last row: walks the chunks' headers up to IEND and its CRC,
+// passing over what is left of the image data and every other chunk
+// unread. Whatever the image data's stream holds past the last row is no
+// part of the picture, and inflating it could cost a thousand times its
+// bytes. True at IEND, and when the read limit is reached on the way (the
+// rows are whole); false otherwise, with the shortfall set.
+bool ReadToEnd(PngSource& source) {
+    // The header of a chunk libpng was about to take is taken with it.
+    source.headerLeft = 0;
+    source.Skip(source.chunkLeft);
+    source.chunkLeft = 0;
+    for (;;) {
+        std::array<std::uint8_t, 8>& header = source.header;
+        if (!source.Take(header.data(), header.size()))
+            return source.shortfall == Shortfall::Limit;
+        const std::uint32_t length = BigEndian32(header.data()), type = BigEndian32(header.data() + 4);
+        if (length > 0x7FFFFFFFu) {
+            source.shortfall = Shortfall::Failed;
+            return false;
+        }
+        if (type == kIEND) {
+            // An IEND holds nothing, and its CRC is then that of its type
+            // alone; one that holds bytes (libpng only warns of it) is
+            // passed over to its CRC.
+            source.Skip(length);
+            std::array<std::uint8_t, 4> crc{};
+            if (!source.Take(crc.data(), crc.size()))
+                return source.shortfall == Shortfall::Limit;
+            if (length == 0 && BigEndian32(crc.data()) != 0xAE426082u) {
+                source.shortfall = Shortfall::Failed;
+                return false;
+            }
+            return true;
+        }
+        if (type == kIDAT) {
+            if (source.imageDataTaken + 12 + length > source.imageDataLimit)
+                return true; // the limit reached, the rows whole
+            source.imageDataTaken += 12 + length;
+        }
+        source.Skip(std::uint64_t{length} + 4);
+    }
+}
+
 // Whether the image data of the PNG, whose first chunk `source` is in, can
-// hold `needed` bytes of rows, by its chunks' lengths: the first's, and the
-// lengths of the image data chunks after it (their headers only are read).
+// hold `needed` bytes of rows, by what its file holds of its chunks: the
+// first's, and those of the image data chunks after it (their headers only
+// are read), each counted no further than the file's end. Past the chunks
+// looked at one by one, all the rest of the file is taken for image data.
 bool ImageDataCanHold(const PngSource& source, std::uint64_t needed) {
     if (source.headerLeft > 0 || source.chunkLeft < 4)
         return false;
-    std::uint64_t data = source.chunkLeft - 4;
-    std::uint64_t at = source.Position() + source.chunkLeft;
+    const std::uint64_t size = source.blocks->Size();
+    const auto holds = [needed](std::uint64_t data) { return needed <= data * kDeflateMostRatio + 4096; };
+    std::uint64_t at = source.Position();
+    if (at > size)
+        return false;
+    std::uint64_t data = std::min(source.chunkLeft - 4, size - at);
+    at += source.chunkLeft;
     for (int chunk = 0; chunk < kImageDataChunksLookedAt; ++chunk) {
-        if (needed <= data * kDeflateMostRatio + 4096)
+        if (holds(data))
             return true;
         std::uint8_t header[8];
-        if (!source.blocks->ReadAt(at, header, sizeof header) || BigEndian32(header + 4) != kIDAT)
+        if (at > size || !source.blocks->ReadAt(at, header, sizeof header) ||
+            BigEndian32(header + 4) != kIDAT)
             return false;
-        data += BigEndian32(header);
-        at += 12 + std::uint64_t{BigEndian32(header)};
+        const std::uint64_t length = BigEndian32(header);
+        data += std::min(length, size - (at + 8));
+        at += 12 + length;
     }
-    return true; // too many chunks to look at: the rows tell
+    return holds(data + (at < size ? size - at : 0));
 }
 
 } // namespace
@@ -292,6 +358,7 @@ QXWorkOutcome DecodePng(PictureBlocks& blocks, std::uint64_t imageDataLimit, con
     // Checked by the chunk walk above; any other chunk libpng does not
     // know is passed over, not kept.
     png_set_keep_unknown_chunks(reader.Png(), PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_read_user_transform_fn(reader.Png(), RowsDone);
     const auto short_ = [&source] {
         return source.shortfall == Shortfall::Stopped ? QXWorkOutcome::Stopped : QXWorkOutcome::Failed;
     };
@@ -314,13 +381,12 @@ QXWorkOutcome DecodePng(PictureBlocks& blocks, std::uint64_t imageDataLimit, con
     std::uint8_t* first = target.rows(int(layout.width), int(layout.height), stride);
     if (!first || stride < layout.rowBytes)
         return QXWorkOutcome::Failed;
-    bool rowsDone = false;
-    if (!ReadRows(reader.Png(), reader.Info(), layout, first, stride, rowsDone)) {
-        // Every row is there, and the reading stopped at its limit on the
-        // way to IEND: the picture is whole.
-        if (!rowsDone || source.shortfall != Shortfall::Limit)
-            return short_();
-    }
+    // Rows of no pixels are not inflated: a row counts as its filter
+    // byte alone.
+    source.rowsToInflate =
+        PngImageDataBytes(layout.width, layout.height, 0, layout.interlace != PNG_INTERLACE_NONE);
+    if (!ReadRows(reader.Png(), source, layout, first, stride) || !ReadToEnd(source))
+        return short_();
     return blocks.Finish() == PictureBlocks::Step::End ? QXWorkOutcome::Done : QXWorkOutcome::Failed;
 }
 

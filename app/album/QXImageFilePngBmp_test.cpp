@@ -12,6 +12,7 @@
 #include "app/album/testing/QXAlbumTestFiles.h"
 #include "app/album/testing/QXSlowPictures.h"
 #include "app/album/testing/QXThreadReads.h"
+#include "framework/core/QXAbortScope.h"
 #include "framework/core/testing/QXTestFolder.h"
 #include "platform/testing/PictureBytes.h"
 #include "platform/testing/PictureDescriptors.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <string>
 #include <vector>
@@ -92,6 +94,17 @@ std::string AnimatedPng(int width, int height, int frames) {
     return png.substr(0, end) + later + png.substr(end);
 }
 
+// A BMP of the picture's size without a palette, `bits` a pixel, its
+// stored rows `pixels`.
+std::string BmpFile(const cv::Mat& picture, int bits, const std::string& pixels) {
+    return "BM" + LittleEndian(54 + std::uint32_t(pixels.size())) + LittleEndian(0) + LittleEndian(54) +
+           LittleEndian(40) + LittleEndian(std::uint32_t(picture.cols)) +
+           LittleEndian(std::uint32_t(picture.rows)) + LittleEndian(1, 2) +
+           LittleEndian(std::uint32_t(bits), 2) + LittleEndian(0) +
+           LittleEndian(std::uint32_t(pixels.size())) + LittleEndian(2835) + LittleEndian(2835) +
+           LittleEndian(0) + LittleEndian(0) + pixels;
+}
+
 // A 24-bit BMP of the picture, bottom-up.
 std::string Bmp(const cv::Mat& picture) {
     const std::uint32_t row = (std::uint32_t(picture.cols) * 3 + 3) / 4 * 4;
@@ -101,11 +114,34 @@ std::string Bmp(const cv::Mat& picture) {
         line.resize(row, '\0');
         pixels += line;
     }
-    return "BM" + LittleEndian(54 + std::uint32_t(pixels.size())) + LittleEndian(0) + LittleEndian(54) +
-           LittleEndian(40) + LittleEndian(std::uint32_t(picture.cols)) +
-           LittleEndian(std::uint32_t(picture.rows)) + LittleEndian(1, 2) + LittleEndian(24, 2) +
-           LittleEndian(0) + LittleEndian(std::uint32_t(pixels.size())) + LittleEndian(2835) +
-           LittleEndian(2835) + LittleEndian(0) + LittleEndian(0) + pixels;
+    return BmpFile(picture, 24, pixels);
+}
+
+// A 16-bit BMP (five bits each of red, green and blue, bottom-up) of a
+// picture whose samples are 0 or 255, which five bits keep: a layout the
+// program leaves to gdk-pixbuf's loader.
+std::string Bmp16(const cv::Mat& picture) {
+    const std::uint32_t row = (std::uint32_t(picture.cols) * 2 + 3) / 4 * 4;
+    std::string pixels;
+    for (int y = picture.rows - 1; y >= 0; --y) {
+        std::string line;
+        for (int x = 0; x < picture.cols; ++x) {
+            const cv::Vec3b bgr = picture.at<cv::Vec3b>(y, x);
+            line += LittleEndian(std::uint32_t(bgr[2] >> 3) << 10 | std::uint32_t(bgr[1] >> 3) << 5 |
+                                     std::uint32_t(bgr[0] >> 3),
+                                 2);
+        }
+        line.resize(row, '\0');
+        pixels += line;
+    }
+    return BmpFile(picture, 16, pixels);
+}
+
+// Noise of samples 0 or 255.
+cv::Mat StarkNoise(int width, int height, unsigned seed) {
+    cv::Mat picture;
+    cv::threshold(Noise(width, height, seed), picture, 127, 255, cv::THRESH_BINARY);
+    return picture;
 }
 
 bool SamePixels(const cv::Mat& a, const cv::Mat& b) {
@@ -121,11 +157,13 @@ bool SamePixels(const cv::Mat& a, const cv::Mat& b) {
 // its size may read) by its default image; a
 // BMP with 8 MiB after its pixels, and a small BMP and PNG with 256 MiB
 // after theirs; a PNG with 5 MiB of text before its pixels, which are not
-// read.
+// read. A 16-bit BMP, whose rows gdk-pixbuf's loader reads, is fed no
+// further than the read limit of a picture of its size (8 bytes a pixel
+// and 4 MiB), not its 256 MiB tail.
 TEST(QXImageFilePngBmp, PicturesWholeBeforeTheirFilesEndAreShownReadingOnlyThePicture) {
     QXTestFolder folder;
     const cv::Mat first = Noise(400, 300, 0);
-    const cv::Mat photo = Noise(640, 480, 7), small = Noise(100, 100, 3);
+    const cv::Mat photo = Noise(640, 480, 7), small = Noise(100, 100, 3), stark = StarkNoise(100, 100, 5);
     const std::string text = Chunk("tEXt", "Comment" + std::string(1, '\0') + std::string(5 << 20, 't'));
     struct Case {
         const char* what;
@@ -142,6 +180,7 @@ TEST(QXImageFilePngBmp, PicturesWholeBeforeTheirFilesEndAreShownReadingOnlyThePi
         {"a BMP with 8 MiB after its pixels", "tail.bmp", Bmp(photo), 8 << 20, photo, Bmp(photo).size()},
         {"a small BMP with 256 MiB after its pixels", "small.bmp", Bmp(small), 256 << 20, small, Bmp(small).size()},
         {"a small PNG with 256 MiB after its end", "small.png", smallPng, 256 << 20, small, smallPng.size()},
+        {"a 16-bit BMP with 256 MiB after its pixels", "small16.bmp", Bmp16(stark), 256 << 20, stark, 100 * 100 * 8 + (4 << 20)},
         {"a PNG with 5 MiB of text before its pixels", "text.png", WithChunksAfterHeader(smallPng, text), 0, small, smallPng.size() + 64},
     };
     // clang-format on
@@ -192,5 +231,28 @@ TEST(QXImageFilePngBmp, APngWhoseDataCannotHoldItsRowsIsRefusedAtOnceAndKeptRefu
         EXPECT_LE(touchedMiB, 32);
         if (road == 2)
             EXPECT_LT(read, 16u) << "a kept refusal reads nothing of the file";
+    }
+}
+
+// A decode on gdk-pixbuf's road (a 16-bit BMP) stopped at any of its first
+// twelve questions to its abort scope is not taken for a refusal: the
+// unstopped decode after it gives the picture.
+TEST(QXImageFilePngBmp, AStoppedDecodeOfALoadersPictureIsNotKeptRefused) {
+    QXTestFolder folder;
+    const cv::Mat picture = StarkNoise(400, 300, 9);
+    const std::string file = folder.Write("stopped.bmp", Bmp16(picture)).GetPath().native();
+    for (int stopAt = 1; stopAt <= 12; ++stopAt) {
+        SCOPED_TRACE("stopped at question " + std::to_string(stopAt));
+        std::shared_ptr<LQXCVImage> image;
+        int asked = 0;
+        QXWorkOutcome stopped = QXWorkOutcome::Failed;
+        {
+            QXAbortScope stopping([&] { return ++asked >= stopAt; });
+            stopped = LoadPictureAtSize(PathOf(file), {}, image, false);
+        }
+        EXPECT_EQ(stopped, asked >= stopAt ? QXWorkOutcome::Stopped : QXWorkOutcome::Done);
+        image.reset();
+        EXPECT_EQ(LoadPictureAtSize(PathOf(file), {}, image, false), QXWorkOutcome::Done);
+        EXPECT_TRUE(image && SamePixels(image->m_image, picture));
     }
 }

@@ -40,6 +40,14 @@ void QXSlidePreparer::Stop() {
         worker.join();
 }
 
+void QXSlidePreparer::Leave() {
+    // What the worker makes now gives up its decode at its next question.
+    m_stopping.store(true);
+    std::lock_guard lock(m_lock);
+    m_left = true;
+    m_waiting.reset();
+}
+
 QXSlideMade QXSlidePreparer::Make(const QXSlideJob& job) {
     QXSlideMade made;
     made.job = job;
@@ -54,7 +62,7 @@ void QXSlidePreparer::Ask(const QXSlideJob& job) {
     bool onWorker = false;
     {
         std::lock_guard lock(m_lock);
-        if ((m_waiting && m_waiting->SameAs(job)) || (m_running && m_running->SameAs(job)) ||
+        if (m_left || (m_waiting && m_waiting->SameAs(job)) || (m_running && m_running->SameAs(job)) ||
             (m_made && m_made->job.SameAs(job)))
             return;
         onWorker = m_where == QXSlidePreparation::OnWorker && !m_stop;

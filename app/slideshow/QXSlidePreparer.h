@@ -56,7 +56,7 @@ public:
     QXSlidePreparer& operator=(const QXSlidePreparer&) = delete;
 
     // Asks for the job unless it is waiting, being made or made and not yet
-    // taken. The worker starts at the first ask.
+    // taken, or the slideshow was left. The worker starts at the first ask.
     void Ask(const QXSlideJob& job);
     // The job is asked for and not made yet.
     bool IsPending(const QXSlideJob& job) const;
@@ -67,6 +67,10 @@ public:
     // Ends the worker (waiting for the job it is making) and drops what
     // waits; later asks are made on the asking thread.
     void Stop();
+    // The slideshow is left: the job being made gives up its decode now
+    // (and is handed over as Stop hands it over), without waiting for it;
+    // what waits is dropped, and nothing asked later is made. Any thread.
+    void Leave();
 
 private:
     static QXSlideMade Make(const QXSlideJob& job);
@@ -80,9 +84,11 @@ private:
     std::optional<QXSlideJob> m_running;
     std::optional<QXSlideMade> m_made;
     bool m_stop = false;
-    // Set by Stop before it waits for the worker: the job being made gives
-    // up its decode (a QXAbortScope asks it), so stopping never waits for a
-    // slow picture.
+    bool m_left = false;
+    // Set by Stop before it waits for the worker, and by Leave: the job
+    // being made gives up its decode (a QXAbortScope asks it), so stopping
+    // never waits for a slow picture, nor does a left slideshow's decode go
+    // on.
     std::atomic<bool> m_stopping{false};
     // Under the lock: made by the first ask, taken out and joined by Stop.
     std::thread m_worker;

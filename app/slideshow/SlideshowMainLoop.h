@@ -114,8 +114,11 @@ public:
     // read again, the transition and the filters chosen anew and the slide
     // images prepared again.
     void RequestRefresh();
+    // Stops for good: the slideshow is left, and the slide being made gives
+    // up its decode at once.
     void RequestStop() {
         m_stopRequested.store(true);
+        m_preparer.Leave();
         Wake();
     }
     void SetPaused(bool paused) {

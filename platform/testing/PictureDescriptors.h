@@ -57,6 +57,28 @@ inline DescriptorDecode DecodeThroughDescriptor(const std::string& file, std::ui
     return decoded;
 }
 
+// Opens `file` as the program does and decodes it through the descriptor
+// into blue-green-red rows (`bgr`, rows of width x 3 bytes), with the read
+// limit `readLimit` (kWholeFile: the file's size).
+inline QXWorkOutcome DecodeBgrThroughDescriptor(const std::string& file, std::vector<std::uint8_t>& bgr,
+                                                std::uint64_t readLimit = kWholeFile) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(fd, 0) << file;
+    struct stat status {};
+    EXPECT_EQ(::fstat(fd, &status), 0);
+    const std::uint64_t size = static_cast<std::uint64_t>(status.st_size);
+    const platform::PictureRows rows = [&](int width, int height, std::size_t& stride) {
+        stride = std::size_t(width) * 3;
+        bgr.assign(stride * std::size_t(height), 0);
+        return bgr.data();
+    };
+    const QXWorkOutcome outcome =
+        platform::DecodeFirstFrameBgr(fd, size, readLimit == kWholeFile ? size : readLimit, rows);
+    if (fd >= 0)
+        ::close(fd);
+    return outcome;
+}
+
 // The bytes this thread has read through system calls since its start
 // ("rchar" of /proc/thread-self/io, which counts pread too); reading it costs
 // a read of its own, which ReadCount takes off.
