@@ -7,11 +7,11 @@
 
 // What the benchmarks that start the real program share.
 
-// What a new user did before:
-// picked `pictures` in the folder site (the account file written by the
-// program's own code, in `data`), and, when `intervalSeconds` is not 0,
-// chose that pace on the slideshow settings page (else the default: a
-// two-second Dissolve every five seconds). The account's name.
+// What a new user did before: picked `pictures` in the folder site (the
+// account file written by the program's own code, in `data`), and, when
+// `intervalSeconds` is not 0, chose that pace on the slideshow settings page
+// (else the default: a two-second Dissolve every five seconds). The
+// account's name.
 std::string LinkFolder(const std::filesystem::path& data, const std::filesystem::path& pictures,
                        int intervalSeconds);
 
