@@ -13,18 +13,9 @@
 // with its web processes and its X server counted apart. Their anchors, the
 // bare canvas in a plain window, are in SlideshowBenchWindow.cpp.
 
-#include "app/accounts/QXPhotoService.h"
-#include "app/accounts/QXPhotoSites.h"
-#include "app/photosite/IQXPhotoAccount.h"
-#include "app/photosite/IQXPhotoSite.h"
+#include "bench/BenchProgram.h"
 #include "bench/BenchRequire.h"
 #include "bench/SlideshowBench.h"
-#include "framework/core/QXEventService.h"
-#include "framework/core/QXServiceManager.h"
-#include "framework/core/QXUtf.h"
-#include "framework/core/QXXMLPreferenceService.h"
-#include "framework/core/testing/QXTestApplicationService.h"
-#include "framework/core/win/QXWinMFCDirectoryService.h"
 #include "platform/ActivationChannel.h"
 
 #include <benchmark/benchmark.h>
@@ -75,56 +66,6 @@ void WritePhotos(const fs::path& folder, int width, int height, int count) {
                                  {cv::IMWRITE_JPEG_QUALITY, 90}),
                      "photo");
     }
-}
-
-// What a new user did before: picked the folder in the folder site (the
-// account file written by the program's own code, in `data`), and, when
-// `intervalSeconds` is not 0, chose that pace on the slideshow settings page
-// (else the default: a two-second Dissolve every five seconds). The
-// account's name.
-std::string LinkFolder(const fs::path& data, const fs::path& pictures, int intervalSeconds) {
-    const char* previous = std::getenv("XDG_DATA_HOME");
-    const std::string kept = previous ? previous : "";
-    setenv("XDG_DATA_HOME", data.c_str(), 1);
-    auto& manager = GetServiceManager();
-    auto preferences = std::make_shared<QXXMLPreferenceService>();
-    auto photos = std::make_shared<QXPhotoService>();
-    BenchRequire(manager.RegisterService<IQXApplicationService>(
-                     std::make_shared<QXTestApplicationService>(L"Glimmerbox")),
-                 "application service");
-    BenchRequire(manager.RegisterService<IQXDirectoryService>(std::make_shared<QXWinMFCDirectoryService>()),
-                 "directories");
-    BenchRequire(manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>()), "events");
-    BenchRequire(manager.RegisterService<IQXPreferenceService>(preferences), "preferences");
-    BenchRequire(manager.RegisterService<IQXPhotoService>(photos), "photos");
-    BenchRequire(manager.InitializeAll(), "services");
-    BenchRequire(photos->OnApplicationStarted(), "sites");
-    const std::wstring folder = ToWide(pictures.string());
-    QXPhotoSiteFolder::SetChooser([folder](const LQXPath&, LQXPath& chosen) {
-        chosen = LQXPath(folder);
-        return true;
-    });
-    std::shared_ptr<IQXPhotoSite> site;
-    BenchRequire(photos->FindSite(L"Folder", site), "folder site");
-    BenchRequire(site->StartAddAccount(nullptr), "folder account");
-    QXPhotoSiteFolder::SetChooser({});
-    std::shared_ptr<IQXPhotoAccount> account;
-    BenchRequire(photos->GetAccount(0, account), "account");
-    std::wstring name;
-    BenchRequire(account->GetUniqueName(name), "account name");
-    account.reset();
-    site.reset();
-    if (intervalSeconds != 0) {
-        BenchRequire(SetPreferenceInteger(L"glimmerBox.qxPhotoSlideshow.interval", intervalSeconds),
-                     "interval");
-        BenchRequire(preferences->Save(), "preferences saved");
-    }
-    (void)manager.TerminateAll(); // always Ok
-    if (previous)
-        setenv("XDG_DATA_HOME", kept.c_str(), 1);
-    else
-        unsetenv("XDG_DATA_HOME");
-    return ToUTF8(name);
 }
 
 // An X server of this benchmark's own (Xvfb, no window manager).
@@ -270,25 +211,7 @@ public:
         const std::string account = LinkFolder(m_root / "data", m_root / "pictures", intervalSeconds);
 
         m_display = std::make_unique<PrivateDisplay>(width, height);
-        GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE);
-        const std::pair<const char*, std::string> environment[] = {
-            {"DISPLAY", m_display->Name()},
-            {"HOME", (m_root / "home").string()},
-            {"XDG_DATA_HOME", (m_root / "data").string()},
-            {"XDG_CONFIG_HOME", (m_root / "config").string()},
-            {"XDG_CACHE_HOME", (m_root / "cache").string()},
-            {"XDG_RUNTIME_DIR", (m_root / "runtime").string()},
-            {"GLIMMERBOX_ACTION_REQUESTS", "1"},
-            {"NO_AT_BRIDGE", "1"},
-        };
-        for (const auto& [name, value] : environment)
-            g_subprocess_launcher_setenv(launcher, name, value.c_str(), TRUE);
-        g_subprocess_launcher_unsetenv(launcher, "WAYLAND_DISPLAY");
-        g_subprocess_launcher_set_stdout_file_path(launcher, (m_root / "program.log").c_str());
-        g_subprocess_launcher_set_stderr_file_path(launcher, (m_root / "program.log").c_str());
-        m_program = g_subprocess_launcher_spawn(launcher, nullptr, GLIMMERBOX_PROGRAM, nullptr);
-        g_object_unref(launcher);
-        BenchRequire(m_program != nullptr, "program");
+        m_program = StartNewUserProgram(GLIMMERBOX_PROGRAM, m_root, m_display->Name());
 
         BenchRequire(WaitForView("Home"), "home page");
         const std::string album = "Folder|" + account + "|";

@@ -40,6 +40,14 @@ void PageBox::SetContent(GtkWidget* content) {
                              box->m_content = nullptr;
                      }),
                      this);
+    // Under a shown cover the content is not drawn at all: a web view asked
+    // to draw before its web process has painted its first picture waits for
+    // it on the UI thread (up to half a second for a page just made, the web
+    // process idle meanwhile), and the cover hides it anyway.
+    g_signal_connect(content, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer self) -> gboolean {
+                         return static_cast<PageBox*>(self)->IsCovered();
+                     }),
+                     this);
     gtk_widget_show(content);
     if (m_cover && gtk_widget_get_visible(m_cover))
         RaiseCover(m_cover, nullptr);

@@ -9,7 +9,7 @@ namespace platform {
 
 // The widget of one page in the main frame: its content (the web view) and,
 // above it, an optional cover of one colour that hides the content until the
-// page is ready.
+// page is ready. Content under a shown cover is not drawn.
 //
 // Size changes of the box reach the content after a short quiet time, so a
 // burst of them (a window being dragged larger) costs the content one
@@ -38,6 +38,8 @@ public:
     // Removes the cover for good.
     void DestroyCover();
     GtkWidget* Cover() const { return m_cover; }
+    // The cover is shown: the content beneath it is not drawn.
+    bool IsCovered() const { return m_cover && gtk_widget_get_visible(m_cover); }
 
     // Paints the box in one colour beneath its content, where the content
     // does not reach (while a new size waits for it); none until set.

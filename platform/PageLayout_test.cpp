@@ -139,6 +139,41 @@ TEST_F(PageLayoutTest, TheContentFollowsEveryResizeOfTheWindowOnceItSettles) {
     page->SetContent(content);
 }
 
+// Content under a shown cover is never asked to draw (a web view asked to
+// draw before its web process has painted the page waits for that picture
+// on the UI thread, up to half a second): drawn while the cover is only
+// made, not while it is shown, and again once it is gone.
+TEST_F(PageLayoutTest, ContentUnderAShownCoverIsNotDrawnUntilTheCoverGoes) {
+    int contentDraws = 0;
+    int boxDraws = 0;
+    const auto counter = +[](GtkWidget*, cairo_t*, gpointer count) -> gboolean {
+        ++*static_cast<int*>(count);
+        return FALSE;
+    };
+    g_signal_connect(content, "draw", G_CALLBACK(counter), &contentDraws);
+    g_signal_connect(page->Widget(), "draw", G_CALLBACK(counter), &boxDraws);
+    // Draws the box `times` more times; the content's draws in them.
+    const auto drawBox = [&](int times) {
+        const int before = contentDraws;
+        for (int i = 0; i < times; ++i) {
+            const int drawn = boxDraws;
+            gtk_widget_queue_draw(page->Widget());
+            EXPECT_TRUE(RunUntil([&] { return boxDraws > drawn; }, 10s));
+        }
+        return contentDraws - before;
+    };
+
+    page->CreateCover(10, 20, 30);
+    EXPECT_FALSE(page->IsCovered());
+    EXPECT_GT(drawBox(2), 0) << "a cover that is only made hides nothing";
+    page->ShowCover();
+    EXPECT_TRUE(page->IsCovered());
+    EXPECT_EQ(drawBox(3), 0) << "the content was drawn under its cover";
+    page->DestroyCover();
+    EXPECT_FALSE(page->IsCovered());
+    EXPECT_GT(drawBox(2), 0) << "the content is not drawn once its cover is gone";
+}
+
 TEST_F(PageLayoutTest, ActivePageIsTrackedAndClearedWithItsPage) {
     platform::PageBox other;
     ASSERT_TRUE(frame->AddPage(other.Widget()));

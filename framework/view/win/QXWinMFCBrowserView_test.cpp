@@ -341,6 +341,8 @@ TEST_F(BrowserHostTest, ACallbackPostedDuringAScriptWaitRunsAfterIt) {
 
 // What is on the screen: the background colour hides the page until its
 // document has completed, then the page's own colour shows in the window.
+// Under the cover the web view is never asked to draw (it would wait on the
+// UI thread for its web process's first picture of the page).
 TEST_F(BrowserHostTest, TheCoverHidesThePageUntilItsDocumentCompletesThenThePageShows) {
     platform::testing::ScreenLock screen;
     const platform::testing::Rgb cover{200, 20, 40};
@@ -352,12 +354,27 @@ TEST_F(BrowserHostTest, TheCoverHidesThePageUntilItsDocumentCompletesThenThePage
         "</head><body style=\"margin:0;background:rgb(30,160,90)\"></body></html>"));
     auto page = NewPage();
     ASSERT_EQ(page->Open(true, cover.red, cover.green, cover.blue), QXResult::Ok);
+    ASSERT_TRUE(PlatformOf(0));
+    GList* children = gtk_container_get_children(GTK_CONTAINER(PlatformOf(0)->GetWindowWidget()));
+    ASSERT_TRUE(children);
+    GtkWidget* web = GTK_WIDGET(children->data);
+    g_list_free(children);
+    ASSERT_TRUE(WEBKIT_IS_WEB_VIEW(web));
+    int webDraws = 0;
+    g_signal_connect(web, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer count) -> gboolean {
+                         ++*static_cast<int*>(count);
+                         return FALSE;
+                     }),
+                     &webDraws);
     ASSERT_EQ(page->Navigate(W(uri).c_str()), QXResult::Ok);
     GtkWidget* area = frame->ContentArea();
     platform::testing::Rgb seen;
     bool coverSeenBeforeDocument = false;
+    int webDrawsBeforeDocument = 0;
     EXPECT_TRUE(RunUntil(
         [&] {
+            if (page->documents < 2)
+                webDrawsBeforeDocument = webDraws;
             coverSeenBeforeDocument = page->documents < 2 &&
                                       platform::testing::ReadScreenPixel(area, 50, 50, seen) &&
                                       platform::testing::Near(seen, cover);
@@ -365,7 +382,16 @@ TEST_F(BrowserHostTest, TheCoverHidesThePageUntilItsDocumentCompletesThenThePage
         },
         kLoadTimeout));
     EXPECT_TRUE(coverSeenBeforeDocument) << int(seen.red) << "," << int(seen.green) << "," << int(seen.blue);
-    ASSERT_TRUE(RunUntil([&] { return page->documents == 2; }, kLoadTimeout));
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            if (page->documents < 2)
+                webDrawsBeforeDocument = webDraws;
+            return page->documents == 2;
+        },
+        kLoadTimeout));
+    EXPECT_EQ(webDrawsBeforeDocument, 0) << "the web view was asked to draw under the cover";
+    EXPECT_TRUE(RunUntil([&] { return webDraws > 0; }, 30s))
+        << "the page is not drawn once its cover is gone";
     EXPECT_TRUE(RunUntil(
         [&] {
             return platform::testing::ReadScreenPixel(area, 50, 50, seen) &&
