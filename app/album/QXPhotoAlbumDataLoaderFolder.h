@@ -22,6 +22,7 @@ public:
     // Title and link are the folder's path; empty when it cannot be resolved.
     QXResult GetTitle(const std::wstring& albumId, std::shared_ptr<IQXPhotoAccount> account,
                       std::wstring& title, std::wstring& link) override;
+    bool ReadsTitleFromFiles() const override { return true; }
 
     // The folder an album id names: the root folder, or the id appended to
     // it. Refused (False) for an id with "." or ".." components, which

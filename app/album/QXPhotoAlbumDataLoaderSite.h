@@ -11,6 +11,11 @@ public:
     // from the preference service; the site's order when unset.
     static void SortItems(QXPhotoItemList& items);
 
+    // Whether GetTitle reads outside files (a folder's look), so that it is
+    // asked on the loader's worker; otherwise it reads what lives on the UI
+    // thread (the account's album list) and is asked there.
+    virtual bool ReadsTitleFromFiles() const { return false; }
+
 protected:
     // GET of the token as a URL, body saved to the page path: Ok when saved,
     // Failed when no HTTP client could be made, else False.
