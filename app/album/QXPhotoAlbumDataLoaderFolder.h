@@ -15,7 +15,10 @@ public:
     QXResult DownloadNextPage(const LQXPath& pagePath, std::shared_ptr<IQXPhotoAccount> account,
                               const std::wstring& nextPageToken) override;
     // Scans the folder: Ok when it could be listed, False when it cannot be
-    // resolved or listed, NullArgument without an account.
+    // resolved or listed, NullArgument without an account. Where the album
+    // page groups or sorts by date (NeedsPhotoDates) every photo's date is
+    // read before it returns, several photos at a time; otherwise no photo
+    // is read.
     QXResult ParsePage(const LQXPath& pagePath, const std::wstring& albumId,
                        std::shared_ptr<IQXPhotoAccount> account, QXPhotoAlbumList& albums,
                        QXPhotoItemList& items, std::wstring& nextPageToken, bool& done) override;
