@@ -92,7 +92,7 @@ TEST_F(FolderListingOnASlowShare, ThePhotosAreReadOnceAndTogetherOnlyWhereThePag
     for (int i = 0; i < kPhotoCount; ++i) {
         char name[32], date[32];
         std::snprintf(name, sizeof name, "photo%02d.jpg", i);
-        std::snprintf(date, sizeof date, "2016:05:%02d 10:%02d:00", 3 + i / 10, i);
+        std::snprintf(date, sizeof date, "2016:05:%02d 10:%02d:00", 3 + 3 * i / kPhotoCount, i % 60);
         QXExifFileBuilder builder(false);
         builder.exif = {QXExifFileBuilder::Ascii(0x9003, date)};
         ASSERT_TRUE(albumtesting::WriteBytes(source / name, builder.File()));
