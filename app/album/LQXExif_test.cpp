@@ -179,6 +179,23 @@ TEST_P(LQXExifCrafted, LayoutsGiveTheirValuesInBothByteOrders) {
              b.before = app0 + xmp;
          },
          3, 6, true, "2016-05-03 10:20:30"},
+        // The reader takes the file's first block in one read: a segment
+        // that begins past it, or runs over its end, is read all the same.
+        {"EXIF segment past the first block",
+         [&](QXExifFileBuilder& b) {
+             standard(b);
+             const std::string icc = QXExifFileBuilder::Segment(0xE2, std::string(40000, 'c'));
+             b.before = app0 + icc + icc;
+         },
+         3, 6, true, "2016-05-03 10:20:30"},
+        {"EXIF segment across the end of the first block",
+         [&](QXExifFileBuilder& b) {
+             standard(b);
+             // The EXIF marker 58 bytes before the block's end.
+             b.before = QXExifFileBuilder::Segment(0xE2, std::string(65000, 'c')) +
+                        QXExifFileBuilder::Segment(0xE2, std::string(kExifFirstBlockBytes - 65068, 'c'));
+         },
+         3, 6, true, "2016-05-03 10:20:30"},
         {"orientation stored as LONG",
          [&](QXExifFileBuilder& b) {
              standard(b);

@@ -20,25 +20,55 @@ public:
     virtual std::size_t ReadUpTo(std::uint64_t offset, std::uint8_t* out, std::size_t count) const = 0;
 };
 
+// Bytes read through a regular file's descriptor, where they lie.
+std::size_t ReadFileAt(int fd, std::uint64_t offset, std::uint8_t* out, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count) {
+        ssize_t n = pread(fd, out + done, count - done, static_cast<off_t>(offset + done));
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+// A regular file of `size` bytes (as its descriptor's look told): its first
+// block, which holds the markers, the header and the whole EXIF segment of
+// nearly every file, is read in one go on the first ask and the reader's
+// small reads are answered from it; only what lies past it is read where it
+// lies. Nothing past the size is asked, so a file smaller than the block
+// costs one read (a read at the end of a file on a share costs as much as
+// any other).
 class ExifFileSource : public ExifByteSource {
 public:
-    explicit ExifFileSource(int fd) : m_fd(fd) {}
+    ExifFileSource(int fd, std::uint64_t size) : m_fd(fd), m_size(size) {}
     bool ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t count) const override {
         return ReadUpTo(offset, out, count) == count;
     }
     std::size_t ReadUpTo(std::uint64_t offset, std::uint8_t* out, std::size_t count) const override {
-        std::size_t done = 0;
-        while (done < count) {
-            ssize_t n = pread(m_fd, out + done, count - done, static_cast<off_t>(offset + done));
-            if (n <= 0)
-                break;
-            done += static_cast<std::size_t>(n);
+        if (offset >= m_size)
+            return 0;
+        count = static_cast<std::size_t>(std::min<std::uint64_t>(count, m_size - offset));
+        if (!m_blockRead) {
+            m_block.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kExifFirstBlockBytes, m_size)));
+            m_block.resize(ReadFileAt(m_fd, 0, m_block.data(), m_block.size()));
+            m_blockRead = true;
         }
+        std::size_t done = 0;
+        if (offset < m_block.size()) {
+            done = std::min<std::size_t>(count, m_block.size() - offset);
+            std::memcpy(out, m_block.data() + offset, done);
+        }
+        if (done < count && m_block.size() == kExifFirstBlockBytes)
+            done += ReadFileAt(m_fd, offset + done, out + done, count - done);
         return done;
     }
 
 private:
     int m_fd;
+    std::uint64_t m_size;
+    mutable bool m_blockRead = false;
+    mutable std::vector<std::uint8_t> m_block;
 };
 
 class ExifMemorySource : public ExifByteSource {
@@ -374,7 +404,7 @@ ExifTables ReadExifTablesFromDescriptor(int fd, int& result) {
     struct stat info;
     try {
         if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
-            return ReadFromSource(ExifFileSource(fd), result);
+            return ReadFromSource(ExifFileSource(fd, static_cast<std::uint64_t>(info.st_size)), result);
         result = kExifCannotRead;
     } catch (const std::bad_alloc&) {
         result = kExifNoMemory;

@@ -99,6 +99,11 @@ enum ExifReadError : int {
     kExifNoMemory = -13,
 };
 
+// A file's EXIF data is read from its first block, of this many bytes (the
+// markers before the segment and a segment of the largest size fit), in one
+// read; only a segment that lies further on costs more reads.
+inline constexpr std::size_t kExifFirstBlockBytes = 68 * 1024;
+
 // Reads the EXIF tables of the file `fileName` (its bytes as the file system
 // takes them). `result` is the number of tables when every IFD parsed, or a
 // negative ExifReadError (tables parsed before a damaged IFD other than the

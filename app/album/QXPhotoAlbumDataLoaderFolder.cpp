@@ -1,6 +1,7 @@
 #include "app/album/QXPhotoAlbumDataLoaderFolder.h"
 
 #include "app/album/QXLocalPaths.h"
+#include "app/album/QXParallelLoop.h"
 #include "app/album/QXPhotoAlbumFile.h"
 #include "app/album/QXPhotoItemFile.h"
 #include "app/photosite/IQXPhotoAccount.h"
@@ -15,6 +16,10 @@
 #include <vector>
 
 namespace {
+
+// How many photos of a folder have their dates read at once: a share that
+// answers each read late is waited on by this many readers together.
+constexpr unsigned kDateReaders = 8;
 
 // Closes the listing however the scan ends.
 struct DirCloser {
@@ -102,7 +107,9 @@ QXResult QXPhotoAlbumDataLoaderFolder::ParsePage(const LQXPath&, const std::wstr
     std::vector<std::string> names;
     if (!ListNames(folder, names))
         return QXResult::False;
+    const bool readDates = NeedsPhotoDates();
     QXPhotoItemList found;
+    std::vector<std::pair<std::shared_ptr<QXPhotoItemFile>, struct stat>> toDate;
     for (const std::string& name : names) {
         std::wstring wideName;
         // A name that is not UTF-8 cannot be shown or named in a link.
@@ -124,10 +131,18 @@ QXResult QXPhotoAlbumDataLoaderFolder::ParsePage(const LQXPath&, const std::wstr
         } else if (S_ISREG(info.st_mode) && IsLocalPictureName(wideName)) {
             auto item = std::make_shared<QXPhotoItemFile>(path);
             (void)item->SetAccount(account); // always Ok
-            item->LearnFileFacts(info);      // the page groups by date without reading the file
+            item->LearnListing(info);
+            if (readDates)
+                toDate.emplace_back(item, info);
             found.push_back(std::move(item));
         }
     }
+    // Every date the page groups or sorts by is known before it gets the
+    // photos, so each tile goes to its place at once; the photos are read
+    // several at a time.
+    (void)RunParallelLoop(toDate.size(),
+                          static_cast<unsigned>(std::min<std::size_t>(kDateReaders, toDate.size())),
+                          [&toDate](std::size_t i) { toDate[i].first->LearnFileFacts(toDate[i].second); });
     SortItems(found);
     items.insert(items.end(), found.begin(), found.end());
     return QXResult::Ok;

@@ -15,13 +15,17 @@ public:
     QXResult DownloadNextPage(const LQXPath& pagePath, std::shared_ptr<IQXPhotoAccount> account,
                               const std::wstring& nextPageToken) override;
     // Scans the folder: Ok when it could be listed, False when it cannot be
-    // resolved or listed, NullArgument without an account.
+    // resolved or listed, NullArgument without an account. Where the album
+    // page groups or sorts by date (NeedsPhotoDates) every photo's date is
+    // read before it returns, several photos at a time; otherwise no photo
+    // is read.
     QXResult ParsePage(const LQXPath& pagePath, const std::wstring& albumId,
                        std::shared_ptr<IQXPhotoAccount> account, QXPhotoAlbumList& albums,
                        QXPhotoItemList& items, std::wstring& nextPageToken, bool& done) override;
     // Title and link are the folder's path; empty when it cannot be resolved.
     QXResult GetTitle(const std::wstring& albumId, std::shared_ptr<IQXPhotoAccount> account,
                       std::wstring& title, std::wstring& link) override;
+    bool ReadsTitleFromFiles() const override { return true; }
 
     // The folder an album id names: the root folder, or the id appended to
     // it. Refused (False) for an id with "." or ".." components, which

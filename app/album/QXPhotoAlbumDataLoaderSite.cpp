@@ -11,6 +11,7 @@ namespace {
 
 constexpr const wchar_t* kSortKindKey = L"glimmerBox.qxPhotoAlbum.sort.kind";
 constexpr const wchar_t* kSortOrderKey = L"glimmerBox.qxPhotoAlbum.sort.order";
+constexpr const wchar_t* kGroupingKindKey = L"glimmerBox.qxPhotoAlbum.autoFilter.kind";
 
 std::int32_t ReadInteger(const wchar_t* key) {
     std::int32_t value = 0;
@@ -26,6 +27,13 @@ void QXPhotoAlbumDataLoaderSite::SortItems(QXPhotoItemList& items) {
     if (kind == QXPhotoSortKind::SiteOrder)
         return;
     SortPhotoItems(items, kind, ReadInteger(kSortOrderKey) == 1);
+}
+
+bool QXPhotoAlbumDataLoaderSite::NeedsPhotoDates() {
+    // A grouping kind that cannot be read counts as 0 (one group for all);
+    // one outside 0 to 3 as 1, by day, as the page reads it.
+    return ToPhotoSortKind(ReadInteger(kSortKindKey)) == QXPhotoSortKind::Date ||
+           ReadInteger(kGroupingKindKey) != 0;
 }
 
 QXResult QXPhotoAlbumDataLoaderSite::DownloadPlainNextPage(const LQXPath& pagePath, const std::wstring& url) {

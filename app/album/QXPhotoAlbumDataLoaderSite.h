@@ -10,6 +10,15 @@ public:
     // Sorts the items by the album sort preferences (kind and order), read
     // from the preference service; the site's order when unset.
     static void SortItems(QXPhotoItemList& items);
+    // Whether the album page needs the photos' dates when they are listed:
+    // it sorts them by date, or groups them by day, month or year (the
+    // grouping preferences; one group for all needs none).
+    static bool NeedsPhotoDates();
+
+    // Whether GetTitle reads outside files (a folder's look), so that it is
+    // asked on the loader's worker; otherwise it reads what lives on the UI
+    // thread (the account's album list) and is asked there.
+    virtual bool ReadsTitleFromFiles() const { return false; }
 
 protected:
     // GET of the token as a URL, body saved to the page path: Ok when saved,

@@ -34,8 +34,13 @@ QXResult QXPhotoAlbumDataLoaderThread::Setup(std::shared_ptr<QXPhotoAlbumLoader>
 QXResult QXPhotoAlbumDataLoaderThread::Start() {
     if (!m_dataLoader)
         return QXResult::NullArgument;
-    if (m_account.expired())
+    auto account = m_account.lock();
+    if (!account)
         return QXResult::False;
+    // A web site's caption comes from the account's album list, which lives
+    // on this thread; its result is not looked at.
+    if (!m_dataLoader->ReadsTitleFromFiles())
+        (void)m_dataLoader->GetTitle(m_albumId, account, m_page.title, m_page.link);
     std::shared_ptr<IQXThreadService> threads;
     if (GetThreadService(threads) != QXResult::Ok || !threads)
         return QXResult::NotAvailable;
@@ -44,10 +49,10 @@ QXResult QXPhotoAlbumDataLoaderThread::Start() {
 
 QXResult QXPhotoAlbumDataLoaderThread::Run(void*, std::uintptr_t& result) {
     try {
-        // The caption (a folder's is read from the folder, which may not
-        // answer) is found here, never on the UI thread; it never holds up
-        // loading: its result is not looked at.
-        if (auto account = m_account.lock())
+        // A folder's caption is read from the folder, which may not answer:
+        // found here, never on the UI thread. It never holds up loading:
+        // its result is not looked at.
+        if (auto account = m_account.lock(); account && m_dataLoader->ReadsTitleFromFiles())
             (void)m_dataLoader->GetTitle(m_albumId, account, m_page.title, m_page.link);
         LoadPage();
     } catch (...) {

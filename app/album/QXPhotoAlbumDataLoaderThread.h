@@ -48,8 +48,9 @@ public:
                    std::shared_ptr<QXPhotoAlbumDataLoaderSite> dataLoader,
                    std::shared_ptr<IQXPhotoAccount> account, const std::wstring& albumId,
                    const std::wstring& tokenIn, std::uint16_t pageNumber);
-    // Asks the caption on the calling (UI) thread, then gives the thread to
-    // the thread service and returns its answer. NullArgument without a
+    // Asks a web site's caption on the calling (UI) thread (a folder's is
+    // asked on the worker), then gives the thread to the thread service and
+    // returns its answer. NullArgument without a
     // data loader, False when the account has gone.
     QXResult Start();
 

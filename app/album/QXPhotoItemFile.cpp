@@ -148,11 +148,16 @@ QXResult QXPhotoItemFile::GetExif(std::shared_ptr<LQXExif>& exif) {
     // a file on a share that stops answering holds only this worker.
     auto read = std::make_shared<LQXExif>();
     std::shared_ptr<LQXExif> found = read->Read(m_path) ? read : nullptr;
+    QXDateTime taken;
+    if (!found || !found->GetDateTime(taken))
+        taken = QXDateTime();
     std::lock_guard lock(m_lock);
     if (!m_exifRead) { // another worker may have read it meanwhile
         m_exif = std::move(found);
         m_exifRead = true;
     }
+    if (m_takenTime.is_not_a_date_time() && !taken.is_special())
+        m_takenTime = taken; // known from here on, also to the UI thread
     exif = m_exif;
     return QXResult::Ok;
 }
@@ -180,24 +185,34 @@ QXResult QXPhotoItemFile::GetTakenTime(QXDateTime& time) {
     return QXResult::Ok;
 }
 
-void QXPhotoItemFile::LearnFileFacts(const struct stat& listed) {
-    std::shared_ptr<LQXExif> exif;
-    (void)GetExif(exif); // always Ok
-    QXDateTime found;
-    if (!exif || !exif->GetDateTime(found)) {
-        try {
-            using namespace boost::posix_time;
-            found = ptime(boost::gregorian::date(1970, 1, 1)) + seconds(listed.st_mtim.tv_sec) +
-                    microseconds(listed.st_mtim.tv_nsec / 1000);
-        } catch (const std::exception&) {
-            found = QXDateTime(); // a time the date type cannot hold: none
-        }
+void QXPhotoItemFile::LearnListing(const struct stat& listed) {
+    QXDateTime modified;
+    try {
+        using namespace boost::posix_time;
+        modified = ptime(boost::gregorian::date(1970, 1, 1)) + seconds(listed.st_mtim.tv_sec) +
+                   microseconds(listed.st_mtim.tv_nsec / 1000);
+    } catch (const std::exception&) {
+        modified = QXDateTime(); // a time the date type cannot hold: none
     }
-    if (found.is_special())
-        return;
+    std::lock_guard lock(m_lock);
+    m_listedTime = modified.is_special() ? QXDateTime() : modified;
+}
+
+void QXPhotoItemFile::LearnFileFacts(const struct stat& listed) {
+    LearnListing(listed);
+    std::shared_ptr<LQXExif> exif;
+    (void)GetExif(exif); // always Ok; learns the EXIF date when there is one
     std::lock_guard lock(m_lock);
     if (m_takenTime.is_not_a_date_time())
-        m_takenTime = found;
+        m_takenTime = m_listedTime; // stays not-a-date-time without a usable time
+}
+
+QXResult QXPhotoItemFile::GetCreatedTime(QXDateTime& time) {
+    std::lock_guard lock(m_lock);
+    if (m_listedTime.is_not_a_date_time())
+        return QXResult::False;
+    time = m_listedTime;
+    return QXResult::Ok;
 }
 
 QXResult QXPhotoItemFile::GetMirrorPath(bool preview, LQXPath& path) {

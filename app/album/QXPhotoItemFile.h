@@ -26,7 +26,8 @@ public:
     QXResult GetDescription(std::wstring& text) override;
     QXResult GetLinkUrl(std::wstring& url) override;
     // EXIF date taken, else the file's last-write time (UTC); kept after the
-    // first success. False when neither is known. On the UI thread only
+    // first success (a worker that reads the EXIF data for anything learns
+    // its date). False when neither is known. On the UI thread only
     // what a worker learnt (LearnFileFacts) is told: False before that.
     QXResult GetTakenTime(QXDateTime& time) override;
     // The mirrored thumbnail file; once the file has given no thumbnail
@@ -70,14 +71,23 @@ public:
     // picture file's thumbnail has; its folder is made.
     QXResult GetShownPicturePath(LQXPath& path);
 
-    // The EXIF data of a JPEG file, read at most once; empty for other
+    // The EXIF data of a JPEG file, read at most once (its date, when it
+    // has one, becomes the taken time); empty for other
     // files or when the file has none. Ok. On the UI thread nothing is
     // read: empty until a worker has read it.
     QXResult GetExif(std::shared_ptr<LQXExif>& exif);
 
-    // Workers (the folder's listing): reads the EXIF data and learns the
-    // taken time, the file's modification time in `listed` standing in for
-    // a missing EXIF date, so the pages find both known.
+    // The file's modification time, as the listing found it; False before
+    // the listing told it (LearnListing) or when it cannot be held.
+    QXResult GetCreatedTime(QXDateTime& time) override;
+
+    // The folder's listing: learns what the listing's look at the file
+    // (`listed`) tells, its modification time, without reading the file.
+    void LearnListing(const struct stat& listed);
+    // Workers (the listing of an album that groups or sorts by date):
+    // LearnListing, then reads the EXIF data and learns the taken time, the
+    // modification time standing in for a missing EXIF date, so the pages
+    // find both known.
     void LearnFileFacts(const struct stat& listed);
 
 private:
@@ -103,6 +113,7 @@ private:
     bool m_exifRead = false;
     std::shared_ptr<LQXExif> m_exif;
     QXDateTime m_takenTime;
+    QXDateTime m_listedTime;
     ImageFileSize m_previewSize;
     ImageFileSize m_contentSize;
     QXContentCheckRecord m_contentCheck;
