@@ -9,6 +9,7 @@
 #include "app/album/QXPictureFile.h"
 #include "app/album/QXPictureHeader.h"
 #include "framework/core/QXDecodeBudget.h"
+#include "framework/core/QXFileIdentity.h"
 #include "framework/core/QXImageSize.h"
 #include "framework/core/QXWorkOutcome.h"
 
@@ -38,12 +39,8 @@ void ReadThumbnailSize(IQXPhotoItem& item) {
 // written over in place with its times put back is not taken for the one
 // it replaced.
 std::string ShownStamp(const QXPictureFile& picture) {
-    const struct stat& status = picture.File().Status();
     const std::string text =
-        "glimmerbox shown picture of " + std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino) +
-        " " + std::to_string(status.st_size) + " bytes, written " + std::to_string(status.st_mtim.tv_sec) +
-        "." + std::to_string(status.st_mtim.tv_nsec) + ", changed " + std::to_string(status.st_ctim.tv_sec) +
-        "." + std::to_string(status.st_ctim.tv_nsec);
+        "glimmerbox shown picture of " + QXFileIdentity::Of(picture.File().Status()).Text();
     const std::size_t length = text.size() + 2; // far below a segment's most
     std::string segment = {'\xFF', '\xFE', static_cast<char>(length >> 8), static_cast<char>(length & 0xFF)};
     return segment + text;
@@ -88,6 +85,7 @@ bool TakeShownPicture(const QXPictureFile& picture, const cv::Size& size, const 
         made.type != QXImageType::JPEG ||
         cv::Size(static_cast<int>(made.width), static_cast<int>(made.height)) != size)
         return false;
+    check.identity = QXFileIdentity::Of(file.File().Status()).Token();
     check.path = shown;
     check.width = size.width;
     check.height = size.height;
@@ -186,6 +184,8 @@ QXWorkOutcome MakeShownPicture(QXPictureFile& picture, const QXPictureHeader& he
         // Another check of the same photo made it meanwhile.
         return TakeShownPicture(picture, size, shown, check) ? QXWorkOutcome::Done : QXWorkOutcome::Failed;
     }
+    QXFileIdentity made;
+    check.identity = QXFileIdentity::Read(shown, made) ? made.Token() : std::string();
     check.path = shown;
     check.width = size.width;
     check.height = size.height;
@@ -200,7 +200,7 @@ void LookAtShownPicture(QXPictureFile& picture, const QXPictureHeader& header, Q
     cv::Size size;
     LQXPath shown;
     if (!ShownSize(header, GetPhotoContentBound(), size) || !shownPlace || !shownPlace(shown)) {
-        check = {QXContentCheck::State::NoPicture, check.path, 0, 0};
+        check = {QXContentCheck::State::NoPicture, check.path, 0, 0, {}};
         return;
     }
     if (TakeShownPicture(picture, size, shown, check)) {
@@ -218,7 +218,7 @@ void LookAtShownPicture(QXPictureFile& picture, const QXPictureHeader& header, Q
     if (outcome == QXWorkOutcome::Done)
         check.state = QXContentCheck::State::Ready;
     else if (outcome == QXWorkOutcome::Failed)
-        check = {QXContentCheck::State::NoPicture, file, 0, 0};
+        check = {QXContentCheck::State::NoPicture, file, 0, 0, {}};
     if (outcome != QXWorkOutcome::Stopped)
         outcome = QXWorkOutcome::Done;
 }
@@ -270,6 +270,7 @@ QXWorkOutcome LookAtContent(IQXPhotoItem& item, QXShownPictureWork work,
     }
     // As its header tells it, which is how the browser shows it.
     check.state = QXContentCheck::State::Ready;
+    check.identity = QXFileIdentity::Of(picture.File().Status()).Token();
     check.width = static_cast<int>(header.width); // within the decodable bound
     check.height = static_cast<int>(header.height);
     return QXWorkOutcome::Done;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <mutex>
+#include <string>
 
 class IQXPhotoItem;
 
@@ -23,6 +24,10 @@ struct QXContentCheck {
     LQXPath path;
     int width = 0;
     int height = 0;
+    // The identity of the file at `path` as the worker found it
+    // (QXFileIdentity::Token), by which a page names the picture: a changed
+    // file is a new picture to the page. Empty when no file was there.
+    std::string identity;
 };
 
 // Gives the place of a photo's shown picture: the program's own decode of

@@ -295,10 +295,12 @@ bool MakeThumbnailFile(const LQXPath& source, const LQXPath& target) {
     return MakeThumbnail(source, target) == QXWorkOutcome::Done;
 }
 
-QXWorkOutcome MakeThumbnail(const LQXPath& source, const LQXPath& target) {
+QXWorkOutcome MakeThumbnail(const LQXPath& source, const LQXPath& target, QXFileIdentity* madeFrom) {
     QXPictureFile file;
     if (!file.Open(source))
         return QXWorkOutcome::Failed;
+    if (madeFrom)
+        *madeFrom = QXFileIdentity::Of(file.File().Status());
     std::optional<QXDecodeTicket> ticket; // until the thumbnail is made
     cv::Mat image;
     QXWorkOutcome outcome = QXWorkOutcome::Failed;

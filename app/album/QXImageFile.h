@@ -2,6 +2,7 @@
 
 #include "app/album/LQXCVImage.h"
 #include "framework/core/LQXPath.h"
+#include "framework/core/QXFileIdentity.h"
 #include "framework/core/QXWorkOutcome.h"
 
 #include <functional>
@@ -70,8 +71,9 @@ bool ResizeImageToFit(const LQXCVImage& source, cv::Mat& out, int boxWidth, int 
 // PNG under that name; no EXIF turning). True when the target was written or
 // copied.
 bool MakeThumbnailFile(const LQXPath& source, const LQXPath& target);
-// The same, telling Failed from Stopped.
-QXWorkOutcome MakeThumbnail(const LQXPath& source, const LQXPath& target);
+// The same, telling Failed from Stopped; `source`, when given, gets the
+// identity of the file as it was opened (the one the thumbnail shows).
+QXWorkOutcome MakeThumbnail(const LQXPath& source, const LQXPath& target, QXFileIdentity* madeFrom = nullptr);
 
 // Appends the CSS transform that turns a picture stored with that EXIF
 // orientation upright (nothing for 0, 1 and unknown values).

@@ -178,11 +178,13 @@ bool MakeJpegThumbnailFile(const LQXPath& source, const LQXPath& target) {
     return MakeJpegThumbnail(source, target) == QXWorkOutcome::Done;
 }
 
-QXWorkOutcome MakeJpegThumbnail(const LQXPath& source, const LQXPath& target) {
+QXWorkOutcome MakeJpegThumbnail(const LQXPath& source, const LQXPath& target, QXFileIdentity* madeFrom) {
     try {
         QXPictureFile file;
         if (!file.Open(source))
             return QXWorkOutcome::Failed;
+        if (madeFrom)
+            *madeFrom = QXFileIdentity::Of(file.File().Status());
         DecodedPicture picture;
         int targetWidth = 0, targetHeight = 0;
         const QXWorkOutcome decoded = DecodeScaled(file, picture, targetWidth, targetHeight);

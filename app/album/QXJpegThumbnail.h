@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/core/LQXPath.h"
+#include "framework/core/QXFileIdentity.h"
 #include "framework/core/QXWorkOutcome.h"
 
 // Writes a JPEG thumbnail of the JPEG file `source` to `target`: a picture
@@ -17,5 +18,7 @@
 // once.
 bool MakeJpegThumbnailFile(const LQXPath& source, const LQXPath& target);
 // The same, telling a file that gives no thumbnail (Failed) from work that
-// was stopped (Stopped: nothing is known of the file).
-QXWorkOutcome MakeJpegThumbnail(const LQXPath& source, const LQXPath& target);
+// was stopped (Stopped: nothing is known of the file); `madeFrom`, when
+// given, gets the identity of the file as it was opened.
+QXWorkOutcome MakeJpegThumbnail(const LQXPath& source, const LQXPath& target,
+                                QXFileIdentity* madeFrom = nullptr);

@@ -10,8 +10,13 @@
 #include "framework/core/QXUiThread.h"
 #include "framework/core/QXUtf.h"
 
+#include <cerrno>
 #include <exception>
 #include <filesystem>
+#include <optional>
+#include <tuple>
+
+#include <sys/xattr.h>
 
 namespace {
 
@@ -35,9 +40,71 @@ bool IsJpegName(const LQXPath& path) {
     return extension == L".jpg" || extension == L".jpeg";
 }
 
-// A preview carries the last-write time of its photo: a preview whose
-// photo was changed since it was made is out of date.
+// What the program made of a photo (its tile, its preview) carries the
+// identity of the photo's file it was made from, in an extended attribute
+// of its own file: the tile or preview itself stays as any reader knows
+// it, and one of an earlier version simply has none. A file system without
+// such attributes keeps none: its tiles are told by their times alone.
+constexpr const char* kMadeFromAttribute = "user.glimmerbox.made-from";
+
+enum class MadeFrom {
+    Same,      // stamped with the photo's identity as it is now
+    Other,     // stamped with another
+    Unstamped, // none (an earlier version's, or no attributes where it lies)
+};
+
+// Stamps the program's own file `made` with `source`; false when it could
+// not be (the file is then unstamped).
+bool StampMadeFrom(const LQXPath& made, const QXFileIdentity& source) {
+    const std::string text = source.Text();
+    return ::setxattr(made.GetPath().c_str(), kMadeFromAttribute, text.data(), text.size(), 0) == 0;
+}
+
+MadeFrom ReadMadeFrom(const LQXPath& made, const QXFileIdentity& source) {
+    char stamp[256];
+    const ssize_t length = ::getxattr(made.GetPath().c_str(), kMadeFromAttribute, stamp, sizeof stamp);
+    if (length < 0)
+        return errno == ERANGE ? MadeFrom::Other : MadeFrom::Unstamped;
+    return std::string(stamp, static_cast<std::size_t>(length)) == source.Text() ? MadeFrom::Same
+                                                                                 : MadeFrom::Other;
+}
+
+// Whether the stamp of `made` names `photo`; nothing when it has none.
+std::optional<bool> StampSays(const LQXPath& made, const QXFileIdentity& photo) {
+    const MadeFrom stamp = ReadMadeFrom(made, photo);
+    if (stamp == MadeFrom::Unstamped)
+        return std::nullopt;
+    return stamp == MadeFrom::Same;
+}
+
+// Whether `made` was made from the photo whose file is now `photo`: its
+// stamp names that identity; one without a stamp (made by an earlier
+// version) holds unless the photo was written after it, and is stamped
+// now, so a later change with its time put back is seen too.
+bool IsMadeFrom(const QXFileIdentity& photo, const LQXPath& made) {
+    if (const std::optional<bool> said = StampSays(made, photo))
+        return *said;
+    struct stat status {};
+    if (::stat(made.GetPath().c_str(), &status) != 0)
+        return false;
+    const QXFileIdentity own = QXFileIdentity::Of(status);
+    if (std::tie(photo.modified.tv_sec, photo.modified.tv_nsec) >
+        std::tie(own.modified.tv_sec, own.modified.tv_nsec))
+        return false;
+    (void)StampMadeFrom(made, photo); // unstamped where attributes are not kept
+    return true;
+}
+
+// A preview carries the last-write time of its photo as its own, and the
+// photo's identity in its stamp: a preview whose photo was changed since it
+// was made (with its time put back too) is out of date. One of an earlier
+// version, unstamped, goes by its time alone.
 bool IsPreviewOf(const LQXPath& photo, const LQXPath& preview) {
+    QXFileIdentity identity;
+    if (!QXFileIdentity::Read(photo, identity))
+        return false;
+    if (const std::optional<bool> said = StampSays(preview, identity))
+        return *said;
     std::error_code photoError, previewError;
     const auto photoTime = std::filesystem::last_write_time(photo.GetPath(), photoError);
     const auto previewTime = std::filesystem::last_write_time(preview.GetPath(), previewError);
@@ -45,6 +112,10 @@ bool IsPreviewOf(const LQXPath& photo, const LQXPath& preview) {
 }
 
 bool StampAsPreviewOf(const LQXPath& photo, const LQXPath& preview) {
+    QXFileIdentity identity;
+    if (!QXFileIdentity::Read(photo, identity))
+        return false;
+    (void)StampMadeFrom(preview, identity); // unstamped where attributes are not kept
     std::error_code error;
     const auto photoTime = std::filesystem::last_write_time(photo.GetPath(), error);
     if (!error)
@@ -100,10 +171,16 @@ QXWorkOutcome WriteLocalThumbnail(const LQXPath& source, const LQXPath& thumbnai
     std::wstring extension = LowerExtension(thumbnail);
     LQXPath unique = MakeUniqueSiblingPath(thumbnail, L"___tmp___");
     LQXPath temporary = WithSuffix(unique, extension.empty() ? L".png" : extension);
-    const QXWorkOutcome made =
-        IsJpegName(source) ? MakeJpegThumbnail(source, temporary) : MakeThumbnail(source, temporary);
-    if (made == QXWorkOutcome::Done && PublishFileNoReplace(temporary, thumbnail))
-        return QXWorkOutcome::Done;
+    QXFileIdentity madeFrom;
+    const QXWorkOutcome made = IsJpegName(source) ? MakeJpegThumbnail(source, temporary, &madeFrom)
+                                                  : MakeThumbnail(source, temporary, &madeFrom);
+    if (made == QXWorkOutcome::Done) {
+        // Stamped before it is published, so no tile is ever seen without
+        // its stamp where the file system keeps one.
+        (void)StampMadeFrom(temporary, madeFrom); // else told by its time
+        if (PublishFileNoReplace(temporary, thumbnail))
+            return QXWorkOutcome::Done;
+    }
     (void)temporary.RemoveFile(); // nothing there when the writer failed
     return made == QXWorkOutcome::Done ? QXWorkOutcome::Failed : made;
 }
@@ -261,15 +338,12 @@ bool QXPhotoItemFile::IsStillTheRefusedFile() {
         if (!m_cannotBeShown || IsUiThread())
             return m_cannotBeShown; // the UI thread keeps what a worker found
     }
-    struct stat now {};
-    const bool there = ::stat(m_path.GetPath().c_str(), &now) == 0;
+    QXFileIdentity now;
+    const bool there = QXFileIdentity::Read(m_path, now);
     std::lock_guard lock(m_lock);
     if (!m_cannotBeShown || !there)
         return m_cannotBeShown;
-    const struct stat& was = m_refusedFile;
-    if (now.st_dev == was.st_dev && now.st_ino == was.st_ino && now.st_size == was.st_size &&
-        now.st_mtim.tv_sec == was.st_mtim.tv_sec && now.st_mtim.tv_nsec == was.st_mtim.tv_nsec &&
-        now.st_ctim.tv_sec == was.st_ctim.tv_sec && now.st_ctim.tv_nsec == was.st_ctim.tv_nsec)
+    if (now == m_refusedFile)
         return true;
     m_cannotBeShown = false; // changed since: looked at afresh
     return false;
@@ -279,9 +353,26 @@ QXResult QXPhotoItemFile::IsThumbnailCached(bool& cached) {
     // A worker asking (the album shown again) sees whether the photo that
     // gave no picture was changed since (copied in whole, a FIFO replaced
     // by a file): then it has no thumbnail yet and is tried again.
-    (void)IsStillTheRefusedFile();
+    const bool refused = IsStillTheRefusedFile();
     LQXPath path;
     cached = GetThumbnailPath(path) == QXResult::Ok && path.Exists();
+    if (IsUiThread()) {
+        // The photo is not looked at here: what a worker last found.
+        std::lock_guard lock(m_lock);
+        cached = cached && !m_tileOutOfDate;
+        return QXResult::Ok;
+    }
+    // A tile made from the photo as it was before (edited in place, or
+    // still being copied in when its tile was made) is out of date: the
+    // photo has no thumbnail then, and it is made again.
+    bool outOfDate = false;
+    if (cached && !refused) {
+        QXFileIdentity photo;
+        outOfDate = QXFileIdentity::Read(m_path, photo) && !IsMadeFrom(photo, path);
+    }
+    cached = cached && !outOfDate;
+    std::lock_guard lock(m_lock);
+    m_tileOutOfDate = outOfDate;
     return QXResult::Ok;
 }
 
@@ -289,6 +380,13 @@ QXResult QXPhotoItemFile::DownloadThumbnail() {
     LQXPath path;
     if (!Account() || GetMirrorPath(false, path) != QXResult::Ok)
         return QXResult::False;
+    bool outOfDate = false;
+    {
+        std::lock_guard lock(m_lock);
+        outOfDate = m_tileOutOfDate;
+    }
+    if (outOfDate)
+        (void)path.RemoveFile(); // made from the photo as it was; one left fails the making below
     const QXWorkOutcome made = WriteLocalThumbnail(m_path, path);
     if (made == QXWorkOutcome::Done)
         return QXResult::Ok;
@@ -300,8 +398,8 @@ QXResult QXPhotoItemFile::DownloadThumbnail() {
     // that is told by the work's own outcome, since by now the page may be
     // shown again and no stop be asked any more. The file's identity is
     // kept with the refusal: once it changes, the photo is tried again.
-    struct stat refused {};
-    if (made == QXWorkOutcome::Failed && !path.Exists() && ::stat(m_path.GetPath().c_str(), &refused) == 0) {
+    QXFileIdentity refused;
+    if (made == QXWorkOutcome::Failed && !path.Exists() && QXFileIdentity::Read(m_path, refused)) {
         std::lock_guard lock(m_lock);
         m_cannotBeShown = true;
         m_refusedFile = refused;

@@ -3,6 +3,7 @@
 #include "app/album/IQXPhotoItem.h"
 #include "app/album/LQXExif.h"
 #include "app/album/QXPhotoFileBase.h"
+#include "framework/core/QXFileIdentity.h"
 #include "framework/core/QXWorkOutcome.h"
 
 #include <mutex>
@@ -35,10 +36,14 @@ public:
     // file is there and no worker has found the file changed since
     // (IsThumbnailCached, asked by the loader when the album is shown).
     QXResult GetThumbnailPath(LQXPath& path) override;
+    // Off the UI thread: whether the thumbnail is there and was made from
+    // the photo as it is now (its stamp, see WriteLocalThumbnail); the UI
+    // thread is told what a worker last found.
     QXResult IsThumbnailCached(bool& cached) override;
-    // Makes the thumbnail once: Ok when made here, False when it exists or
-    // cannot be made (a file that is there but gives no picture then shows
-    // the fallback picture).
+    // Makes the thumbnail: Ok when made here, False when a current one
+    // exists or it cannot be made (a file that is there but gives no
+    // picture then shows the fallback picture). One made from the photo as
+    // it was before goes first.
     QXResult DownloadThumbnail() override;
     QXResult GetPreviewPath(LQXPath& path) override;
     QXResult GetPreviewSize(int& width, int& height) override;
@@ -103,7 +108,10 @@ private:
     // fallback picture until a thumbnail file exists, or until a worker
     // finds the file changed (m_refusedFile: its identity when it failed).
     bool m_cannotBeShown = false;
-    struct stat m_refusedFile {};
+    QXFileIdentity m_refusedFile;
+    // What a worker's IsThumbnailCached last found, which the UI thread is
+    // told: the thumbnail there was made from the photo as it was before.
+    bool m_tileOutOfDate = false;
     // What a worker's IsPreviewCached last found, which the UI thread is
     // told: whether the preview was made from the photo as it is.
     bool m_previewCurrent = false;
@@ -121,7 +129,9 @@ private:
 
 // Makes the thumbnail file of a local picture unless one exists: the JPEG
 // writer for .jpg and .jpeg files, the image library for others. The file
-// appears whole or not at all. True when made here.
+// appears whole or not at all, stamped with the identity of the picture
+// file as it was read (an extended attribute of the thumbnail, where the
+// file system keeps them). True when made here.
 bool MakeLocalThumbnail(const LQXPath& source, const LQXPath& thumbnail);
 // The same, telling a file that gives no thumbnail (Failed) from work that
 // was stopped (Stopped).

@@ -1,18 +1,18 @@
 #include "app/album/QXPictureFacts.h"
 
+#include "framework/core/QXFileIdentity.h"
+
 #include <deque>
 #include <map>
 #include <mutex>
-#include <tuple>
 
 namespace {
 
 // The identity of a file's contents as its descriptor tells it.
-using FileKey = std::tuple<dev_t, ino_t, off_t, time_t, long, time_t, long>;
+using FileKey = QXFileIdentity;
 
 FileKey KeyOf(const struct stat& status) {
-    return {status.st_dev,          status.st_ino,         status.st_size,        status.st_mtim.tv_sec,
-            status.st_mtim.tv_nsec, status.st_ctim.tv_sec, status.st_ctim.tv_nsec};
+    return QXFileIdentity::Of(status);
 }
 
 struct FactsStore {

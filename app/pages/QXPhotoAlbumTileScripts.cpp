@@ -49,7 +49,7 @@ bool GetTilePicture(IQXPhotoBase& photo, bool allowPreview, bool withTurn, QXTil
     } else {
         return false;
     }
-    if (!MakeFileURL(path, out.url))
+    if (!MakeOwnPictureURL(path, out.url))
         return false;
     KnownSizeOrSquare(sized, width, height);
     GetThumbnailStyle(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), out.style);
@@ -96,7 +96,7 @@ bool FillAlbumTileScript(QXTextTemplate& script, const std::wstring& site, const
                          std::uint32_t index, IQXPhotoAlbum& album) {
     LQXPath path;
     std::wstring url;
-    if (album.GetThumbnailPath(path) != QXResult::Ok || !MakeFileURL(path, url))
+    if (album.GetThumbnailPath(path) != QXResult::Ok || !MakeOwnPictureURL(path, url))
         return false;
     std::wstring id;
     std::wstring title;

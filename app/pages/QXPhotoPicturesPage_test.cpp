@@ -396,7 +396,7 @@ TEST_F(PicturesPageTest, PhotosWithTheLongestFileNamesAreShownOpenedAndPlayed) {
     // named as the photo, not the photo itself or the fallback picture.
     more.album = [&](IQXBrowser& album) {
         const std::wstring sources = L"[...document.querySelectorAll('.album-frame img')].map(function(i){"
-                                     L"return decodeURIComponent(i.getAttribute('src'));})";
+                                     L"return decodeURIComponent(i.getAttribute('src').split('?')[0]);})";
         for (const Photo& photo : photoFiles) {
             SCOPED_TRACE(photo.name);
             const std::string original = "file://" + (root / "Odd" / photo.name).string();
@@ -412,17 +412,17 @@ TEST_F(PicturesPageTest, PhotosWithTheLongestFileNamesAreShownOpenedAndPlayed) {
         ASSERT_TRUE(byName.count(file)) << file;
         const Photo& photo = *byName.at(file);
         const std::string original = "file://" + (root / "Odd" / photo.name).string();
-        EXPECT_TRUE(
-            WaitForScript(slider,
-                          L"(function(){var s=[...document.querySelectorAll('.slide')].find(function(e){"
-                          L"return e.style.transform==='translateX(0%)';});var i=s&&s.querySelector('img');"
-                          L"return !!(i&&i.complete&&decodeURIComponent(i.getAttribute('src'))===" +
-                              js(original) + L"&&i.naturalWidth===" + std::to_wstring(photo.size.width) +
-                              L"&&i.naturalHeight===" + std::to_wstring(photo.size.height) + L");})()",
-                          60s))
-            << N(Evaluate(slider,
-                          L"[...document.querySelectorAll('.slide img')].map(function(i){return "
-                          L"decodeURIComponent(i.getAttribute('src'))+' '+i.naturalWidth;}).join(' ')"));
+        EXPECT_TRUE(WaitForScript(
+            slider,
+            L"(function(){var s=[...document.querySelectorAll('.slide')].find(function(e){"
+            L"return e.style.transform==='translateX(0%)';});var i=s&&s.querySelector('img');"
+            L"return !!(i&&i.complete&&decodeURIComponent(i.getAttribute('src').split('?')[0])===" +
+                js(original) + L"&&i.naturalWidth===" + std::to_wstring(photo.size.width) +
+                L"&&i.naturalHeight===" + std::to_wstring(photo.size.height) + L");})()",
+            60s))
+            << N(Evaluate(slider, L"[...document.querySelectorAll('.slide img')].map(function(i){return "
+                                  L"decodeURIComponent(i.getAttribute('src').split('?')[0])+' "
+                                  L"'+i.naturalWidth;}).join(' ')"));
         cv::Scalar seen;
         EXPECT_TRUE(RunUntil(
             [&] {
@@ -492,7 +492,7 @@ TEST_F(PicturesPageTest, JpegsCutShortOrInPrintColoursFillTheSliderFromTheProgra
         const std::wstring front =
             L"(function(){var s=[...document.querySelectorAll('.slide')].find(function(e){"
             L"return e.style.transform==='translateX(0%)';});return s&&s.querySelector('img');})()";
-        const std::wstring source = L"decodeURIComponent(" + front + L".getAttribute('src'))";
+        const std::wstring source = L"decodeURIComponent(" + front + L".getAttribute('src').split('?')[0])";
         const std::wstring wanted = photo.decoded
                                         ? source + L".endsWith('/Odd/" + ToWide(file) + L".shown.jpe') && " +
                                               source + L".indexOf('/photos/') >= 0"

@@ -10,14 +10,26 @@
 
 namespace {
 
-// {"path":U,"width":W,"height":H}; false without a browser URL.
-bool WritePicture(const LQXPath& path, int width, int height, std::wstring& out) {
-    std::wstring url;
-    if (!MakeFileURL(path, url))
+// {"path":U,"width":W,"height":H}, U naming the file by its identity
+// (MakePictureURL); false without a browser URL.
+bool WritePicture(const std::wstring& url, int width, int height, std::wstring& out) {
+    if (url.empty())
         return false;
     out = L"{\"path\":" + ScriptStringLiteral(url) + L",\"width\":" + std::to_wstring(width) +
           L",\"height\":" + std::to_wstring(height) + L"}";
     return true;
+}
+
+// A thumbnail or preview: a file of the program's own, looked at here.
+std::wstring OwnPictureURL(const LQXPath& path) {
+    std::wstring url;
+    return MakeOwnPictureURL(path, url) ? url : std::wstring();
+}
+
+// The photo's picture as the worker found it.
+std::wstring CheckedPictureURL(const QXContentCheck& check) {
+    std::wstring url;
+    return MakePictureURL(check.path, check.identity, url) ? url : std::wstring();
 }
 
 // The path of the fallback picture, which a local photo takes as its
@@ -60,7 +72,7 @@ bool WriteThumb(IQXPhotoItem& item, const std::wstring& fallbackText, std::wstri
     std::wstring pathText;
     standIn = !fallbackText.empty() && path.GetString(pathText) && pathText == fallbackText;
     if (sized && standIn)
-        return WritePicture(path, width, height, out);
+        return WritePicture(OwnPictureURL(path), width, height, out);
     QXContentCheck check;
     (void)item.GetCheckedContent(check); // stays unchecked when it cannot tell
     int contentWidth = check.width;
@@ -74,7 +86,7 @@ bool WriteThumb(IQXPhotoItem& item, const std::wstring& fallbackText, std::wstri
         height = contentHeight;
         sized = true;
     }
-    return sized && WritePicture(path, width, height, out);
+    return sized && WritePicture(OwnPictureURL(path), width, height, out);
 }
 
 // From what a worker found when it last looked at the picture's file (no
@@ -92,7 +104,7 @@ bool WriteContent(IQXPhotoItem& item, std::wstring& out) {
         return true;
     switch (check.state) {
     case QXContentCheck::State::Ready:
-        return WritePicture(check.path, check.width, check.height, out);
+        return WritePicture(CheckedPictureURL(check), check.width, check.height, out);
     case QXContentCheck::State::Unknown:
         return false;
     default:

@@ -9,6 +9,7 @@
 #include "app/album/testing/QXShownPictures.h"
 #include "app/album/testing/QXTestPhotoAccount.h"
 #include "app/pages/testing/QXSliderFakes.h"
+#include "framework/core/QXFileIdentity.h"
 #include "framework/core/QXUtf.h"
 #include "framework/core/testing/TemporaryFolder.h"
 #include "framework/view/QXPageEscaping.h"
@@ -18,9 +19,12 @@
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
+#include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -143,7 +147,7 @@ TEST(SliderItems, WritingTheItemsOpensNoFile) {
     ::close(watch);
     for (std::uint32_t index = 0; index < files.size(); ++index) {
         const std::wstring content = L"\"content\":{\"path\":\"file://" + ToWide(folder.String()) + L"/" +
-                                     ToWide(files[index].first) + L"/content.jpg\"";
+                                     ToWide(files[index].first) + L"/content.jpg?v=";
         EXPECT_EQ(text.find(content) != std::wstring::npos, index == 0) << files[index].first;
         EXPECT_NE(text.find(L"{\"index\":" + std::to_wstring(index) + L","), std::wstring::npos)
             << files[index].first;
@@ -182,10 +186,13 @@ protected:
     std::shared_ptr<QXTestPhotoAccount> m_account = std::make_shared<QXTestPhotoAccount>(L"site", L"me");
 };
 
-// {"path":U,"width":W,"height":H} as the page is given it.
+// {"path":U,"width":W,"height":H} as the page is given it: the file's URL
+// naming its identity as it is now.
 std::wstring PictureText(const std::string& path, int width, int height) {
     std::wstring url;
-    EXPECT_TRUE(MakeFileURL(LQXPath(ToWide(path)), url)) << path;
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    EXPECT_TRUE(MakePictureURL(LQXPath(ToWide(path)), QXFileIdentity::Of(status).Token(), url)) << path;
     return L"{\"path\":" + ScriptStringLiteral(url) + L",\"width\":" + std::to_wstring(width) +
            L",\"height\":" + std::to_wstring(height) + L"}";
 }
@@ -217,15 +224,85 @@ TEST_F(SliderItemsOfLocalFiles, APictureWithDamagedPixelsShowsOnlyTheFallbackAtI
     ASSERT_FALSE(standIn.empty());
     const std::wstring texts = L",\"dsc\":\"\",\"ori\":\"\"}";
 
-    EXPECT_EQ(ItemOf("whole.png"), L"{\"index\":0,\"thumb\":" +
-                                       PictureText(PhotosFolder() + "/site/me/trip/whole.png", 1600, 1200) +
-                                       L",\"content\":" +
-                                       PictureText(Root() + "/trip/whole.png", 1600, 1200) + texts);
+    const std::wstring whole = ItemOf("whole.png");
+    EXPECT_EQ(whole, L"{\"index\":0,\"thumb\":" +
+                         PictureText(PhotosFolder() + "/site/me/trip/whole.png", 1600, 1200) +
+                         L",\"content\":" + PictureText(Root() + "/trip/whole.png", 1600, 1200) + texts);
     // The damaged file itself is never handed to the page, whose browser
     // would try to decode it: the fallback picture stands for it there too.
-    EXPECT_EQ(ItemOf("damaged.png"),
-              L"{\"index\":0,\"thumb\":" +
-                  PictureText(fallback.GetPath().string(), standIn.cols, standIn.rows) + texts);
+    const std::wstring damaged = ItemOf("damaged.png");
+    EXPECT_EQ(damaged, L"{\"index\":0,\"thumb\":" +
+                           PictureText(fallback.GetPath().string(), standIn.cols, standIn.rows) + texts);
+}
+
+// The page's name (URL) of the thumb or the picture ("content") of an item.
+std::wstring UrlOf(const std::wstring& item, const std::wstring& key) {
+    const std::wstring start = L"\"" + key + L"\":{\"path\":\"";
+    std::size_t at = item.find(start);
+    if (at == std::wstring::npos)
+        return {};
+    at += start.size();
+    return item.substr(at, item.find(L'"', at) - at);
+}
+
+// A photo changed after its album was shown is a new picture to the page,
+// whose web engine keeps what it decoded by URL for the session: written
+// over in place (its time kept, or a new one), or completed after its first
+// half was shown. At the next pass its thumb and its picture are named
+// anew, each still its own file.
+TEST_F(SliderItemsOfLocalFiles, AChangedPhotoIsNamedAnewToThePage) {
+    std::vector<uchar> bytes;
+    ASSERT_TRUE(cv::imencode(".jpg", albumtesting::GradientPicture(640, 480), bytes));
+    const std::string first(bytes.begin(), bytes.end());
+    cv::Mat turned = albumtesting::GradientPicture(640, 480);
+    cv::flip(turned, turned, -1);
+    ASSERT_TRUE(cv::imencode(".jpg", turned, bytes));
+    const std::string second(bytes.begin(), bytes.end());
+    enum class Change { TimeKept, NewTime, Completed };
+    const std::pair<const char*, Change> cases[] = {{"timekept.jpg", Change::TimeKept},
+                                                    {"newtime.jpg", Change::NewTime},
+                                                    {"completed.jpg", Change::Completed}};
+    for (const auto& [name, change] : cases) {
+        SCOPED_TRACE(name);
+        const std::string file = Root() + "/trip/" + name;
+        ASSERT_TRUE(albumtesting::WriteBytes(
+            file, change == Change::Completed ? first.substr(0, first.size() / 2) : first));
+        struct stat before {};
+        ASSERT_EQ(::stat(file.c_str(), &before), 0);
+        auto photo = std::make_shared<QXPhotoItemFile>(LQXPath(ToWide(file)));
+        (void)photo->SetAccount(m_account); // always Ok
+        // The tiles' and the pictures' passes of the contents loader.
+        const auto pass = [&photo] {
+            bool cached = false;
+            (void)photo->IsThumbnailCached(cached); // always Ok
+            if (!cached)
+                (void)photo->DownloadThumbnail();                // checked by the item
+            (void)photo->CheckContent(QXShownPictureWork::Make); // always Ok
+            std::wstring text;
+            EXPECT_TRUE(BuildSliderItemsText({{0, photo}}, text));
+            return text;
+        };
+        const std::wstring was = pass();
+        if (change == Change::Completed) {
+            std::ofstream(file, std::ios::binary | std::ios::app) << first.substr(first.size() / 2);
+        } else {
+            ASSERT_TRUE(albumtesting::WriteBytes(file, second));
+            if (change == Change::TimeKept) {
+                const timespec times[2] = {before.st_atim, before.st_mtim};
+                ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+            }
+        }
+        const std::wstring now = pass();
+        for (const wchar_t* key : {L"thumb", L"content"}) {
+            SCOPED_TRACE(ToUTF8(key));
+            ASSERT_FALSE(UrlOf(was, key).empty()) << ToUTF8(was);
+            ASSERT_FALSE(UrlOf(now, key).empty()) << ToUTF8(now);
+            EXPECT_NE(UrlOf(was, key), UrlOf(now, key)) << "the page would show what it decoded before";
+        }
+        std::wstring fileURL;
+        ASSERT_TRUE(MakeFileURL(LQXPath(ToWide(file)), fileURL));
+        EXPECT_EQ(UrlOf(now, L"content").rfind(fileURL + L"?", 0), 0u) << ToUTF8(now);
+    }
 }
 
 // JPEGs the browser is not handed as they are (cut short, in the colours of
@@ -260,13 +337,13 @@ TEST_F(SliderItemsOfLocalFiles, PicturesTheBrowserIsNotHandedAsTheyAreComeFromTh
         const std::string thumbnail = PhotosFolder() + "/site/me/trip/" + c.name;
         const std::string picture = c.decoded ? thumbnail + ".shown.jpe" : file;
         if (c.decoded) {
-            EXPECT_EQ(ItemOf(c.name, QXShownPictureWork::TakeOnly),
-                      L"{\"index\":0,\"thumb\":" + PictureText(thumbnail, c.shown.width, c.shown.height) +
-                          texts);
+            const std::wstring tile = ItemOf(c.name, QXShownPictureWork::TakeOnly);
+            EXPECT_EQ(tile, L"{\"index\":0,\"thumb\":" +
+                                PictureText(thumbnail, c.shown.width, c.shown.height) + texts);
         }
-        EXPECT_EQ(ItemOf(c.name),
-                  L"{\"index\":0,\"thumb\":" + PictureText(thumbnail, c.shown.width, c.shown.height) +
-                      L",\"content\":" + PictureText(picture, c.shown.width, c.shown.height) + texts);
+        const std::wstring item = ItemOf(c.name);
+        EXPECT_EQ(item, L"{\"index\":0,\"thumb\":" + PictureText(thumbnail, c.shown.width, c.shown.height) +
+                            L",\"content\":" + PictureText(picture, c.shown.width, c.shown.height) + texts);
         if (c.decoded) {
             albumtesting::ExpectShownPictureOf(picture, file, 0, c.shown);
         }

@@ -1,6 +1,7 @@
 #include "framework/view/QXPageEscaping.h"
 
 #include "framework/core/QXActionFields.h"
+#include "framework/core/QXFileIdentity.h"
 #include "framework/core/QXUtf.h"
 #include "framework/view/QXBrowserLinks.h"
 #include "framework/view/QXTextTemplate.h"
@@ -82,4 +83,19 @@ std::wstring MakeActionLink(const std::wstring& actionName, const std::vector<st
 
 bool MakeFileURL(const LQXPath& path, std::wstring& url) {
     return path.GetBrowserURL(url);
+}
+
+bool MakePictureURL(const LQXPath& path, const std::string& identity, std::wstring& url) {
+    std::wstring plain;
+    if (!path.GetBrowserURL(plain))
+        return false;
+    if (!identity.empty())
+        plain += L"?v=" + std::wstring(identity.begin(), identity.end()); // hex digits only
+    url = std::move(plain);
+    return true;
+}
+
+bool MakeOwnPictureURL(const LQXPath& path, std::wstring& url) {
+    QXFileIdentity identity;
+    return MakePictureURL(path, QXFileIdentity::Read(path, identity) ? identity.Token() : std::string(), url);
 }

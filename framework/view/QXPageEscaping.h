@@ -50,3 +50,13 @@ std::wstring MakeActionLink(const std::wstring& actionName, const std::vector<st
 // '\'' or a blank still loads (LQXPath::GetBrowserURL). False (url
 // unchanged) without a path or for a relative path.
 bool MakeFileURL(const LQXPath& path, std::wstring& url);
+
+// MakeFileURL of a picture file, named by the identity of the file as it was
+// found (`identity`, QXFileIdentity::Token) in the URL's query: "?v=" and
+// the token. The web engine keeps what it decoded by URL for the page's
+// life, so a file written over in place is a new URL, asked for anew, and
+// not the picture the file held before. Without an identity, the plain URL.
+bool MakePictureURL(const LQXPath& path, const std::string& identity, std::wstring& url);
+// The same for a picture file of the program's own (a tile, a preview, a
+// cached copy, the fallback picture), whose identity is looked at here.
+bool MakeOwnPictureURL(const LQXPath& path, std::wstring& url);
