@@ -161,6 +161,14 @@ QXPhotoItemList ScanBigFolder(const std::shared_ptr<QXTestPhotoAccount>& account
 void BM_FolderListAndSortCold(benchmark::State& state) {
     const auto kind = static_cast<QXPhotoSortKind>(state.range(0));
     auto account = AccountOver(BigFolder());
+    // The album sort as the program's loader reads it (in one date group).
+    if (!Services() ||
+        SetPreferenceInteger(L"glimmerBox.qxPhotoAlbum.sort.kind", static_cast<std::int32_t>(kind)) !=
+            QXResult::Ok ||
+        SetPreferenceInteger(L"glimmerBox.qxPhotoAlbum.autoFilter.kind", 0) != QXResult::Ok) {
+        state.SkipWithError("the sort preference cannot be set");
+        return;
+    }
     for (auto _ : state) {
         QXPhotoItemList items = ScanBigFolder(account);
         SortPhotoItems(items, kind, false);

@@ -9,6 +9,7 @@
 #include "framework/core/QXUtf.h"
 
 #include <algorithm>
+#include <chrono>
 #include <dirent.h>
 #include <string>
 #include <sys/stat.h>
@@ -17,9 +18,31 @@
 
 namespace {
 
-// How many photos of a folder have their dates read at once: a share that
-// answers each read late is waited on by this many readers together.
+// How many photos of a folder have their dates read at once once reading
+// is slow: a share that answers each read late is waited on by this many
+// readers together.
 constexpr unsigned kDateReaders = 8;
+// A photo whose read took this long makes the reading slow. A local disk
+// answers in microseconds, where readers side by side only contend.
+constexpr auto kSlowDateRead = std::chrono::milliseconds(5);
+
+using DatedPhotos = std::vector<std::pair<std::shared_ptr<QXPhotoItemFile>, struct stat>>;
+
+// Learns the photo's date where the listing stands (its file was just
+// looked at); false when that kept the listing waiting.
+bool LearnDateAtOnce(QXPhotoItemFile& photo, const struct stat& listed) {
+    const auto start = std::chrono::steady_clock::now();
+    photo.LearnFileFacts(listed);
+    return std::chrono::steady_clock::now() - start < kSlowDateRead;
+}
+
+// Learns the dates of the photos, kDateReaders at a time.
+void LearnDatesTogether(const DatedPhotos& photos) {
+    // An iteration that threw leaves its photo with the listing's time.
+    (void)RunParallelLoop(photos.size(),
+                          static_cast<unsigned>(std::min<std::size_t>(kDateReaders, photos.size())),
+                          [&photos](std::size_t i) { photos[i].first->LearnFileFacts(photos[i].second); });
+}
 
 // Closes the listing however the scan ends.
 struct DirCloser {
@@ -109,7 +132,8 @@ QXResult QXPhotoAlbumDataLoaderFolder::ParsePage(const LQXPath&, const std::wstr
         return QXResult::False;
     const bool readDates = NeedsPhotoDates();
     QXPhotoItemList found;
-    std::vector<std::pair<std::shared_ptr<QXPhotoItemFile>, struct stat>> toDate;
+    DatedPhotos toDate;
+    bool slow = false;
     for (const std::string& name : names) {
         std::wstring wideName;
         // A name that is not UTF-8 cannot be shown or named in a link.
@@ -132,17 +156,18 @@ QXResult QXPhotoAlbumDataLoaderFolder::ParsePage(const LQXPath&, const std::wstr
             auto item = std::make_shared<QXPhotoItemFile>(path);
             (void)item->SetAccount(account); // always Ok
             item->LearnListing(info);
-            if (readDates)
+            // Every date the page groups or sorts by is known before it
+            // gets the photos, so each tile goes to its place at once: read
+            // here while the files answer at once, and from the first that
+            // kept the listing waiting, the rest together once listed.
+            if (readDates && slow)
                 toDate.emplace_back(item, info);
+            else if (readDates)
+                slow = !LearnDateAtOnce(*item, info);
             found.push_back(std::move(item));
         }
     }
-    // Every date the page groups or sorts by is known before it gets the
-    // photos, so each tile goes to its place at once; the photos are read
-    // several at a time.
-    (void)RunParallelLoop(toDate.size(),
-                          static_cast<unsigned>(std::min<std::size_t>(kDateReaders, toDate.size())),
-                          [&toDate](std::size_t i) { toDate[i].first->LearnFileFacts(toDate[i].second); });
+    LearnDatesTogether(toDate);
     SortItems(found);
     items.insert(items.end(), found.begin(), found.end());
     return QXResult::Ok;

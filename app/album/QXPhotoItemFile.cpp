@@ -262,33 +262,53 @@ QXResult QXPhotoItemFile::GetTakenTime(QXDateTime& time) {
     return QXResult::Ok;
 }
 
-void QXPhotoItemFile::LearnListing(const struct stat& listed) {
-    QXDateTime modified;
+namespace {
+
+// A modification time as the date type holds it; not-a-date-time for one
+// it cannot hold.
+QXDateTime ModificationTime(const timespec& modified) {
     try {
         using namespace boost::posix_time;
-        modified = ptime(boost::gregorian::date(1970, 1, 1)) + seconds(listed.st_mtim.tv_sec) +
-                   microseconds(listed.st_mtim.tv_nsec / 1000);
+        QXDateTime time = ptime(boost::gregorian::date(1970, 1, 1)) + seconds(modified.tv_sec) +
+                          microseconds(modified.tv_nsec / 1000);
+        return time.is_special() ? QXDateTime() : time;
     } catch (const std::exception&) {
-        modified = QXDateTime(); // a time the date type cannot hold: none
+        return QXDateTime();
     }
+}
+
+} // namespace
+
+void QXPhotoItemFile::LearnListing(const struct stat& listed) {
+    // Kept as the listing gave it: a listing of many files is not held up
+    // by turning each time into a date.
     std::lock_guard lock(m_lock);
-    m_listedTime = modified.is_special() ? QXDateTime() : modified;
+    m_listedTime = listed.st_mtim;
+    m_listed = true;
 }
 
 void QXPhotoItemFile::LearnFileFacts(const struct stat& listed) {
     LearnListing(listed);
     std::shared_ptr<LQXExif> exif;
     (void)GetExif(exif); // always Ok; learns the EXIF date when there is one
+    const QXDateTime modified = ModificationTime(listed.st_mtim);
     std::lock_guard lock(m_lock);
     if (m_takenTime.is_not_a_date_time())
-        m_takenTime = m_listedTime; // stays not-a-date-time without a usable time
+        m_takenTime = modified; // stays not-a-date-time without a usable time
 }
 
 QXResult QXPhotoItemFile::GetCreatedTime(QXDateTime& time) {
-    std::lock_guard lock(m_lock);
-    if (m_listedTime.is_not_a_date_time())
+    timespec listed{};
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_listed)
+            return QXResult::False;
+        listed = m_listedTime;
+    }
+    const QXDateTime modified = ModificationTime(listed);
+    if (modified.is_not_a_date_time())
         return QXResult::False;
-    time = m_listedTime;
+    time = modified;
     return QXResult::Ok;
 }
 

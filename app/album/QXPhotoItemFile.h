@@ -121,7 +121,9 @@ private:
     bool m_exifRead = false;
     std::shared_ptr<LQXExif> m_exif;
     QXDateTime m_takenTime;
-    QXDateTime m_listedTime;
+    // The modification time the listing found, once it told it.
+    bool m_listed = false;
+    timespec m_listedTime{};
     ImageFileSize m_previewSize;
     ImageFileSize m_contentSize;
     QXContentCheckRecord m_contentCheck;
