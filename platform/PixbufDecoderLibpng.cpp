@@ -63,9 +63,10 @@ struct PngSource {
     std::size_t next = 0;        // in the current block
     std::uint64_t chunkLeft = 8; // of what libpng is given now: the signature first
     std::array<std::uint8_t, 8> header{};
-    std::size_t headerLeft = 0; // of the chunk header still to give
-    std::uint64_t imageDataTaken = 0;
-    bool skipped = false; // the next block starts after bytes passed over
+    std::size_t headerLeft = 0;       // of the chunk header still to give
+    std::uint64_t imageDataTaken = 0; // of the image data chunks, headers and CRCs included
+    bool inImageData = false;         // the chunk libpng is given is image data
+    bool skipped = false;             // the next block starts after bytes passed over
     Shortfall shortfall = Shortfall::None;
     // The rows libpng inflates, and how many it has: once it has them all,
     // it is given no more bytes (see RowsDone).
@@ -133,12 +134,16 @@ struct PngSource {
             // Bit 5 of the first letter: ancillary.
             const bool critical = (header[4] & 0x20) == 0;
             if (critical || type == ktRNS) {
-                if (type == kIDAT) {
-                    if (imageDataTaken + 12 + length > imageDataLimit) {
+                // Image data counts against the limit as it is taken (its
+                // data and CRC by ReadFromBlocks), so rows whole before the
+                // limit are read also when their chunk goes on past it.
+                inImageData = type == kIDAT;
+                if (inImageData) {
+                    if (imageDataTaken + header.size() > imageDataLimit) {
                         shortfall = Shortfall::Limit;
                         return false;
                     }
-                    imageDataTaken += 12 + length;
+                    imageDataTaken += header.size();
                 }
                 headerLeft = header.size();
                 chunkLeft = std::uint64_t{length} + 4;
@@ -169,9 +174,19 @@ void ReadFromBlocks(png_structp png, png_bytep out, png_size_t length) {
                 png_error(png, "no more bytes");
             continue; // its header first
         }
-        const std::size_t part = static_cast<std::size_t>(std::min<std::uint64_t>(length, source.chunkLeft));
+        std::size_t part = static_cast<std::size_t>(std::min<std::uint64_t>(length, source.chunkLeft));
+        if (source.inImageData) {
+            const std::uint64_t room = source.imageDataLimit - source.imageDataTaken;
+            if (room == 0) {
+                source.shortfall = Shortfall::Limit;
+                png_error(png, "no more bytes");
+            }
+            part = static_cast<std::size_t>(std::min<std::uint64_t>(part, room));
+        }
         if (!source.Take(out, part))
             png_error(png, "no more bytes");
+        if (source.inImageData)
+            source.imageDataTaken += part;
         source.chunkLeft -= part;
         out += part;
         length -= part;

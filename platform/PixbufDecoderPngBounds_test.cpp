@@ -235,8 +235,8 @@ TEST(PixbufDecoderPngBounds, ImageDataThatCannotHoldTheRowsIsRefusedBeforeThePic
 }
 
 // The read limit counts the image data: rows it cuts (between two of its
-// chunks) are no picture, rows whole within it are, whatever lies after
-// them; and the chunks other than
+// chunks, or inside one) are no picture, rows whole within it are, whatever
+// lies after them, also in the same chunk; and the chunks other than
 // the image data are read no further than their own bound (600 texts of
 // 6,000 bytes, each passed over, before the image data).
 TEST(PixbufDecoderPngBounds, TheReadLimitAndTheBoundOfOtherChunksHold) {
@@ -247,23 +247,34 @@ TEST(PixbufDecoderPngBounds, TheReadLimitAndTheBoundOfOtherChunksHold) {
     const std::string imageData = ImageDataChunks(Deflated(rows, 0), 8192);
     const std::string text = Chunk("tEXt", "Comment" + std::string(1, '\0') + std::string(200000, 't'));
     const std::string start = Signature() + Header(400, 300);
-    const std::string file =
-        folder.Write("text-after.png", start + imageData + text + Chunk("IEND", "")).GetPath().native();
+    // The same rows in one chunk whose stream runs on with 64 MiB of zeros.
+    const std::uint64_t rowBytes = Deflated(rows, 0).size();
+    const std::string runsOn = Chunk("IDAT", Deflated(rows, std::uint64_t{64} << 20));
+    ASSERT_GT(runsOn.size(), rowBytes + 3 * 16384);
+    const std::string chunked =
+        folder.Write("chunks.png", start + imageData + text + Chunk("IEND", "")).GetPath().native();
+    const std::string one =
+        folder.Write("one-chunk.png", start + runsOn + text + Chunk("IEND", "")).GetPath().native();
     struct Case {
         const char* what;
+        const std::string& file;
         std::uint64_t limit;
         QXWorkOutcome outcome;
     };
+    // libpng takes the image data 8 KiB at a time: rows whole within the
+    // limit are read when that much more lies within it too.
     const Case cases[] = {
-        {"a limit inside the rows", imageData.size() / 2, QXWorkOutcome::Failed},
-        {"a limit a byte short of the last chunk", imageData.size() - 1, QXWorkOutcome::Failed},
-        {"a limit at the end of the image data", imageData.size(), QXWorkOutcome::Done},
-        {"no limit but the file's size", platform::testing::kWholeFile, QXWorkOutcome::Done},
+        {"a limit between two chunks of the rows", chunked, imageData.size() / 2, QXWorkOutcome::Failed},
+        {"a limit inside the last row", chunked, imageData.size() - 8 - 600, QXWorkOutcome::Failed},
+        {"a limit at the end of the image data", chunked, imageData.size(), QXWorkOutcome::Done},
+        {"no limit but the file's size", chunked, platform::testing::kWholeFile, QXWorkOutcome::Done},
+        {"a limit inside the rows of one chunk", one, rowBytes / 2, QXWorkOutcome::Failed},
+        {"a limit 16 KiB past the rows of one chunk", one, 8 + rowBytes + 16384, QXWorkOutcome::Done},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::uint8_t> bgr;
-        EXPECT_EQ(DecodeBgrThroughDescriptor(file, bgr, c.limit), c.outcome);
+        EXPECT_EQ(DecodeBgrThroughDescriptor(c.file, bgr, c.limit), c.outcome);
     }
 
     std::string texts;
