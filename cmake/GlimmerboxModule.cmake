@@ -134,7 +134,9 @@ function(glimmerbox_module name)
     list(APPEND gl_free_lists ${name}_other_tests)
     # The discovery's PROPERTIES take one value per property, so GDK's GL is
     # switched off by a test file of our own that ctest reads after those of
-    # the discovery.
+    # the discovery. The discovery leaves a test whose name holds a square
+    # bracket out of those lists (a parameter printed as "[1280 x 1024]"), so
+    # a parameter is printed without them.
     set(gl_off "${CMAKE_CURRENT_BINARY_DIR}/${name}_tests_gl_off.cmake")
     file(WRITE "${gl_off}" "")
     foreach(list_name IN LISTS gl_free_lists)

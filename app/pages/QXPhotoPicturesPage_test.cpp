@@ -607,6 +607,19 @@ TEST_F(PicturesPageTest, ALinkedFolderWithAFiftyFourByteGifKeepsTheProgramsMemor
     EXPECT_EQ(ExecuteAction((L"StopPhotoSlideshow(Folder|" + account + L"|/Odd)").c_str()), QXResult::Ok);
 }
 
+} // namespace
+
+namespace cv {
+// A window size in a test's name as 1280x1024: OpenCV's own "[1280 x 1024]"
+// would leave the test out of the lists the test files build (CMake skips a
+// name with square brackets there), and so out of the environment they set.
+void PrintTo(const Size& size, std::ostream* out) {
+    *out << size.width << 'x' << size.height;
+}
+} // namespace cv
+
+namespace {
+
 // The slider over pictures the browser cannot show whole, in a window the
 // size of the screen (as maximised) and in one of 1024 x 700: a JPEG cut
 // short shows what its decoder reads, an empty and a random-bytes file the
