@@ -122,7 +122,7 @@ function(glimmerbox_module name)
       ENVIRONMENT_MODIFICATION "GLIMMERBOX_POINTER_LOCK=set:none")
     glimmerbox_test_group(long M_LONG_TESTS TIMEOUT 900 ${resources}
       ENVIRONMENT_MODIFICATION "GLIMMERBOX_POINTER_LOCK=set:none")
-    glimmerbox_test_group(gl M_GL_TESTS ${properties} ENVIRONMENT_MODIFICATION "GLIMMERBOX_POINTER_LOCK=set:none")
+    glimmerbox_test_group(gl M_GL_TESTS ${properties} LABELS gl ENVIRONMENT_MODIFICATION "GLIMMERBOX_POINTER_LOCK=set:none")
     set(others_filter "*")
     if(excluded)
       list(JOIN excluded ":" excluded_filter)
