@@ -286,45 +286,46 @@ QXResult QXPhotoSiteFolderBase::CreateAccount(std::shared_ptr<IQXPhotoAccount>& 
 }
 
 QXResult QXPhotoSiteFolderBase::StartAddAccount(std::shared_ptr<IQXBrowser>) {
-    QXResult result = QXResult::Ok;
     LQXPath folder;
-    std::shared_ptr<IQXPhotoAccount> account;
-    if (ChooseFolder(folder) != QXResult::Ok) {
-        result = QXResult::Ok; // nothing picked, nothing added
-    } else if (CreateAccount(account) != QXResult::Ok || !account) {
-        result = QXResult::Failed;
-    } else {
-        std::wstring site, text, name, display;
-        (void)GetUniqueName(site);                      // always Ok
-        (void)account->SetPhotoSiteUniqueName(site);    // storing a field always succeeds
-        (void)folder.GetString(text);                   // POSIX paths already use '/'
-        (void)account->SetData(kQXRootFolderKey, text); // as above
-        (void)account->SetLinkURL(text);                // as above
-        result = GetAccountUniqueName(text, name);
-        if (result == QXResult::Ok)
-            result = account->SetUniqueName(name);
-        if (result == QXResult::Ok)
-            result = GetAccountDisplayName(text, display);
-        if (result == QXResult::Ok)
-            result = account->SetDisplayName(display);
-        if (result == QXResult::Ok) {
-            std::shared_ptr<IQXDirectoryService> directories;
-            LQXPath picture;
-            std::wstring url;
-            auto own = std::dynamic_pointer_cast<QXPhotoAccount>(account);
-            if (own && GetDirectoryService(directories) == QXResult::Ok && directories &&
-                directories->GetDirectory(kQXDirTemplates, picture, false) == QXResult::Ok &&
-                picture.Append(L"Glimmerbox/views/PhotoAlbum/img/Folder.png") && picture.GetFileURL(url))
-                own->SetThumbnailURL(url);
-            std::shared_ptr<IQXPhotoService> service;
-            result = GetPhotoService(service);
-            if (result == QXResult::Ok)
-                result = service ? service->AddAccount(account) : QXResult::Failed;
-            if (result == QXResult::Ok)
-                result = account->Save();
-        }
-    }
+    // Nothing picked: nothing added.
+    const QXResult result = ChooseFolder(folder) == QXResult::Ok ? AddFolderAccount(folder) : QXResult::Ok;
     (void)ExecuteActionAsync(L"ReturnRootView"); // without an action service there is no page to return to
+    return result;
+}
+
+QXResult QXPhotoSiteFolderBase::AddFolderAccount(const LQXPath& folder) {
+    std::shared_ptr<IQXPhotoAccount> account;
+    if (CreateAccount(account) != QXResult::Ok || !account)
+        return QXResult::Failed;
+    std::wstring site, text, name, display;
+    (void)GetUniqueName(site);                      // always Ok
+    (void)account->SetPhotoSiteUniqueName(site);    // storing a field always succeeds
+    (void)folder.GetString(text);                   // POSIX paths already use '/'
+    (void)account->SetData(kQXRootFolderKey, text); // as above
+    (void)account->SetLinkURL(text);                // as above
+    QXResult result = GetAccountUniqueName(text, name);
+    if (result == QXResult::Ok)
+        result = account->SetUniqueName(name);
+    if (result == QXResult::Ok)
+        result = GetAccountDisplayName(text, display);
+    if (result == QXResult::Ok)
+        result = account->SetDisplayName(display);
+    if (result != QXResult::Ok)
+        return result;
+    std::shared_ptr<IQXDirectoryService> directories;
+    LQXPath picture;
+    std::wstring url;
+    auto own = std::dynamic_pointer_cast<QXPhotoAccount>(account);
+    if (own && GetDirectoryService(directories) == QXResult::Ok && directories &&
+        directories->GetDirectory(kQXDirTemplates, picture, false) == QXResult::Ok &&
+        picture.Append(L"Glimmerbox/views/PhotoAlbum/img/Folder.png") && picture.GetFileURL(url))
+        own->SetThumbnailURL(url);
+    std::shared_ptr<IQXPhotoService> service;
+    result = GetPhotoService(service);
+    if (result == QXResult::Ok)
+        result = service ? service->AddAccount(account) : QXResult::Failed;
+    if (result == QXResult::Ok)
+        result = account->Save();
     return result;
 }
 

@@ -155,6 +155,10 @@ public:
     virtual QXResult ChooseFolder(LQXPath& folder) = 0;
     virtual QXResult GetAccountUniqueName(const std::wstring& folder, std::wstring& name) = 0;
     virtual QXResult GetAccountDisplayName(const std::wstring& folder, std::wstring& name) = 0;
+
+protected:
+    // Makes the account of `folder`, registers and saves it.
+    QXResult AddFolderAccount(const LQXPath& folder);
 };
 
 // A local folder the user picks; each pick is a new account named by a new

@@ -1,7 +1,10 @@
 #include "app/accounts/QXSyncFolderSites.h"
 
+#include "framework/core/IQXActionService.h"
 #include "framework/core/IQXLocaleService.h"
 #include "framework/core/IQXPreferenceService.h"
+#include "framework/core/IQXThreadService.h"
+#include "framework/core/QXThread.h"
 #include "framework/core/QXUtf.h"
 #include "platform/MessageBox.h"
 
@@ -73,9 +76,61 @@ QXResult QXSyncFolderSiteBase::GetDisplayName(std::wstring& name) {
     return QXResult::Ok;
 }
 
-QXResult QXSyncFolderSiteBase::ChooseFolder(LQXPath& folder) {
-    if (FindFolder(folder))
+// The look for the synced folder: on a worker, from the setting's text read
+// on the UI thread; its answer is handed back to the UI thread (the thread
+// service's end callback, through the message-callback service) and goes
+// to the page that asked only while that page is still there.
+class QXSyncFolderSiteBase::Look final : public QXThread {
+public:
+    Look(std::shared_ptr<QXSyncFolderSiteBase> site, std::wstring setting,
+         const std::shared_ptr<IQXBrowser>& page)
+        : m_site(std::move(site)), m_setting(std::move(setting)), m_page(page), m_forPage(page != nullptr) {}
+
+    QXResult Run(void*, std::uintptr_t& result) override {
+        result = m_site->FindFolder(m_setting, m_folder) ? 1 : 0;
         return QXResult::Ok;
+    }
+    QXResult OnRunEnd(std::uintptr_t result) override {
+        if (m_forPage && m_page.expired())
+            return QXResult::Ok; // the user left the page: nothing is added or told
+        return m_site->Answer(result != 0 ? &m_folder : nullptr);
+    }
+
+private:
+    const std::shared_ptr<QXSyncFolderSiteBase> m_site;
+    const std::wstring m_setting;
+    const std::weak_ptr<IQXBrowser> m_page;
+    const bool m_forPage;
+    LQXPath m_folder; // written by Run, read by OnRunEnd after it
+};
+
+QXResult QXSyncFolderSiteBase::StartAddAccount(std::shared_ptr<IQXBrowser> browser) {
+    std::wstring setting;
+    (void)GetPreferenceString(GetSettingKey(), setting); // unset: empty, which names nothing
+    std::shared_ptr<IQXThreadService> threads;
+    if (GetThreadService(threads) == QXResult::Ok && threads &&
+        threads->StartThread(std::make_shared<Look>(shared_from_this(), std::move(setting), browser),
+                             nullptr) == QXResult::Ok)
+        return QXResult::Ok;
+    (void)Answer(nullptr); // always Ok without a folder
+    return QXResult::NotAvailable;
+}
+
+QXResult QXSyncFolderSiteBase::Answer(const LQXPath* folder) {
+    const QXResult result = folder ? AddFolderAccount(*folder) : QXResult::Ok;
+    if (!folder)
+        ShowNotFound();
+    (void)ExecuteActionAsync(L"ReturnRootView"); // without an action service there is no page to return to
+    return result;
+}
+
+QXResult QXSyncFolderSiteBase::ChooseFolder(LQXPath& folder) {
+    std::wstring setting;
+    (void)GetPreferenceString(GetSettingKey(), setting); // unset: empty, which names nothing
+    return FindFolder(setting, folder) ? QXResult::Ok : QXResult::NotFound;
+}
+
+void QXSyncFolderSiteBase::ShowNotFound() {
     ErrorNotice notice;
     {
         std::lock_guard guard(NoticeLock());
@@ -90,7 +145,6 @@ QXResult QXSyncFolderSiteBase::ChooseFolder(LQXPath& folder) {
         if (WideStringToUTF8(text, utf8) && WideStringToUTF8(Localised(GetDisplayNameKey()), title))
             ShowErrorMessage(utf8, title);
     }
-    return QXResult::NotFound;
 }
 
 QXResult QXSyncFolderSiteBase::GetAccountUniqueName(const std::wstring&, std::wstring& name) {
@@ -106,12 +160,11 @@ QXResult QXWinMFCPhotoSiteGoogleDrive::GetUniqueName(std::wstring& name) {
     return QXResult::Ok;
 }
 
-bool QXWinMFCPhotoSiteGoogleDrive::FindFolder(LQXPath& folder) {
+bool QXWinMFCPhotoSiteGoogleDrive::FindFolder(const std::wstring& clientText, LQXPath& folder) const {
     static const std::wstring kLongPathPrefix = L"\\\\?\\";
-    std::wstring clientText, root;
+    std::wstring root;
     LQXPath client;
-    if (GetPreferenceString(L"glimmerBox.syncFolder.googleDrive.clientFolder", clientText) != QXResult::Ok ||
-        !UsableFolder(clientText, client))
+    if (!UsableFolder(clientText, client))
         return false;
     LQXPath database = client;
     return database.Append(L"user_default/sync_config.db") &&
@@ -125,10 +178,9 @@ QXResult QXWinMFCPhotoSiteiCloudPhotos::GetUniqueName(std::wstring& name) {
     return QXResult::Ok;
 }
 
-bool QXWinMFCPhotoSiteiCloudPhotos::FindFolder(LQXPath& folder) {
-    std::wstring databaseText, upload;
-    if (GetPreferenceString(L"glimmerBox.syncFolder.iCloudPhotos.database", databaseText) != QXResult::Ok ||
-        databaseText.empty() ||
+bool QXWinMFCPhotoSiteiCloudPhotos::FindFolder(const std::wstring& databaseText, LQXPath& folder) const {
+    std::wstring upload;
+    if (databaseText.empty() ||
         !QueryOneText(LQXPath(databaseText), L"select uploadpath from 'Library'", upload))
         return false;
     // The first path component "Uploads" must be the last one; "OldUploads"

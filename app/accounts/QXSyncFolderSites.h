@@ -3,13 +3,19 @@
 #include "app/accounts/QXPhotoSites.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 // Sites whose account is the folder another cloud client keeps in sync. The
 // folder is found in that client's own SQLite database, opened read-only;
 // where the client keeps its data is a setting (empty until the user sets
 // it). Each site has one account at most: its unique name is the site's.
-class QXSyncFolderSiteBase : public QXPhotoSiteFolderBase {
+//
+// The client's folder and database are outside files (on a share that stops
+// answering, a look at them never returns): the UI thread never looks at
+// them; a worker of the thread service does.
+class QXSyncFolderSiteBase : public QXPhotoSiteFolderBase,
+                             public std::enable_shared_from_this<QXSyncFolderSiteBase> {
 public:
     // Shows an error text to the user; the desktop's message box unless a
     // test puts its own (an empty function puts the box back).
@@ -18,16 +24,33 @@ public:
 
     QXResult GetCategory(std::int32_t& category) override;
     QXResult GetDisplayName(std::wstring& name) override;
-    // Ok with the folder; NotFound after the site's error text was shown.
+    // Reads the setting and looks for the folder on a worker. When the look
+    // answers, on the UI thread: adds the account, or shows the site's error
+    // text, and queues "ReturnRootView"; unless the page `browser` that
+    // asked is gone by then (the user left it), which is left alone and
+    // nothing is added. NotAvailable, after the error text, without a
+    // worker to look on.
+    QXResult StartAddAccount(std::shared_ptr<IQXBrowser> browser) override;
+    // Ok with the folder, NotFound when it cannot be found. Looks at the
+    // client's files: never on the UI thread.
     QXResult ChooseFolder(LQXPath& folder) override;
     QXResult GetAccountUniqueName(const std::wstring& folder, std::wstring& name) override;
     QXResult GetAccountDisplayName(const std::wstring& folder, std::wstring& name) override;
 
 protected:
-    // The synced folder when it can be found.
-    virtual bool FindFolder(LQXPath& folder) = 0;
+    // The setting that says where the client keeps its data.
+    virtual const wchar_t* GetSettingKey() const = 0;
+    // The synced folder when it can be found from the setting's text. Looks
+    // at outside files: on a worker.
+    virtual bool FindFolder(const std::wstring& setting, LQXPath& folder) const = 0;
     virtual const wchar_t* GetDisplayNameKey() const = 0;
     virtual const wchar_t* GetErrorKey() const = 0;
+
+private:
+    class Look;
+    // On the UI thread: what the look found (nothing: `folder` null).
+    QXResult Answer(const LQXPath* folder);
+    void ShowNotFound();
 };
 
 // Google Drive: the client's data folder is the setting
@@ -38,7 +61,10 @@ public:
     QXResult GetUniqueName(std::wstring& name) override;
 
 protected:
-    bool FindFolder(LQXPath& folder) override;
+    const wchar_t* GetSettingKey() const override {
+        return L"glimmerBox.syncFolder.googleDrive.clientFolder";
+    }
+    bool FindFolder(const std::wstring& setting, LQXPath& folder) const override;
     const wchar_t* GetDisplayNameKey() const override {
         return L"string.QXWinMFCPhotoSiteGoogleDrive.000000";
     }
@@ -53,7 +79,8 @@ public:
     QXResult GetUniqueName(std::wstring& name) override;
 
 protected:
-    bool FindFolder(LQXPath& folder) override;
+    const wchar_t* GetSettingKey() const override { return L"glimmerBox.syncFolder.iCloudPhotos.database"; }
+    bool FindFolder(const std::wstring& setting, LQXPath& folder) const override;
     const wchar_t* GetDisplayNameKey() const override {
         return L"string.QXWinMFCPhotoSiteiCloudPhotos.000000";
     }
@@ -62,5 +89,5 @@ protected:
 
 // Runs a statement that gives one text on the SQLite database at `database`,
 // opened read-only; true with the first column of the first row when it is
-// a text.
+// a text. Not on the UI thread.
 bool QueryOneText(const LQXPath& database, const wchar_t* statement, std::wstring& text);

@@ -1,9 +1,10 @@
 // The sync-folder sites find their folder in the other client's SQLite
-// database (opened read-only) from the paths the settings give, and show
-// their error text once when they cannot.
+// database (opened read-only) from the paths the settings give, on a
+// worker, and show their error text once when they cannot.
 #include "app/accounts/QXSyncFolderSites.h"
 #include "app/accounts/testing/QXAccountTestEnvironment.h"
 #include "framework/core/IQXPreferenceService.h"
+#include "framework/core/QXThreadService.h"
 
 #include <sqlite3.h>
 
@@ -15,11 +16,21 @@ class QXSyncFolderSiteTest : public QXAccountsTest {
 protected:
     void SetUp() override {
         QXAccountsTest::SetUp();
+        ASSERT_EQ(GetServiceManager().RegisterService<IQXThreadService>(threads), QXResult::Ok);
+        ASSERT_EQ(threads->Initialize(), QXResult::Ok);
         QXSyncFolderSiteBase::SetErrorNotice([this](const std::wstring& text) { notices.push_back(text); });
     }
     void TearDown() override {
         QXSyncFolderSiteBase::SetErrorNotice({});
         QXAccountsTest::TearDown();
+    }
+    // Starts adding the site's account and waits for the look's answer: the
+    // return to the root view that ends every add.
+    void StartAndWait(IQXPhotoSite& site) {
+        const std::size_t before = actions->Texts().size();
+        EXPECT_EQ(site.StartAddAccount(nullptr), QXResult::Ok);
+        EXPECT_TRUE(m_callbacks->PumpUntil([&] { return actions->Texts().size() > before; }));
+        EXPECT_EQ(actions->Texts().back(), L"async:ReturnRootView");
     }
     // A database made by the given statements.
     static void MakeDatabase(const std::filesystem::path& file, const std::vector<std::string>& statements) {
@@ -42,7 +53,7 @@ protected:
         std::shared_ptr<IQXPhotoAccount> account;
         std::wstring root;
         EXPECT_EQ(service->FindSite(siteName, site), QXResult::Ok);
-        EXPECT_EQ(site->StartAddAccount(nullptr), QXResult::Ok);
+        StartAndWait(*site);
         if (service->FindAccount(siteName, siteName, account) != QXResult::Ok)
             return "";
         EXPECT_EQ(account->GetData(L"RootFolder", root), QXResult::Ok);
@@ -51,6 +62,7 @@ protected:
     }
 
     std::vector<std::wstring> notices;
+    std::shared_ptr<QXThreadService> threads = std::make_shared<QXThreadService>();
 };
 
 TEST_F(QXSyncFolderSiteTest, GoogleDriveTakesTheSyncRootBehindTheLongPathPrefix) {
@@ -129,8 +141,8 @@ TEST_F(QXSyncFolderSiteTest, AddingTwiceKeepsOneAccount) {
     SetSetting(L"glimmerBox.syncFolder.iCloudPhotos.database", database.string());
     std::shared_ptr<IQXPhotoSite> site;
     ASSERT_EQ(service->FindSite(L"WiniCloudPhotos", site), QXResult::Ok);
-    EXPECT_EQ(site->StartAddAccount(nullptr), QXResult::Ok);
-    EXPECT_EQ(site->StartAddAccount(nullptr), QXResult::Ok);
+    StartAndWait(*site);
+    StartAndWait(*site);
     std::int32_t count = 0;
     ASSERT_EQ(service->GetAccountCount(count), QXResult::Ok);
     EXPECT_EQ(count, 1);

@@ -9,11 +9,31 @@
 // Whether the album is a folder on this computer (an album of a folder
 // account) that cannot be found or opened now: moved, renamed, removed or
 // unreadable since it was linked. False for the albums of web services.
+// Looks at the folder: never on the UI thread.
 bool IsAlbumFolderMissing(IQXPhotoAccount& account, const std::wstring& albumId);
+
+// The folder an album of a folder account is, as text; false for the
+// albums of web services. Looks at no file.
+bool GetAlbumFolder(IQXPhotoAccount& account, const std::wstring& albumId, std::wstring& folder);
 
 // Looks at the album's folder on a worker of the thread service (a folder
 // on a share that stops answering holds only that worker) and, on the UI
-// thread, calls `missing` when IsAlbumFolderMissing. Nothing is called
-// when there is no thread service; `missing` should hold its page weakly.
-void WhenAlbumFolderMissing(std::shared_ptr<IQXPhotoAccount> account, std::wstring albumId,
-                            std::function<void()> missing);
+// thread, calls `answered` with whether IsAlbumFolderMissing. One look at a
+// folder waits at a time: an ask while a look at the same folder is under
+// way waits for that look's answer (so openings of an album on a share that
+// stopped answering add no thread each). False, and nothing is called, for
+// the albums of web services or when no worker can look. `answered` should
+// hold its page weakly. UI thread only.
+bool WhenAlbumFolderAnswers(std::shared_ptr<IQXPhotoAccount> account, std::wstring albumId,
+                            std::function<void(bool missing)> answered);
+
+// The shared look itself, for a look of the caller's: `look` runs on a
+// worker unless a look keyed `folder` is under way already; each ask's
+// `answered` is called on the UI thread with the answer of the look it
+// waited for. False when no worker can look. UI thread only.
+bool LookAtFolderOnce(const std::wstring& folder, std::function<bool()> look,
+                      std::function<void(bool answer)> answered);
+
+// How long the pages wait for a folder album's first photos before they
+// say that the folder does not answer.
+inline constexpr int kQXFolderSilentAfterMs = 4000;

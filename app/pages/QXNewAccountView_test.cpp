@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -555,6 +556,57 @@ TEST_F(FolderSignInTest, ASyncFolderSiteSaysWhichSettingNamesItsFolder) {
     const std::string japanese((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (const auto& c : cases)
         EXPECT_NE(japanese.find(ToUTF8(c.setting)), std::string::npos) << N(c.setting);
+}
+
+// A sync-folder site whose setting names the client's real folder or
+// database: the page stays with the user while a worker looks at them (the
+// UI thread never does: the check aborts the test there) and the folder
+// becomes the site's account on the home page, with no error text.
+TEST_F(FolderSignInTest, ASyncFolderSiteFindsItsFolderOffTheUiThreadAndBecomesAnAccount) {
+    const fs::path client = signIns.Path() / "DriveFS";
+    const fs::path drive = signIns.Path() / "My Drive";
+    const fs::path icloud = signIns.Path() / "iCloud Photos";
+    fs::create_directories(client / "user_default");
+    fs::create_directories(drive);
+    fs::create_directories(icloud);
+    const auto makeDatabase = [](const fs::path& file, const std::vector<std::string>& statements) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        for (const auto& statement : statements)
+            ASSERT_EQ(sqlite3_exec(db, statement.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << statement;
+        sqlite3_close(db);
+    };
+    makeDatabase(
+        client / "user_default/sync_config.db",
+        {"create table data (entry_key text, data_key text, data_value text)",
+         "insert into data values ('local_sync_root_path', 'value', '\\\\?\\" + drive.string() + "')"});
+    makeDatabase(signIns.Path() / "local.db",
+                 {"create table Library (uploadpath text)",
+                  "insert into Library values ('" + icloud.string() + "/Uploads')"});
+    SetPreference(L"glimmerBox.syncFolder.googleDrive.clientFolder", ToWide(client.string()));
+    SetPreference(L"glimmerBox.syncFolder.iCloudPhotos.database",
+                  ToWide((signIns.Path() / "local.db").string()));
+    const struct {
+        const wchar_t* site;
+        fs::path folder;
+    } cases[] = {{L"WinGoogleDrive", drive}, {L"WiniCloudPhotos", icloud}};
+    ShowHome();
+    std::vector<std::wstring> notices;
+    QXSyncFolderSiteBase::SetErrorNotice([&](const std::wstring& text) { notices.push_back(text); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(N(c.site));
+        ASSERT_EQ(ExecuteAction((L"ShowView(NewAccount|" + std::wstring(c.site) + L")").c_str()),
+                  QXResult::Ok);
+        ASSERT_TRUE(RunUntil([&] { return Stack() == L"Home"; }, 60s)) << N(Stack());
+        std::shared_ptr<IQXPhotoAccount> account;
+        ASSERT_EQ(photos->FindAccount(c.site, c.site, account), QXResult::Ok);
+        std::wstring root;
+        EXPECT_EQ(account->GetData(L"RootFolder", root), QXResult::Ok);
+        EXPECT_EQ(ToUTF8(root), c.folder.string());
+    }
+    QXSyncFolderSiteBase::SetErrorNotice({});
+    EXPECT_TRUE(notices.empty()) << N(notices.empty() ? L"" : notices[0]);
+    EXPECT_EQ(AccountCount(), 2);
 }
 
 } // namespace

@@ -178,21 +178,41 @@ QXResult QXPhotoAlbumView::OnDocumentComplete(const std::shared_ptr<IQXBrowser>&
         return QXResult::False;
     }
     ApplyThumbnailSize();
-    // Said as soon as a worker has looked; the loader still runs, so a
-    // refresh finds the folder once it is back.
-    WhenAlbumFolderMissing(m_account, m_albumId, [weak = std::weak_ptr<QXPhotoAlbumView>(Self())] {
-        auto page = weak.lock();
-        QXTextTemplate note;
-        if (page && !page->m_stopped && page->LoadScript(L"js/showFolderMissing.js", note))
-            (void)page->ExecuteJavaScript(
-                note.GetSingleLineText()); // a page that is gone shows nothing anyway
-    });
     if (m_account->GetAlbumLoader(m_albumId, m_loader) != QXResult::Ok || !m_loader)
         return QXResult::Failed;
     QXResult handled = m_loader->SetHandler(std::shared_ptr<IQXPhotoAlbumLoaderHandler>(Self(), this));
     if (handled != QXResult::Ok)
         return handled;
-    return m_loader->Load();
+    // A folder's album lists once a worker has looked at the folder: one
+    // that does not answer (on a share that stopped answering) then holds
+    // that one look, however often its album is opened. A missing folder is
+    // said, and its album lists all the same, so a refresh finds the folder
+    // once it is back. A page left before the answer is left alone.
+    const bool looking = WhenAlbumFolderAnswers(
+        m_account, m_albumId, [weak = std::weak_ptr<QXPhotoAlbumView>(Self())](bool missing) {
+            if (auto page = weak.lock())
+                page->OnFolderAnswered(missing);
+        });
+    if (!looking)
+        return m_loader->Load();
+    // A folder that has listed nothing a few seconds on says so in place of
+    // the loading note, until its first photos come (the page drops the
+    // note then).
+    PostAfter(kQXFolderSilentAfterMs, [](QXPhotoAlbumView& page) {
+        QXTextTemplate note;
+        if (!page.m_stopped && page.LoadScript(L"js/showFolderSilent.js", note))
+            (void)page.ExecuteJavaScript(note.GetSingleLineText()); // a page that is gone shows nothing
+    });
+    return QXResult::Ok;
+}
+
+void QXPhotoAlbumView::OnFolderAnswered(bool missing) {
+    QXTextTemplate note;
+    if (m_stopped)
+        return; // the user left the page
+    if (missing && LoadScript(L"js/showFolderMissing.js", note))
+        (void)ExecuteJavaScript(note.GetSingleLineText()); // the page lists what it can anyway
+    (void)m_loader->Load(); // a loader that cannot start leaves the page as it is
 }
 
 QXResult QXPhotoAlbumView::OnTitle(const std::wstring& title, const std::wstring& link) {

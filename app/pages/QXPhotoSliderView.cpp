@@ -151,23 +151,45 @@ QXResult QXPhotoSliderView::OnDocumentComplete(const std::shared_ptr<IQXBrowser>
     if (GetPhotoService(photos) != QXResult::Ok ||
         photos->FindAccount(m_siteName, m_accountName, account) != QXResult::Ok || !account)
         return QXResult::False;
-    // Said in place of the photos, once a worker has looked: what the album
-    // listed before cannot be shown from its folder, and its thumbnails are
-    // no photos.
-    WhenAlbumFolderMissing(account, m_albumId, [weak = std::weak_ptr<QXPhotoSliderView>(Self())] {
-        auto page = weak.lock();
-        QXTextTemplate note;
-        if (page && page->LoadSnippet(L"showFolderMissing.js", note))
-            (void)page->ExecuteJavaScript(
-                note.GetSingleLineText()); // a page that is gone shows nothing anyway
-    });
     std::shared_ptr<IQXPhotoAlbumLoader> loader;
     if (account->GetAlbumLoader(m_albumId, loader) != QXResult::Ok || !loader)
         return QXResult::False;
     m_loader = loader;
     if (QXResult handed = m_loader->SetHandler(Self()); handed != QXResult::Ok)
         return handed;
-    return m_loader->Load();
+    // A folder's album lists once a worker has looked at the folder (see
+    // the album page). A missing folder is said in place of the photos:
+    // what the album listed before cannot be shown from its folder, and its
+    // thumbnails are no photos. A page left before the answer is left alone.
+    const bool looking = WhenAlbumFolderAnswers(
+        account, m_albumId, [weak = std::weak_ptr<QXPhotoSliderView>(Self())](bool missing) {
+            if (auto page = weak.lock())
+                page->OnFolderAnswered(missing);
+        });
+    if (!looking)
+        return m_loader->Load();
+    // A folder whose photo has not come a few seconds on says so, until a
+    // photo is shown.
+    std::shared_ptr<IQXMessageCallbackService> messages;
+    if (GetMessageCallbackService(messages) == QXResult::Ok && messages)
+        (void)messages->PostFunctionAfter(kQXFolderSilentAfterMs, [weak = std::weak_ptr<QXPhotoSliderView>(
+                                                                       Self())] {
+            auto page = weak.lock();
+            QXTextTemplate note;
+            if (page && !page->m_stopped && page->LoadSnippet(L"showFolderSilent.js", note))
+                (void)page->ExecuteJavaScript(note.GetSingleLineText()); // a page that is gone shows nothing
+            return static_cast<int>(QXResult::Ok);
+        }); // always Ok
+    return QXResult::Ok;
+}
+
+void QXPhotoSliderView::OnFolderAnswered(bool missing) {
+    QXTextTemplate note;
+    if (m_stopped)
+        return; // the user left the page
+    if (missing && LoadSnippet(L"showFolderMissing.js", note))
+        (void)ExecuteJavaScript(note.GetSingleLineText()); // the page lists what it can anyway
+    (void)m_loader->Load(); // a loader that cannot start leaves the page as it is
 }
 
 QXResult QXPhotoSliderView::HasShowingPhotoItem(bool& has) {

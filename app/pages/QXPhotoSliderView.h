@@ -119,6 +119,9 @@ private:
     bool IsThisView(const std::shared_ptr<IQXView>& view) const;
 
     QXResult TryStartSlider();
+    // The look at the album's folder answered: the missing folder is said,
+    // and the album lists.
+    void OnFolderAnswered(bool missing);
     QXResult StartSlider();
     QXResult ShowCaption();
     QXResult ApplyCaptionPadding();

@@ -13,6 +13,10 @@ void SetUiThreadToCurrent() {
     g_uiThread.store(std::this_thread::get_id());
 }
 
+void ForgetUiThread() {
+    g_uiThread.store(std::thread::id{});
+}
+
 bool IsUiThread() {
     return g_uiThread.load() == std::this_thread::get_id();
 }

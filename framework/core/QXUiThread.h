@@ -6,6 +6,8 @@
 
 void SetUiThreadToCurrent();
 bool IsUiThread();
+// For tests that made their own thread the UI thread: none is, from now on.
+void ForgetUiThread();
 
 // Aborts with a message when called off the UI thread. For entry points that
 // are only ever used from the UI thread; checked in debug and sanitizer

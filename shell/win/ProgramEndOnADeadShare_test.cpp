@@ -11,6 +11,11 @@
 // the services end) or holds the UI thread already (the account is being
 // removed, which halts its loaders).
 //
+// The same end on a sync-folder site's sign-in page, whose setting names the
+// other client's folder or database on the share, which has stopped
+// answering even a look at a name or a size: the page waits for a worker's
+// look, and the window answers.
+//
 // FUSE, not an NFS or SMB mount: the test runs as root on a plain machine,
 // without a server to stop. Like those file systems' hard mounts, the share
 // lets a read go when its process is killed or ends (see HungShare.cpp), so
@@ -90,11 +95,18 @@ struct Case {
         // and groups them by the day each was taken, while the workers that
         // make their tiles wait in their reads.
         ByName,
+        // No album: the sign-in page of a sync-folder site (below).
+        None,
     } album;
     // The UI thread waits for the workers already: the account is being
     // removed, which halts its album loaders, which waits for the read.
     bool accountRemoved;
     enum class Ending { Sigterm, Sigint, CloseButton } ending;
+    // The sync-folder site whose sign-in page is shown, and its setting,
+    // which names `settingFile` on the share ("" for the share's folder).
+    const char* syncSite = nullptr;
+    const char* syncSetting = nullptr;
+    const char* settingFile = "";
 };
 
 void PrintTo(const Case& c, std::ostream* out) {
@@ -109,6 +121,10 @@ const Case kCases[] = {
     {"SigtermWithThePhotosListed", Case::Album::ByName, false, Case::Ending::Sigterm},
     {"SigintWithThePhotosListed", Case::Album::ByName, false, Case::Ending::Sigint},
     {"CloseButtonWithThePhotosListed", Case::Album::ByName, false, Case::Ending::CloseButton},
+    {"SigtermOnTheGoogleDriveSignIn", Case::Album::None, false, Case::Ending::Sigterm, "WinGoogleDrive",
+     "glimmerBox.syncFolder.googleDrive.clientFolder"},
+    {"SigtermOnTheICloudPhotosSignIn", Case::Album::None, false, Case::Ending::Sigterm, "WiniCloudPhotos",
+     "glimmerBox.syncFolder.iCloudPhotos.database", "a.jpg"},
 };
 
 // The photos on the share.
@@ -176,8 +192,10 @@ TEST_P(ProgramEndOnADeadShare, EndsWithinTwoSecondsWithItsSettingsSaved) {
     fs::create_directories(Share());
     const std::string account = shelltest::LinkFolderAsTheUserWould(m_root.Path(), Share(), 2, false);
     ASSERT_FALSE(account.empty());
+    const Case& c = GetParam();
     m_share = std::make_unique<shelltest::FuseShare>(
-        Share(), shelltest::FuseShare::Options{kPhotos, m_root.Path() / "share.log", {}, {}});
+        Share(),
+        shelltest::FuseShare::Options{kPhotos, m_root.Path() / "share.log", {}, {}, c.syncSite != nullptr});
     if (!m_share->NoFuse().empty())
         GTEST_SKIP() << "FUSE cannot be had on this machine (the test needs root and /dev/fuse): "
                      << m_share->NoFuse();
@@ -193,20 +211,43 @@ TEST_P(ProgramEndOnADeadShare, EndsWithinTwoSecondsWithItsSettingsSaved) {
     if (GetParam().album == Case::Album::ByDateTaken) {
         EXPECT_EQ(Ask("run WritePreferenceInteger(glimmerBox.qxPhotoAlbum.sort.kind|2)"), "ok 1");
     }
-    EXPECT_EQ(Ask("run ShowView(PhotoAlbum|Folder|" + account + ")"), "ok 1");
-    // From the moment the album's page is up, the window is watched.
-    ASSERT_TRUE(
-        WaitFor([&] { return AskWithin("view", 2000ms).rfind("view PhotoAlbum(Folder|", 0) == 0; }, 120s))
-        << "the album's page did not come up; the window answers \"" << AskWithin("view", 2000ms) << "\"";
-    m_watch = std::make_unique<shelltest::AnswerWatch>(Socket(), 5000ms);
     std::vector<std::string> readers;
-    EXPECT_TRUE(WaitFor([&] { return !(readers = m_share->Readers()).empty(); }, 120s))
-        << "the program never read a photo";
+    if (c.syncSite) {
+        const std::string named = (c.settingFile[0] ? Share() / c.settingFile : Share()).string();
+        EXPECT_EQ(Ask(std::string("run WritePreferenceString(") + c.syncSetting + "|" + named + ")"), "ok 1");
+        ASSERT_TRUE(m_share->GoSilent());
+        EXPECT_EQ(Ask(std::string("run ShowView(NewAccount|") + c.syncSite + ")"), "ok 1");
+        // From the moment the sign-in page is up, the window is watched.
+        const std::string page = std::string("view NewAccount(") + c.syncSite + ")";
+        ASSERT_TRUE(WaitFor([&] { return AskWithin("view", 2000ms) == page; }, 120s))
+            << "the sign-in page did not come up; the window answers \"" << AskWithin("view", 2000ms) << "\"";
+        m_watch = std::make_unique<shelltest::AnswerWatch>(Socket(), 5000ms);
+        // The looks at the share wait as its reads do.
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                readers.clear();
+                for (const std::string& line : m_share->Events())
+                    if (line.rfind("look ", 0) == 0 || line.rfind("read ", 0) == 0)
+                        readers.push_back(line.substr(5));
+                return !readers.empty();
+            },
+            120s))
+            << "the program never looked at the share";
+    } else {
+        EXPECT_EQ(Ask("run ShowView(PhotoAlbum|Folder|" + account + ")"), "ok 1");
+        // From the moment the album's page is up, the window is watched.
+        ASSERT_TRUE(
+            WaitFor([&] { return AskWithin("view", 2000ms).rfind("view PhotoAlbum(Folder|", 0) == 0; }, 120s))
+            << "the album's page did not come up; the window answers \"" << AskWithin("view", 2000ms) << "\"";
+        m_watch = std::make_unique<shelltest::AnswerWatch>(Socket(), 5000ms);
+        EXPECT_TRUE(WaitFor([&] { return !(readers = m_share->Readers()).empty(); }, 120s))
+            << "the program never read a photo";
+    }
     // A read on the UI thread would hold every signal's handler up: the
     // kernel hands SIGTERM to the main thread, and a read of a network
     // share waits until the thread is killed.
     EXPECT_EQ(std::count(readers.begin(), readers.end(), std::to_string(programId)), 0)
-        << "the UI thread reads the photos itself";
+        << "the UI thread reads the share itself";
     // The window is watched for two seconds more, with the workers waiting.
     // (Whether the page lists the photos whose first read never returned is
     // noted, not asked for: their dates may be read before they are listed.)
@@ -218,7 +259,7 @@ TEST_P(ProgramEndOnADeadShare, EndsWithinTwoSecondsWithItsSettingsSaved) {
     RecordProperty("slowest_answer_ms", std::to_string(slowest.wait.count()));
     EXPECT_TRUE(slowest.answered && slowest.wait < kAnswerBound)
         << "the window did not answer within " << kAnswerBound.count()
-        << " ms while the album was shown: the slowest, " << m_watch->Describe();
+        << " ms while the page was shown: the slowest, " << m_watch->Describe();
     m_watch.reset();
 
     // A setting changed while the album is on screen: no view is hidden

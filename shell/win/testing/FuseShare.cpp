@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -59,6 +60,8 @@ FuseShare::FuseShare(const fs::path& folder, Options options)
     if (m_options.answerAfter.count() > 0)
         arguments = {"--answer-after", std::to_string(m_options.answerAfter.count()),
                      m_options.source.string()};
+    if (m_options.canGoSilent)
+        arguments.push_back("--can-go-silent");
     arguments.insert(arguments.end(), {folder.string(), m_options.log.string()});
     arguments.insert(arguments.end(), m_options.files.begin(), m_options.files.end());
     m_server = SpawnProgram(GLIMMERBOX_HUNG_SHARE, arguments, {}, "", m_options.log.string() + ".err");
@@ -86,6 +89,27 @@ FuseShare::~FuseShare() {
         (void)g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
                            nullptr, nullptr, nullptr, nullptr); // the test's tear-down reports a mount left
     }
+}
+
+// Signals the server and waits for the line it logs when it followed.
+static bool SignalAndWait(GSubprocess* server, int signal, const std::vector<std::string>& before,
+                          const std::function<std::vector<std::string>()>& events, const std::string& line) {
+    const auto count = [&](const std::vector<std::string>& lines) {
+        return std::count(lines.begin(), lines.end(), line);
+    };
+    const auto had = count(before);
+    g_subprocess_send_signal(server, signal);
+    return WaitFor([&] { return count(events()) > had; }, 60s);
+}
+
+bool FuseShare::GoSilent() {
+    return m_server && SignalAndWait(
+                           m_server, SIGUSR1, Events(), [this] { return Events(); }, "silent");
+}
+
+bool FuseShare::AnswerAgain() {
+    return m_server && SignalAndWait(
+                           m_server, SIGUSR2, Events(), [this] { return Events(); }, "answering");
 }
 
 std::vector<std::string> FuseShare::Readers() const {

@@ -34,6 +34,9 @@ public:
         // share, whose reads are never answered.
         std::chrono::milliseconds answerAfter{0};
         std::filesystem::path source;
+        // The share may stop answering altogether (GoSilent): the kernel
+        // then keeps none of its names and sizes.
+        bool canGoSilent = false;
     };
     FuseShare(const std::filesystem::path& folder, Options options);
     ~FuseShare();
@@ -44,6 +47,11 @@ public:
     // Why FUSE cannot be had on this machine, or empty.
     const std::string& NoFuse() const { return m_noFuse; }
     std::vector<std::string> Events() const { return FileLines(m_options.log); }
+    // With canGoSilent: from now on a look at a name, a size or the
+    // folder's list waits, until AnswerAgain, which answers those first.
+    // False when the server did not say it followed.
+    bool GoSilent();
+    bool AnswerAgain();
     // The threads that read from the share, in the order of their first
     // read (thread ids, as text).
     std::vector<std::string> Readers() const;

@@ -5,7 +5,8 @@
 // read of a file's bytes never answers. A test mounts it (FUSE, as root)
 // where a linked folder of the program is.
 //
-//   glimmerbox_hung_share [--answer-after <ms> <folder>] <mount point> <event log> <file name>...
+//   glimmerbox_hung_share [--answer-after <ms> <folder>] [--can-go-silent] <mount point> <event log>
+//                         <file name>...
 //
 // With --answer-after the share is slow instead of gone, as one behind a
 // poor link: the files are those of the same names in <folder>, with their
@@ -26,6 +27,13 @@
 // so a process still inside it does not hold it up), and the program ends.
 // It gets SIGTERM when the process that started it ends, however that ends,
 // so a test that crashes leaves no mount and no read behind.
+//
+// With --can-go-silent the kernel keeps no names or sizes of the share, and
+// SIGUSR1 makes it stop answering altogether, as a server that went away
+// does: a look at a name, a size or the folder's list waits as a hung read
+// does (logged "look <thread id>", let go as a read is); SIGUSR2 makes it
+// answer again, and the looks that waited fail (EIO, as a soft mount's do
+// when they time out) (logged "silent" and "answering").
 //
 // Exit status 77 when FUSE cannot be had here (no /dev/fuse, or the mount is
 // refused): the test then skips instead of failing.
@@ -90,9 +98,29 @@ std::vector<Delayed> g_delayed; // under g_mutex
 std::condition_variable g_delayedChanged;
 bool g_answering = true; // under g_mutex
 
+// A silent share's looks (at a name, a size, the folder's list).
+std::vector<Waiting> g_held; // under g_mutex
+bool g_silent = false;       // under g_mutex
+double g_cacheFor = 1.0;     // how long the kernel may keep names and sizes
+volatile std::sig_atomic_t g_silentAsked = 0;
+volatile std::sig_atomic_t g_answerAsked = 0;
+
 void Log(const std::string& line) {
     std::lock_guard lock(g_mutex);
     std::ofstream(g_log, std::ios::app) << line << std::endl;
+}
+
+// Holds the look `request` while the share is silent; false: answer now.
+bool HoldWhileSilent(fuse_req_t request) {
+    const pid_t thread = fuse_req_ctx(request)->pid;
+    {
+        std::lock_guard lock(g_mutex);
+        if (!g_silent)
+            return false;
+        g_held.push_back({request, thread});
+    }
+    Log("look " + std::to_string(thread));
+    return true;
 }
 
 void Attributes(fuse_ino_t inode, struct stat& attributes) {
@@ -119,6 +147,8 @@ bool IsFile(fuse_ino_t inode) {
 }
 
 void Lookup(fuse_req_t request, fuse_ino_t parent, const char* name) {
+    if (HoldWhileSilent(request))
+        return;
     fuse_ino_t inode = 0;
     for (std::size_t i = 0; i < g_names.size(); ++i)
         if (g_names[i] == name)
@@ -130,21 +160,25 @@ void Lookup(fuse_req_t request, fuse_ino_t parent, const char* name) {
     fuse_entry_param entry{};
     entry.ino = inode;
     Attributes(inode, entry.attr);
-    entry.attr_timeout = entry.entry_timeout = 1.0;
+    entry.attr_timeout = entry.entry_timeout = g_cacheFor;
     fuse_reply_entry(request, &entry);
 }
 
 void GetAttributes(fuse_req_t request, fuse_ino_t inode, fuse_file_info*) {
+    if (HoldWhileSilent(request))
+        return;
     if (inode != FUSE_ROOT_ID && !IsFile(inode)) {
         fuse_reply_err(request, ENOENT);
         return;
     }
     struct stat attributes;
     Attributes(inode, attributes);
-    fuse_reply_attr(request, &attributes, 1.0);
+    fuse_reply_attr(request, &attributes, g_cacheFor);
 }
 
 void OpenFolder(fuse_req_t request, fuse_ino_t inode, fuse_file_info* info) {
+    if (HoldWhileSilent(request))
+        return;
     if (inode != FUSE_ROOT_ID)
         fuse_reply_err(request, ENOTDIR);
     else
@@ -152,6 +186,8 @@ void OpenFolder(fuse_req_t request, fuse_ino_t inode, fuse_file_info* info) {
 }
 
 void ReadFolder(fuse_req_t request, fuse_ino_t inode, size_t size, off_t offset, fuse_file_info*) {
+    if (HoldWhileSilent(request))
+        return;
     if (inode != FUSE_ROOT_ID) {
         fuse_reply_err(request, ENOTDIR);
         return;
@@ -274,9 +310,34 @@ void Answer(const std::vector<Waiting>& reads, int error) {
 
 std::atomic<bool> g_serving{true};
 
+// Goes silent or answers again as the signals asked.
+void FollowSilence() {
+    std::vector<Waiting> answered;
+    if (g_silentAsked) {
+        g_silentAsked = 0;
+        {
+            std::lock_guard lock(g_mutex);
+            g_silent = true;
+        }
+        Log("silent");
+    }
+    if (g_answerAsked) {
+        g_answerAsked = 0;
+        {
+            std::lock_guard lock(g_mutex);
+            g_silent = false;
+            answered.swap(g_held);
+        }
+        Answer(answered, EIO);
+        Log("answering");
+    }
+}
+
 void WatchReaders() {
     while (g_serving) {
+        FollowSilence();
         std::vector<Waiting> ending;
+        std::vector<Waiting> endingLooks;
         {
             std::lock_guard lock(g_mutex);
             for (auto it = g_waiting.begin(); it != g_waiting.end();) {
@@ -287,8 +348,17 @@ void WatchReaders() {
                     ++it;
                 }
             }
+            for (auto it = g_held.begin(); it != g_held.end();) {
+                if (IsEnding(it->thread)) {
+                    endingLooks.push_back(*it);
+                    it = g_held.erase(it);
+                } else {
+                    ++it;
+                }
+            }
         }
         Answer(ending, EINTR);
+        Answer(endingLooks, EINTR);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
@@ -318,10 +388,16 @@ int main(int argc, char** argv) {
         argv += 3;
         argc -= 3;
     }
+    if (argc > 1 && std::strcmp(argv[1], "--can-go-silent") == 0) {
+        g_cacheFor = 0;
+        ++argv;
+        --argc;
+    }
     if (argc < 4) {
-        std::fprintf(stderr,
-                     "usage: glimmerbox_hung_share [--answer-after <ms> <folder>] <mount point> <event log> "
-                     "<file name>...\n");
+        std::fprintf(
+            stderr,
+            "usage: glimmerbox_hung_share [--answer-after <ms> <folder>] [--can-go-silent] <mount point> "
+            "<event log> <file name>...\n");
         return 2;
     }
     // Ends with the test that started it, whatever ends the test.
@@ -359,6 +435,12 @@ int main(int argc, char** argv) {
         fuse_session_destroy(session);
         return 1;
     }
+    struct sigaction silence {};
+    silence.sa_flags = SA_RESTART;
+    silence.sa_handler = [](int) { g_silentAsked = 1; };
+    sigaction(SIGUSR1, &silence, nullptr);
+    silence.sa_handler = [](int) { g_answerAsked = 1; };
+    sigaction(SIGUSR2, &silence, nullptr);
     if (fuse_session_mount(session, mountPoint.c_str()) != 0) {
         std::fprintf(stderr, "glimmerbox_hung_share: cannot mount %s\n", mountPoint.c_str());
         fuse_remove_signal_handlers(session);
@@ -386,11 +468,14 @@ int main(int argc, char** argv) {
     }
     answerer.join();
     std::vector<Waiting> left;
+    std::vector<Waiting> leftLooks;
     {
         std::lock_guard lock(g_mutex);
         left.swap(g_waiting);
+        leftLooks.swap(g_held);
     }
     Answer(left, EIO);
+    Answer(leftLooks, EIO);
     fuse_session_unmount(session);
     fuse_remove_signal_handlers(session);
     fuse_session_destroy(session);

@@ -450,6 +450,19 @@
             note.hidden = false;
         },
 
+        /* The album's folder has listed nothing for a while (a share that
+           stopped answering): the loading note says so instead, until the
+           first photos come and the note goes. */
+        showFolderSilent: function () {
+            var status = byId('status');
+            if (!status || status.hidden) {
+                return;
+            }
+            status.classList.add('folder-silent');
+            byId('loading').hidden = true;
+            byId('silent').hidden = false;
+        },
+
         /* An album tile's picture, link and title (shown as plain text). */
         setAlbum: function (index, url, style, action, title) {
             var tile = byId('album-' + index);

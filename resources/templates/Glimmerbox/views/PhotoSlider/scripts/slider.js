@@ -159,6 +159,7 @@
             return;
         }
         started = true;
+        $("silent").hidden = true;
         var start = Math.floor(Number(index)) || 0;
         start = Math.max(0, Math.min(start, items.length - 1));
         if (items.length === 0) {
@@ -195,7 +196,13 @@
             document.body.classList.toggle("under-bars", !/^0+px$/.test(height));
         }
     };
+    /* The album's folder has not given the photo for a while (a share that
+       stopped answering): a note says so until the slider starts. */
+    window.showFolderSilent = function () {
+        $("silent").hidden = started || document.body.classList.contains("folder-missing");
+    };
     window.showFolderMissing = function () {
+        $("silent").hidden = true;
         document.body.classList.add("folder-missing");
         $("notice").hidden = false;
     };

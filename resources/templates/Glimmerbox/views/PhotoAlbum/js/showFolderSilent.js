@@ -1,0 +1,2 @@
+/* The album's folder has not answered for a while. */
+QXAlbum.showFolderSilent();
