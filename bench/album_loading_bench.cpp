@@ -5,7 +5,8 @@
 //    again (their dates are known by then);
 //  - thumbnails of 500 generated camera-sized JPEGs (4000 x 3000) through the
 //    real contents loader (five threads) beside vipsthumbnail on the same
-//    files with five processes;
+//    files with five processes, and the same album shown again (every tile
+//    there: only whether each is still its photo's is looked at);
 //  - peak memory of a content pass of 20 large pictures (6000 x 4000) fetched
 //    from a loopback server and fitted to the screen.
 // The machine may be shared: run with --benchmark_repetitions and compare
@@ -261,27 +262,68 @@ bool RunBatch(const std::shared_ptr<QXPhotoAlbumContentsLoaderThread>& thread,
     return finished;
 }
 
-void BM_ContentsLoaderThumbnails(benchmark::State& state) {
-    const auto& files = CameraPictures();
+// A contents loader batch asking for the thumbnail of every file, as the
+// album page asks, each a new photo object of the account.
+std::pair<std::shared_ptr<QXPhotoAlbumContentsLoaderThread>, std::shared_ptr<QXRecordingHandler>>
+ThumbnailBatch(const std::shared_ptr<QXPhotoAlbumLoader>& loader,
+               const std::shared_ptr<IQXPhotoAccount>& account, const std::vector<fs::path>& files) {
+    auto handler = std::make_shared<QXRecordingHandler>();
+    auto thread = std::make_shared<QXPhotoAlbumContentsLoaderThread>(loader, handler);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        auto item = std::make_shared<QXPhotoItemFile>(LQXPath(ToWide(files[i].string())));
+        (void)item->SetAccount(account);                                       // always Ok
+        (void)thread->AddItemThumbnailRequest(static_cast<unsigned>(i), item); // likewise
+    }
+    return {thread, handler};
+}
+
+// The account over the camera pictures and its album's loader; none when
+// the services did not start.
+std::pair<std::shared_ptr<QXTestPhotoAccount>, std::shared_ptr<QXPhotoAlbumLoader>>
+CameraAlbum(benchmark::State& state) {
     if (!Services()) {
         state.SkipWithError("services did not start");
-        return;
+        return {};
     }
-    auto account = AccountOver(files.front().parent_path());
-    auto loader = std::make_shared<QXPhotoAlbumLoader>(account, L"", nullptr);
+    auto account = AccountOver(CameraPictures().front().parent_path());
+    return {account, std::make_shared<QXPhotoAlbumLoader>(account, L"", nullptr)};
+}
+
+void BM_ContentsLoaderThumbnails(benchmark::State& state) {
+    const auto& files = CameraPictures();
+    auto [account, loader] = CameraAlbum(state);
+    if (!loader)
+        return;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(WorkFolder() / "photos" / "Folder");
-        auto handler = std::make_shared<QXRecordingHandler>();
-        auto thread = std::make_shared<QXPhotoAlbumContentsLoaderThread>(loader, handler);
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            auto item = std::make_shared<QXPhotoItemFile>(LQXPath(ToWide(files[i].string())));
-            (void)item->SetAccount(account);                                       // always Ok
-            (void)thread->AddItemThumbnailRequest(static_cast<unsigned>(i), item); // likewise
-        }
+        auto [thread, handler] = ThumbnailBatch(loader, account, files);
         state.ResumeTiming();
         if (!RunBatch(thread, handler) || handler->Calls().size() != files.size() + 2)
             state.SkipWithError("the batch did not make every thumbnail");
+    }
+    state.SetItemsProcessed(state.iterations() * kThumbnailPictures);
+}
+
+// The album shown again: every tile is there and made from its photo as it
+// is, so the batch only looks whether each is still the photo's.
+void BM_ContentsLoaderThumbnailsKept(benchmark::State& state) {
+    const auto& files = CameraPictures();
+    auto [account, loader] = CameraAlbum(state);
+    if (!loader)
+        return;
+    fs::remove_all(WorkFolder() / "photos" / "Folder");
+    auto [first, firstHandler] = ThumbnailBatch(loader, account, files);
+    if (!RunBatch(first, firstHandler)) {
+        state.SkipWithError("the first batch did not end");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto [thread, handler] = ThumbnailBatch(loader, account, files);
+        state.ResumeTiming();
+        if (!RunBatch(thread, handler))
+            state.SkipWithError("the batch did not end");
     }
     state.SetItemsProcessed(state.iterations() * kThumbnailPictures);
 }
@@ -417,6 +459,7 @@ BENCHMARK(BM_BareListingSortedByName)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FolderListAndSortCold)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FolderSortWarm)->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ContentsLoaderThumbnails)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ContentsLoaderThumbnailsKept)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_VipsThumbnail)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ContentPassPeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_DecodeOneLargePicture)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -21,9 +21,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -253,13 +255,20 @@ TEST_F(LocalTileStampTest, TheUiThreadIsToldNoPreviewAndAPictureThereBeforeAnyWo
     auto photo = Listed();
     bool preview = true, content = false;
     LQXPath previewPath;
-    std::thread ui([&] {
-        SetUiThreadToCurrent(); // this thread only, while it asks
+    // Asked on a thread that stands as the UI thread and is then parked for
+    // the rest of the process, so no later thread takes its id for the UI
+    // thread's.
+    std::promise<void> asked;
+    std::thread([&] {
+        SetUiThreadToCurrent();
         EXPECT_EQ(photo->IsPreviewCached(preview), QXResult::Ok);
         EXPECT_EQ(photo->IsContentCached(content), QXResult::Ok);
         EXPECT_EQ(photo->GetPreviewPath(previewPath), QXResult::Ok);
-    });
-    ui.join();
+        asked.set_value();
+        for (;;)
+            ::pause();
+    }).detach();
+    asked.get_future().wait();
     EXPECT_FALSE(preview) << "a tile would name " << previewPath.GetPath() << ", which is not there";
     EXPECT_FALSE(previewPath.Exists());
     EXPECT_TRUE(content) << "the slider would wait for a load the listed photo does not need";

@@ -48,6 +48,7 @@ bool IsJpegName(const LQXPath& path) {
 constexpr const char* kMadeFromAttribute = "user.glimmerbox.made-from";
 
 enum class MadeFrom {
+    Missing,   // no such file
     Same,      // stamped with the photo's identity as it is now
     Other,     // stamped with another
     Unstamped, // none (an earlier version's, or no attributes where it lies)
@@ -63,13 +64,17 @@ bool StampMadeFrom(const LQXPath& made, const QXFileIdentity& source) {
 MadeFrom ReadMadeFrom(const LQXPath& made, const QXFileIdentity& source) {
     char stamp[256];
     const ssize_t length = ::getxattr(made.GetPath().c_str(), kMadeFromAttribute, stamp, sizeof stamp);
-    if (length < 0)
+    if (length < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return MadeFrom::Missing;
         return errno == ERANGE ? MadeFrom::Other : MadeFrom::Unstamped;
+    }
     return std::string(stamp, static_cast<std::size_t>(length)) == source.Text() ? MadeFrom::Same
                                                                                  : MadeFrom::Other;
 }
 
-// Whether the stamp of `made` names `photo`; nothing when it has none.
+// Whether the stamp of `made` names `photo` (a file that is not there was
+// made from nothing); nothing when it has no stamp.
 std::optional<bool> StampSays(const LQXPath& made, const QXFileIdentity& photo) {
     const MadeFrom stamp = ReadMadeFrom(made, photo);
     if (stamp == MadeFrom::Unstamped)
@@ -77,22 +82,33 @@ std::optional<bool> StampSays(const LQXPath& made, const QXFileIdentity& photo) 
     return stamp == MadeFrom::Same;
 }
 
-// Whether `made` was made from the photo whose file is now `photo`: its
-// stamp names that identity; one without a stamp (made by an earlier
-// version) holds unless the photo was written after it, and is stamped
-// now, so a later change with its time put back is seen too.
-bool IsMadeFrom(const QXFileIdentity& photo, const LQXPath& made) {
-    if (const std::optional<bool> said = StampSays(made, photo))
-        return *said;
+// What a tile is to the photo whose file is now `photo`.
+enum class TileState { Missing, Current, OutOfDate };
+
+// Its stamp names the photo's identity, or another; one without a stamp
+// (made by an earlier version) holds unless the photo was written after
+// it, and is stamped now, so a later change with its time put back is seen
+// too.
+TileState LookAtTile(const QXFileIdentity& photo, const LQXPath& tile) {
+    switch (ReadMadeFrom(tile, photo)) {
+    case MadeFrom::Missing:
+        return TileState::Missing;
+    case MadeFrom::Same:
+        return TileState::Current;
+    case MadeFrom::Other:
+        return TileState::OutOfDate;
+    case MadeFrom::Unstamped:
+        break;
+    }
     struct stat status {};
-    if (::stat(made.GetPath().c_str(), &status) != 0)
-        return false;
+    if (::stat(tile.GetPath().c_str(), &status) != 0)
+        return TileState::Missing;
     const QXFileIdentity own = QXFileIdentity::Of(status);
     if (std::tie(photo.modified.tv_sec, photo.modified.tv_nsec) >
         std::tie(own.modified.tv_sec, own.modified.tv_nsec))
-        return false;
-    (void)StampMadeFrom(made, photo); // unstamped where attributes are not kept
-    return true;
+        return TileState::OutOfDate;
+    (void)StampMadeFrom(tile, photo); // unstamped where attributes are not kept
+    return TileState::Current;
 }
 
 // A preview carries the last-write time of its photo as its own, and the
@@ -375,24 +391,27 @@ QXResult QXPhotoItemFile::IsThumbnailCached(bool& cached) {
     // by a file): then it has no thumbnail yet and is tried again.
     const bool refused = IsStillTheRefusedFile();
     LQXPath path;
-    cached = GetThumbnailPath(path) == QXResult::Ok && path.Exists();
+    const bool placed = GetThumbnailPath(path) == QXResult::Ok;
     if (IsUiThread()) {
         // The photo is not looked at here: what a worker last found.
+        cached = placed && path.Exists();
         std::lock_guard lock(m_lock);
         cached = cached && !m_tileOutOfDate;
         return QXResult::Ok;
     }
     // A tile made from the photo as it was before (edited in place, or
     // still being copied in when its tile was made) is out of date: the
-    // photo has no thumbnail then, and it is made again.
-    bool outOfDate = false;
-    if (cached && !refused) {
-        QXFileIdentity photo;
-        outOfDate = QXFileIdentity::Read(m_path, photo) && !IsMadeFrom(photo, path);
-    }
-    cached = cached && !outOfDate;
+    // photo has no thumbnail then, and it is made again. A photo that
+    // cannot be looked at keeps the tile it has.
+    QXFileIdentity photo;
+    TileState tile = TileState::Missing;
+    if (placed && !refused && QXFileIdentity::Read(m_path, photo))
+        tile = LookAtTile(photo, path);
+    else if (placed && path.Exists())
+        tile = TileState::Current; // the fallback picture, or a photo gone
+    cached = tile == TileState::Current;
     std::lock_guard lock(m_lock);
-    m_tileOutOfDate = outOfDate;
+    m_tileOutOfDate = tile == TileState::OutOfDate;
     return QXResult::Ok;
 }
 

@@ -221,11 +221,12 @@ protected:
     // The picture in the page's front slide: its file name and whether it
     // has loaded.
     std::wstring FrontPicture(IQXBrowser& page) {
-        return Evaluate(
-            page,
-            L"(function(){var s=[...document.querySelectorAll('.slide')].find(function(e){"
-            L"return e.style.transform==='translateX(0%)';});var i=s&&s.querySelector('img');"
-            L"return i&&i.complete&&i.naturalWidth>0?decodeURIComponent(i.src.split('/').pop()):'';})()");
+        return Evaluate(page,
+                        L"(function(){var s=[...document.querySelectorAll('.slide')].find(function(e){"
+                        L"return e.style.transform==='translateX(0%)';});var i=s&&s.querySelector('img');"
+                        L"return "
+                        L"i&&i.complete&&i.naturalWidth>0?decodeURIComponent(i.src.split('?')[0].split('/"
+                        L"').pop()):'';})()");
     }
 
     bool WaitForFront(IQXBrowser& page, const std::wstring& name) {

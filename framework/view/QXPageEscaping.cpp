@@ -2,6 +2,8 @@
 
 #include "framework/core/QXActionFields.h"
 #include "framework/core/QXFileIdentity.h"
+#include "framework/core/QXUiThread.h"
+#include "framework/core/QXUiThreadFileAccess.h"
 #include "framework/core/QXUtf.h"
 #include "framework/view/QXBrowserLinks.h"
 #include "framework/view/QXTextTemplate.h"
@@ -96,6 +98,10 @@ bool MakePictureURL(const LQXPath& path, const std::string& identity, std::wstri
 }
 
 bool MakeOwnPictureURL(const LQXPath& path, std::wstring& url) {
+    // The UI thread looks at no file that is not the program's own: such a
+    // picture keeps its plain URL.
     QXFileIdentity identity;
-    return MakePictureURL(path, QXFileIdentity::Read(path, identity) ? identity.Token() : std::string(), url);
+    const bool looked =
+        (!IsUiThread() || IsOwnFile(path.GetPath().native())) && QXFileIdentity::Read(path, identity);
+    return MakePictureURL(path, looked ? identity.Token() : std::string(), url);
 }

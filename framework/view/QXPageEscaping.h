@@ -58,5 +58,6 @@ bool MakeFileURL(const LQXPath& path, std::wstring& url);
 // not the picture the file held before. Without an identity, the plain URL.
 bool MakePictureURL(const LQXPath& path, const std::string& identity, std::wstring& url);
 // The same for a picture file of the program's own (a tile, a preview, a
-// cached copy, the fallback picture), whose identity is looked at here.
+// cached copy, the fallback picture), whose identity is looked at here; on
+// the UI thread a file that is not the program's own keeps its plain URL.
 bool MakeOwnPictureURL(const LQXPath& path, std::wstring& url);
