@@ -100,15 +100,34 @@ protected:
         ASSERT_EQ(manager.RegisterService<IQXMessageCallbackService>(m_callbacks), QXResult::Ok);
         ASSERT_EQ(manager.RegisterService<IQXThreadService>(m_threads), QXResult::Ok);
         ASSERT_EQ(m_threads->Initialize(), QXResult::Ok);
+        m_tasksAtStart = TaskCount();
     }
     void TearDown() override {
         EXPECT_TRUE(m_callbacks->PumpUntil([this] { return m_threads->GetThreadCount() == 0; }));
+        // A worker leaves the service's count once its end is handed over and
+        // then ends on its own, freeing what the TLS library keeps for each
+        // thread that made a connection: the test ends only once the
+        // process has no more threads than when it began, or the leak check at
+        // exit may find that thread's state still unfreed. A thread some
+        // library started meanwhile and keeps is waited for a few seconds.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (TaskCount() > m_tasksAtStart && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         QXWebLoaderTest::TearDown();
+    }
+    static std::size_t TaskCount() {
+        std::error_code error;
+        std::size_t count = 0;
+        for (fs::directory_iterator it("/proc/self/task", error), end; !error && it != end;
+             it.increment(error))
+            ++count;
+        return count;
     }
 
     std::shared_ptr<QXPumpedMessageCallbackService> m_callbacks =
         std::make_shared<QXPumpedMessageCallbackService>();
     std::shared_ptr<QXThreadService> m_threads = std::make_shared<QXThreadService>();
+    std::size_t m_tasksAtStart = 0;
 };
 
 TEST_F(QXCacheRemovalDuringParseTest, NothingIsWrittenOrAskedForAfterTheRemovalReturns) {

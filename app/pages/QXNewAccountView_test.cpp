@@ -234,7 +234,14 @@ TEST_F(SignInPageTest, ASignInHostOutOfReachShowsTheErrorPageAndTryAgainGoesOnOn
             const auto start = std::chrono::steady_clock::now();
             ASSERT_EQ(ExecuteAction((L"ShowView(NewAccount|" + std::wstring(c.site) + L")").c_str()),
                       QXResult::Ok);
-            ASSERT_TRUE(RunUntilPageAnswers(failed, 60s)) << N(Stack());
+            ASSERT_TRUE(RunUntilPageAnswers(failed, 60s))
+                << N(Stack()) << ", the page: "
+                << (ActiveBrowser()
+                        ? N(Evaluate(
+                              *ActiveBrowser(),
+                              L"location.href + ' ' + document.documentElement.getAttribute('data-sign-in') "
+                              L"+ ' ' + document.readyState + ' ' + (window.QXLocale !== undefined)"))
+                        : std::string("no page"));
             // Far sooner than the defaults (30 s): the shortened timeouts ended it.
             EXPECT_LT(std::chrono::steady_clock::now() - start, 25s);
             auto page = ActiveBrowser();
