@@ -493,6 +493,11 @@ void WebView::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
         self->m_startedAgain = {};
         self->m_allowedUri.clear(); // an error page that follows was asked for by nobody
         self->m_committed = true;
+        // Each document that commits is reported complete once: the engine
+        // may send the start of a load only after its commit and end (a page
+        // loaded again while its first load still ran), and that document
+        // is still to be reported.
+        self->m_reported = false;
         self->m_documentUri = Text(webkit_web_view_get_uri(view));
         if (self->m_navigateComplete) {
             UriEvent handler = self->m_navigateComplete;
