@@ -1,6 +1,7 @@
 #include "app/album/QXPhotoAlbumDataLoaderSite.h"
 
 #include "app/album/IQXPhotoAlbumLoader.h"
+#include "app/album/QXPhotoAlbumPreferenceKeys.h"
 #include "app/album/QXPhotoItemSort.h"
 #include "app/photosite/IQXPhotoAccount.h"
 #include "app/photosite/IQXPhotoSite.h"
@@ -8,10 +9,6 @@
 #include "framework/core/IQXPreferenceService.h"
 
 namespace {
-
-constexpr const wchar_t* kSortKindKey = L"glimmerBox.qxPhotoAlbum.sort.kind";
-constexpr const wchar_t* kSortOrderKey = L"glimmerBox.qxPhotoAlbum.sort.order";
-constexpr const wchar_t* kGroupingKindKey = L"glimmerBox.qxPhotoAlbum.autoFilter.kind";
 
 std::int32_t ReadInteger(const wchar_t* key) {
     std::int32_t value = 0;
@@ -23,17 +20,17 @@ std::int32_t ReadInteger(const wchar_t* key) {
 } // namespace
 
 void QXPhotoAlbumDataLoaderSite::SortItems(QXPhotoItemList& items) {
-    QXPhotoSortKind kind = ToPhotoSortKind(ReadInteger(kSortKindKey));
+    QXPhotoSortKind kind = ToPhotoSortKind(ReadInteger(kPhotoAlbumSortKindKey));
     if (kind == QXPhotoSortKind::SiteOrder)
         return;
-    SortPhotoItems(items, kind, ReadInteger(kSortOrderKey) == 1);
+    SortPhotoItems(items, kind, ReadInteger(kPhotoAlbumSortOrderKey) == 1);
 }
 
 bool QXPhotoAlbumDataLoaderSite::NeedsPhotoDates() {
     // A grouping kind that cannot be read counts as 0 (one group for all);
     // one outside 0 to 3 as 1, by day, as the page reads it.
-    return ToPhotoSortKind(ReadInteger(kSortKindKey)) == QXPhotoSortKind::Date ||
-           ReadInteger(kGroupingKindKey) != 0;
+    return ToPhotoSortKind(ReadInteger(kPhotoAlbumSortKindKey)) == QXPhotoSortKind::Date ||
+           ReadInteger(kPhotoAlbumAutoFilterKindKey) != 0;
 }
 
 QXResult QXPhotoAlbumDataLoaderSite::DownloadPlainNextPage(const LQXPath& pagePath, const std::wstring& url) {

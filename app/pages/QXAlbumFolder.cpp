@@ -49,8 +49,8 @@ private:
     const std::function<bool()> m_look;
 };
 
-} // namespace
-
+// The folder an album of a folder account is, as text; false for the
+// albums of web services. Looks at no file.
 bool GetAlbumFolder(IQXPhotoAccount& account, const std::wstring& albumId, std::wstring& folder) {
     std::wstring root;
     if (GetAccountRootFolder(account, root) != QXResult::Ok)
@@ -63,16 +63,9 @@ bool GetAlbumFolder(IQXPhotoAccount& account, const std::wstring& albumId, std::
     return true;
 }
 
-bool IsAlbumFolderMissing(IQXPhotoAccount& account, const std::wstring& albumId) {
-    std::wstring root;
-    if (GetAccountRootFolder(account, root) != QXResult::Ok)
-        return false; // an album of a web service
-    LQXPath folder(root);
-    if (!albumId.empty() && !folder.Append(albumId))
-        return true;
-    return !folder.Exists() || !folder.IsDirectory() || !folder.CanOpen();
-}
-
+// The shared look: `look` runs on a worker unless a look keyed `folder` is
+// under way already; each ask's `answered` is called on the UI thread with
+// the answer of the look it waited for. False when no worker can look.
 bool LookAtFolderOnce(const std::wstring& folder, std::function<bool()> look, Answered answered) {
     DebugAssertUiThread("LookAtFolderOnce");
     auto& looks = LooksUnderWay();
@@ -88,6 +81,18 @@ bool LookAtFolderOnce(const std::wstring& folder, std::function<bool()> look, An
         return true;
     looks.erase(folder);
     return false;
+}
+
+} // namespace
+
+bool IsAlbumFolderMissing(IQXPhotoAccount& account, const std::wstring& albumId) {
+    std::wstring root;
+    if (GetAccountRootFolder(account, root) != QXResult::Ok)
+        return false; // an album of a web service
+    LQXPath folder(root);
+    if (!albumId.empty() && !folder.Append(albumId))
+        return true;
+    return !folder.Exists() || !folder.IsDirectory() || !folder.CanOpen();
 }
 
 bool WhenAlbumFolderAnswers(std::shared_ptr<IQXPhotoAccount> account, std::wstring albumId,

@@ -12,10 +12,6 @@
 // Looks at the folder: never on the UI thread.
 bool IsAlbumFolderMissing(IQXPhotoAccount& account, const std::wstring& albumId);
 
-// The folder an album of a folder account is, as text; false for the
-// albums of web services. Looks at no file.
-bool GetAlbumFolder(IQXPhotoAccount& account, const std::wstring& albumId, std::wstring& folder);
-
 // Looks at the album's folder on a worker of the thread service (a folder
 // on a share that stops answering holds only that worker) and, on the UI
 // thread, calls `answered` with whether IsAlbumFolderMissing. One look at a
@@ -26,13 +22,6 @@ bool GetAlbumFolder(IQXPhotoAccount& account, const std::wstring& albumId, std::
 // hold its page weakly. UI thread only.
 bool WhenAlbumFolderAnswers(std::shared_ptr<IQXPhotoAccount> account, std::wstring albumId,
                             std::function<void(bool missing)> answered);
-
-// The shared look itself, for a look of the caller's: `look` runs on a
-// worker unless a look keyed `folder` is under way already; each ask's
-// `answered` is called on the UI thread with the answer of the look it
-// waited for. False when no worker can look. UI thread only.
-bool LookAtFolderOnce(const std::wstring& folder, std::function<bool()> look,
-                      std::function<void(bool answer)> answered);
 
 // How long the pages wait for a folder album's first photos before they
 // say that the folder does not answer.

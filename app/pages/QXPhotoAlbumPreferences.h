@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/album/QXPhotoAlbumPreferenceKeys.h"
+
 #include <cstdint>
 
 // The album page's preferences. Each reader starts from 0 as the value read
@@ -7,10 +9,6 @@
 // for a value outside its range; values compare as unsigned, so a negative
 // one is out of range.
 
-inline constexpr const wchar_t* kPhotoAlbumAutoFilterKindKey = L"glimmerBox.qxPhotoAlbum.autoFilter.kind";
-inline constexpr const wchar_t* kPhotoAlbumAutoFilterOrderKey = L"glimmerBox.qxPhotoAlbum.autoFilter.order";
-inline constexpr const wchar_t* kPhotoAlbumSortKindKey = L"glimmerBox.qxPhotoAlbum.sort.kind";
-inline constexpr const wchar_t* kPhotoAlbumSortOrderKey = L"glimmerBox.qxPhotoAlbum.sort.order";
 inline constexpr const wchar_t* kPhotoAlbumLandscapeSizeKey =
     L"glimmerBox.qxPhotoAlbum.landscape.thumbnailSize";
 inline constexpr const wchar_t* kPhotoAlbumPortraitSizeKey =

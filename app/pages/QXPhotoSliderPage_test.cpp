@@ -464,6 +464,14 @@ TEST_F(PhotoSliderPageTest, AFolderThatIsGoneSaysSoInsteadOfShowingThumbnails) {
             << N(Evaluate(*page, L"document.getElementById('notice').textContent"));
         // No photo shows, whatever the album listed before.
         EXPECT_EQ(Evaluate(*page, L"getComputedStyle(document.getElementById('stage')).display"), L"none");
+        // The note stands in the middle of the page, not at a paragraph's
+        // measure from its left edge.
+        EXPECT_EQ(Evaluate(*page, L"(function () { var box = document.getElementById('notice')."
+                                  L"getBoundingClientRect(); return String(Math.abs(box.left + box.right - "
+                                  L"innerWidth) <= 2); })()"),
+                  L"true")
+            << N(Evaluate(*page,
+                          L"JSON.stringify(document.getElementById('notice').getBoundingClientRect())"));
         if (std::string(language) == "ja") {
             EXPECT_FALSE(SaveScreenshot("photo-slider-folder-missing-ja").empty());
         }
