@@ -115,12 +115,15 @@ void SlideshowMainLoop::Tick(std::int64_t nowMs) {
         RefreshSelectionNames();
         SetPhase(Showing, nowMs, 0);
         (void)StepSince(nowMs); // the first step counts from here, not from before the start
-        if (PickTransition() && m_transition) {
+        // Both picks of the start draw from the same second, so they agree
+        // however long the first took.
+        const std::uint32_t second = CalendarSeconds();
+        if (PickTransition(second) && m_transition) {
             std::int32_t displayTime = 0;
             if (m_transition->GetDisplayTime(displayTime) == QXResult::Ok)
                 SetPhase(Showing, nowMs, static_cast<std::uint32_t>(displayTime));
         }
-        (void)PickTransition(); // a missing transition shows up at the next frame
+        (void)PickTransition(second); // a missing transition shows up at the next frame
         AdvanceFilters();
         m_retryAtMs = 0;
         m_retryWaitMs = 0;
@@ -176,7 +179,7 @@ void SlideshowMainLoop::RunRequestedRefresh() {
     if (m_state == Idle || m_state == Stopped)
         return;
     RefreshSelectionNames();
-    (void)PickTransition(); // without a transition the phases simply wait
+    (void)PickTransition(CalendarSeconds()); // without a transition the phases simply wait
     AdvanceFilters();
     // What is not made now (the next slide's image comes a frame after the
     // current one's) is made at the next frames.
@@ -185,11 +188,11 @@ void SlideshowMainLoop::RunRequestedRefresh() {
     (void)LoadSlideImages();
 }
 
-void SlideshowMainLoop::EnterPhase(State kind, std::int64_t nowMs) {
+void SlideshowMainLoop::EnterPhase(State kind, std::int64_t nowMs, std::uint32_t second) {
     SetPhase(kind, nowMs, 0);
     std::int32_t duration = 0;
     if (kind == Showing) {
-        (void)PickTransition(); // without one the duration stays 0
+        (void)PickTransition(second); // without one the duration stays 0
         if (m_transition && m_transition->GetDisplayTime(duration) == QXResult::Ok)
             SetPhase(kind, nowMs, static_cast<std::uint32_t>(duration));
     } else if (kind == Transition && m_transition &&
@@ -237,7 +240,7 @@ bool SlideshowMainLoop::TickShowing(std::int64_t nowMs) {
     // The transition waits for an image that is being made; one that could
     // not be made does not hold it.
     if (nowMs >= m_phaseStart + static_cast<std::int64_t>(m_duration) && !m_awaitingImage) {
-        EnterPhase(Transition, nowMs);
+        EnterPhase(Transition, nowMs, CalendarSeconds());
         return true;
     }
     if (m_reload.load())
@@ -270,8 +273,10 @@ bool SlideshowMainLoop::TickTransition(std::int64_t nowMs) {
         return true;
     }
     // The slide is over: the next one stands still for the display time of
-    // the transition chosen now, and keeps the filter chosen for it.
-    EnterPhase(Showing, nowMs);
+    // the transition chosen now, and keeps the filter chosen for it. Both
+    // picks of the change draw from the same second, so they agree.
+    const std::uint32_t second = CalendarSeconds();
+    EnterPhase(Showing, nowMs, second);
     std::size_t count = 0;
     std::int32_t index = 0;
     {
@@ -280,7 +285,7 @@ bool SlideshowMainLoop::TickTransition(std::int64_t nowMs) {
         index = m_index;
     }
     SetIndex(NextIndex(index, count));
-    (void)PickTransition(); // the second pick of the slide change; see EnterPhase
+    (void)PickTransition(second); // the second pick of the slide change; see EnterPhase
     AdvanceFilters();
     {
         std::lock_guard lock(m_slideLock);
@@ -310,7 +315,7 @@ void SlideshowMainLoop::RefreshSelectionNames() {
         (void)filters->GetCurrentFilterName(m_filterName); // as above
 }
 
-bool SlideshowMainLoop::PickTransition() {
+bool SlideshowMainLoop::PickTransition(std::uint32_t second) {
     std::shared_ptr<IQXPhotoSlideshowTransitionService> service;
     if (GetPhotoSlideshowTransitionService(service) != QXResult::Ok)
         return false;
@@ -321,9 +326,9 @@ bool SlideshowMainLoop::PickTransition() {
             m_transition = OwnTransition(found);
         return true;
     }
-    // A generator seeded with the time in seconds: both picks of one slide
-    // change fall in the same second and so agree.
-    std::mt19937 engine{CalendarSeconds()};
+    // A generator seeded with the calendar second of the pick: both picks
+    // of one slide change are given the same second and so agree.
+    std::mt19937 engine{second};
     int count = 0;
     std::uint32_t index = 0;
     if (service->GetTransitionCount(count) != QXResult::Ok || !PickBelow(count, engine, index))

@@ -183,7 +183,8 @@ private:
     }
 
     // Frame thread only.
-    void EnterPhase(State kind, std::int64_t nowMs);
+    // `second`: the calendar second a random transition is drawn from.
+    void EnterPhase(State kind, std::int64_t nowMs, std::uint32_t second);
     // Hands the still frame of the current image to the drawing; true when
     // a frame waits to be drawn.
     // `again`: the current image goes up even when it is the one on screen.
@@ -192,7 +193,9 @@ private:
     bool TickTransition(std::int64_t nowMs);
     void RunRequestedRefresh();
     void RefreshSelectionNames();
-    bool PickTransition();
+    // With no transition named, one of the list drawn from a generator
+    // seeded with `second` (calendar seconds).
+    bool PickTransition(std::uint32_t second);
     bool PickFilter(std::shared_ptr<IQXPhotoSlideshowFilter>& filter);
     void AdvanceFilters();
     bool LoadSlideImages();

@@ -75,6 +75,8 @@ public:
     QXResult GetDisplayName(std::wstring& name) override { return GetName(name); }
     QXResult GetDisplayTime(std::int32_t& ms) override {
         Record({"display"});
+        if (whenDisplayTimeAsked)
+            whenDisplayTimeAsked();
         m_armed = true;
         ms = m_display;
         return QXResult::Ok;
@@ -106,6 +108,8 @@ public:
         std::lock_guard lock(m_mutex);
         return m_calls;
     }
+    // Runs inside GetDisplayTime, on the caller's thread.
+    std::function<void()> whenDisplayTimeAsked;
     int Count(const std::string& what) {
         int n = 0;
         for (const auto& call : Calls())
