@@ -97,6 +97,11 @@ protected:
     bool Ask(QXBoundedLook<int>& look, const std::wstring& key, const std::string& name) {
         return look.Ask(key, m_held.Look(), m_held.Answered(name));
     }
+    // Waits until `left` looks of `key` are under way: a look's answer
+    // reaches every ask it answers in the same step that ends it.
+    bool LooksLeft(const QXBoundedLook<int>& look, const std::wstring& key, std::size_t left) {
+        return RunUntil([&] { return look.LooksUnderWay(key) == left; });
+    }
     // Waits until `count` looks run on their workers.
     bool Started(int count) {
         return RunUntil([&] { return m_held.started.load() >= count; }) && m_held.started.load() == count;
@@ -121,11 +126,11 @@ TEST_F(BoundedLookTest, AsksOfOneKeyShareItsLookAndAllTakeItsAnswer) {
     EXPECT_EQ(look.LooksUnderWay(L"/share/other"), 1u);
 
     m_held.Answer(0, 7);
-    ASSERT_TRUE(RunUntil([&] { return m_held.answered.size() == 3; }));
+    ASSERT_TRUE(LooksLeft(look, L"/share/album", 0));
     EXPECT_EQ(m_held.answered, (Answers{"album page=7", "slider page=7", "album page again=7"}));
-    EXPECT_EQ(look.LooksUnderWay(L"/share/album"), 0u);
     m_held.Answer(3, 8);
-    ASSERT_TRUE(RunUntil([&] { return m_held.answered.size() == 4; }));
+    ASSERT_TRUE(LooksLeft(look, L"/share/other", 0));
+    ASSERT_EQ(m_held.answered.size(), 4u);
     EXPECT_EQ(m_held.answered.back(), "other album=8");
     EXPECT_TRUE(m_held.offUiThread);
     EXPECT_TRUE(m_held.onUiThread);
@@ -145,19 +150,18 @@ TEST_F(BoundedLookTest, ALookThatWaitedPastTheHoldDoesNotHoldALaterAsk) {
     EXPECT_EQ(look.LooksUnderWay(L"/share/album"), 2u);
 
     m_held.Answer(1, 1);
-    ASSERT_TRUE(RunUntil([&] { return m_held.answered.size() == 2; }));
+    ASSERT_TRUE(LooksLeft(look, L"/share/album", 1)); // the old one still waits
     EXPECT_EQ(m_held.answered, (Answers{"opened on the dead share=1", "opened on the fresh share=1"}));
-    EXPECT_EQ(look.LooksUnderWay(L"/share/album"), 1u); // the old one still waits
     // An ask while only that old look waits looks afresh too; the old look's
     // late answer, the first to come now, answers it.
     ASSERT_TRUE(Ask(look, L"/share/album", "opened again"));
     ASSERT_TRUE(Started(3));
     m_held.Answer(0, 0);
-    ASSERT_TRUE(RunUntil([&] { return m_held.answered.size() == 3; }));
+    ASSERT_TRUE(LooksLeft(look, L"/share/album", 1));
+    ASSERT_EQ(m_held.answered.size(), 3u);
     EXPECT_EQ(m_held.answered.back(), "opened again=0");
     m_held.Answer(2, 1);
-    ASSERT_TRUE(RunUntil([&] { return look.LooksUnderWay(L"/share/album") == 0; }));
-    RunUntilIdle();
+    ASSERT_TRUE(LooksLeft(look, L"/share/album", 0));
     EXPECT_EQ(m_held.answered.size(), 3u);
 }
 
@@ -173,10 +177,10 @@ TEST_F(BoundedLookTest, TheLooksOfOneKeyStayBounded) {
     EXPECT_EQ(look.LooksUnderWay(L"/share/album"), 4u);
 
     m_held.Answer(2, 5);
-    ASSERT_TRUE(RunUntil([&] { return m_held.answered.size() == 20; }));
+    ASSERT_TRUE(LooksLeft(look, L"/share/album", 3));
+    EXPECT_EQ(m_held.answered.size(), 20u);
     for (const std::string& answer : m_held.answered)
         EXPECT_EQ(answer.substr(answer.find('=')), "=5") << answer;
-    EXPECT_EQ(look.LooksUnderWay(L"/share/album"), 3u);
 }
 
 // An answer may ask again at once (a page that reloads): that ask starts a
@@ -192,7 +196,8 @@ TEST_F(BoundedLookTest, AnAskMadeByAnAnswerLooksAfresh) {
     ASSERT_TRUE(Started(2));
     EXPECT_EQ(m_held.answered, (Answers{"first=3"}));
     m_held.Answer(1, 4);
-    ASSERT_TRUE(RunUntil([&] { return m_held.answered.size() == 2; }));
+    ASSERT_TRUE(LooksLeft(look, L"/share/album", 0));
+    ASSERT_EQ(m_held.answered.size(), 2u);
     EXPECT_EQ(m_held.answered.back(), "asked by the answer=4");
 }
 
