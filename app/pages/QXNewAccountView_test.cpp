@@ -510,7 +510,13 @@ TEST_F(FolderSignInTest, TheChosenFolderBecomesAnAccountOnTheHomePage) {
             L"document.querySelector('[data-site=\"Folder\"]') !== null"));
         auto sites = ActiveBrowser();
         ASSERT_TRUE(sites);
+        const int before = asked;
         ASSERT_TRUE(Click(*sites, L"[data-site=\"Folder\"]"));
+        // The picker runs inside this wait, with a wait of its own and a
+        // screenshot, which takes its turn at the screen behind other tests
+        // (a slideshow's look holds it for as long as it takes): the way
+        // home is timed from the picker's answer.
+        ASSERT_TRUE(RunUntil([&] { return asked > before; }, 60s)) << "the picker never opened";
         ASSERT_TRUE(RunUntil([&] { return Stack() == L"Home"; }, 60s)) << N(Stack());
     }
     EXPECT_EQ(asked, 2);
@@ -554,6 +560,9 @@ TEST_F(FolderSignInTest, ASyncFolderSiteSaysWhichSettingNamesItsFolder) {
         notices.clear();
         ASSERT_EQ(ExecuteAction((L"ShowView(NewAccount|" + std::wstring(c.site) + L")").c_str()),
                   QXResult::Ok);
+        // The message runs inside this wait, with a wait and a screenshot of
+        // its own (see above): the way home is timed from its answer.
+        ASSERT_TRUE(RunUntil([&] { return !notices.empty(); }, 60s)) << "no message came";
         ASSERT_TRUE(RunUntil([&] { return Stack() == L"Home"; }, 60s)) << N(Stack());
         ASSERT_EQ(notices.size(), 1u);
         EXPECT_NE(notices[0].find(c.setting), std::wstring::npos) << N(notices[0]);
