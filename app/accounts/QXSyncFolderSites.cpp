@@ -123,7 +123,8 @@ QXResult QXSyncFolderSiteBase::StartAddAccount(std::shared_ptr<IQXBrowser> brows
                 return; // asked again since: that ask takes the answer
             if (forPage && !IsShown(page.lock()))
                 return; // the user left the page: nothing is added or told
-            (void)site->Answer(folder ? &*folder : nullptr); // what an answer does is all it can do
+            // Nobody takes its result: the page returns home either way.
+            (void)site->Answer(folder ? &*folder : nullptr);
         });
     if (looking)
         return QXResult::Ok;
