@@ -3,12 +3,16 @@
 #include "framework/core/IQXActionService.h"
 #include "framework/core/IQXLocaleService.h"
 #include "framework/core/IQXPreferenceService.h"
-#include "framework/core/IQXThreadService.h"
-#include "framework/core/QXThread.h"
+#include "framework/core/QXBoundedLook.h"
+#include "framework/core/QXUiThread.h"
 #include "framework/core/QXUtf.h"
+#include "framework/view/IQXBrowser.h"
+#include "framework/view/IQXView.h"
+#include "framework/view/IQXViewService.h"
 #include "platform/MessageBox.h"
 
 #include <mutex>
+#include <optional>
 
 #include <sqlite3.h>
 
@@ -35,6 +39,22 @@ bool UsableFolder(const std::wstring& text, LQXPath& folder) {
         return false;
     folder = path;
     return true;
+}
+
+// The looks for synced folders, keyed by the site's setting and its text:
+// the synced folder when it was found.
+QXBoundedLook<std::optional<LQXPath>>& SyncFolderLooks() {
+    static QXBoundedLook<std::optional<LQXPath>> looks;
+    return looks;
+}
+
+// Whether `page` is the view shown now.
+bool IsShown(const std::shared_ptr<IQXBrowser>& page) {
+    std::shared_ptr<IQXViewService> views;
+    std::shared_ptr<IQXView> shown;
+    return page && GetViewService(views) == QXResult::Ok && views &&
+           views->GetActiveView(shown) == QXResult::Ok && shown &&
+           dynamic_cast<IQXBrowser*>(shown.get()) == page.get();
 }
 
 } // namespace
@@ -76,41 +96,37 @@ QXResult QXSyncFolderSiteBase::GetDisplayName(std::wstring& name) {
     return QXResult::Ok;
 }
 
-// The look for the synced folder: on a worker, from the setting's text read
-// on the UI thread; its answer is handed back to the UI thread (the thread
-// service's end callback, through the message-callback service) and goes
-// to the page that asked only while that page is still there.
-class QXSyncFolderSiteBase::Look final : public QXThread {
-public:
-    Look(std::shared_ptr<QXSyncFolderSiteBase> site, std::wstring setting,
-         const std::shared_ptr<IQXBrowser>& page)
-        : m_site(std::move(site)), m_setting(std::move(setting)), m_page(page), m_forPage(page != nullptr) {}
-
-    QXResult Run(void*, std::uintptr_t& result) override {
-        result = m_site->FindFolder(m_setting, m_folder) ? 1 : 0;
-        return QXResult::Ok;
-    }
-    QXResult OnRunEnd(std::uintptr_t result) override {
-        if (m_forPage && m_page.expired())
-            return QXResult::Ok; // the user left the page: nothing is added or told
-        return m_site->Answer(result != 0 ? &m_folder : nullptr);
-    }
-
-private:
-    const std::shared_ptr<QXSyncFolderSiteBase> m_site;
-    const std::wstring m_setting;
-    const std::weak_ptr<IQXBrowser> m_page;
-    const bool m_forPage;
-    LQXPath m_folder; // written by Run, read by OnRunEnd after it
-};
-
+// The look runs on a worker, from the setting's text read on the UI thread;
+// its answer is handed back to the UI thread and goes to the page that asked
+// only while that page is still the one shown and has asked nothing since
+// (shown again, it asks again and takes that answer).
 QXResult QXSyncFolderSiteBase::StartAddAccount(std::shared_ptr<IQXBrowser> browser) {
+    DebugAssertUiThread("QXSyncFolderSiteBase::StartAddAccount");
     std::wstring setting;
     (void)GetPreferenceString(GetSettingKey(), setting); // unset: empty, which names nothing
-    std::shared_ptr<IQXThreadService> threads;
-    if (GetThreadService(threads) == QXResult::Ok && threads &&
-        threads->StartThread(std::make_shared<Look>(shared_from_this(), std::move(setting), browser),
-                             nullptr) == QXResult::Ok)
+    const std::uint64_t ask = ++m_lastAsk;
+    const bool forPage = browser != nullptr;
+    std::weak_ptr<QXSyncFolderSiteBase> weakSite = weak_from_this();
+    const std::wstring key = std::wstring(GetSettingKey()) + L"=" + setting;
+    const bool looking = SyncFolderLooks().Ask(
+        key,
+        [site = shared_from_this(), setting]() -> std::optional<LQXPath> {
+            LQXPath folder;
+            if (!site->FindFolder(setting, folder))
+                return std::nullopt;
+            return folder;
+        },
+        [weakSite, ask, forPage,
+         page = std::weak_ptr<IQXBrowser>(browser)](const std::optional<LQXPath>& folder) {
+            auto site = weakSite.lock();
+            if (!site || ask != site->m_lastAsk)
+                return; // asked again since: that ask takes the answer
+            if (forPage && !IsShown(page.lock()))
+                return; // the user left the page: nothing is added or told
+            // Nobody takes its result: the page returns home either way.
+            (void)site->Answer(folder ? &*folder : nullptr);
+        });
+    if (looking)
         return QXResult::Ok;
     (void)Answer(nullptr); // always Ok without a folder
     return QXResult::NotAvailable;

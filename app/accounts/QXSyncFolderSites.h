@@ -2,6 +2,7 @@
 
 #include "app/accounts/QXPhotoSites.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,12 +25,14 @@ public:
 
     QXResult GetCategory(std::int32_t& category) override;
     QXResult GetDisplayName(std::wstring& name) override;
-    // Reads the setting and looks for the folder on a worker. When the look
-    // answers, on the UI thread: adds the account, or shows the site's error
-    // text, and queues "ReturnRootView"; unless the page `browser` that
-    // asked is gone by then (the user left it), which is left alone and
-    // nothing is added. NotAvailable, after the error text, without a
-    // worker to look on.
+    // Reads the setting and looks for the folder on a worker (the looks at
+    // one setting's folder are shared and bounded: QXBoundedLook). When the
+    // look answers, on the UI thread: adds the account, or shows the site's
+    // error text, and queues "ReturnRootView"; unless the page `browser`
+    // that asked is no longer the view shown (the user left it) or the site
+    // was asked again since, and then nothing is added or shown. Without a
+    // page (nullptr) the answer is always taken. NotAvailable, after the
+    // error text, without a worker to look on. UI thread only.
     QXResult StartAddAccount(std::shared_ptr<IQXBrowser> browser) override;
     // Ok with the folder, NotFound when it cannot be found. Looks at the
     // client's files: never on the UI thread.
@@ -47,10 +50,13 @@ protected:
     virtual const wchar_t* GetErrorKey() const = 0;
 
 private:
-    class Look;
     // On the UI thread: what the look found (nothing: `folder` null).
     QXResult Answer(const LQXPath* folder);
     void ShowNotFound();
+
+    // The number of the last StartAddAccount; only its answer is taken. UI
+    // thread only.
+    std::uint64_t m_lastAsk = 0;
 };
 
 // Google Drive: the client's data folder is the setting

@@ -5,6 +5,7 @@
 #include "app/accounts/testing/QXAccountTestEnvironment.h"
 #include "framework/core/IQXPreferenceService.h"
 #include "framework/core/QXThreadService.h"
+#include "framework/core/QXUiThread.h"
 
 #include <sqlite3.h>
 
@@ -16,6 +17,7 @@ class QXSyncFolderSiteTest : public QXAccountsTest {
 protected:
     void SetUp() override {
         QXAccountsTest::SetUp();
+        SetUiThreadToCurrent(); // the thread that pumps the message callbacks
         ASSERT_EQ(GetServiceManager().RegisterService<IQXThreadService>(threads), QXResult::Ok);
         ASSERT_EQ(threads->Initialize(), QXResult::Ok);
         QXSyncFolderSiteBase::SetErrorNotice([this](const std::wstring& text) { notices.push_back(text); });
@@ -23,6 +25,7 @@ protected:
     void TearDown() override {
         QXSyncFolderSiteBase::SetErrorNotice({});
         QXAccountsTest::TearDown();
+        ForgetUiThread();
     }
     // Starts adding the site's account and waits for the look's answer: the
     // return to the root view that ends every add.

@@ -14,12 +14,15 @@ bool IsAlbumFolderMissing(IQXPhotoAccount& account, const std::wstring& albumId)
 
 // Looks at the album's folder on a worker of the thread service (a folder
 // on a share that stops answering holds only that worker) and, on the UI
-// thread, calls `answered` with whether IsAlbumFolderMissing. One look at a
-// folder waits at a time: an ask while a look at the same folder is under
-// way waits for that look's answer (so openings of an album on a share that
-// stopped answering add no thread each). False, and nothing is called, for
-// the albums of web services or when no worker can look. `answered` should
-// hold its page weakly. UI thread only.
+// thread, calls `answered` with whether IsAlbumFolderMissing. The looks at
+// one folder are shared and bounded (QXBoundedLook): an ask joins a look
+// under way that has waited a few seconds at most, else looks again (the
+// share may have been mounted afresh), and at most four looks at a folder
+// wait at once, so openings of an album on a share that stopped answering
+// add at most that many threads; the look that answers first answers every
+// ask waiting. False, and nothing is called, for the albums of web services
+// or when no worker can look. `answered` should hold its page weakly. UI
+// thread only.
 bool WhenAlbumFolderAnswers(std::shared_ptr<IQXPhotoAccount> account, std::wstring albumId,
                             std::function<void(bool missing)> answered);
 

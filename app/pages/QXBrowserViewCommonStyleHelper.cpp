@@ -63,6 +63,10 @@ QXResult QXBrowserViewCommonStyleHelper::OnDocumentComplete(const std::shared_pt
     DebugAssertUiThread("QXBrowserViewCommonStyleHelper::OnDocumentComplete");
     if (url == L"about:blank")
         return QXResult::Ok;
+    // A script call lets other events run until it is answered; one of them
+    // may end the page, which lets its helper go: kept until the document
+    // is styled.
+    const auto keep = shared_from_this();
     if (browser)
         m_browser = browser;
     UpdateBrowserMargin();

@@ -39,7 +39,8 @@ public:
 
     // A document of the page has completed: unless it is "about:blank"
     // (then nothing changes), keeps `browser` (when given) as the page's
-    // browser and runs both snippets. Ok.
+    // browser and runs both snippets, also when the page lets the helper go
+    // meanwhile. Ok. Made shared.
     virtual QXResult OnDocumentComplete(const std::shared_ptr<IQXBrowser>& browser, const std::wstring& url);
     // Runs the background snippet again (a page that becomes active again
     // after the theme changed). Ok.

@@ -203,4 +203,20 @@ TEST_F(CommonStyleTest, ABlankDocumentAGoneBrowserAndSwitchedOffPartsRunNothing)
     }
 }
 
+// A script call lets other events run meanwhile (the real browser waits for
+// its answer in a loop of its own): the user may leave the page then, which
+// lets the page and its helper go. The helper still finishes the document
+// it was styling, and goes once it has.
+TEST_F(CommonStyleTest, AHelperLetGoWhileItsScriptRunsFinishesItsDocument) {
+    auto browser = std::make_shared<ScriptLog>();
+    auto owner = std::make_shared<QXBrowserViewCommonStyleHelper>(true, true);
+    std::weak_ptr<QXBrowserViewCommonStyleHelper> helper = owner;
+    browser->onScript = [&](const std::wstring&) { owner.reset(); };
+    QXBrowserViewCommonStyleHelper& styling = *owner;
+    EXPECT_EQ(styling.OnDocumentComplete(browser, L"file:///page.html"), QXResult::Ok);
+    EXPECT_TRUE(helper.expired());
+    EXPECT_TRUE(browser->Ran(L"--qx-top-margin"));
+    EXPECT_TRUE(browser->Ran(L"--qx-background"));
+}
+
 } // namespace

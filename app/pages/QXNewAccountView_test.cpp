@@ -17,6 +17,7 @@
 #include "framework/core/IQXActionService.h"
 #include "framework/core/IQXPreferenceService.h"
 #include "framework/core/QXTextHelpers.h"
+#include "framework/core/QXThreadService.h"
 #include "framework/core/QXUtf.h"
 #include "framework/core/win/testing/QXTestHttpServer.h"
 #include "framework/view/IQXThemeService.h"
@@ -32,6 +33,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -505,7 +510,13 @@ TEST_F(FolderSignInTest, TheChosenFolderBecomesAnAccountOnTheHomePage) {
             L"document.querySelector('[data-site=\"Folder\"]') !== null"));
         auto sites = ActiveBrowser();
         ASSERT_TRUE(sites);
+        const int before = asked;
         ASSERT_TRUE(Click(*sites, L"[data-site=\"Folder\"]"));
+        // The picker runs inside this wait, with a wait of its own and a
+        // screenshot, which takes its turn at the screen behind other tests
+        // (a slideshow's look holds it for as long as it takes): the way
+        // home is timed from the picker's answer.
+        ASSERT_TRUE(RunUntil([&] { return asked > before; }, 60s)) << "the picker never opened";
         ASSERT_TRUE(RunUntil([&] { return Stack() == L"Home"; }, 60s)) << N(Stack());
     }
     EXPECT_EQ(asked, 2);
@@ -549,6 +560,9 @@ TEST_F(FolderSignInTest, ASyncFolderSiteSaysWhichSettingNamesItsFolder) {
         notices.clear();
         ASSERT_EQ(ExecuteAction((L"ShowView(NewAccount|" + std::wstring(c.site) + L")").c_str()),
                   QXResult::Ok);
+        // The message runs inside this wait, with a wait and a screenshot of
+        // its own (see above): the way home is timed from its answer.
+        ASSERT_TRUE(RunUntil([&] { return !notices.empty(); }, 60s)) << "no message came";
         ASSERT_TRUE(RunUntil([&] { return Stack() == L"Home"; }, 60s)) << N(Stack());
         ASSERT_EQ(notices.size(), 1u);
         EXPECT_NE(notices[0].find(c.setting), std::wstring::npos) << N(notices[0]);
@@ -614,6 +628,75 @@ TEST_F(FolderSignInTest, ASyncFolderSiteFindsItsFolderOffTheUiThreadAndBecomesAn
     QXSyncFolderSiteBase::SetErrorNotice({});
     EXPECT_TRUE(notices.empty()) << N(notices.empty() ? L"" : notices[0]);
     EXPECT_EQ(AccountCount(), 2);
+}
+
+// A sync-folder site's page that the user left before the look at the
+// client's database answered (a database whose open waits, as on a share
+// whose server is slow) takes no answer: nothing is added, no message
+// shows, and the page the user went to stays. Shown again and again while
+// the look waits, the page takes one answer, once.
+TEST_F(FolderSignInTest, ASyncFolderPageLeftBeforeItsLookAnswersTakesNoAnswer) {
+    // A FIFO: its open waits until a writer comes; then it reads as an
+    // empty database, which names no folder.
+    const fs::path database = signIns.Path() / "local.db";
+    ASSERT_EQ(mkfifo(database.c_str(), 0600), 0);
+    SetPreference(L"glimmerBox.syncFolder.iCloudPhotos.database", ToWide(database.string()));
+    std::shared_ptr<IQXThreadService> service;
+    ASSERT_EQ(GetThreadService(service), QXResult::Ok);
+    auto* threads = dynamic_cast<QXThreadService*>(service.get());
+    ASSERT_NE(threads, nullptr);
+    // Lets the looks that wait in the open go on; false when none came.
+    const auto answer = [&] {
+        return RunUntil(
+            [&] {
+                const int writer = ::open(database.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (writer < 0)
+                    return false; // no look waits in the open yet
+                ::close(writer);
+                return true;
+            },
+            60s);
+    };
+    std::vector<std::wstring> notices;
+    QXSyncFolderSiteBase::SetErrorNotice([&](const std::wstring& text) { notices.push_back(text); });
+    const auto showSignIn = [&] {
+        return RunUntilPageAnswers([&] {
+            std::wstring shown;
+            auto page = ActiveBrowser(&shown);
+            return page && shown == L"NewAccount(WiniCloudPhotos)" &&
+                   Evaluate(*page,
+                            L"document.documentElement.getAttribute('data-sign-in') === 'syncfolder'") ==
+                       L"true";
+        });
+    };
+    ShowHome();
+
+    ASSERT_EQ(ExecuteAction(L"ShowView(NewAccount|WiniCloudPhotos)"), QXResult::Ok);
+    ASSERT_TRUE(showSignIn());
+    ASSERT_TRUE(Show(L"About", L"true")) << N(Stack());
+    ASSERT_TRUE(answer()) << "the site never looked at its database";
+    ASSERT_TRUE(RunUntil([&] { return threads->GetThreadCount() == 0; }, 60s)) << "the look never ended";
+    RunFor(500ms); // what an answer queues
+    EXPECT_TRUE(notices.empty()) << N(notices.empty() ? L"" : notices[0]);
+    std::wstring shown;
+    EXPECT_TRUE(ActiveBrowser(&shown));
+    EXPECT_EQ(shown, L"About") << N(Stack());
+    EXPECT_EQ(AccountCount(), 0);
+
+    // Back, away and back again while the look waits: one answer, to the
+    // page shown last.
+    ASSERT_EQ(ExecuteAction(L"PreviousView"), QXResult::Ok);
+    ASSERT_TRUE(showSignIn());
+    ASSERT_TRUE(Show(L"About", L"true")) << N(Stack());
+    ASSERT_EQ(ExecuteAction(L"PreviousView"), QXResult::Ok);
+    ASSERT_TRUE(showSignIn());
+    ASSERT_TRUE(answer()) << "the site never looked at its database";
+    ASSERT_TRUE(RunUntil([&] { return threads->GetThreadCount() == 0 && Stack() == L"Home"; }, 60s))
+        << N(Stack());
+    RunFor(500ms);
+    EXPECT_EQ(notices.size(), 1u);
+    QXSyncFolderSiteBase::SetErrorNotice({});
+    EXPECT_EQ(AccountCount(), 0);
 }
 
 } // namespace

@@ -4,10 +4,11 @@
 // silent, a FUSE file system of the test's own; testing/HungShare.cpp).
 // The album's page and the slider's say that the folder does not answer
 // instead of loading for ever, the window answers within a second all the
-// while, openings of the album again and again wait for the one look at the
-// folder that is under way instead of adding a thread each, and once the
-// share fails those looks (as a soft mount does in the end), the answers
-// come to pages the user has left: they are left alone.
+// while, openings of the album again and again add at most four looks at
+// the folder however long they go on, a fresh share mounted where the dead
+// one was lists at the album's next opening, and once the share fails those
+// looks (as a soft mount does in the end), the answers come to pages the
+// user has left: they are left alone.
 
 #include "shell/win/testing/AlbumProgram.h"
 #include "shell/win/testing/AnswerWatch.h"
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -34,6 +36,8 @@ using shelltest::WaitFor;
 constexpr auto kAnswerBound = 1000ms;
 // Openings of the album and its slider while the share is silent.
 constexpr int kOpenings = 20;
+// The most looks at one folder that may wait at once.
+constexpr std::size_t kMostLooks = 4;
 
 class ProgramOnASilentShare : public shelltest::AlbumProgram {
 protected:
@@ -41,7 +45,8 @@ protected:
 
     void TearDown() override {
         m_watch.reset();
-        AlbumProgram::TearDown(); // ends the program before its share
+        AlbumProgram::TearDown(); // ends the program before its shares
+        m_freshShare.reset();     // before the dead one, which would unmount the folder as it ends
         m_share.reset();
         EXPECT_FALSE(shelltest::IsMountPoint(Share())) << "the silent share is still mounted";
     }
@@ -82,15 +87,6 @@ protected:
         ASSERT_TRUE(WaitForView("PhotoSlider(Folder)")) << m_view;
         ASSERT_TRUE(WaitFor([&] { return Shows("stage"); }, 60s)) << "the slider's page did not come up";
     }
-    // The threads the program has now.
-    std::size_t Threads() const {
-        std::size_t count = 0;
-        std::error_code error;
-        for (fs::directory_iterator it("/proc/" + std::to_string(Pid()) + "/task", error), end;
-             !error && it != end; it.increment(error))
-            ++count;
-        return count;
-    }
     // The threads that wait in a look at the share.
     std::size_t Lookers() const {
         std::vector<std::string> threads;
@@ -116,6 +112,8 @@ protected:
 
     std::string m_account;
     std::unique_ptr<shelltest::FuseShare> m_share;
+    // A share mounted where the dead one was, once that one was unmounted.
+    std::unique_ptr<shelltest::FuseShare> m_freshShare;
     std::unique_ptr<shelltest::AnswerWatch> m_watch;
 };
 
@@ -133,13 +131,14 @@ TEST_F(ProgramOnASilentShare, TheAlbumAndTheSliderSayTheFolderDoesNotAnswer) {
     ExpectTheWindowAnswered("while the pages waited for the folder");
 }
 
-TEST_F(ProgramOnASilentShare, OpeningsOfTheAlbumWaitForTheOneLookAtItsFolder) {
+TEST_F(ProgramOnASilentShare, OpeningsOfTheAlbumAddAtMostFourLooksAtItsFolder) {
     ASSERT_NO_FATAL_FAILURE(StartWithTheShareSilent());
+    ASSERT_NO_FATAL_FAILURE(VisitAnotherPage());
+    const auto before = Threads();
     ASSERT_NO_FATAL_FAILURE(OpenAlbumPage());
     WatchTheWindow();
     ASSERT_TRUE(WaitFor([&] { return Lookers() > 0; }, 60s)) << "the program never looked at the share";
     ASSERT_NO_FATAL_FAILURE(GoHome());
-    const std::size_t before = Threads();
     for (int i = 0; i < kOpenings; ++i) {
         ASSERT_NO_FATAL_FAILURE(OpenAlbumPage());
         ASSERT_NO_FATAL_FAILURE(OpenSlider());
@@ -147,19 +146,66 @@ TEST_F(ProgramOnASilentShare, OpeningsOfTheAlbumWaitForTheOneLookAtItsFolder) {
     }
     // Watched for a while: threads that are started wait in the share
     // without end, so whatever count is reached stays.
-    std::size_t most = Threads();
-    const auto until = std::chrono::steady_clock::now() + 5s;
-    while (std::chrono::steady_clock::now() < until) {
-        most = std::max(most, Threads());
-        std::this_thread::sleep_for(50ms);
-    }
-    RecordProperty("threads_added", std::to_string(most - before));
-    EXPECT_LE(most, before + 2) << kOpenings << " openings of the album added " << most - before
-                                << " threads; " << Lookers() << " threads wait in a look at the share";
+    const auto watched = WatchThreads(before, 5000ms);
+    RecordProperty("threads_added", std::to_string(watched.Added(before)));
+    RecordProperty("most_threads_added", std::to_string(long(watched.most) - long(before.size())));
+    RecordProperty("looks", std::to_string(Lookers()));
+    EXPECT_LE(watched.Added(before), long(kMostLooks))
+        << kOpenings << " openings of the album added " << watched.Added(before)
+        << " threads that wait (new: " << testing::PrintToString(watched.added)
+        << ", gone: " << testing::PrintToString(watched.gone) << "); " << Lookers()
+        << " threads wait in a look at the share";
+    EXPECT_LE(Lookers(), kMostLooks);
+    // The openings went on for longer than a look holds later ones: the
+    // folder was looked at again, in case it answered by then.
+    EXPECT_GE(Lookers(), 2u) << "every opening waited for the first look";
     // Forty pages built one after another take their time on a loaded
     // machine: the slowest answer is noted here, held to the bound where the
     // pages wait (the tests around this one).
     RecordProperty("slowest_answer_ms", std::to_string(m_watch->SlowestAnswer().wait.count()));
+}
+
+// The share's server went away and the album was opened meanwhile: its look
+// waits for good. The dead mount is unmounted (lazily: its looks wait on)
+// and a fresh share with four photos is mounted on the same folder: the
+// album's next opening lists them, and its slider shows them, without a
+// restart.
+TEST_F(ProgramOnASilentShare, AFreshShareWhereTheDeadOneWasListsAtTheNextOpening) {
+    ASSERT_NO_FATAL_FAILURE(StartWithTheShareSilent());
+    ASSERT_NO_FATAL_FAILURE(OpenAlbumPage());
+    ASSERT_TRUE(WaitFor([&] { return Lookers() > 0; }, 60s)) << "the program never looked at the share";
+    ASSERT_TRUE(WaitFor([&] { return Shows("silent"); }, 60s)) << "the album page never said so";
+    ASSERT_NO_FATAL_FAILURE(GoHome());
+
+    const fs::path photos = m_root.Path() / "fresh";
+    fs::create_directories(photos);
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < 4; ++i) {
+        names.push_back("fresh-" + std::to_string(i) + ".jpg");
+        std::ofstream(photos / names.back(), std::ios::binary)
+            << shelltest::FlatJpeg(shelltest::kPhotoColours[i]);
+    }
+    ASSERT_TRUE(m_share->Detach()) << "the dead share could not be unmounted";
+    shelltest::FuseShare::Options options{names, m_root.Path() / "fresh.log", 1ms, photos};
+    m_freshShare = std::make_unique<shelltest::FuseShare>(Share(), options);
+    ASSERT_TRUE(m_freshShare->Mounted()) << "the fresh share did not mount: " << m_freshShare->Errors();
+    std::size_t listed = 0;
+    for (const auto& entry : fs::directory_iterator(Share()))
+        listed += entry.is_regular_file();
+    ASSERT_EQ(listed, names.size()) << "the fresh share does not list its photos";
+
+    WatchTheWindow();
+    ASSERT_NO_FATAL_FAILURE(OpenAlbumPage());
+    EXPECT_TRUE(WaitFor([&] { return Shows("tile-" + std::to_string(names.size() - 1)); }, 60s))
+        << "the album does not list the fresh share's photos; it "
+        << (Shows("silent") ? "says that the folder does not answer" : "shows no note");
+    EXPECT_FALSE(Shows("silent"));
+    EXPECT_TRUE(shelltest::SaveScreenshot(m_x->Grab(m_x->MainWindow()), "album-fresh-share"));
+    ASSERT_NO_FATAL_FAILURE(OpenSlider());
+    EXPECT_TRUE(WaitFor([&] { return Ask("view").find(" showing ") != std::string::npos; }, 60s))
+        << "the slider shows no photo of the fresh share: " << Ask("view");
+    EXPECT_TRUE(shelltest::SaveScreenshot(m_x->Grab(m_x->MainWindow()), "slider-fresh-share"));
+    ExpectTheWindowAnswered("while the album listed the fresh share");
 }
 
 TEST_F(ProgramOnASilentShare, PagesLeftBeforeTheirFolderAnswersAreLeftAlone) {
@@ -172,10 +218,10 @@ TEST_F(ProgramOnASilentShare, PagesLeftBeforeTheirFolderAnswersAreLeftAlone) {
     // The looks fail now: the folder is missing, said to pages long gone. A
     // worker's answer is handed to the UI thread before the worker ends, so
     // the answers have come once the threads that looked are gone.
-    const std::size_t waiting = Threads();
+    const std::size_t waiting = Threads().size();
     WatchTheWindow();
     ASSERT_TRUE(m_share->AnswerAgain());
-    EXPECT_TRUE(WaitFor([&] { return Threads() < waiting; }, 60s)) << "the looks never ended";
+    EXPECT_TRUE(WaitFor([&] { return Threads().size() < waiting; }, 60s)) << "the looks never ended";
     EXPECT_EQ(Ask("view"), "view Home");
     ExpectTheWindowAnswered("while the answers came");
 }

@@ -9,7 +9,9 @@
 
 namespace pagetest {
 
-// A browser that keeps the scripts it is asked to run.
+// A browser that keeps the scripts it is asked to run, and calls `onScript`
+// (when set) with each, as the events that a real browser's script call lets
+// run meanwhile.
 class ScriptLog final : public IQXBrowser {
 public:
     QXResult SetStartURL(const wchar_t*) override { return QXResult::Ok; }
@@ -22,6 +24,8 @@ public:
     QXResult Reserved2() override { return QXResult::NotImplemented; }
     QXResult ExecuteJavaScript(const std::wstring& script) override {
         scripts.push_back(script);
+        if (onScript)
+            onScript(script);
         return QXResult::Ok;
     }
     QXResult ExecuteJavaScriptWithCallback(const std::wstring& script, std::function<void()>) override {
@@ -44,6 +48,7 @@ public:
         return false;
     }
     std::vector<std::wstring> scripts;
+    std::function<void(const std::wstring&)> onScript;
 };
 
 } // namespace pagetest

@@ -137,4 +137,43 @@ std::optional<Rgb> AlbumProgram::MiddleOfWindow() const {
     return m_x->Pixel(window, size.width / 2, size.height / 2);
 }
 
+void AlbumProgram::VisitAnotherPage() {
+    EXPECT_EQ(Ask("run ShowView(NewAccount)"), "ok 1");
+    ASSERT_TRUE(WaitForView("NewAccount(List)")) << m_view;
+    GoHome();
+}
+
+std::map<std::string, std::string> AlbumProgram::Threads() const {
+    std::map<std::string, std::string> threads;
+    std::error_code error;
+    for (fs::directory_iterator it("/proc/" + std::to_string(Pid()) + "/task", error), end;
+         !error && it != end; it.increment(error)) {
+        std::string name;
+        std::ifstream(it->path() / "comm") >> name;
+        threads[it->path().filename().string()] = name;
+    }
+    return threads;
+}
+
+AlbumProgram::ThreadsWatched AlbumProgram::WatchThreads(const std::map<std::string, std::string>& before,
+                                                        std::chrono::milliseconds span) const {
+    ThreadsWatched watched;
+    std::map<std::string, std::string> stayed = Threads();
+    const auto until = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < until) {
+        const auto now = Threads();
+        watched.most = std::max(watched.most, now.size());
+        std::erase_if(stayed, [&](const auto& thread) { return !now.count(thread.first); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    watched.kept = stayed.size();
+    for (const auto& [id, name] : stayed)
+        if (!before.count(id))
+            watched.added.push_back(id + " " + name);
+    for (const auto& [id, name] : before)
+        if (!stayed.count(id))
+            watched.gone.push_back(id + " " + name);
+    return watched;
+}
+
 } // namespace shelltest

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,6 +68,27 @@ protected:
     std::filesystem::path TileFileOf(const std::string& account, const std::string& name) const;
     // What the middle of the program's window shows, if there is a window.
     std::optional<Rgb> MiddleOfWindow() const;
+
+    // Shows a page other than the home page and goes home again: the web
+    // engine starts the threads it keeps for more than one page.
+    void VisitAnotherPage();
+    // The program's threads now: each one's id and name.
+    std::map<std::string, std::string> Threads() const;
+    // The program's threads watched for `span` (every 50 ms): the most it
+    // had at once, and those it had all the while (threads that wait
+    // without end), with the names of those of them not in `before` and of
+    // the threads of `before` gone since, as "id name" items.
+    struct ThreadsWatched {
+        std::size_t most = 0;
+        std::size_t kept = 0;
+        std::vector<std::string> added, gone;
+        // How many more threads than `before` were kept.
+        long Added(const std::map<std::string, std::string>& before) const {
+            return long(kept) - long(before.size());
+        }
+    };
+    ThreadsWatched WatchThreads(const std::map<std::string, std::string>& before,
+                                std::chrono::milliseconds span) const;
 
     platform::testing::PrivateDBus m_bus;
     std::unique_ptr<PrivateXServer> m_x;

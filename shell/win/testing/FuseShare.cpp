@@ -48,6 +48,19 @@ bool IsMountPoint(const fs::path& folder) {
     return false;
 }
 
+// Unmounts the file system on `folder` at once, leaving whatever waits in
+// it waiting: root unmounts itself, a user through FUSE's own helper, as
+// the server mounted.
+static bool UnmountLazily(const fs::path& folder) {
+    if (geteuid() == 0 && umount2(folder.c_str(), MNT_DETACH) == 0)
+        return true;
+    const gchar* argv[] = {"fusermount3", "-u", "-z", folder.c_str(), nullptr};
+    gint status = 0;
+    return g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+                        nullptr, nullptr, &status, nullptr) &&
+           g_spawn_check_wait_status(status, nullptr);
+}
+
 FuseShare::FuseShare(const fs::path& folder, Options options)
     : m_folder(folder), m_options(std::move(options)) {
     const int device = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
@@ -82,13 +95,9 @@ FuseShare::~FuseShare() {
         (void)g_subprocess_wait(m_server, nullptr, nullptr); // ended either way
         g_object_unref(m_server);
     }
-    // The server was killed before it unmounted: root unmounts itself, a
-    // user through FUSE's own helper, as the server mounted.
-    if (IsMountPoint(m_folder) && (geteuid() != 0 || umount2(m_folder.c_str(), MNT_DETACH) != 0)) {
-        const gchar* argv[] = {"fusermount3", "-u", "-z", m_folder.c_str(), nullptr};
-        (void)g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
-                           nullptr, nullptr, nullptr, nullptr); // the test's tear-down reports a mount left
-    }
+    // The server was killed before it unmounted.
+    if (!m_detached && IsMountPoint(m_folder))
+        (void)UnmountLazily(m_folder); // the test's tear-down reports a mount left
 }
 
 // Signals the server and waits for the line it logs when it followed.
@@ -110,6 +119,13 @@ bool FuseShare::GoSilent() {
 bool FuseShare::AnswerAgain() {
     return m_server && SignalAndWait(
                            m_server, SIGUSR2, Events(), [this] { return Events(); }, "answering");
+}
+
+bool FuseShare::Detach() {
+    if (!m_mounted || m_detached || !UnmountLazily(m_folder))
+        return false;
+    m_detached = true;
+    return true;
 }
 
 std::vector<std::string> FuseShare::Readers() const {

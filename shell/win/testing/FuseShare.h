@@ -52,6 +52,13 @@ public:
     // False when the server did not say it followed.
     bool GoSilent();
     bool AnswerAgain();
+    // Unmounts the share lazily, as `umount -l` does a network mount whose
+    // server went away: the folder is free for a fresh mount at once, while
+    // whatever waits in this share goes on waiting until its server ends.
+    // A share detached is never unmounted from the folder again (which
+    // would unmount the fresh one): end a fresh share on the same folder
+    // before this one.
+    bool Detach();
     // The threads that read from the share, in the order of their first
     // read (thread ids, as text).
     std::vector<std::string> Readers() const;
@@ -65,6 +72,7 @@ private:
     Options m_options;
     GSubprocess* m_server = nullptr;
     bool m_mounted = false;
+    bool m_detached = false;
     std::string m_noFuse;
 };
 
