@@ -483,10 +483,7 @@ const std::vector<fs::path>& DatedPictures() {
             exif.exif = {
                 QXExifFileBuilder::Ascii(0x9003, "2025:03:10 08:" + std::to_string(10 + i % 50) + ":00")};
             made.push_back(folder / ("DSC_" + std::to_string(20000 + i) + ".jpg"));
-            std::ofstream(made.back(), std::ios::binary)
-                << jpeg.substr(0, 2)
-                << QXExifFileBuilder::Segment(0xE1, std::string("Exif\0\0", 6) + exif.Tiff())
-                << jpeg.substr(2);
+            std::ofstream(made.back(), std::ios::binary) << exif.Into(jpeg);
         }
         return made;
     }();

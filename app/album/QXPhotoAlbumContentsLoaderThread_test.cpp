@@ -552,10 +552,7 @@ TEST_F(QXContentsLoaderTest, TheTilesPassesAloneMakeNoShownPicture) {
     QXExifFileBuilder exif(false);
     exif.thumbnail = albumtesting::ShownKindJpeg(albumtesting::ShownKind::Ordinary, 160, 120);
     const std::string cut = albumtesting::ShownKindJpeg(albumtesting::ShownKind::CutShort, 640, 480);
-    ASSERT_TRUE(albumtesting::WriteBytes(
-        root + "/trip/b.jpg", cut.substr(0, 2) +
-                                  QXExifFileBuilder::Segment(0xE1, std::string("Exif\0\0", 6) + exif.Tiff()) +
-                                  cut.substr(2)));
+    ASSERT_TRUE(albumtesting::WriteBytes(root + "/trip/b.jpg", exif.Into(cut)));
     const auto files = RunLocalBatch(root, {"trip/a.jpg", "trip/b.jpg"});
     Calls calls = m_handler->Take();
     EXPECT_EQ(std::set<std::wstring>(calls.begin(), calls.end()),
@@ -644,10 +641,7 @@ TEST_F(QXContentsLoaderTest, ThePicturesPassLearnsEachPhotosDateBeforeItsReport)
     QXExifFileBuilder exif(false);
     exif.exif = {QXExifFileBuilder::Ascii(0x9003, "2025:03:10 08:00:00"),
                  QXExifFileBuilder::Ascii(0x9011, "+00:00")};
-    ASSERT_TRUE(albumtesting::WriteBytes(
-        root + "/trip/dated.jpg",
-        plain.substr(0, 2) + QXExifFileBuilder::Segment(0xE1, std::string("Exif\0\0", 6) + exif.Tiff()) +
-            plain.substr(2)));
+    ASSERT_TRUE(albumtesting::WriteBytes(root + "/trip/dated.jpg", exif.Into(plain)));
     ASSERT_TRUE(albumtesting::WriteBytes(root + "/trip/plain.jpg", plain));
     ASSERT_TRUE(albumtesting::WritePicture(root + "/trip/plain.png", 32, 24));
     const timespec written[2] = {{1704164645, 0}, {1704164645, 0}}; // 2024-01-02 03:04:05 UTC

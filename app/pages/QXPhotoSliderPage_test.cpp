@@ -470,9 +470,7 @@ TEST_F(PhotoSliderPageTest, TheCaptionTellsTheDateTakenInEverySortAndGroupingWit
         if (photos[i].taken) {
             QXExifFileBuilder exif(false);
             exif.exif = {QXExifFileBuilder::Ascii(0x9003, photos[i].taken)};
-            jpeg = jpeg.substr(0, 2) +
-                   QXExifFileBuilder::Segment(0xE1, std::string("Exif\0\0", 6) + exif.Tiff()) +
-                   jpeg.substr(2);
+            jpeg = exif.Into(jpeg);
         }
         ASSERT_TRUE(albumtesting::WriteBytes(path, jpeg));
         if (photos[i].taken) {

@@ -42,8 +42,7 @@ std::string DatedJpeg(const shelltest::Rgb& colour, const std::string& taken) {
     const std::string jpeg = shelltest::FlatJpeg(colour, albumtesting::JpegForm::Baseline, 640, 480);
     QXExifFileBuilder exif(false);
     exif.exif = {QXExifFileBuilder::Ascii(0x9003, taken)};
-    return jpeg.substr(0, 2) + QXExifFileBuilder::Segment(0xE1, std::string("Exif\0\0", 6) + exif.Tiff()) +
-           jpeg.substr(2);
+    return exif.Into(jpeg);
 }
 
 class ProgramSliderCaption : public shelltest::AlbumProgram {
