@@ -8,9 +8,13 @@
 //    files with five processes, and the same album shown again (every tile
 //    there: only whether each is still its photo's is looked at);
 //  - peak memory of a content pass of 20 large pictures (6000 x 4000) fetched
-//    from a loopback server and fitted to the screen.
+//    from a loopback server and fitted to the screen;
+//  - the slider's pictures' pass over 500 local photos with EXIF dates, each
+//    a new photo object as at a next start (nothing read of them yet), beside
+//    a bare open and read of each file's first 64 KiB on five threads.
 // The machine may be shared: run with --benchmark_repetitions and compare
 // medians; each pair runs interleaved in the same process.
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
@@ -37,6 +41,7 @@
 #include "app/album/QXPhotoItemSort.h"
 #include "app/album/QXPhotosFolder.h"
 #include "app/album/testing/QXAlbumLoaderFakes.h"
+#include "app/album/testing/QXExifFileBuilder.h"
 #include "app/album/testing/QXPumpedMessageCallbackService.h"
 #include "app/album/testing/QXTestPhotoAccount.h"
 #include "framework/core/IQXPreferenceService.h"
@@ -59,6 +64,7 @@ namespace fs = std::filesystem;
 constexpr int kFolderFiles = 20000;
 constexpr int kThumbnailPictures = 500;
 constexpr int kContentPictures = 20;
+constexpr int kDatedPictures = 500;
 constexpr int kThreads = 5;
 
 fs::path WorkFolder() {
@@ -262,17 +268,26 @@ bool RunBatch(const std::shared_ptr<QXPhotoAlbumContentsLoaderThread>& thread,
     return finished;
 }
 
-// A contents loader batch asking for the thumbnail of every file, as the
-// album page asks, each a new photo object of the account.
+// What a contents loader batch asks of every file: its thumbnail, as the
+// album page asks, or its picture, as the slider asks around the photo shown.
+enum class BatchAsks { Thumbnails, Pictures };
+
+// A contents loader batch asking for every file, each a new photo object of
+// the account.
 std::pair<std::shared_ptr<QXPhotoAlbumContentsLoaderThread>, std::shared_ptr<QXRecordingHandler>>
-ThumbnailBatch(const std::shared_ptr<QXPhotoAlbumLoader>& loader,
-               const std::shared_ptr<IQXPhotoAccount>& account, const std::vector<fs::path>& files) {
+LocalBatch(const std::shared_ptr<QXPhotoAlbumLoader>& loader, const std::shared_ptr<IQXPhotoAccount>& account,
+           const std::vector<fs::path>& files, BatchAsks asks = BatchAsks::Thumbnails) {
     auto handler = std::make_shared<QXRecordingHandler>();
     auto thread = std::make_shared<QXPhotoAlbumContentsLoaderThread>(loader, handler);
+    std::set<unsigned> requested;
     for (std::size_t i = 0; i < files.size(); ++i) {
         auto item = std::make_shared<QXPhotoItemFile>(LQXPath(ToWide(files[i].string())));
-        (void)item->SetAccount(account);                                       // always Ok
-        (void)thread->AddItemThumbnailRequest(static_cast<unsigned>(i), item); // likewise
+        (void)item->SetAccount(account); // always Ok
+        const auto index = static_cast<unsigned>(i);
+        if (asks == BatchAsks::Thumbnails)
+            (void)thread->AddItemThumbnailRequest(index, item); // likewise
+        else
+            (void)thread->AddItemContentRequest(index, item, true, requested); // likewise
     }
     return {thread, handler};
 }
@@ -297,7 +312,7 @@ void BM_ContentsLoaderThumbnails(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(WorkFolder() / "photos" / "Folder");
-        auto [thread, handler] = ThumbnailBatch(loader, account, files);
+        auto [thread, handler] = LocalBatch(loader, account, files);
         state.ResumeTiming();
         if (!RunBatch(thread, handler) || handler->Calls().size() != files.size() + 2)
             state.SkipWithError("the batch did not make every thumbnail");
@@ -313,14 +328,14 @@ void BM_ContentsLoaderThumbnailsKept(benchmark::State& state) {
     if (!loader)
         return;
     fs::remove_all(WorkFolder() / "photos" / "Folder");
-    auto [first, firstHandler] = ThumbnailBatch(loader, account, files);
+    auto [first, firstHandler] = LocalBatch(loader, account, files);
     if (!RunBatch(first, firstHandler)) {
         state.SkipWithError("the first batch did not end");
         return;
     }
     for (auto _ : state) {
         state.PauseTiming();
-        auto [thread, handler] = ThumbnailBatch(loader, account, files);
+        auto [thread, handler] = LocalBatch(loader, account, files);
         state.ResumeTiming();
         if (!RunBatch(thread, handler))
             state.SkipWithError("the batch did not end");
@@ -453,6 +468,75 @@ void BM_DecodeOneLargePicture(benchmark::State& state) {
     state.counters["peak_MB_above_start"] = static_cast<double>(peak) / (1024.0 * 1024.0);
 }
 
+// 500 photos as a camera writes them: an EXIF segment with the date taken
+// before a 1024 x 768 picture.
+const std::vector<fs::path>& DatedPictures() {
+    static const auto files = [] {
+        fs::path folder = WorkFolder() / "dated";
+        fs::create_directories(folder);
+        std::vector<uchar> bytes;
+        cv::imencode(".jpg", CameraLikePicture(1024, 768, 3), bytes, {cv::IMWRITE_JPEG_QUALITY, 90});
+        const std::string jpeg(bytes.begin(), bytes.end());
+        std::vector<fs::path> made;
+        for (int i = 0; i < kDatedPictures; ++i) {
+            QXExifFileBuilder exif(false);
+            exif.exif = {
+                QXExifFileBuilder::Ascii(0x9003, "2025:03:10 08:" + std::to_string(10 + i % 50) + ":00")};
+            made.push_back(folder / ("DSC_" + std::to_string(20000 + i) + ".jpg"));
+            std::ofstream(made.back(), std::ios::binary) << exif.Into(jpeg);
+        }
+        return made;
+    }();
+    return files;
+}
+
+// The slider's pictures' pass over every dated photo, each a new photo
+// object of the account (its date, its picture's look).
+void BM_LocalPicturesPass(benchmark::State& state) {
+    const auto& files = DatedPictures();
+    if (!Services()) {
+        state.SkipWithError("services did not start");
+        return;
+    }
+    auto account = AccountOver(files.front().parent_path());
+    auto loader = std::make_shared<QXPhotoAlbumLoader>(account, L"", nullptr);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto [thread, handler] = LocalBatch(loader, account, files, BatchAsks::Pictures);
+        state.ResumeTiming();
+        if (!RunBatch(thread, handler) || handler->Calls().size() != files.size() + 2)
+            state.SkipWithError("the pass did not look at every photo");
+    }
+    state.SetItemsProcessed(state.iterations() * kDatedPictures);
+}
+
+// The anchor: each of those files opened and its first 64 KiB read, on five
+// threads, the least any look at the photos costs.
+void BM_ReadPhotoHeads(benchmark::State& state) {
+    const auto& files = DatedPictures();
+    for (auto _ : state) {
+        std::atomic<std::size_t> next{0};
+        std::atomic<std::size_t> read{0};
+        std::vector<std::thread> pool;
+        for (int t = 0; t < kThreads; ++t)
+            pool.emplace_back([&] {
+                std::vector<char> head(64 * 1024);
+                for (std::size_t i = next++; i < files.size(); i = next++) {
+                    const int fd = ::open(files[i].c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+                    if (fd < 0)
+                        continue;
+                    if (::read(fd, head.data(), head.size()) > 0)
+                        ++read;
+                    ::close(fd);
+                }
+            });
+        for (auto& thread : pool)
+            thread.join();
+        if (read != files.size())
+            state.SkipWithError("a photo could not be read");
+    }
+    state.SetItemsProcessed(state.iterations() * kDatedPictures);
+}
 } // namespace
 
 BENCHMARK(BM_BareListingSortedByName)->Unit(benchmark::kMillisecond);
@@ -463,6 +547,8 @@ BENCHMARK(BM_ContentsLoaderThumbnailsKept)->Unit(benchmark::kMillisecond)->UseRe
 BENCHMARK(BM_VipsThumbnail)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ContentPassPeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_DecodeOneLargePicture)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LocalPicturesPass)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadPhotoHeads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

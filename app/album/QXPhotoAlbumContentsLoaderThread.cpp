@@ -3,6 +3,7 @@
 #include "app/album/QXParallelLoop.h"
 #include "framework/core/IQXMessageCallbackService.h"
 #include "framework/core/IQXThreadService.h"
+#include "framework/core/QXDateTime.h"
 
 #include <chrono>
 #include <filesystem>
@@ -233,6 +234,13 @@ void QXPhotoAlbumContentsLoaderThread::LoadItemContents() {
             (void)request.object->IsContentCached(cached); // false when it cannot tell
             if (!cached && request.object->DownloadContent() != QXResult::Ok)
                 return nullptr;
+            // The photo's date is learnt here, where its file is read for its
+            // picture: the slider tells it in its caption, and the UI thread
+            // knows only what a worker learnt (a listing reads dates only
+            // where the album page groups or sorts by them). Read at most
+            // once a photo, with the bounds of its EXIF reader.
+            QXDateTime taken;
+            (void)request.object->GetTakenTime(taken); // none: pages tell the created time
             // The pictures' pass: a shown picture is made here, never for a
             // tile, whose pass would wait on a second decode of the photo.
             (void)request.object->CheckContent(QXShownPictureWork::Make); // always Ok

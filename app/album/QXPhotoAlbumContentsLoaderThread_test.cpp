@@ -8,19 +8,28 @@
 #include "app/album/testing/QXAlbumLoaderFakes.h"
 #include "app/album/testing/QXAlbumTestFiles.h"
 #include "app/album/testing/QXAlbumTestServices.h"
+#include "app/album/testing/QXExifFileBuilder.h"
 #include "app/album/testing/QXShownPictures.h"
 #include "app/album/testing/QXTestPhotoAccount.h"
+#include "framework/core/QXDateTime.h"
 #include "framework/core/QXThreadService.h"
+#include "framework/core/QXUiThread.h"
+
+#include <boost/date_time/posix_time/posix_time.hpp>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <set>
 #include <stdexcept>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -543,10 +552,7 @@ TEST_F(QXContentsLoaderTest, TheTilesPassesAloneMakeNoShownPicture) {
     QXExifFileBuilder exif(false);
     exif.thumbnail = albumtesting::ShownKindJpeg(albumtesting::ShownKind::Ordinary, 160, 120);
     const std::string cut = albumtesting::ShownKindJpeg(albumtesting::ShownKind::CutShort, 640, 480);
-    ASSERT_TRUE(albumtesting::WriteBytes(
-        root + "/trip/b.jpg", cut.substr(0, 2) +
-                                  QXExifFileBuilder::Segment(0xE1, std::string("Exif\0\0", 6) + exif.Tiff()) +
-                                  cut.substr(2)));
+    ASSERT_TRUE(albumtesting::WriteBytes(root + "/trip/b.jpg", exif.Into(cut)));
     const auto files = RunLocalBatch(root, {"trip/a.jpg", "trip/b.jpg"});
     Calls calls = m_handler->Take();
     EXPECT_EQ(std::set<std::wstring>(calls.begin(), calls.end()),
@@ -603,6 +609,61 @@ TEST_F(QXContentsLoaderTest, PicturesWithTheLongestFileNamesGetPreviewsAndThumbn
     // Nothing is left of the temporary files.
     for (const auto& entry : fs::recursive_directory_iterator(PhotosFolder()))
         EXPECT_EQ(entry.path().filename().string().find("___"), std::string::npos) << entry.path();
+}
+
+// The pictures' pass learns each photo's date where it reads the photo
+// for its picture: when its report reaches the page, on the UI thread
+// (which reads no photo itself), the photo tells its EXIF date taken, or
+// its file's time when it has none. The slider's caption shows it so.
+TEST_F(QXContentsLoaderTest, ThePicturesPassLearnsEachPhotosDateBeforeItsReport) {
+    class DateNotingHandler : public QXRecordingHandler {
+    public:
+        explicit DateNotingHandler(std::vector<std::shared_ptr<QXPhotoItemFile>>& items) : m_items(items) {}
+        QXResult OnItemContentLoaded(int index, std::shared_ptr<IQXPhotoAlbumLoader> loader) override {
+            EXPECT_TRUE(IsUiThread());
+            QXDateTime taken;
+            std::wstring text = L"none";
+            if (m_items.at(static_cast<std::size_t>(index))->GetTakenTime(taken) == QXResult::Ok)
+                EXPECT_TRUE(FormatDateTime(taken, text));
+            dates[index] = text;
+            return QXRecordingHandler::OnItemContentLoaded(index, loader);
+        }
+        std::map<int, std::wstring> dates;
+
+    private:
+        std::vector<std::shared_ptr<QXPhotoItemFile>>& m_items;
+    };
+    const std::string root = m_folder.Root() + "/root";
+    fs::create_directories(root + "/trip");
+    // Taken at 08:00 on the camera's clock, in UTC (its offset written
+    // beside it, so the machine's zone plays no part).
+    const std::string plain = albumtesting::ShownKindJpeg(albumtesting::ShownKind::Ordinary, 320, 240);
+    QXExifFileBuilder exif(false);
+    exif.exif = {QXExifFileBuilder::Ascii(0x9003, "2025:03:10 08:00:00"),
+                 QXExifFileBuilder::Ascii(0x9011, "+00:00")};
+    ASSERT_TRUE(albumtesting::WriteBytes(root + "/trip/dated.jpg", exif.Into(plain)));
+    ASSERT_TRUE(albumtesting::WriteBytes(root + "/trip/plain.jpg", plain));
+    ASSERT_TRUE(albumtesting::WritePicture(root + "/trip/plain.png", 32, 24));
+    const timespec written[2] = {{1704164645, 0}, {1704164645, 0}}; // 2024-01-02 03:04:05 UTC
+    for (const char* name : {"plain.jpg", "plain.png"})
+        ASSERT_EQ(::utimensat(AT_FDCWD, (root + "/trip/" + name).c_str(), written, 0), 0) << name;
+    (void)m_account->SetData(L"RootFolder", ToWide(root)); // always Ok
+    std::vector<std::shared_ptr<QXPhotoItemFile>> items = {LocalFile(root + "/trip/dated.jpg"),
+                                                           LocalFile(root + "/trip/plain.jpg"),
+                                                           LocalFile(root + "/trip/plain.png")};
+    auto handler = std::make_shared<DateNotingHandler>(items);
+    auto thread = std::make_shared<QXPhotoAlbumContentsLoaderThread>(m_loader, handler);
+    std::set<unsigned> requested;
+    for (unsigned index = 0; index < items.size(); ++index)
+        (void)thread->AddItemContentRequest(index, items[index], true, requested); // always Ok
+    SetUiThreadToCurrent(); // the reports come here, as to the program's UI thread
+    ASSERT_EQ(thread->Start(), QXResult::Ok);
+    const bool ended = RunToEnd();
+    ForgetUiThread();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(handler->dates,
+              (std::map<int, std::wstring>{
+                  {0, L"2025/03/10 08:00:00"}, {1, L"2024/01/02 03:04:05"}, {2, L"2024/01/02 03:04:05"}}));
 }
 
 TEST(QXParallelLoop, EveryIterationRunsOnceOnAtMostFiveThreadsAndThrowsStayInside) {

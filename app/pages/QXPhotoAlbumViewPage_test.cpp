@@ -56,8 +56,7 @@ std::string MakeJpeg(int width, int height, cv::Scalar top, cv::Scalar bottom, i
     if (orientation != 0) {
         QXExifFileBuilder exif(false);
         exif.ifd0.push_back(QXExifFileBuilder::Short(0x0112, static_cast<std::uint16_t>(orientation)));
-        jpeg = jpeg.substr(0, 2) +
-               QXExifFileBuilder::Segment(0xE1, std::string("Exif\0\0", 6) + exif.Tiff()) + jpeg.substr(2);
+        jpeg = exif.Into(jpeg);
     }
     return jpeg;
 }

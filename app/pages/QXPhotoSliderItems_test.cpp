@@ -5,11 +5,13 @@
 #include "app/album/QXPhotoItemFile.h"
 #include "app/album/testing/QXAlbumTestFiles.h"
 #include "app/album/testing/QXAlbumTestServices.h"
+#include "app/album/testing/QXExifFileBuilder.h"
 #include "app/album/testing/QXPictureBombs.h"
 #include "app/album/testing/QXShownPictures.h"
 #include "app/album/testing/QXTestPhotoAccount.h"
 #include "app/pages/testing/QXSliderFakes.h"
 #include "framework/core/QXFileIdentity.h"
+#include "framework/core/QXUiThread.h"
 #include "framework/core/QXUtf.h"
 #include "framework/core/testing/TemporaryFolder.h"
 #include "framework/view/QXPageEscaping.h"
@@ -376,6 +378,48 @@ TEST(SliderCaption, DateToTheMinuteAndTitle) {
         ASSERT_EQ(photo->SetTitle(c.title), QXResult::Ok);
         EXPECT_EQ(FormatSliderCaption(*photo), c.expected) << c.taken << c.created;
     }
+}
+
+// On the UI thread the caption of a local photo that no worker has read
+// yet opens no file: it tells the time the photo's listing found. Once a
+// worker has learnt the photo's date (as its picture's pass does), it
+// tells the date taken.
+TEST(SliderCaption, ALocalPhotoNothingHasReadTellsItsListedTimeWithoutOpeningItsFile) {
+    qxtesting::TemporaryFolder folder("slidercaption");
+    const std::filesystem::path file = folder.Path() / "DSC_2000.jpg";
+    std::vector<uchar> jpeg;
+    ASSERT_TRUE(cv::imencode(".jpg", albumtesting::GradientPicture(64, 48), jpeg));
+    QXExifFileBuilder exif(false);
+    exif.exif = {QXExifFileBuilder::Ascii(0x9003, "2025:03:10 08:00:00"),
+                 QXExifFileBuilder::Ascii(0x9011, "+00:00")}; // UTC, whatever this machine's zone
+    const std::string plain(jpeg.begin(), jpeg.end());
+    ASSERT_TRUE(albumtesting::WriteBytes(file, exif.Into(plain)));
+    const timespec written[2] = {{1704164645, 0}, {1704164645, 0}}; // 2024-01-02 03:04:05 UTC
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), written, 0), 0);
+    struct stat listed {};
+    ASSERT_EQ(::stat(file.c_str(), &listed), 0);
+    auto photo = std::make_shared<QXPhotoItemFile>(LQXPath(ToWide(file.string())));
+    photo->LearnListing(listed);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, file.c_str(), IN_OPEN | IN_ACCESS), 0);
+
+    SetUiThreadToCurrent();
+    const std::wstring before = FormatSliderCaption(*photo);
+    ForgetUiThread();
+    char events[4096];
+    EXPECT_EQ(::read(watch, events, sizeof events), -1) << "the photo was opened on the UI thread";
+    ::close(watch);
+    EXPECT_EQ(before, L"2024/01/02 03:04 - DSC_2000.jpg");
+
+    std::thread([&] {
+        QXDateTime taken;
+        EXPECT_EQ(photo->GetTakenTime(taken), QXResult::Ok);
+    }).join();
+    SetUiThreadToCurrent();
+    const std::wstring after = FormatSliderCaption(*photo);
+    ForgetUiThread();
+    EXPECT_EQ(after, L"2025/03/10 08:00 - DSC_2000.jpg");
 }
 
 TEST(SliderIndexEvent, OnlyTheExactPrefixAndAPlainNumber) {

@@ -21,13 +21,19 @@
 #include "platform/testing/WebTesting.h"
 
 #include "app/album/IQXShowingPhotoItem.h"
+#include "app/album/LQXExif.h"
 #include "app/album/QXPhotoAlbumDataLoaderFolder.h"
 #include "app/album/QXPhotoAlbumLoader.h"
+#include "app/album/QXPhotoAlbumPreferenceKeys.h"
+#include "app/album/QXPhotoItemFile.h"
 #include "app/album/QXPhotosFolder.h"
 #include "app/album/testing/QXAlbumLoaderFakes.h"
+#include "app/album/testing/QXAlbumTestFiles.h"
+#include "app/album/testing/QXExifFileBuilder.h"
 #include "framework/core/IQXActionService.h"
 #include "framework/core/IQXDirectoryService.h"
 #include "framework/core/QXActionFields.h"
+#include "framework/core/QXDateTime.h"
 #include "framework/core/QXEventService.h"
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/QXThreadService.h"
@@ -41,15 +47,22 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/date_time/posix_time/posix_time.hpp>
+
 #include <iterator>
 
 #include <fstream>
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -428,6 +441,92 @@ TEST_F(PhotoSliderPageTest, ARefusedReplacementLeavesTheSliderOnScreen) {
         ExpectShowing(*m_slider, 2);
         EXPECT_EQ(Evaluate(*m_slider, L"document.visibilityState + ' ' + document.body.childElementCount"),
                   Evaluate(*m_slider, L"'visible ' + document.body.childElementCount"));
+    }
+}
+
+// A photo's date in the caption is the date it was taken, in every sort and
+// grouping, at a next start with every tile kept: nothing has read the
+// photos then, and the listing reads no dates where the page needs none.
+// A photo without an EXIF date tells its file's time.
+TEST_F(PhotoSliderPageTest, TheCaptionTellsTheDateTakenInEverySortAndGroupingWithEveryTileKept) {
+    struct Dated {
+        const char* name;
+        const char* taken; // its EXIF DateTimeOriginal; none: its file's time
+    };
+    const Dated photos[] = {{"DSC_2000.jpg", "2025:03:10 08:00:00"},
+                            {"DSC_2001.jpg", "2025:03:11 09:30:00"},
+                            {"IMG_0001.jpg", nullptr}};
+    const QXDateTime fileTime = boost::posix_time::time_from_string("2024-01-02 03:04:05");
+    const std::string folder = m_root + "/Dated";
+    fs::create_directories(folder);
+    std::map<std::wstring, std::wstring> captions; // by title
+    for (std::size_t i = 0; i < std::size(photos); ++i) {
+        const std::string path = folder + "/" + photos[i].name;
+        cv::Mat picture(240, 320, CV_8UC3, cv::Scalar(60 + 60 * i, 200 - 50 * i, 90));
+        std::vector<uchar> bytes;
+        ASSERT_TRUE(cv::imencode(".jpg", picture, bytes));
+        std::string jpeg(bytes.begin(), bytes.end());
+        QXDateTime shown = fileTime;
+        if (photos[i].taken) {
+            QXExifFileBuilder exif(false);
+            exif.exif = {QXExifFileBuilder::Ascii(0x9003, photos[i].taken)};
+            jpeg = exif.Into(jpeg);
+        }
+        ASSERT_TRUE(albumtesting::WriteBytes(path, jpeg));
+        if (photos[i].taken) {
+            LQXExif exif; // the date as the program reads it, in this machine's zone
+            ASSERT_TRUE(exif.Read(LQXPath(ToWide(path))));
+            ASSERT_TRUE(exif.GetDateTime(shown));
+        } else {
+            const auto seconds = (fileTime - QXDateTime(QXDate(1970, 1, 1))).total_seconds();
+            const timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        }
+        std::wstring text;
+        ASSERT_TRUE(FormatDateTime(shown, text));
+        captions[ToWide(photos[i].name)] = text.substr(0, text.size() - 3) + L" - " + ToWide(photos[i].name);
+    }
+    // Every tile made, on a worker, as at an earlier opening.
+    std::thread([&] {
+        for (const Dated& photo : photos) {
+            QXPhotoItemFile made(LQXPath(ToWide(folder + "/" + photo.name)));
+            (void)made.SetAccount(m_account); // always Ok
+            EXPECT_EQ(made.DownloadThumbnail(), QXResult::Ok) << photo.name;
+        }
+    }).join();
+
+    struct Case {
+        int sort;     // as listed, by title, by date, by size
+        int grouping; // none, by day, by month, by year
+    };
+    const Case cases[] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {1, 1}, {1, 2}, {1, 3}};
+    ASSERT_EQ(ExecuteAction(L"ShowView(Home)"), QXResult::Ok);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "sort " << c.sort << ", grouping " << c.grouping);
+        ASSERT_EQ(SetPreferenceInteger(kPhotoAlbumSortKindKey, c.sort), QXResult::Ok);
+        ASSERT_EQ(SetPreferenceInteger(kPhotoAlbumAutoFilterKindKey, c.grouping), QXResult::Ok);
+        // The next start: photos that nothing has read yet.
+        auto loader = std::make_shared<QXPhotoAlbumLoader>(m_account, L"/Dated", nullptr);
+        m_account->SetAlbumLoader(L"/Dated", loader);
+        ASSERT_EQ(ExecuteAction(L"ShowView(PhotoSlider|Folder|me|/Dated|0)"), QXResult::Ok);
+        for (std::uint32_t index = 0; index < std::size(photos); ++index) {
+            m_slider = SliderShowing(index);
+            ASSERT_TRUE(m_slider);
+            std::shared_ptr<IQXPhotoItem> item;
+            std::wstring title;
+            ASSERT_EQ(loader->GetItem(index, item), QXResult::Ok);
+            ASSERT_EQ(item->GetTitle(title), QXResult::Ok);
+            const std::wstring& wanted = captions.at(title);
+            EXPECT_TRUE(RunUntil(
+                [&] { return !m_captions->captions.empty() && m_captions->captions.back() == wanted; }, 30s))
+                << N(m_captions->captions.empty() ? L"no caption" : m_captions->captions.back()) << ", not "
+                << N(wanted);
+            if (index + 1 < std::size(photos)) {
+                EXPECT_EQ(ExecuteAction(L"PhotoSliderNext"), QXResult::Ok);
+            }
+        }
+        m_slider.reset();
+        ASSERT_EQ(world->views->PreviousView(), QXResult::Ok);
     }
 }
 

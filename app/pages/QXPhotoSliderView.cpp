@@ -272,6 +272,10 @@ QXResult QXPhotoSliderView::OnItemContentLoaded(int index, std::shared_ptr<IQXPh
         return QXResult::False;
     if (static_cast<std::uint32_t>(index) == m_startIndex && m_sliderState == SliderState::WaitingForPicture)
         (void)StartSlider(); // a slider that cannot start stays waiting
+    // The pictures' pass has learnt the photo's date: the photo shown tells
+    // it now, where it told its file's time before.
+    if (m_indexKnown && static_cast<std::uint32_t>(index) == m_currentIndex)
+        UpdateCaption(m_currentIndex);
     m_itemQueue[static_cast<std::uint32_t>(index)] = item;
     return AddItems();
 }

@@ -22,7 +22,10 @@ class QXTextTemplate;
 // starts the slider once the first photo's picture is there (or after two
 // seconds without it), and follows the page's reports of the photo shown:
 // it fetches the pictures around it, sets the caption and answers the
-// slider, slideshow and open-original actions.
+// slider, slideshow and open-original actions. The caption tells the date
+// the photo shown was taken as far as a worker has learnt it: a local photo
+// that nothing has read yet tells its file's time until the pass that
+// fetches its picture has read its date, and then its date.
 //
 // The page reports the photo shown with a program link to
 //   http://vantile-event/OnChangePhotoSliderIndex/?currentIndex=N

@@ -362,6 +362,41 @@ TEST_F(PhotoSliderViewTest, IndexReportPrefetchesCaptionsAndReadsTheNavigation) 
     EXPECT_EQ(index, 11u);
 }
 
+// A photo's date learnt after it was shown (its picture's pass read it
+// from its file) reaches the caption while the page shows that photo, and
+// only then; its file's time stands in meanwhile. A page that is gone takes
+// nothing.
+TEST_F(PhotoSliderViewTest, ADateLearntLaterReachesTheCaptionOfThePhotoStillShown) {
+    using boost::posix_time::time_from_string;
+    Open(0, 0);
+    for (std::size_t index : {2u, 3u}) {
+        SetPhoto(index, {});
+        ASSERT_EQ(Photo(index).SetTitle(L"DSC_200" + std::to_wstring(index) + L".jpg"), QXResult::Ok);
+        ASSERT_EQ(Photo(index).SetCreatedTime(time_from_string("2026-12-17 15:00:00")), QXResult::Ok);
+    }
+    Platform()->functionAnswers = {
+        {L"getCurrentIndex", L"x"}, {L"hasPrevious", L"true"}, {L"hasNext", L"true"}};
+    EXPECT_TRUE(Navigate(std::wstring(kSliderIndexEventPrefix) + L"2"));
+    ASSERT_EQ(m_views->captions.size(), 1u);
+    EXPECT_EQ(m_views->captions.back().second, L"2026/12/17 15:00 - DSC_2002.jpg");
+
+    // The next photo's date comes: photo 2 is shown, its caption stays.
+    ASSERT_EQ(Photo(3).SetTakenTime(time_from_string("2025-03-10 08:05:00")), QXResult::Ok);
+    (void)m_page->OnItemContentLoaded(3, m_loader); // sends its picture, which is not there
+    EXPECT_EQ(m_views->captions.size(), 1u);
+    // Photo 2's own date comes.
+    ASSERT_EQ(Photo(2).SetTakenTime(time_from_string("2025-03-10 08:00:00")), QXResult::Ok);
+    (void)m_page->OnItemContentLoaded(2, m_loader); // as above
+    ASSERT_EQ(m_views->captions.size(), 2u);
+    EXPECT_EQ(m_views->captions.back().second, L"2025/03/10 08:00 - DSC_2002.jpg");
+    EXPECT_EQ(m_views->captions.back().first.get(), static_cast<IQXView*>(m_page.get()));
+
+    ASSERT_EQ(m_page->Destroy(nullptr), QXResult::Ok);
+    EXPECT_EQ(m_page->OnItemContentLoaded(2, m_loader), QXResult::False);
+    EXPECT_EQ(m_views->captions.size(), 2u);
+    m_page.reset();
+}
+
 TEST_F(PhotoSliderViewTest, NearTheEndTheNextPageIsAskedFor) {
     Open(0, 20);
     m_loader->hasNext = true;

@@ -334,8 +334,7 @@ std::string WithOrientation(const std::string& jpeg, int orientation) {
         return jpeg;
     QXExifFileBuilder exif(false);
     exif.ifd0.push_back(QXExifFileBuilder::Short(0x0112, static_cast<std::uint16_t>(orientation)));
-    return jpeg.substr(0, 2) + QXExifFileBuilder::Segment(0xE1, std::string("Exif\0\0", 6) + exif.Tiff()) +
-           jpeg.substr(2);
+    return exif.Into(jpeg);
 }
 
 // How the slide's picture was made at 96 dpi before large JPEGs were

@@ -3,9 +3,12 @@
 #include "app/album/IQXShowingPhotoItem.h"
 #include "framework/core/IQXActionService.h"
 #include "framework/core/QXUtf.h"
+#include "framework/view/IQXApplicationBarService.h"
 #include "framework/view/IQXView.h"
 #include "framework/view/IQXViewService.h"
+#include "shell/win/CaptionWnd.h"
 #include "shell/win/InstanceHandOver.h"
+#include "shell/win/QXWinMFCApplicationBarService.h"
 #include "shell/win/WindowLayoutRequests.h"
 
 #include <cstdint>
@@ -41,6 +44,18 @@ std::string ActiveViewAnswer() {
     return answer;
 }
 
+std::string CaptionAnswer() {
+    std::string answer = "caption";
+    std::shared_ptr<IQXApplicationBarService> service;
+    if (GetApplicationBarService(service) != QXResult::Ok)
+        return answer;
+    auto bars = std::dynamic_pointer_cast<QXWinMFCApplicationBarService>(service);
+    NavigationBarWnd* navigation = bars ? bars->NavigationBar() : nullptr;
+    if (navigation && navigation->GetCaptionWnd())
+        (answer += ' ') += ToUTF8(navigation->GetCaptionWnd()->GetText());
+    return answer;
+}
+
 } // namespace
 
 void SetActionRequestFrame(std::weak_ptr<platform::MainFrameWindow> frame) {
@@ -55,6 +70,8 @@ bool ActionRequestsWanted() {
 std::string AnswerActionRequest(const std::string& request) {
     if (request == "view")
         return ActiveViewAnswer();
+    if (request == "caption")
+        return CaptionAnswer();
     if (request == "handover")
         return "handover " + DescribeInstanceHandOvers();
     if (request.rfind(kRun, 0) == 0) {

@@ -22,6 +22,9 @@ class MainFrameWindow;
 //                        photo it shows; "view" alone without a view.
 //   "handover"           answers "handover " and DescribeInstanceHandOvers
 //                        (InstanceHandOver.h): what later starts handed over.
+//   "caption"            answers "caption <text>": the caption the
+//                        navigation bar shows (whole, as the view gave it);
+//                        "caption" alone before the bars exist.
 //   "layout", "mark on", "mark off", "box <id>", "frames start", "frames stop"
 //                        where the main window's parts lie on the screen
 //                        (WindowLayoutRequests.h), once the main window is

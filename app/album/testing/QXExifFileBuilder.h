@@ -86,6 +86,12 @@ public:
         return out + body + data;
     }
 
+    // `jpeg` with the APP1 Exif segment right after its start marker, where
+    // a camera writes it.
+    std::string Into(const std::string& jpeg) const {
+        return jpeg.substr(0, 2) + Segment(0xE1, std::string("Exif\0\0", 6) + Tiff()) + jpeg.substr(2);
+    }
+
     // SOI, `before`, the APP1 Exif segment, then a minimal rest (DQT and
     // EOI) that the reader never looks at.
     std::string File() const {

@@ -76,8 +76,7 @@ inline std::string ShownKindJpeg(ShownKind kind, int width, int height) {
 inline std::string WithOrientation(const std::string& jpeg, std::uint16_t orientation) {
     QXExifFileBuilder exif(false);
     exif.ifd0 = {QXExifFileBuilder::Short(0x0112, orientation)};
-    return jpeg.substr(0, 2) + QXExifFileBuilder::Segment(0xE1, std::string("Exif\0\0", 6) + exif.Tiff()) +
-           jpeg.substr(2);
+    return exif.Into(jpeg);
 }
 
 // The colour (blue-green-red) at the middle of each quarter of a picture.
