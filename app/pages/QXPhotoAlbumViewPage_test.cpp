@@ -539,6 +539,52 @@ TEST_F(QXPhotoAlbumPageTest, TheTilesOfAGroupLieAsOneGridOfRowsWhateverTheirSize
               L"true");
 }
 
+// Coming back to an album whose tile size is already the one kept changes no
+// setting: the settings file is written (and flushed to disk, on the UI
+// thread) at the next hidden view only when something changed, and a
+// return to the album is no change.
+TEST_F(QXPhotoAlbumPageTest, ComingBackToTheAlbumChangesNoSetting) {
+    const fs::path root = user.Path() / "Again";
+    for (int i = 0; i < 3; ++i)
+        WritePhoto(root / ("photo" + std::to_string(i) + ".jpg"),
+                   MakeJpeg(40, 30, {90, 160, 60}, {90, 160, 60}),
+                   QXDateTime(QXDate(2021, 6, 1), boost::posix_time::hours(10 + i)));
+    const std::wstring account = AddFolderAccount(root);
+    ASSERT_FALSE(account.empty());
+    std::shared_ptr<IQXPreferenceService> preferences;
+    ASSERT_EQ(GetPreferenceService(preferences), QXResult::Ok);
+    std::shared_ptr<IQXDirectoryService> directories;
+    ASSERT_EQ(GetDirectoryService(directories), QXResult::Ok);
+    LQXPath settings;
+    ASSERT_EQ(directories->GetDirectory(kQXDirUserSettings, settings, true), QXResult::Ok);
+    const fs::path file = settings.GetPath() / "Prefs.xml";
+    const std::string marker = "left as it was";
+    const auto read = [&file] {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    for (int opening = 0; opening < 3; ++opening) {
+        SCOPED_TRACE(opening);
+        auto page = Show(account, L"");
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(WaitForPictures(*page, 3));
+        if (opening == 0) {
+            // The first opening keeps the tile size it chose.
+            std::int32_t kept = 0;
+            EXPECT_EQ(GetPreferenceInteger(kPhotoAlbumLandscapeSizeKey, kept), QXResult::Ok);
+            EXPECT_EQ(static_cast<std::uint32_t>(kept), page->GetCurrentThumbnailSize());
+        }
+        // Back to the view below, as the home button goes: the album is hidden.
+        page.reset();
+        ASSERT_EQ(world->views->PreviousView(), QXResult::Ok);
+        ASSERT_EQ(preferences->Save(), QXResult::Ok);
+        if (opening > 0) {
+            EXPECT_EQ(read(), marker) << "the settings file was written again";
+        }
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << marker;
+    }
+}
+
 // A folder that is gone (moved, renamed or removed since it was linked): the
 // album page says so, in each language, in place of the empty album's words.
 // A folder that is there but empty keeps those words.

@@ -61,9 +61,14 @@ QXResult QXPhotoAlbumView::SetThumbnailSize(std::uint32_t size) {
         return QXResult::Ok;
     const std::wstring script = L"setThumbnailSize(" + std::to_wstring(size) + L")";
     auto taken = [size](QXPhotoAlbumView& page) {
-        if (const wchar_t* key = GetThumbnailSizePreferenceKey(ReadDisplayOrientation()))
-            (void)SetPreferenceInteger(key,
-                                       static_cast<std::int32_t>(size)); // kept for this run all the same
+        // Kept for the orientation. The size kept already (each opening of
+        // an album applies it) is not set again: a set is a change, which
+        // the next hidden view writes to the settings file on the UI thread.
+        const auto wanted = static_cast<std::int32_t>(size);
+        std::int32_t kept = 0;
+        if (const wchar_t* key = GetThumbnailSizePreferenceKey(ReadDisplayOrientation());
+            key && (GetPreferenceInteger(key, kept) != QXResult::Ok || kept != wanted))
+            (void)SetPreferenceInteger(key, wanted); // kept for this run all the same
         page.m_currentThumbnailSize = size;
     };
     if (!m_memory.HasMemory()) {

@@ -11,8 +11,15 @@ GdkRectangle MonitorOfWindow(GtkWindow* window) {
     GdkDisplay* display = window ? gtk_widget_get_display(GTK_WIDGET(window)) : gdk_display_get_default();
     if (!display)
         return {0, 0, 0, 0};
+    // The one monitor of a display is every window's: the X server is not
+    // asked where the window lies (two round trips, which a busy server
+    // answers late while the UI thread waits; every opened album asks).
     GdkWindow* native = window ? gtk_widget_get_window(GTK_WIDGET(window)) : nullptr;
-    GdkMonitor* monitor = native ? gdk_display_get_monitor_at_window(display, native) : nullptr;
+    GdkMonitor* monitor = nullptr;
+    if (gdk_display_get_n_monitors(display) == 1)
+        monitor = gdk_display_get_monitor(display, 0);
+    else if (native)
+        monitor = gdk_display_get_monitor_at_window(display, native);
     if (!monitor)
         monitor = gdk_display_get_primary_monitor(display);
     if (!monitor && gdk_display_get_n_monitors(display) > 0)

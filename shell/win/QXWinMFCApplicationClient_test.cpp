@@ -5,6 +5,7 @@
 #include "platform/testing/WebTesting.h"
 #include "shell/win/testing/ProgramTesting.h"
 
+#include <gdk/gdkx.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -138,6 +139,25 @@ TEST_F(QXWinMFCApplicationClientTest, AMonitorTallerThanWideIsPortrait) {
     }
     RunUntilIdle();
     gdk_display_close(display);
+}
+
+// The orientation is asked at every opening of an album. On a display of
+// one monitor that monitor is the window's: answering asks the X server
+// nothing, so a busy server does not hold the UI thread for it.
+TEST_F(QXWinMFCApplicationClientTest, OnOneMonitorTheOrientationAsksTheServerNothing) {
+    auto frame = std::make_shared<platform::MainFrameWindow>("one monitor", 320, 240);
+    QXWinMFCApplicationClient client{frame};
+    frame->Show();
+    ASSERT_TRUE(RunUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(frame->Native())); }));
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(frame->Native()));
+    ASSERT_EQ(gdk_display_get_n_monitors(display), 1);
+    Display* server = GDK_DISPLAY_XDISPLAY(display);
+    const unsigned long before = XNextRequest(server);
+    auto orientation = QXDisplayOrientation::Portrait;
+    EXPECT_EQ(client.GetDisplayOrientation(orientation), QXResult::Ok);
+    EXPECT_EQ(orientation, QXDisplayOrientation::Landscape);
+    EXPECT_EQ(XNextRequest(server) - before, 0u) << "requests sent to the X server";
+    frame->Hide();
 }
 
 } // namespace
