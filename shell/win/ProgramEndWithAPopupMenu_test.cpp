@@ -1,7 +1,11 @@
 // The real program, as a new user, ended by SIGTERM while one of its pop-up
 // menus is open: the menu runs a loop of its own on the UI thread, which
-// the end closes as a user's Escape would, so the end goes on in order
-// (not cut short) with exit status 0 and the last setting change saved.
+// the end closes as a user's Escape would, so the UI thread leaves the menu
+// and its main loop and goes on to its orderly end (ExitInstance), with
+// exit status 0 and the last setting change saved. (Whether the rest of
+// the end gets through within its limit on a loaded machine is the
+// subject of the program's end tests; a menu left open holds the UI thread
+// in the menu until the end is cut short, on any machine.)
 
 #include "framework/core/QXLifecycleTrace.h"
 #include "platform/ActivationChannel.h"
@@ -15,6 +19,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <string>
 
 #include <X11/Xlib.h>
@@ -57,7 +62,11 @@ TEST_F(ProgramEndWithAPopupMenu, TheMenuClosesAndTheEndGoesOnInOrder) {
     g_subprocess_send_signal(m_program, SIGTERM);
     const shelltest::ProgramEnd end = shelltest::WaitForProgramEnd(m_program, trace, asked, 180s);
     ASSERT_TRUE(end.EndedWell()) << end.Describe() << "\n" << Log();
-    EXPECT_FALSE(end.cutShort) << end.Describe() << "\n" << Log();
+    std::ifstream steps(trace);
+    bool leftTheMainLoop = false;
+    for (std::string step; std::getline(steps, step);)
+        leftTheMainLoop = leftTheMainLoop || step == "ExitInstance";
+    EXPECT_TRUE(leftTheMainLoop) << "the UI thread stayed in the menu: " << end.Describe() << "\n" << Log();
     EXPECT_EQ(shelltest::SavedPreference(shelltest::SettingsFile(m_root.Path()), key), L"7");
 }
 
