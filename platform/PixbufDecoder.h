@@ -71,10 +71,13 @@ using PictureRows = std::function<std::uint8_t*(int width, int height, std::size
 //   and end are passed over without being read (texts, an animation's
 //   frames); `readLimit` counts only its image data, the others are bounded
 //   by kPngOtherChunkBytes. Its default image is read up to its last row,
-//   then its chunks' headers up to IEND, a header at a time, what is left
-//   of its image data passed over without being read or inflated: a PNG
-//   whose rows are whole within the limit is shown, also when IEND lies
-//   beyond it. A PNG without IEND in its file (cut short) gives Failed.
+//   then to the CRC of the image data chunk that row ends in (read, not
+//   inflated, within the limit), then its chunks' headers up to IEND, a
+//   header at a time, the image data chunks after it passed over without
+//   being read: a PNG whose rows are whole within the limit is shown, also
+//   when IEND lies beyond it. A PNG without IEND in its file (cut short),
+//   or with a critical chunk whose CRC is wrong among those it reads, gives
+//   Failed.
 // - A PNG whose image data cannot hold its rows (deflate gives at most
 //   1032 bytes a byte) gives Failed from its chunks' sizes, each counted
 //   only as far as the file holds it, before `rows` is asked for the

@@ -6,15 +6,20 @@
 // transparency, image data, and any critical chunk, which libpng refuses
 // when it does not know it) whole, and the others not at all: their bytes
 // are passed over without being read, so texts and an animation's frames
-// cost the reading of their headers. After the last row the chunks are
-// walked here to IEND (ReadToEnd), libpng given nothing more. libpng's errors end the decode through its own
-// jump (the two functions that set it hold nothing that needs destroying), its warnings are dropped: nothing
-// reaches stderr.
+// cost the reading of their headers. The CRCs of the critical chunks are
+// checked here as their bytes go by, libpng told to leave them alone, so
+// that the image data chunk the last row ends in is checked too: after the
+// last row libpng is given nothing more, what is left of that chunk is read
+// to its CRC (and not inflated), and the chunks after it are walked to IEND
+// by their headers (ReadToEnd). libpng's errors end the decode through its
+// own jump (the two functions that set it hold nothing that needs
+// destroying), its warnings are dropped: nothing reaches stderr.
 
 #include "framework/core/QXImageSize.h"
 #include "platform/PixbufDecoderParts.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -66,7 +71,12 @@ struct PngSource {
     std::size_t headerLeft = 0;       // of the chunk header still to give
     std::uint64_t imageDataTaken = 0; // of the image data chunks, headers and CRCs included
     bool inImageData = false;         // the chunk libpng is given is image data
-    bool skipped = false;             // the next block starts after bytes passed over
+    // The CRC of the critical chunk libpng is given, over its type and the
+    // data gone by, and the CRC the chunk states (libpng checks the others).
+    bool crcChecked = false;
+    uLong crc = 0;
+    std::array<std::uint8_t, 4> statedCrc{};
+    bool skipped = false; // the next block starts after bytes passed over
     Shortfall shortfall = Shortfall::None;
     // The rows libpng inflates, and how many it has: once it has them all,
     // it is given no more bytes (see RowsDone).
@@ -97,17 +107,44 @@ struct PngSource {
         return false;
     }
 
-    bool Take(std::uint8_t* out, std::size_t count) {
+    // Hands the next `count` bytes to `use` (a pointer and a count, in
+    // parts as the blocks hold them) and moves past them.
+    template <typename Use> bool Walk(std::uint64_t count, Use&& use) {
         while (count > 0) {
             if (next == blocks->Count() && !Refill())
                 return false;
-            const std::size_t part = std::min(count, blocks->Count() - next);
-            std::memcpy(out, blocks->Data() + next, part);
+            const std::size_t part =
+                static_cast<std::size_t>(std::min<std::uint64_t>(count, blocks->Count() - next));
+            use(blocks->Data() + next, part);
             next += part;
-            out += part;
             count -= part;
         }
         return true;
+    }
+
+    bool Take(std::uint8_t* out, std::size_t count) {
+        return Walk(count, [&out](const std::uint8_t* bytes, std::size_t part) {
+            std::memcpy(out, bytes, part);
+            out += part;
+        });
+    }
+
+    // Counts `count` bytes of the chunk libpng is given as they go by (to
+    // libpng, or past it): its data into the CRC, its last four as the CRC
+    // it states. False when they end a critical chunk whose CRC is not the
+    // one it states.
+    bool GoneBy(const std::uint8_t* bytes, std::size_t count) {
+        if (!crcChecked) {
+            chunkLeft -= count;
+            return true;
+        }
+        const std::size_t data = static_cast<std::size_t>(
+            std::min<std::uint64_t>(count, chunkLeft - std::min<std::uint64_t>(chunkLeft, 4)));
+        crc = crc32(crc, bytes, static_cast<uInt>(data));
+        for (std::size_t i = data; i < count; ++i)
+            statedCrc[std::size_t(4 - (chunkLeft - i))] = bytes[i];
+        chunkLeft -= count;
+        return chunkLeft > 0 || BigEndian32(statedCrc.data()) == crc;
     }
 
     void Skip(std::uint64_t count) {
@@ -147,6 +184,8 @@ struct PngSource {
                 }
                 headerLeft = header.size();
                 chunkLeft = std::uint64_t{length} + 4;
+                crcChecked = critical;
+                crc = crc32(0, header.data() + 4, 4);
                 return true;
             }
             Skip(std::uint64_t{length} + 4);
@@ -187,7 +226,10 @@ void ReadFromBlocks(png_structp png, png_bytep out, png_size_t length) {
             png_error(png, "no more bytes");
         if (source.inImageData)
             source.imageDataTaken += part;
-        source.chunkLeft -= part;
+        if (!source.GoneBy(out, part)) {
+            source.shortfall = Shortfall::Failed;
+            png_error(png, "CRC error");
+        }
         out += part;
         length -= part;
     }
@@ -288,13 +330,30 @@ bool ReadRows(png_structp png, const PngSource& source, const PngLayout& layout,
     return true;
 }
 
-// After the last row: walks the chunks' headers up to IEND and its CRC,
-// passing over what is left of the image data and every other chunk
-// unread. Whatever the image data's stream holds past the last row is no
-// part of the picture, and inflating it could cost a thousand times its
-// bytes. True at IEND, and when the read limit is reached on the way (the
-// rows are whole); false otherwise, with the shortfall set.
+// After the last row: reads the image data chunk the last row ended in to
+// its CRC, which libpng checks only as it moves on past a chunk (so a byte
+// of the last rows changed in that chunk would be shown), counted against
+// the image data's limit as the rows are; then walks the chunks' headers up
+// to IEND and its CRC, passing over the image data chunks after it and
+// every other chunk unread. Whatever the image data's stream holds past the
+// last row is no part of the picture, and inflating it could cost a
+// thousand times its bytes. True at IEND, and when the read limit is
+// reached on the way (the rows are whole); false otherwise, with the
+// shortfall set.
 bool ReadToEnd(PngSource& source) {
+    if (source.inImageData && source.headerLeft == 0 && source.chunkLeft > 0 &&
+        source.imageDataTaken + source.chunkLeft <= source.imageDataLimit) {
+        source.imageDataTaken += source.chunkLeft;
+        bool holds = true;
+        if (!source.Walk(source.chunkLeft, [&source, &holds](const std::uint8_t* bytes, std::size_t count) {
+                holds = source.GoneBy(bytes, count);
+            }))
+            return source.shortfall == Shortfall::Limit;
+        if (!holds) {
+            source.shortfall = Shortfall::Failed;
+            return false;
+        }
+    }
     // The header of a chunk libpng was about to take is taken with it.
     source.headerLeft = 0;
     source.Skip(source.chunkLeft);
@@ -374,6 +433,9 @@ QXWorkOutcome DecodePng(PictureBlocks& blocks, std::uint64_t imageDataLimit, con
     // know is passed over, not kept.
     png_set_keep_unknown_chunks(reader.Png(), PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
     png_set_read_user_transform_fn(reader.Png(), RowsDone);
+    // The CRCs of the critical chunks are checked by the walk above, the
+    // last rows' chunk's too, and not computed twice.
+    png_set_crc_action(reader.Png(), PNG_CRC_QUIET_USE, PNG_CRC_NO_CHANGE);
     const auto short_ = [&source] {
         return source.shortfall == Shortfall::Stopped ? QXWorkOutcome::Stopped : QXWorkOutcome::Failed;
     };

@@ -8,6 +8,7 @@
 
 #include "platform/PixbufDecoder.h"
 
+#include "framework/core/QXCrc32.h"
 #include "framework/core/testing/QXTestFolder.h"
 #include "platform/testing/PictureBytes.h"
 #include "platform/testing/PictureDescriptors.h"
@@ -26,6 +27,7 @@ using platform::testing::BigEndian;
 using platform::testing::DecodeBgrThroughDescriptor;
 using platform::testing::DecodeThroughDescriptor;
 using platform::testing::DescriptorDecode;
+using platform::testing::LittleEndian;
 using platform::testing::ReadCount;
 using platform::testing::TouchedMemory;
 
@@ -119,7 +121,9 @@ struct RoadResult {
     std::vector<std::uint8_t> rgb; // red-green-blue of each pixel, on Done
 };
 
-std::vector<RoadResult> DecodeOnEveryRoad(const std::string& file) {
+// With `andTheLoader`, gdk-pixbuf's loader fed the file (DecodeWithGdkPixbuf)
+// besides.
+std::vector<RoadResult> DecodeOnEveryRoad(const std::string& file, bool andTheLoader = false) {
     std::vector<RoadResult> results;
     const auto measured = [&](const char* road,
                               const std::function<QXWorkOutcome(std::vector<std::uint8_t>&)>& decode) {
@@ -150,20 +154,76 @@ std::vector<RoadResult> DecodeOnEveryRoad(const std::string& file) {
                 rgb.insert(rgb.end(), {bgr[i + 2], bgr[i + 1], bgr[i]});
         return outcome;
     });
+    if (andTheLoader)
+        measured("gdk-pixbuf's loader", [&](std::vector<std::uint8_t>& rgb) {
+            const DescriptorDecode decoded =
+                DecodeThroughDescriptor(file, platform::testing::kWholeFile, true);
+            for (std::size_t i = 0; i + 4 <= decoded.rgba.size(); i += 4)
+                rgb.insert(rgb.end(), decoded.rgba.begin() + long(i), decoded.rgba.begin() + long(i) + 3);
+            return decoded.outcome;
+        });
     return results;
+}
+
+// A zlib stream of `rows` in stored blocks, so that a byte changed among
+// them is a pixel changed and nothing else tells, going on in the same
+// stream with `zeros` zero bytes deflated: its end and checksum lie past
+// what the rows need, where no decode of the rows looks.
+std::string StoredRowsRunningOn(const std::string& rows, std::size_t zeros) {
+    std::string out("\x78\x01", 2);
+    for (std::size_t at = 0; at < rows.size(); at += 0xFFFF) {
+        const std::string part = rows.substr(at, 0xFFFF);
+        const auto length = static_cast<std::uint32_t>(part.size());
+        out += std::string(1, '\0') + LittleEndian(length, 2) + LittleEndian(~length & 0xFFFF, 2) + part;
+    }
+    const std::string zeroBytes(zeros, '\0');
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string tail(deflateBound(&stream, zeros), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeroBytes.data()));
+    stream.avail_in = static_cast<uInt>(zeros);
+    stream.next_out = reinterpret_cast<Bytef*>(tail.data());
+    stream.avail_out = static_cast<uInt>(tail.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    tail.resize(stream.total_out);
+    (void)deflateEnd(&stream);
+    uLong check = adler32(0, nullptr, 0);
+    check = adler32(check, reinterpret_cast<const Bytef*>(rows.data()), static_cast<uInt>(rows.size()));
+    check = adler32(check, reinterpret_cast<const Bytef*>(zeroBytes.data()), static_cast<uInt>(zeros));
+    return out + tail + BigEndian(static_cast<std::uint32_t>(check));
+}
+
+// The image data `data` in IDAT chunks cut at `cuts`, each with the CRC of
+// the same part of `crcOf` (of `data` itself in a sound file).
+std::string ImageDataChunksCut(const std::string& data, const std::string& crcOf,
+                               const std::vector<std::size_t>& cuts) {
+    std::vector<std::size_t> ends = cuts;
+    ends.push_back(data.size());
+    std::string out;
+    std::size_t from = 0;
+    for (const std::size_t to : ends) {
+        const std::string part = data.substr(from, to - from);
+        const std::string typed = "IDAT" + crcOf.substr(from, to - from);
+        out += BigEndian(static_cast<std::uint32_t>(part.size())) + "IDAT" + part +
+               BigEndian(ComputeCRC32(typed.data(), typed.size()));
+        from = to;
+    }
+    return out;
 }
 
 } // namespace
 
 // A 640 x 480 PNG whose image data goes on after its rows with 384 MiB of
 // zeros in the same stream (some 370 KB of it deflated, a proper end and
-// checksum) gives the picture of the same PNG without them, reading no
-// more than that PNG and a few blocks: nothing past the last row is
-// inflated (libpng's end of the read would inflate it all, some 1,000
-// bytes for every byte). The same with the stream in IDAT chunks of 32 KiB,
-// each passed over by its header, and for an interlaced picture, whose last
-// row is that of its last pass.
-TEST(PixbufDecoderPngBounds, ImageDataRunningOnPastTheLastRowIsNotRead) {
+// checksum) gives the picture of the same PNG without them: nothing past
+// the last row is inflated (libpng's end of the read would inflate it all,
+// some 1,000 bytes for every byte), and nothing past the chunk the last row
+// ends in is read but chunk headers. In one IDAT chunk the file is read
+// once, that chunk to its CRC; in IDAT chunks of 32 KiB no more than the
+// PNG without the zeros and a few blocks, the chunks after the last row's
+// passed over by their headers. The same for an interlaced picture, whose
+// last row is that of its last pass.
+TEST(PixbufDecoderPngBounds, ImageDataRunningOnPastTheLastRowIsReadNoFurtherThanItsChunk) {
     QXTestFolder folder;
     for (const bool interlaced : {false, true}) {
         SCOPED_TRACE(interlaced ? "interlaced" : "not interlaced");
@@ -174,14 +234,19 @@ TEST(PixbufDecoderPngBounds, ImageDataRunningOnPastTheLastRowIsNotRead) {
         ASSERT_GT(stream.size(), Deflated(rows, 0).size() + 5 * kBlock);
         const std::vector<RoadResult> ordinary =
             DecodeOnEveryRoad(folder.Write("plain.png", plain).GetPath().native());
-        const std::pair<const char*, std::string> cases[] = {
-            {"one IDAT chunk", Chunk("IDAT", stream)},
-            {"IDAT chunks of 32 KiB", ImageDataChunks(stream, 32 * 1024)},
+        const std::string oneChunk = start + Chunk("IDAT", stream) + Chunk("IEND", "");
+        const struct {
+            const char* what;
+            std::string bytes;
+            std::uint64_t mostRead;
+        } cases[] = {
+            {"one IDAT chunk", oneChunk, oneChunk.size()},
+            {"IDAT chunks of 32 KiB", start + ImageDataChunks(stream, 32 * 1024) + Chunk("IEND", ""),
+             plain.size() + 3 * kBlock},
         };
-        for (const auto& [what, imageData] : cases) {
-            SCOPED_TRACE(what);
-            const std::string file =
-                folder.Write("long.png", start + imageData + Chunk("IEND", "")).GetPath().native();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            const std::string file = folder.Write("long.png", c.bytes).GetPath().native();
             const std::vector<RoadResult> results = DecodeOnEveryRoad(file);
             for (std::size_t road = 0; road < results.size(); ++road) {
                 SCOPED_TRACE(results[road].road);
@@ -189,7 +254,7 @@ TEST(PixbufDecoderPngBounds, ImageDataRunningOnPastTheLastRowIsNotRead) {
                 EXPECT_EQ(results[road].outcome, QXWorkOutcome::Done);
                 EXPECT_TRUE(results[road].rgb == ordinary[road].rgb)
                     << "the pixels of the PNG without the zeros";
-                EXPECT_LE(results[road].read, plain.size() + 3 * kBlock) << "bytes read";
+                EXPECT_LE(results[road].read, c.mostRead + 64) << "bytes read";
             }
         }
     }
@@ -286,5 +351,80 @@ TEST(PixbufDecoderPngBounds, TheReadLimitAndTheBoundOfOtherChunksHold) {
         SCOPED_TRACE(result.road);
         EXPECT_EQ(result.outcome, QXWorkOutcome::Failed);
         EXPECT_LE(result.read, platform::kPngOtherChunkBytes + 4 * kBlock) << "bytes read";
+    }
+}
+
+// The rows of a PNG are only as good as the checksum of the image data chunk
+// they end in, which the decode checks although it inflates nothing after
+// the last row: a byte of the last row changed in that chunk (inside stored
+// deflate blocks, where only the chunk's CRC tells; the stream's own
+// checksum lies past the rows), or the CRC alone wrong, refuses the PNG on
+// every road, as OpenCV's reader refuses it, whether that chunk is the only
+// one, the last of chunks of 1,000 bytes, or one that ends with the last
+// row; so does a byte of the first row changed, in whichever chunk it lies.
+// The same files with their proper CRCs give the picture.
+TEST(PixbufDecoderPngBounds, AChecksumErrorInTheChunkOfTheLastRowsRefusesThePicture) {
+    QXTestFolder folder;
+    struct Case {
+        const char* what;
+        bool interlaced;
+        // Where the image data is cut into chunks, given where the last
+        // row's last byte lies in it.
+        std::function<std::vector<std::size_t>(std::size_t lastRowByte, std::size_t size)> cuts;
+    };
+    const Case cases[] = {
+        {"in one chunk", false, [](std::size_t, std::size_t) { return std::vector<std::size_t>{}; }},
+        {"in the last of chunks of 1,000 bytes", false,
+         [](std::size_t, std::size_t size) {
+             std::vector<std::size_t> cuts;
+             for (std::size_t at = 1000; at < size; at += 1000)
+                 cuts.push_back(at);
+             return cuts;
+         }},
+        {"in a chunk that ends with the last row", false,
+         [](std::size_t lastRowByte, std::size_t) { return std::vector<std::size_t>{lastRowByte + 1}; }},
+        {"in one chunk, interlaced", true,
+         [](std::size_t, std::size_t) { return std::vector<std::size_t>{}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string start = Signature() + Header(40, 30, c.interlaced);
+        const std::string rows = NoiseRows(40, 30, c.interlaced);
+        const std::vector<RoadResult> ordinary = DecodeOnEveryRoad(
+            folder.Write("plain.png", start + Chunk("IDAT", Deflated(rows, 0)) + Chunk("IEND", ""))
+                .GetPath()
+                .native(),
+            true);
+        const std::string data = StoredRowsRunningOn(rows, 65536);
+        // After the stream's header and the stored block's own.
+        const std::size_t lastRowByte = 2 + 5 + rows.size() - 1;
+        const auto changedAt = [&data](std::size_t at) {
+            std::string changed = data;
+            changed[at] = static_cast<char>(changed[at] ^ 0x55);
+            return changed;
+        };
+        const std::string lastRowChanged = changedAt(lastRowByte), firstRowChanged = changedAt(2 + 5 + 1);
+        const std::vector<std::size_t> cuts = c.cuts(lastRowByte, data.size());
+        const std::pair<const char*, std::string> files[] = {
+            {"sound", ImageDataChunksCut(data, data, cuts)},
+            {"a byte of the last row changed", ImageDataChunksCut(lastRowChanged, data, cuts)},
+            {"the CRC wrong", ImageDataChunksCut(data, lastRowChanged, cuts)},
+            {"a byte of the first row changed", ImageDataChunksCut(firstRowChanged, data, cuts)},
+        };
+        for (const auto& [kind, imageData] : files) {
+            SCOPED_TRACE(kind);
+            const bool sound = imageData == files[0].second;
+            const std::string file =
+                folder.Write("case.png", start + imageData + Chunk("IEND", "")).GetPath().native();
+            const std::vector<RoadResult> results = DecodeOnEveryRoad(file, true);
+            for (std::size_t road = 0; road < results.size(); ++road) {
+                SCOPED_TRACE(results[road].road);
+                ASSERT_EQ(ordinary[road].outcome, QXWorkOutcome::Done);
+                EXPECT_EQ(results[road].outcome, sound ? QXWorkOutcome::Done : QXWorkOutcome::Failed);
+                if (sound) {
+                    EXPECT_TRUE(results[road].rgb == ordinary[road].rgb) << "the pixels";
+                }
+            }
+        }
     }
 }

@@ -440,6 +440,11 @@ TEST(PixbufDecoderStill, ADamagedFileFailsWithoutAWordOnStderr) {
     const std::string textLast = afterText.Bytes();
     std::string badHeaderCrc = plain;
     badHeaderCrc[29] = static_cast<char>(badHeaderCrc[29] ^ 1);
+    Png paletted(37, 23, 3, 8);
+    paletted.palette = Palette(256);
+    std::string badPaletteCrc = paletted.Bytes();
+    const std::size_t paletteCrc = badPaletteCrc.find("PLTE") + 4 + paletted.palette.size();
+    badPaletteCrc[paletteCrc] = static_cast<char>(badPaletteCrc[paletteCrc] ^ 1);
     const std::string bmp = Bmp(37, 23).Bytes();
     std::string hugeBmp = bmp;
     hugeBmp.replace(18, 8, LittleEndian(60000) + LittleEndian(60000)); // 3.6 billion pixels
@@ -459,6 +464,7 @@ TEST(PixbufDecoderStill, ADamagedFileFailsWithoutAWordOnStderr) {
         {"interlaced PNG whose image data ends in the last pass", withData(interlaced, Deflate(interlacedScanlines.substr(0, interlacedScanlines.size() - 40)))},
         {"interlaced PNG whose image data breaks in the middle", withData(interlaced, damaged(interlacedScanlines))},
         {"PNG whose IHDR's CRC is wrong", badHeaderCrc},
+        {"PNG whose PLTE's CRC is wrong", badPaletteCrc},
         {"PNG of a wrong signature", std::string("\x89PNG\r\n\x1A\r", 8) + plain.substr(8)},
         {"PNG declaring 70,000 x 1", Png(70000, 1, 0).Bytes()},
         {"PNG declaring 20,000 x 20,000", withData(Png(20000, 20000, 0), Deflate(std::string(20001, '\0')))},

@@ -33,7 +33,18 @@ gboolean QuitAfterClose(gpointer data) {
 
 void OnMenuClosed(GtkWidget*, gpointer data) {
     auto* tracking = static_cast<Tracking*>(data);
-    if (tracking->quit == 0 && !tracking->closed)
+    if (tracking->closed)
+        return;
+    // Closed by the program's end (EndModalDialogs), which chooses nothing:
+    // the end goes on at once, not after an idle that waits behind the
+    // window's redraws and its answers from the X server and the web
+    // process, which on a loaded machine take their time.
+    if (ModalDialogsEnded()) {
+        tracking->closed = true;
+        g_main_loop_quit(tracking->loop);
+        return;
+    }
+    if (tracking->quit == 0)
         tracking->quit = g_idle_add(QuitAfterClose, tracking);
 }
 

@@ -12,5 +12,6 @@
 //
 // The toolkit closes the menu ("deactivate") before it activates the item
 // chosen, both in one go: the loop ends from an idle after the close, when
-// the choice, if any, has been made. UI thread only.
+// the choice, if any, has been made; a menu the program's end closes
+// (EndModalDialogs) ends its loop at once, with 0. UI thread only.
 int TrackPopupMenu(GtkMenu* menu, GdkWindow* window, const PopupMenuPlacement& placement);
