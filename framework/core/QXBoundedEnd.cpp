@@ -61,6 +61,7 @@ bool LookAt(pid_t thread, ThreadActivity& activity) {
 }
 
 std::atomic<const char*> g_endThreadNote{nullptr};
+std::atomic<bool> g_endThreadInMainLoop{false};
 
 // What the end thread waits in, from the system call the kernel says it is
 // in: for the message of an end cut short.
@@ -83,7 +84,12 @@ std::string EndThreadWait(pid_t thread) {
         return "the UI thread waits on another thread: a worker that does not finish, or its lock";
     case SYS_poll:
     case SYS_ppoll:
-        return "the UI thread waits in a main loop of its own";
+        // Where the end's request would have ended it, or in a step of the
+        // program that waits in a loop of its own.
+        if (QXEndThreadMainLoopWait::Current())
+            return "the UI thread waits in the program's main loop, which the end's request did not reach";
+        return "the UI thread waits in a main loop of its own, nested in a step of the program's (a "
+               "dialog's, or a wait for a page's answer)";
     case SYS_read:
     case SYS_pread64:
     case SYS_openat:
@@ -277,4 +283,16 @@ QXEndThreadNote::~QXEndThreadNote() {
 
 const char* QXEndThreadNote::Current() noexcept {
     return g_endThreadNote.load();
+}
+
+QXEndThreadMainLoopWait::QXEndThreadMainLoopWait() noexcept {
+    g_endThreadInMainLoop.store(true);
+}
+
+QXEndThreadMainLoopWait::~QXEndThreadMainLoopWait() {
+    g_endThreadInMainLoop.store(false);
+}
+
+bool QXEndThreadMainLoopWait::Current() noexcept {
+    return g_endThreadInMainLoop.load();
 }

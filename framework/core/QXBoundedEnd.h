@@ -121,7 +121,8 @@ private:
 // Names, for as long as it lives, what the thread that does the end is in
 // while it may wait for the user or the desktop (a modal dialog's loop of
 // its own): an end cut short says so. `what` outlives the note (a literal);
-// notes nest on that one thread.
+// notes nest on that one thread, and the note in force when an inner one
+// was made is in force again once that one has gone.
 class QXEndThreadNote {
 public:
     explicit QXEndThreadNote(const char* what) noexcept;
@@ -134,4 +135,21 @@ public:
 
 private:
     const char* m_previous;
+};
+
+// Says, for as long as it lives, that the thread that does the end waits in
+// the program's main loop itself, not in a loop of its own that one of the
+// loop's steps runs (a dialog's, a script's wait for its page's answer): an
+// end cut short while that thread waits there says which. The main loop's
+// wait makes one for each of its waits (platform/ProgramMainLoop.h); on the
+// end thread only.
+class QXEndThreadMainLoopWait {
+public:
+    QXEndThreadMainLoopWait() noexcept;
+    ~QXEndThreadMainLoopWait();
+    QXEndThreadMainLoopWait(const QXEndThreadMainLoopWait&) = delete;
+    QXEndThreadMainLoopWait& operator=(const QXEndThreadMainLoopWait&) = delete;
+
+    // Whether one is in force.
+    static bool Current() noexcept;
 };

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include <poll.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -328,15 +329,31 @@ TEST(QXBoundedEndDeathTest, EndsTheProcessWhileTheEndWaitsOnAWorkerForEver) {
     EXPECT_EQ(read(), "saved2");
 }
 
-// An end cut short says what its thread was in: what a note in force
-// names (a modal dialog's loop), else the wait the kernel says it is in.
+// An end cut short says what its thread was in: what the innermost note in
+// force names (a modal dialog's loop; once an inner note has gone, the one
+// it was made in), else the wait the kernel says it is in, and of a wait in
+// a main loop, whether it is the program's own or one nested in one of its
+// steps.
 TEST(QXBoundedEndDeathTest, SaysWhatTheEndThreadWasInWhenItCutsTheEndShort) {
+    enum class Wait { OnAnotherThread, InALoop };
     struct Case {
         const char* note;
+        const char* innerNote; // made and gone again before the end is asked for
+        bool mainLoop;         // the wait is the program's main loop's
+        Wait wait;
         const char* said;
     } cases[] = {
-        {nullptr, "the UI thread waits on another thread"},
-        {"the folder chooser", "the UI thread is in the folder chooser"},
+        {nullptr, nullptr, false, Wait::OnAnotherThread, "the UI thread waits on another thread"},
+        {"the folder chooser", nullptr, false, Wait::OnAnotherThread,
+         "the UI thread is in the folder chooser"},
+        {"the folder chooser", "a pop-up menu", false, Wait::OnAnotherThread,
+         "the UI thread is in the folder chooser"},
+        {nullptr, "a pop-up menu", false, Wait::OnAnotherThread, "the UI thread waits on another thread"},
+        {nullptr, nullptr, true, Wait::InALoop,
+         "the UI thread waits in the program's main loop, which the end's request did not reach"},
+        {nullptr, nullptr, false, Wait::InALoop,
+         "the UI thread waits in a main loop of its own, nested in a step"},
+        {"the folder chooser", nullptr, false, Wait::InALoop, "the UI thread is in the folder chooser"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.said);
@@ -351,8 +368,18 @@ TEST(QXBoundedEndDeathTest, SaysWhatTheEndThreadWasInWhenItCutsTheEndShort) {
                 std::optional<QXEndThreadNote> note;
                 if (c.note)
                     note.emplace(c.note);
+                if (c.innerNote)
+                    QXEndThreadNote inner(c.innerNote);
+                std::optional<QXEndThreadMainLoopWait> mainLoop;
+                if (c.mainLoop)
+                    mainLoop.emplace();
                 end.RequestEnd();
                 end.EndStart();
+                if (c.wait == Wait::InALoop) {
+                    // A loop's wait for its sources: nothing comes.
+                    for (;;)
+                        ::poll(nullptr, 0, -1);
+                }
                 std::mutex mutex;
                 std::condition_variable never;
                 std::unique_lock lock(mutex);

@@ -18,6 +18,7 @@
 #include "platform/ImportHooks.h"
 #include "platform/MainFrameWindow.h"
 #include "platform/ModalDialogs.h"
+#include "platform/ProgramMainLoop.h"
 #include "platform/UiThread.h"
 #include "platform/WindowActivation.h"
 #include "shell/win/ApplicationSuspension.h"
@@ -85,7 +86,7 @@ int CGlimmerboxApp::Run(int argc, char** argv) {
     if (InitInstance(argc, argv) && !m_quitRequested) {
         TraceLifecycle("main loop");
         m_end->EndStart();
-        g_main_loop_run(m_loop);
+        platform::RunProgramMainLoop(m_loop);
     }
     const int status = ExitInstance();
     if (m_workerLeftRunning) {
