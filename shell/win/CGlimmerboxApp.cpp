@@ -175,6 +175,12 @@ bool CGlimmerboxApp::InitInstance(int& argc, char**& argv) {
         return false;
     }
     gdk_set_program_class(m_applicationId);
+    // The UI thread's round trips to the X server go on with the end while
+    // the server works through what was asked before them.
+    int displayConnection = -1;
+    pid_t displayServer = 0;
+    if (platform::DisplayServer(displayConnection, displayServer))
+        m_end->SetDisplayServer(displayConnection, displayServer);
     LQXPath resources;
     if (!HasResourceFolder(resources)) {
         m_exitCode = 1;
