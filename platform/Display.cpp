@@ -4,6 +4,7 @@
 
 #include <epoxy/gl.h>
 #include <gdk/gdk.h>
+#include <gdk/gdkx.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +13,8 @@
 #include <initializer_list>
 #include <string>
 #include <system_error>
+
+#include <sys/socket.h>
 
 namespace platform {
 
@@ -75,6 +78,24 @@ bool PointerPosition(int& x, int& y) {
     if (!pointer)
         return false;
     gdk_device_get_position(pointer, nullptr, &x, &y);
+    return true;
+}
+
+bool DisplayServer(int& connection, pid_t& server) {
+    if (!IsUiThread())
+        return false;
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || !GDK_IS_X11_DISPLAY(display))
+        return false;
+    const int fd = ConnectionNumber(gdk_x11_display_get_xdisplay(display));
+    // The process that listened on the server's socket, as the kernel saw
+    // it when the connection was made; none for a server elsewhere.
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer || peer.pid <= 0)
+        return false;
+    connection = fd;
+    server = peer.pid;
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include <sys/types.h>
+
 // What the display tells about itself. The program runs GDK at window scale
 // 1, so GDK's pixels are device pixels.
 namespace platform {
@@ -26,6 +28,13 @@ bool HasTouchScreen();
 // x and y untouched, when no display is open, the display has no pointer, or
 // when called off the UI thread.
 bool PointerPosition(int& x, int& y);
+
+// The default display's connection to its X server and the process of
+// that server, for an X server of this machine (its socket a local one
+// whose other end a process of this machine holds). False, with both
+// untouched, when no display is open, it is not an X display, the server
+// is elsewhere, or when called off the UI thread.
+bool DisplayServer(int& connection, pid_t& server);
 
 // Whether a GL renderer, by the name GL gives it, draws on the processor
 // (Mesa's llvmpipe, softpipe and swrast); true for no name.

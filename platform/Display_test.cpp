@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <cstdlib>
@@ -57,6 +58,23 @@ TEST_F(DisplayTest, TheVirtualDisplayHasNoTouchScreen) {
     // Xvfb offers a core pointer and keyboard only.
     EXPECT_FALSE(HasTouchScreen());
     EXPECT_FALSE(std::async(std::launch::async, [] { return HasTouchScreen(); }).get());
+}
+
+// The virtual display's server is the machine's own Xvfb: the connection
+// is the display's socket, the process Xvfb's. Off the UI thread, nothing.
+TEST_F(DisplayTest, TheDisplayServerIsTheLocalXServerAtTheDisplaysSocket) {
+    int connection = -1;
+    pid_t server = 0;
+    ASSERT_TRUE(DisplayServer(connection, server));
+    EXPECT_EQ(connection, ConnectionNumber(gdk_x11_display_get_xdisplay(gdk_display_get_default())));
+    std::string name;
+    std::ifstream(std::filesystem::path("/proc") / std::to_string(server) / "comm") >> name;
+    EXPECT_EQ(name, "Xvfb");
+    EXPECT_FALSE(std::async(std::launch::async, [] {
+                     int connection = -1;
+                     pid_t server = 0;
+                     return DisplayServer(connection, server);
+                 }).get());
 }
 
 TEST(DisplayRendererTest, SoftwareRenderersAreKnownByName) {

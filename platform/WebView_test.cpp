@@ -117,6 +117,39 @@ TEST_F(WebViewTest, NavigationEventsComeInOrderAndACancelledOneEndsAtItsQuestion
     EXPECT_TRUE(RunUntil([&] { return !titles.empty() && titles.back() == "Second"; }));
 }
 
+// The engine may send a load's start only after its commit and its end (a
+// page loaded again right after its first load committed): the document
+// that load committed is reported complete all the same, once. A real
+// reload, whose load events are held back from the view while it runs and
+// then handed to it in that order.
+TEST_F(WebViewTest, ADocumentWhoseLoadStartsOnlyAfterItsCommitAndEndIsReportedCompleteOnce) {
+    const std::string uri = platform::testing::FileUri(WritePage("again.html", "again"));
+    ASSERT_TRUE(Load(uri));
+    WebKitWebView* native = view->Native();
+    const auto viewsOwn = GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA);
+    const guint loadChanged = g_signal_lookup("load-changed", WEBKIT_TYPE_WEB_VIEW);
+    ASSERT_EQ(g_signal_handlers_block_matched(native, viewsOwn, loadChanged, 0, nullptr, nullptr, view.get()),
+              1u);
+    std::vector<WebKitLoadEvent> held;
+    const gulong holder = g_signal_connect(
+        native, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer held) {
+            static_cast<std::vector<WebKitLoadEvent>*>(held)->push_back(event);
+        }),
+        &held);
+    events.clear();
+    webkit_web_view_reload(native);
+    const bool ended = RunUntil([&] { return !held.empty() && held.back() == WEBKIT_LOAD_FINISHED; });
+    g_signal_handler_disconnect(native, holder);
+    g_signal_handlers_unblock_matched(native, viewsOwn, loadChanged, 0, nullptr, nullptr, view.get());
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(held, (std::vector<WebKitLoadEvent>{WEBKIT_LOAD_STARTED, WEBKIT_LOAD_COMMITTED,
+                                                  WEBKIT_LOAD_FINISHED}));
+    for (WebKitLoadEvent event : {WEBKIT_LOAD_COMMITTED, WEBKIT_LOAD_FINISHED, WEBKIT_LOAD_STARTED})
+        g_signal_emit_by_name(native, "load-changed", event);
+    RunUntilIdle();
+    EXPECT_EQ(events, (std::vector<std::string>{"before " + uri, "navigate " + uri, "document " + uri}));
+}
+
 TEST_F(WebViewTest, FramesAskBeforeTheyLoadButTheDocumentCompletesOnce) {
     std::string inner = platform::testing::FileUri(WritePage("inner.html", "inner"));
     std::string blocked = platform::testing::FileUri(WritePage("blocked.html", "blocked"));

@@ -11,8 +11,10 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -26,64 +28,121 @@ namespace {
 // How often the end thread is looked at while the clock runs.
 constexpr auto kLookEvery = std::chrono::milliseconds(25);
 
-// What the kernel says of a thread of this process: whether it is running
-// or ready to run, and the processor time it has used.
+// What the kernel says of a thread: whether it is running or ready to run,
+// and the processor time it has used.
 struct ThreadActivity {
     bool runnable = false;
     std::uint64_t ranNs = 0;
 };
 
+std::string TaskFolder(pid_t thread) {
+    return "/proc/self/task/" + std::to_string(thread);
+}
+
+// The folder of another process's main thread.
+std::string ProcessFolder(pid_t process) {
+    return "/proc/" + std::to_string(process);
+}
+
+// Reads the whole of a small file of /proc into `text`; its length, or -1.
+ssize_t ReadSmallFile(const std::string& path, char* text, std::size_t size) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    const ssize_t n = ::read(fd, text, size - 1);
+    ::close(fd);
+    if (n >= 0)
+        text[n] = 0;
+    return n;
+}
+
 // False when the thread cannot be looked at (it has gone).
-bool LookAt(pid_t thread, ThreadActivity& activity) {
-    const std::string folder = "/proc/self/task/" + std::to_string(thread);
+bool LookAt(const std::string& folder, ThreadActivity& activity) {
     char text[512];
-    const auto readAll = [&](const std::string& path) -> ssize_t {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return -1;
-        const ssize_t n = ::read(fd, text, sizeof text - 1);
-        ::close(fd);
-        if (n >= 0)
-            text[n] = 0;
-        return n;
-    };
     // "<tid> (<name>) <state> ...": the name may hold anything, the state
     // follows its last ')'.
-    if (readAll(folder + "/stat") <= 0)
+    if (ReadSmallFile(folder + "/stat", text, sizeof text) <= 0)
         return false;
     const char* close = std::strrchr(text, ')');
     activity.runnable = close && close[1] == ' ' && close[2] == 'R';
     // "<ns on a processor> <ns waiting for one> <slices>"
-    if (readAll(folder + "/schedstat") <= 0)
+    if (ReadSmallFile(folder + "/schedstat", text, sizeof text) <= 0)
         return false;
     activity.ranNs = std::strtoull(text, nullptr, 10);
     return true;
 }
 
+// At work since the look before: on a processor or ready for one, or more
+// than a millisecond on one since.
+bool AtWork(const ThreadActivity& now, const ThreadActivity& before) {
+    return now.runnable || now.ranNs > before.ranNs + 1'000'000;
+}
+
+// The system call a thread of this process is in, as the kernel says.
+struct SystemCall {
+    bool known = false;   // the kernel said
+    bool running = false; // in none: at work
+    long number = -1;
+    std::uint64_t arguments[6] = {};
+};
+
+SystemCall SystemCallOf(pid_t thread) {
+    SystemCall call;
+    char text[256];
+    if (thread <= 0 || ReadSmallFile(TaskFolder(thread) + "/syscall", text, sizeof text) <= 0)
+        return call;
+    call.known = true;
+    // "running", or "<number> <6 arguments> <stack> <instruction>" (the
+    // arguments in hexadecimal).
+    if (std::strncmp(text, "running", 7) == 0) {
+        call.running = true;
+        return call;
+    }
+    char* at = text;
+    call.number = std::strtol(at, &at, 10);
+    for (std::uint64_t& argument : call.arguments)
+        argument = std::strtoull(at, &at, 0);
+    return call;
+}
+
+// Whether `call` waits for an answer on `connection` alone: a poll of that
+// one descriptor, as a round trip to the display server is.
+bool WaitsOnlyFor(const SystemCall& call, int connection) {
+    if (connection < 0 || (call.number != SYS_poll && call.number != SYS_ppoll) || call.arguments[1] != 1)
+        return false;
+    // The thread's own poll set, copied out of its memory by the kernel
+    // (an address that has gone by now reads nothing).
+    pollfd polled{};
+    iovec local{&polled, sizeof polled};
+    iovec remote{reinterpret_cast<void*>(call.arguments[0]), sizeof polled};
+    return ::process_vm_readv(::getpid(), &local, 1, &remote, 1, 0) == ssize_t(sizeof polled) &&
+           polled.fd == connection;
+}
+
 std::atomic<const char*> g_endThreadNote{nullptr};
+std::atomic<bool> g_endThreadInMainLoop{false};
 
 // What the end thread waits in, from the system call the kernel says it is
 // in: for the message of an end cut short.
-std::string EndThreadWait(pid_t thread) {
-    if (thread <= 0)
+std::string EndThreadWait(pid_t thread, int displayConnection) {
+    const SystemCall call = SystemCallOf(thread);
+    if (!call.known)
         return "the UI thread waits";
-    const std::string path = "/proc/self/task/" + std::to_string(thread) + "/syscall";
-    char text[256];
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    ssize_t n = fd >= 0 ? ::read(fd, text, sizeof text - 1) : -1;
-    if (fd >= 0)
-        ::close(fd);
-    if (n <= 0)
-        return "the UI thread waits";
-    text[n] = 0;
-    if (std::strncmp(text, "running", 7) == 0)
+    if (call.running)
         return "the UI thread is at work";
-    switch (std::strtol(text, nullptr, 10)) {
+    switch (call.number) {
     case SYS_futex:
         return "the UI thread waits on another thread: a worker that does not finish, or its lock";
     case SYS_poll:
     case SYS_ppoll:
-        return "the UI thread waits in a main loop of its own";
+        if (WaitsOnlyFor(call, displayConnection))
+            return "the UI thread waits for the display server's answer";
+        // Where the end's request would have ended it, or in a step of the
+        // program that waits in a loop of its own.
+        if (QXEndThreadMainLoopWait::Current())
+            return "the UI thread waits in the program's main loop, which the end's request did not reach";
+        return "the UI thread waits in a main loop of its own, nested in a step of the program's (a "
+               "dialog's, or a wait for a page's answer)";
     case SYS_read:
     case SYS_pread64:
     case SYS_openat:
@@ -96,7 +155,7 @@ std::string EndThreadWait(pid_t thread) {
     case SYS_waitid:
         return "the UI thread waits for a process to end";
     default:
-        return "the UI thread waits in system call " + std::to_string(std::strtol(text, nullptr, 10));
+        return "the UI thread waits in system call " + std::to_string(call.number);
     }
 }
 
@@ -153,6 +212,11 @@ void QXBoundedEnd::EndStart() noexcept {
     std::int64_t unset = -1;
     if (m_startEndedAt.compare_exchange_strong(unset, Now()))
         sem_post(&m_wake);
+}
+
+void QXBoundedEnd::SetDisplayServer(int connection, pid_t server) noexcept {
+    m_displayConnection.store(connection);
+    m_displayServer.store(server);
 }
 
 void QXBoundedEnd::Finish() {
@@ -218,7 +282,10 @@ void QXBoundedEnd::Watch() {
     // started until seen otherwise.
     auto lastAtWork = began;
     ThreadActivity before;
-    bool watching = m_options.endThread > 0 && LookAt(m_options.endThread, before);
+    bool watching = m_options.endThread > 0 && LookAt(TaskFolder(m_options.endThread), before);
+    // The display server as last looked at, and which process that was.
+    ThreadActivity serverBefore;
+    pid_t serverLooked = 0;
     for (;;) {
         {
             std::unique_lock lock(m_saves->mutex);
@@ -230,10 +297,24 @@ void QXBoundedEnd::Watch() {
         }
         const auto now = SteadyClock::now();
         ThreadActivity activity;
-        if (watching && LookAt(m_options.endThread, activity)) {
-            if (activity.runnable || activity.ranNs > before.ranNs + 1'000'000)
-                lastAtWork = now;
+        if (watching && LookAt(TaskFolder(m_options.endThread), activity)) {
+            bool atWork = AtWork(activity, before);
             before = activity;
+            // A wait for the display server's answer goes on with the end
+            // while that server works: on a loaded machine it answers only
+            // once it has got through what was asked before (a page's
+            // drawing), which can take it longer than `asleep`.
+            const pid_t server = m_displayServer.load();
+            ThreadActivity serverNow;
+            if (server > 0 && LookAt(ProcessFolder(server), serverNow)) {
+                atWork =
+                    atWork || (server == serverLooked && AtWork(serverNow, serverBefore) &&
+                               WaitsOnlyFor(SystemCallOf(m_options.endThread), m_displayConnection.load()));
+                serverBefore = serverNow;
+                serverLooked = server;
+            }
+            if (atWork)
+                lastAtWork = now;
         } else {
             watching = false; // gone, or never watched: the limit alone counts
         }
@@ -248,8 +329,8 @@ void QXBoundedEnd::CutTheEndShort(std::chrono::milliseconds waited) {
     m_cutShort.store(true);
     const std::string after = std::to_string(waited.count()) + " ms";
     const char* note = QXEndThreadNote::Current();
-    const std::string where =
-        note ? std::string("the UI thread is in ") + note : EndThreadWait(m_options.endThread);
+    const std::string where = note ? std::string("the UI thread is in ") + note
+                                   : EndThreadWait(m_options.endThread, m_displayConnection.load());
     Say("glimmerbox: the end did not get through in " + after + " (" + where +
         "); the settings are saved and the program ends now\n");
     TraceLifecycle("end cut short after " + after + ": " + where);
@@ -277,4 +358,16 @@ QXEndThreadNote::~QXEndThreadNote() {
 
 const char* QXEndThreadNote::Current() noexcept {
     return g_endThreadNote.load();
+}
+
+QXEndThreadMainLoopWait::QXEndThreadMainLoopWait() noexcept {
+    g_endThreadInMainLoop.store(true);
+}
+
+QXEndThreadMainLoopWait::~QXEndThreadMainLoopWait() {
+    g_endThreadInMainLoop.store(false);
+}
+
+bool QXEndThreadMainLoopWait::Current() noexcept {
+    return g_endThreadInMainLoop.load();
 }

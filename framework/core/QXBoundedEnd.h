@@ -47,11 +47,13 @@
 // Each look has its reason: a thread ready for a processor it does not get
 // (a loaded machine) uses no time, and one whose end is a run of short
 // waits (the X server's and the web processes' answers) is seldom seen
-// ready, so either counts as at work. `asleep` is long enough to see a few
-// of those short waits, and short enough that a UI thread that waits on a
-// worker from the signal on is cut at the limit itself. `busyLimit` bounds
-// the end of a thread that never looks asleep (one that polls for a worker
-// in a loop), which would otherwise never be cut.
+// ready, so either counts as at work; a wait for the display server's
+// answer counts too while that server is at work (SetDisplayServer).
+// `asleep` is long enough to see a few of those short waits, and short
+// enough that a UI thread that waits on a worker from the signal on is cut
+// at the limit itself. `busyLimit` bounds the end of a thread that never
+// looks asleep (one that polls for a worker in a loop), which would
+// otherwise never be cut.
 class QXBoundedEnd {
 public:
     struct Options {
@@ -80,6 +82,15 @@ public:
     // The start is over (the main loop is about to run, or the start ended
     // early): from now on an end asked for is bounded. The first call counts.
     void EndStart() noexcept;
+    // The display server: `connection`, this process's socket to it, and
+    // `server`, the process at its other end (a server of this machine).
+    // While the end thread waits for its answer alone (a poll of that one
+    // descriptor: a round trip to the X server) and that server is at work,
+    // the end thread counts as at work too: the server answers once it has
+    // got through what was asked of it before (a page's drawing), which on a
+    // loaded machine takes longer than `asleep`. A server that does nothing
+    // does not answer; the end is cut as for any other wait. Any thread.
+    void SetDisplayServer(int connection, pid_t server) noexcept;
     // The status the process ends with when the limit passes; 0 until set.
     void SetStatus(int status) noexcept { m_status.store(status); }
     // The orderly end got through: this waits for the save the end began
@@ -115,13 +126,16 @@ private:
     std::atomic<bool> m_finished{false}; // Finish was called
     std::atomic<bool> m_cutShort{false};
     std::atomic<int> m_status{0};
+    std::atomic<int> m_displayConnection{-1};
+    std::atomic<pid_t> m_displayServer{0};
     std::thread m_watch;
 };
 
 // Names, for as long as it lives, what the thread that does the end is in
 // while it may wait for the user or the desktop (a modal dialog's loop of
 // its own): an end cut short says so. `what` outlives the note (a literal);
-// notes nest on that one thread.
+// notes nest on that one thread, and the note in force when an inner one
+// was made is in force again once that one has gone.
 class QXEndThreadNote {
 public:
     explicit QXEndThreadNote(const char* what) noexcept;
@@ -134,4 +148,21 @@ public:
 
 private:
     const char* m_previous;
+};
+
+// Says, for as long as it lives, that the thread that does the end waits in
+// the program's main loop itself, not in a loop of its own that one of the
+// loop's steps runs (a dialog's, a script's wait for its page's answer): an
+// end cut short while that thread waits there says which. The main loop's
+// wait makes one for each of its waits (platform/ProgramMainLoop.h); on the
+// end thread only.
+class QXEndThreadMainLoopWait {
+public:
+    QXEndThreadMainLoopWait() noexcept;
+    ~QXEndThreadMainLoopWait();
+    QXEndThreadMainLoopWait(const QXEndThreadMainLoopWait&) = delete;
+    QXEndThreadMainLoopWait& operator=(const QXEndThreadMainLoopWait&) = delete;
+
+    // Whether one is in force.
+    static bool Current() noexcept;
 };

@@ -17,8 +17,11 @@
 #include <thread>
 #include <vector>
 
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -280,6 +283,144 @@ TEST(QXBoundedEnd, CutsShortOnlyOnceTheEndThreadWaits) {
     }
 }
 
+// A stand-in for the display server: a process of its own at the other end
+// of a socket, which works (spins on a processor) for `works` and then
+// answers one byte, or, without `works`, never answers and does nothing.
+class DisplayServerStandIn {
+public:
+    explicit DisplayServerStandIn(std::optional<std::chrono::milliseconds> works) {
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, m_socket) != 0)
+            return;
+        m_process = ::fork();
+        if (m_process != 0)
+            return;
+        ::close(m_socket[0]);
+        if (works) {
+            const auto until = Clock::now() + *works;
+            while (Clock::now() < until) {
+            }
+            (void)!::write(m_socket[1], "x", 1);
+        }
+        char byte;
+        (void)!::read(m_socket[1], &byte, 1); // until the test's end is closed
+        ::_exit(0);
+    }
+    ~DisplayServerStandIn() {
+        Stop();
+        for (int fd : m_socket)
+            if (fd >= 0)
+                ::close(fd);
+    }
+    // The server goes: a wait for its answer ends (the connection hangs up).
+    void Stop() {
+        if (m_process > 0) {
+            ::kill(m_process, SIGKILL);
+            ::waitpid(m_process, nullptr, 0);
+        }
+        m_process = -1;
+    }
+    int Connection() const { return m_socket[0]; }
+    pid_t Process() const { return m_process; }
+
+private:
+    int m_socket[2] = {-1, -1};
+    pid_t m_process = -1;
+};
+
+// A thread of the test that stands for the UI thread in a round trip: it
+// waits for an answer on `fds` (asleep), then works (spins) until it is
+// let go.
+class RoundTrip {
+public:
+    explicit RoundTrip(std::vector<int> fds)
+        : m_fds(fds), m_thread([this, fds] {
+              m_id = gettid();
+              std::vector<pollfd> polled;
+              for (int fd : fds)
+                  polled.push_back({fd, POLLIN, 0});
+              while (::poll(polled.data(), polled.size(), -1) < 0 && errno == EINTR) {
+              }
+              m_answered = true;
+              while (!m_released.load()) {
+              }
+          }) {
+        while (m_id.load() == 0)
+            std::this_thread::yield();
+    }
+    ~RoundTrip() {
+        // A wait still under way ends: its connection is read to its end.
+        ::shutdown(m_fds.front(), SHUT_RDWR);
+        m_released = true;
+        m_thread.join();
+    }
+    pid_t Id() const { return m_id.load(); }
+    bool Answered() const { return m_answered.load(); }
+
+private:
+    std::vector<int> m_fds;
+    std::atomic<pid_t> m_id{0};
+    std::atomic<bool> m_answered{false};
+    std::atomic<bool> m_released{false};
+    std::thread m_thread;
+};
+
+// A wait for the display server's answer alone (a round trip) goes on with
+// the end while that server is at work, however long it works: on a loaded
+// machine it works through the drawing asked before the round trip first.
+// A server that does nothing, or a wait on more than its answer (a loop of
+// its own), is cut short as any other wait.
+TEST(QXBoundedEnd, ARoundTripToTheDisplayServerGoesOnWhileTheServerWorks) {
+    constexpr auto kServerWorks = kLimit * 5;
+    struct Case {
+        const char* name;
+        std::optional<std::chrono::milliseconds> works;
+        bool alsoAnotherDescriptor;
+        bool cutShort;
+    };
+    const Case cases[] = {
+        {"the server works, then answers", kServerWorks, false, false},
+        {"the server does nothing", std::nullopt, false, true},
+        {"a wait for more than the server's answer", kServerWorks, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto serverStarted = Clock::now();
+        DisplayServerStandIn server(c.works);
+        ASSERT_GT(server.Process(), 0);
+        int other[2];
+        ASSERT_EQ(::pipe(other), 0);
+        std::vector<int> fds{server.Connection()};
+        if (c.alsoAnotherDescriptor)
+            fds.push_back(other[0]);
+        RoundTrip ui(fds);
+        auto record = std::make_shared<Record>();
+        QXBoundedEnd::Options options = Recording(record);
+        options.endThread = ui.Id();
+        options.asleep = 200ms;
+        QXBoundedEnd end(std::move(options));
+        end.SetDisplayServer(server.Connection(), server.Process());
+        const auto requested = Clock::now();
+        end.RequestEnd();
+        end.EndStart();
+        auto exited = record->exited.get_future();
+        if (c.cutShort) {
+            ASSERT_EQ(exited.wait_for(kPatience), std::future_status::ready);
+            EXPECT_LT(record->Time(record->Events().size() - 1) - requested, kLimit + 1000ms);
+        } else {
+            while (!ui.Answered() && Clock::now() - requested < kPatience)
+                std::this_thread::sleep_for(5ms);
+            EXPECT_TRUE(ui.Answered());
+            EXPECT_EQ(exited.wait_for(0ms), std::future_status::timeout) << "cut while the server worked";
+            EXPECT_GE(Clock::now() - serverStarted, kServerWorks);
+        }
+        end.Finish();
+        EXPECT_EQ(end.CutShort(), c.cutShort);
+        server.Stop();
+        ::close(other[0]);
+        ::close(other[1]);
+    }
+}
+
 // The real thing, in a child process: the UI thread's end waits for a
 // worker blocked in a read that never returns (a pipe nobody writes), and
 // the process ends all the same, with the status set, once the settings
@@ -328,15 +469,33 @@ TEST(QXBoundedEndDeathTest, EndsTheProcessWhileTheEndWaitsOnAWorkerForEver) {
     EXPECT_EQ(read(), "saved2");
 }
 
-// An end cut short says what its thread was in: what a note in force
-// names (a modal dialog's loop), else the wait the kernel says it is in.
+// An end cut short says what its thread was in: what the innermost note in
+// force names (a modal dialog's loop; once an inner note has gone, the one
+// it was made in), else the wait the kernel says it is in, and of a wait in
+// a main loop, whether it is the program's own or one nested in one of its
+// steps.
 TEST(QXBoundedEndDeathTest, SaysWhatTheEndThreadWasInWhenItCutsTheEndShort) {
+    enum class Wait { OnAnotherThread, InALoop, ForTheDisplayServer };
     struct Case {
         const char* note;
+        const char* innerNote; // made and gone again before the end is asked for
+        bool mainLoop;         // the wait is the program's main loop's
+        Wait wait;
         const char* said;
     } cases[] = {
-        {nullptr, "the UI thread waits on another thread"},
-        {"the folder chooser", "the UI thread is in the folder chooser"},
+        {nullptr, nullptr, false, Wait::OnAnotherThread, "the UI thread waits on another thread"},
+        {"the folder chooser", nullptr, false, Wait::OnAnotherThread,
+         "the UI thread is in the folder chooser"},
+        {"the folder chooser", "a pop-up menu", false, Wait::OnAnotherThread,
+         "the UI thread is in the folder chooser"},
+        {nullptr, "a pop-up menu", false, Wait::OnAnotherThread, "the UI thread waits on another thread"},
+        {nullptr, nullptr, true, Wait::InALoop,
+         "the UI thread waits in the program's main loop, which the end's request did not reach"},
+        {nullptr, nullptr, false, Wait::InALoop,
+         "the UI thread waits in a main loop of its own, nested in a step"},
+        {"the folder chooser", nullptr, false, Wait::InALoop, "the UI thread is in the folder chooser"},
+        {nullptr, nullptr, true, Wait::ForTheDisplayServer,
+         "the UI thread waits for the display server's answer"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.said);
@@ -351,8 +510,30 @@ TEST(QXBoundedEndDeathTest, SaysWhatTheEndThreadWasInWhenItCutsTheEndShort) {
                 std::optional<QXEndThreadNote> note;
                 if (c.note)
                     note.emplace(c.note);
+                if (c.innerNote)
+                    QXEndThreadNote inner(c.innerNote);
+                std::optional<QXEndThreadMainLoopWait> mainLoop;
+                if (c.mainLoop)
+                    mainLoop.emplace();
                 end.RequestEnd();
                 end.EndStart();
+                if (c.wait == Wait::ForTheDisplayServer) {
+                    // A round trip that no server answers.
+                    int connection[2];
+                    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, connection) != 0)
+                        ::_exit(92);
+                    end.SetDisplayServer(connection[0], 0);
+                    pollfd answer{};
+                    answer.fd = connection[0];
+                    answer.events = POLLIN;
+                    for (;;)
+                        ::poll(&answer, 1, -1);
+                }
+                if (c.wait == Wait::InALoop) {
+                    // A loop's wait for its sources: nothing comes.
+                    for (;;)
+                        ::poll(nullptr, 0, -1);
+                }
                 std::mutex mutex;
                 std::condition_variable never;
                 std::unique_lock lock(mutex);

@@ -18,6 +18,7 @@
 #include "platform/ImportHooks.h"
 #include "platform/MainFrameWindow.h"
 #include "platform/ModalDialogs.h"
+#include "platform/ProgramMainLoop.h"
 #include "platform/UiThread.h"
 #include "platform/WindowActivation.h"
 #include "shell/win/ApplicationSuspension.h"
@@ -85,7 +86,7 @@ int CGlimmerboxApp::Run(int argc, char** argv) {
     if (InitInstance(argc, argv) && !m_quitRequested) {
         TraceLifecycle("main loop");
         m_end->EndStart();
-        g_main_loop_run(m_loop);
+        platform::RunProgramMainLoop(m_loop);
     }
     const int status = ExitInstance();
     if (m_workerLeftRunning) {
@@ -174,6 +175,12 @@ bool CGlimmerboxApp::InitInstance(int& argc, char**& argv) {
         return false;
     }
     gdk_set_program_class(m_applicationId);
+    // The UI thread's round trips to the X server go on with the end while
+    // the server works through what was asked before them.
+    int displayConnection = -1;
+    pid_t displayServer = 0;
+    if (platform::DisplayServer(displayConnection, displayServer))
+        m_end->SetDisplayServer(displayConnection, displayServer);
     LQXPath resources;
     if (!HasResourceFolder(resources)) {
         m_exitCode = 1;
