@@ -252,6 +252,13 @@ QXResult QXPhotoAlbumView::Refresh(const std::wstring& mode) {
         return QXResult::Failed;
     if (fields[0] == L"Reload") {
         (void)m_loader->ClearCache(); // a cache that cannot be removed is loaded over
+        // The new page starts from the account's latest loader of the album,
+        // which is another page's when one was opened over this one since
+        // (the slider, the slideshow): it is emptied too, or the new page
+        // would show what that one holds instead of listing anew.
+        std::shared_ptr<IQXPhotoAlbumLoader> latest;
+        if (m_account && m_account->GetAlbumLoader(m_albumId, latest) == QXResult::Ok && latest)
+            (void)latest->Reset(); // always Ok
         std::wstring action = L"ReplaceActiveView(PhotoAlbum|" +
                               JoinActionFields({m_siteName, m_accountName, m_albumId}) + L")";
         return ExecuteAction(action.c_str());
