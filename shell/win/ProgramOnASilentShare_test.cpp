@@ -180,8 +180,10 @@ TEST_F(ProgramOnASilentShare, PagesOpenWhenTheShareAnswersAgainShowItsPhotosWith
         << "the album did not list its photos";
     EXPECT_FALSE(PageShows("empty")) << "the album says that its folder cannot be found above its photos";
     EXPECT_FALSE(PageShows("status"));
-    SaveWindow("album-share-answers-again");
     ExpectTheWindowAnswered("while the share answered again");
+    m_watch.reset(); // the wait for the page's frames below holds the UI thread
+    LetThePagePaint();
+    SaveWindow("album-share-answers-again");
 }
 
 TEST_F(ProgramOnASilentShare, OpeningsOfTheAlbumWaitForTheOneLookAtItsFolder) {

@@ -139,9 +139,12 @@ std::optional<Rgb> AlbumProgram::MiddleOfWindow() const {
 }
 
 void AlbumProgram::SaveWindow(const std::string& name) const {
+    EXPECT_TRUE(SaveScreenshot(m_x->Grab(m_x->MainWindow()), name));
+}
+
+void AlbumProgram::LetThePagePaint() const {
     // No mark is on: the request only waits for the page's next frames.
     EXPECT_EQ(Ask("mark off"), "mark 1");
-    EXPECT_TRUE(SaveScreenshot(m_x->Grab(m_x->MainWindow()), name));
 }
 
 bool AlbumProgram::PageShows(const std::string& id) const {

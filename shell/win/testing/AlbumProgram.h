@@ -73,10 +73,12 @@ protected:
     std::filesystem::path TileFileOf(const std::string& account, const std::string& name) const;
     // What the middle of the program's window shows, if there is a window.
     std::optional<Rgb> MiddleOfWindow() const;
-    // Writes what the window shows to `name`.png in the screenshot folder,
-    // once the active page has painted what it holds: a page shown again
-    // shows what it painted before it was hidden until it paints anew.
+    // Writes what the window shows to `name`.png in the screenshot folder.
     void SaveWindow(const std::string& name) const;
+    // Waits until the active page has painted what it holds: a page shown
+    // again shows what it painted before it was hidden until it paints anew.
+    // (The UI thread waits for the page's frames meanwhile.)
+    void LetThePagePaint() const;
     // Whether the active page shows its element `id`.
     bool PageShows(const std::string& id) const;
     // Waits for the active page's note that its folder has not answered yet
