@@ -27,5 +27,5 @@ bool WhenAlbumFolderAnswers(std::shared_ptr<IQXPhotoAccount> account, std::wstri
                             std::function<void(bool missing)> answered);
 
 // How long the pages wait for a folder album's first photos before they
-// say that the folder does not answer.
+// say that the folder has not answered yet.
 inline constexpr int kQXFolderSilentAfterMs = 4000;

@@ -186,8 +186,10 @@ QXResult QXPhotoAlbumView::OnDocumentComplete(const std::shared_ptr<IQXBrowser>&
     // A folder's album lists once a worker has looked at the folder: one
     // that does not answer (on a share that stopped answering) then holds
     // that one look, however often its album is opened. A missing folder is
-    // said, and its album lists all the same, so a refresh finds the folder
-    // once it is back. A page left before the answer is left alone.
+    // said, and its album lists anew all the same: a folder that lists after
+    // all (a share that failed the look and answered right after) shows its
+    // photos, and the note goes. A page left before the answer is left
+    // alone.
     const bool looking = WhenAlbumFolderAnswers(
         m_account, m_albumId, [weak = std::weak_ptr<QXPhotoAlbumView>(Self())](bool missing) {
             if (auto page = weak.lock())
@@ -195,9 +197,9 @@ QXResult QXPhotoAlbumView::OnDocumentComplete(const std::shared_ptr<IQXBrowser>&
         });
     if (!looking)
         return m_loader->Load();
-    // A folder that has listed nothing a few seconds on says so in place of
-    // the loading note, until its first photos come (the page drops the
-    // note then).
+    // A folder that has listed nothing a few seconds on says that it has
+    // not answered yet in place of the loading note, until its first photos
+    // come (the page drops the note then).
     PostAfter(kQXFolderSilentAfterMs, [](QXPhotoAlbumView& page) {
         QXTextTemplate note;
         if (!page.m_stopped && page.LoadScript(L"js/showFolderSilent.js", note))
@@ -212,7 +214,11 @@ void QXPhotoAlbumView::OnFolderAnswered(bool missing) {
         return; // the user left the page
     if (missing && LoadScript(L"js/showFolderMissing.js", note))
         (void)ExecuteJavaScript(note.GetSingleLineText()); // the page lists what it can anyway
-    (void)m_loader->Load(); // a loader that cannot start leaves the page as it is
+    // What the loader holds from an earlier listing is not what the folder
+    // holds now: it lists anew, so the photos that come are the folder's own.
+    if (missing)
+        (void)m_loader->Reset(); // always Ok
+    (void)m_loader->Load();      // a loader that cannot start leaves the page as it is
 }
 
 QXResult QXPhotoAlbumView::OnTitle(const std::wstring& title, const std::wstring& link) {
@@ -246,6 +252,13 @@ QXResult QXPhotoAlbumView::Refresh(const std::wstring& mode) {
         return QXResult::Failed;
     if (fields[0] == L"Reload") {
         (void)m_loader->ClearCache(); // a cache that cannot be removed is loaded over
+        // The new page starts from the account's latest loader of the album,
+        // which is another page's when one was opened over this one since
+        // (the slider, the slideshow): it is emptied too, or the new page
+        // would show what that one holds instead of listing anew.
+        std::shared_ptr<IQXPhotoAlbumLoader> latest;
+        if (m_account && m_account->GetAlbumLoader(m_albumId, latest) == QXResult::Ok && latest)
+            (void)latest->Reset(); // always Ok
         std::wstring action = L"ReplaceActiveView(PhotoAlbum|" +
                               JoinActionFields({m_siteName, m_accountName, m_albumId}) + L")";
         return ExecuteAction(action.c_str());

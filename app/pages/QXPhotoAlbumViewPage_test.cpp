@@ -33,7 +33,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <iterator>
 #include <set>
 
 namespace {
@@ -595,18 +594,6 @@ TEST_F(QXPhotoAlbumPageTest, AFolderThatIsGoneSaysSoInEachLanguage) {
     const std::wstring account = AddFolderAccount(root);
     ASSERT_FALSE(account.empty());
     fs::rename(root / "Moved", user.Path() / "Elsewhere");
-    // The texts of a key in a language, from the shipped locale file.
-    const auto localeText = [](const char* language, const std::string& key) {
-        std::ifstream file(pagetest::ShippedResources() / "locales" / language /
-                           "templates/Glimmerbox/views/PhotoAlbum/index.json");
-        const std::string json((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        const std::string quoted = "\"" + key + "\": \"";
-        const std::size_t at = json.find(quoted);
-        return at == std::string::npos
-                   ? std::wstring()
-                   : ToWide(json.substr(at + quoted.size(),
-                                        json.find('"', at + quoted.size()) - at - quoted.size()));
-    };
     struct Case {
         const char* locale;
         const char* language;
@@ -622,7 +609,7 @@ TEST_F(QXPhotoAlbumPageTest, AFolderThatIsGoneSaysSoInEachLanguage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.language) + " " + ToUTF8(c.album));
         qxtesting::ScopedEnvironment language("LC_ALL", c.locale);
-        const std::wstring expected = localeText(c.language, c.key);
+        const std::wstring expected = pagetest::ShippedPageText(c.language, "PhotoAlbum", c.key);
         ASSERT_FALSE(expected.empty());
         auto page = Show(account, c.album);
         ASSERT_TRUE(page);

@@ -544,14 +544,9 @@ TEST_F(PhotoSliderPageTest, AFolderThatIsGoneSaysSoInsteadOfShowingThumbnails) {
     for (const auto& [locale, language] : {std::pair{"en_US.UTF-8", "en"}, std::pair{"ja_JP.UTF-8", "ja"}}) {
         SCOPED_TRACE(language);
         qxtesting::ScopedEnvironment setting("LC_ALL", locale);
-        std::ifstream file(pagetest::ShippedResources() / "locales" / language /
-                           "templates/Glimmerbox/views/PhotoSlider/index.json");
-        const std::string json((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        const std::string key = "\"slider.folderMissing\": \"";
-        const std::size_t at = json.find(key);
-        ASSERT_NE(at, std::string::npos);
         const std::wstring expected =
-            ToWide(json.substr(at + key.size(), json.find('"', at + key.size()) - at - key.size()));
+            pagetest::ShippedPageText(language, "PhotoSlider", "slider.folderMissing");
+        ASSERT_FALSE(expected.empty());
         ASSERT_EQ(ExecuteAction(L"ShowView(PhotoSlider|Folder|me|/Trip|1)"), QXResult::Ok);
         std::shared_ptr<IQXView> view;
         ASSERT_EQ(world->views->GetActiveView(view), QXResult::Ok);

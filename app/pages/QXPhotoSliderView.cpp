@@ -160,7 +160,9 @@ QXResult QXPhotoSliderView::OnDocumentComplete(const std::shared_ptr<IQXBrowser>
     // A folder's album lists once a worker has looked at the folder (see
     // the album page). A missing folder is said in place of the photos:
     // what the album listed before cannot be shown from its folder, and its
-    // thumbnails are no photos. A page left before the answer is left alone.
+    // thumbnails are no photos. It lists anew all the same: a folder that
+    // lists after all shows its photos, and the note goes. A page left
+    // before the answer is left alone.
     const bool looking = WhenAlbumFolderAnswers(
         account, m_albumId, [weak = std::weak_ptr<QXPhotoSliderView>(Self())](bool missing) {
             if (auto page = weak.lock())
@@ -168,8 +170,8 @@ QXResult QXPhotoSliderView::OnDocumentComplete(const std::shared_ptr<IQXBrowser>
         });
     if (!looking)
         return m_loader->Load();
-    // A folder whose photo has not come a few seconds on says so, until a
-    // photo is shown.
+    // A folder whose photo has not come a few seconds on says that it has
+    // not answered yet, until a photo is shown.
     std::shared_ptr<IQXMessageCallbackService> messages;
     if (GetMessageCallbackService(messages) == QXResult::Ok && messages)
         (void)messages->PostFunctionAfter(kQXFolderSilentAfterMs, [weak = std::weak_ptr<QXPhotoSliderView>(
@@ -189,7 +191,11 @@ void QXPhotoSliderView::OnFolderAnswered(bool missing) {
         return; // the user left the page
     if (missing && LoadSnippet(L"showFolderMissing.js", note))
         (void)ExecuteJavaScript(note.GetSingleLineText()); // the page lists what it can anyway
-    (void)m_loader->Load(); // a loader that cannot start leaves the page as it is
+    // What the loader holds from an earlier listing is not what the folder
+    // holds now: it lists anew, so the photos that come are the folder's own.
+    if (missing)
+        (void)m_loader->Reset(); // always Ok
+    (void)m_loader->Load();      // a loader that cannot start leaves the page as it is
 }
 
 QXResult QXPhotoSliderView::HasShowingPhotoItem(bool& has) {

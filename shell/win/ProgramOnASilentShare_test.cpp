@@ -2,13 +2,15 @@
 // whose server has stopped answering altogether: a look at the folder, at a
 // name in it or at its list never returns (glimmerbox_hung_share gone
 // silent, a FUSE file system of the test's own; testing/HungShare.cpp).
-// The album's page and the slider's say that the folder does not answer
-// instead of loading for ever, the window answers within a second all the
-// while, openings of the album again and again add at most four looks at
-// the folder however long they go on, a fresh share mounted where the dead
-// one was lists at the album's next opening, and once the share fails those
-// looks (as a soft mount does in the end), the answers come to pages the
-// user has left: they are left alone.
+// The album's page and the slider's say in their time that the folder has
+// not answered yet instead of loading without a word, the window answers
+// within a second all the while, openings of the album again and again add
+// at most four looks at the folder however long they go on, a fresh share
+// mounted where the dead one was lists at the album's next opening, and once
+// the share fails those looks (as a soft mount does in the end), the answers
+// come to pages the user has left: they are left alone. Pages still open
+// then list the photos that the share serves again, without a note that the
+// folder cannot be opened.
 
 #include "shell/win/testing/AlbumProgram.h"
 #include "shell/win/testing/AnswerWatch.h"
@@ -18,7 +20,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -38,6 +39,10 @@ constexpr auto kAnswerBound = 1000ms;
 constexpr int kOpenings = 20;
 // The most looks at one folder that may wait at once.
 constexpr std::size_t kMostLooks = 4;
+// The photos of the share, one colour each (a slow share of its own, when
+// it answers, serves them 50 ms after each read).
+const std::vector<std::string> kPhotos = {"a.jpg", "b.jpg"};
+constexpr auto kServedAfter = 50ms;
 
 class ProgramOnASilentShare : public shelltest::AlbumProgram {
 protected:
@@ -55,12 +60,22 @@ protected:
     std::string Socket() const { return m_root.String() + "/runtime/___glimmerboxWindowClass___"; }
 
     // The user linked the folder while the share answered; the program
-    // starts at home, and the share stops answering.
-    void StartWithTheShareSilent() {
+    // starts at home, and the share stops answering. With `serving`, the
+    // share serves its photos once it answers again; otherwise their reads
+    // never answer either.
+    void StartWithTheShareSilent(bool serving = false) {
         fs::create_directories(Share());
         m_account = LinkFolder(Share());
         ASSERT_FALSE(m_account.empty());
-        shelltest::FuseShare::Options options{{"a.jpg", "b.jpg"}, m_root.Path() / "share.log", {}, {}};
+        shelltest::FuseShare::Options options{kPhotos, m_root.Path() / "share.log", {}, {}};
+        if (serving) {
+            options.source = m_root.Path() / "source";
+            fs::create_directories(options.source);
+            for (std::size_t i = 0; i < kPhotos.size(); ++i)
+                std::ofstream(options.source / kPhotos[i], std::ios::binary) << shelltest::FlatJpeg(
+                    shelltest::kPhotoColours[i], albumtesting::JpegForm::Baseline, 320, 240);
+            options.answerAfter = kServedAfter;
+        }
         options.canGoSilent = true;
         m_share = std::make_unique<shelltest::FuseShare>(Share(), options);
         if (!m_share->NoFuse().empty())
@@ -78,14 +93,14 @@ protected:
     // page to be up.
     void OpenAlbumPage() {
         ASSERT_NO_FATAL_FAILURE(OpenAlbum(m_account));
-        ASSERT_TRUE(WaitFor([&] { return Shows("status"); }, 60s)) << "the album's page did not come up";
+        ASSERT_TRUE(WaitFor([&] { return PageShows("status"); }, 60s)) << "the album's page did not come up";
     }
     // Opens the album's slider at its first photo, as its tile does, and
     // waits for its page to be up.
     void OpenSlider() {
         EXPECT_EQ(Ask("run ShowView(PhotoSlider|Folder|" + m_account + "||0)"), "ok 1");
         ASSERT_TRUE(WaitForView("PhotoSlider(Folder)")) << m_view;
-        ASSERT_TRUE(WaitFor([&] { return Shows("stage"); }, 60s)) << "the slider's page did not come up";
+        ASSERT_TRUE(WaitFor([&] { return PageShows("stage"); }, 60s)) << "the slider's page did not come up";
     }
     // The threads that wait in a look at the share.
     std::size_t Lookers() const {
@@ -96,11 +111,13 @@ protected:
                 threads.push_back(line);
         return threads.size();
     }
-    // Whether the active page shows the element `id`.
-    bool Shows(const std::string& id) const {
-        int x = 0, y = 0, width = 0, height = 0;
-        return std::sscanf(Ask("box " + id).c_str(), "box %d %d %d %d", &x, &y, &width, &height) == 4 &&
-               width > 0 && height > 0;
+    // Whether the middle of the window shows one of the share's photos.
+    bool ShowsAPhoto() const {
+        const auto middle = MiddleOfWindow();
+        for (std::size_t i = 0; middle && i < kPhotos.size(); ++i)
+            if (shelltest::Near(*middle, shelltest::kPhotoColours[i], 24))
+                return true;
+        return false;
     }
     void ExpectTheWindowAnswered(const char* while_) {
         ASSERT_TRUE(m_watch);
@@ -117,18 +134,53 @@ protected:
     std::unique_ptr<shelltest::AnswerWatch> m_watch;
 };
 
-TEST_F(ProgramOnASilentShare, TheAlbumAndTheSliderSayTheFolderDoesNotAnswer) {
+TEST_F(ProgramOnASilentShare, TheAlbumAndTheSliderSayInTheirTimeThatTheFolderHasNotAnsweredYet) {
     ASSERT_NO_FATAL_FAILURE(StartWithTheShareSilent());
+    auto asked = std::chrono::steady_clock::now();
     ASSERT_NO_FATAL_FAILURE(OpenAlbumPage());
+    auto up = std::chrono::steady_clock::now();
     WatchTheWindow();
-    EXPECT_TRUE(WaitFor([&] { return Shows("silent"); }, 60s)) << "the album page never said so";
-    EXPECT_FALSE(Shows("loading"));
-    EXPECT_TRUE(shelltest::SaveScreenshot(m_x->Grab(m_x->MainWindow()), "album-folder-silent"));
+    if (ExpectTheFolderNoteInItsTime(asked, up, "album page")) {
+        EXPECT_FALSE(PageShows("loading"));
+        // The page still waits, and shows it.
+        EXPECT_TRUE(PageShows("spinner")) << "the album page's spinner went with its note";
+    }
+    SaveWindow("album-folder-silent");
 
+    asked = std::chrono::steady_clock::now();
     ASSERT_NO_FATAL_FAILURE(OpenSlider());
-    EXPECT_TRUE(WaitFor([&] { return Shows("silent"); }, 60s)) << "the slider never said so";
-    EXPECT_TRUE(shelltest::SaveScreenshot(m_x->Grab(m_x->MainWindow()), "slider-folder-silent"));
+    up = std::chrono::steady_clock::now();
+    (void)ExpectTheFolderNoteInItsTime(asked, up, "slider"); // its failure is the test's
+    SaveWindow("slider-folder-silent");
     ExpectTheWindowAnswered("while the pages waited for the folder");
+}
+
+// The share answers again, failing the looks that waited first (as a soft
+// mount's do when they time out), and serves its photos: the album and the
+// slider opened over it meanwhile list them and show them, and neither says
+// that the folder cannot be found or opened.
+TEST_F(ProgramOnASilentShare, PagesOpenWhenTheShareAnswersAgainShowItsPhotosWithoutAMissingNote) {
+    ASSERT_NO_FATAL_FAILURE(StartWithTheShareSilent(true));
+    ASSERT_NO_FATAL_FAILURE(OpenAlbumPage());
+    ASSERT_NO_FATAL_FAILURE(OpenSlider());
+    ASSERT_TRUE(WaitFor([&] { return Lookers() > 0; }, 60s)) << "the program never looked at the share";
+    WatchTheWindow();
+    ASSERT_TRUE(m_share->AnswerAgain());
+    EXPECT_TRUE(WaitFor([&] { return PageShows("stage") && !PageShows("notice") && ShowsAPhoto(); }, 60s))
+        << "the slider shows no photo: its stage " << (PageShows("stage") ? "shows" : "does not show")
+        << ", its note that the folder cannot be found " << (PageShows("notice") ? "shows" : "does not show");
+    SaveWindow("slider-share-answers-again");
+
+    EXPECT_EQ(Ask("run PreviousView"), "ok 1");
+    ASSERT_TRUE(WaitForView("PhotoAlbum(Folder|")) << m_view;
+    EXPECT_TRUE(WaitFor([&] { return PageShows("tile-0") && PageShows("tile-1"); }, 60s))
+        << "the album did not list its photos";
+    EXPECT_FALSE(PageShows("empty")) << "the album says that its folder cannot be found above its photos";
+    EXPECT_FALSE(PageShows("status"));
+    ExpectTheWindowAnswered("while the share answered again");
+    m_watch.reset(); // the wait for the page's frames below holds the UI thread
+    LetThePagePaint();
+    SaveWindow("album-share-answers-again");
 }
 
 TEST_F(ProgramOnASilentShare, OpeningsOfTheAlbumAddAtMostFourLooksAtItsFolder) {
@@ -174,7 +226,7 @@ TEST_F(ProgramOnASilentShare, AFreshShareWhereTheDeadOneWasListsAtTheNextOpening
     ASSERT_NO_FATAL_FAILURE(StartWithTheShareSilent());
     ASSERT_NO_FATAL_FAILURE(OpenAlbumPage());
     ASSERT_TRUE(WaitFor([&] { return Lookers() > 0; }, 60s)) << "the program never looked at the share";
-    ASSERT_TRUE(WaitFor([&] { return Shows("silent"); }, 60s)) << "the album page never said so";
+    ASSERT_TRUE(WaitFor([&] { return PageShows("silent"); }, 60s)) << "the album page never said so";
     ASSERT_NO_FATAL_FAILURE(GoHome());
 
     const fs::path photos = m_root.Path() / "fresh";
@@ -196,10 +248,10 @@ TEST_F(ProgramOnASilentShare, AFreshShareWhereTheDeadOneWasListsAtTheNextOpening
 
     WatchTheWindow();
     ASSERT_NO_FATAL_FAILURE(OpenAlbumPage());
-    EXPECT_TRUE(WaitFor([&] { return Shows("tile-" + std::to_string(names.size() - 1)); }, 60s))
+    EXPECT_TRUE(WaitFor([&] { return PageShows("tile-" + std::to_string(names.size() - 1)); }, 60s))
         << "the album does not list the fresh share's photos; it "
-        << (Shows("silent") ? "says that the folder does not answer" : "shows no note");
-    EXPECT_FALSE(Shows("silent"));
+        << (PageShows("silent") ? "says that the folder does not answer" : "shows no note");
+    EXPECT_FALSE(PageShows("silent"));
     EXPECT_TRUE(shelltest::SaveScreenshot(m_x->Grab(m_x->MainWindow()), "album-fresh-share"));
     ASSERT_NO_FATAL_FAILURE(OpenSlider());
     EXPECT_TRUE(WaitFor([&] { return Ask("view").find(" showing ") != std::string::npos; }, 60s))

@@ -5,7 +5,10 @@
 // folder's album of twelve photos: while the page lists them and their tiles
 // come, the window answers within a second every time it is asked, and none
 // of the share's reads comes from the UI thread. (On a local disk the
-// slowest answer is some tens of milliseconds.)
+// slowest answer is some tens of milliseconds.) On a share that serves one
+// read at a time, an album whose listing reads every photo's date takes its
+// time: its page says in its time that the folder has not answered yet,
+// still showing that it waits, and the note goes when the photos come.
 
 #include "shell/win/testing/AlbumProgram.h"
 #include "shell/win/testing/AnswerWatch.h"
@@ -33,6 +36,19 @@ constexpr auto kReadTime = 500ms;
 // The longest the window may keep the user waiting.
 constexpr auto kAnswerBound = 1000ms;
 
+// `count` photos of their own colours in `source`, named photo10.jpg, ...
+std::vector<std::string> WritePhotos(const fs::path& source, int count) {
+    fs::create_directories(source);
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        names.push_back("photo" + std::to_string(10 + i) + ".jpg");
+        const shelltest::Rgb colour{(20 * i) % 256, (255 - 20 * i) % 256, (90 * i) % 256};
+        std::ofstream(source / names.back(), std::ios::binary)
+            << shelltest::FlatJpeg(colour, albumtesting::JpegForm::Baseline, 320, 240);
+    }
+    return names;
+}
+
 class ProgramOnASlowShare : public shelltest::AlbumProgram {
 protected:
     ProgramOnASlowShare() : AlbumProgram("glimmerbox-slow-share", "program-slow-share-failure") {}
@@ -47,33 +63,38 @@ protected:
     fs::path Share() const { return m_root.Path() / "share"; }
     std::string Socket() const { return m_root.String() + "/runtime/___glimmerboxWindowClass___"; }
 
+    // `count` small photos of their own colours, served by the share (one
+    // read at a time, with `oneAtATime`) in a folder the user linked while
+    // the link was good (here: an empty folder, which the share then covers).
+    // Skips the test where FUSE cannot be had.
+    void ShareLinkedPhotos(int count, bool oneAtATime) {
+        const fs::path source = m_root.Path() / "source";
+        m_names = WritePhotos(source, count);
+        fs::create_directories(Share());
+        m_account = LinkFolder(Share());
+        ASSERT_FALSE(m_account.empty());
+        shelltest::FuseShare::Options options{m_names, m_root.Path() / "share.log", kReadTime, source};
+        options.oneAtATime = oneAtATime;
+        m_share = std::make_unique<shelltest::FuseShare>(Share(), options);
+        if (!m_share->NoFuse().empty())
+            GTEST_SKIP() << "FUSE cannot be had on this machine (the test needs root and /dev/fuse): "
+                         << m_share->NoFuse();
+        ASSERT_TRUE(m_share->Mounted()) << "the slow share did not mount: " << m_share->Errors();
+    }
+
+    std::vector<std::string> m_names;
+    std::string m_account;
+
     std::unique_ptr<shelltest::FuseShare> m_share;
     std::unique_ptr<shelltest::AnswerWatch> m_watch;
 };
 
 TEST_F(ProgramOnASlowShare, TheWindowAnswersWithinASecondWhileAnAlbumOfTwelvePhotosOpens) {
-    // Twelve small photos of their own colours, served by the share.
-    const fs::path source = m_root.Path() / "source";
-    fs::create_directories(source);
-    std::vector<std::string> names;
-    for (int i = 0; i < kPhotoCount; ++i) {
-        names.push_back("photo" + std::to_string(10 + i) + ".jpg");
-        const shelltest::Rgb colour{20 * i, 255 - 20 * i, (90 * i) % 256};
-        std::ofstream(source / names.back(), std::ios::binary)
-            << shelltest::FlatJpeg(colour, albumtesting::JpegForm::Baseline, 320, 240);
-    }
-    // The user linked the folder while the link was good (here: an empty
-    // folder, which the share then covers).
-    fs::create_directories(Share());
-    const std::string account = LinkFolder(Share());
-    ASSERT_FALSE(account.empty());
-    m_share = std::make_unique<shelltest::FuseShare>(
-        Share(), shelltest::FuseShare::Options{names, m_root.Path() / "share.log", kReadTime, source});
-    if (!m_share->NoFuse().empty())
-        GTEST_SKIP() << "FUSE cannot be had on this machine (the test needs root and /dev/fuse): "
-                     << m_share->NoFuse();
-    ASSERT_TRUE(m_share->Mounted()) << "the slow share did not mount: " << m_share->Errors();
-
+    ASSERT_NO_FATAL_FAILURE(ShareLinkedPhotos(kPhotoCount, false));
+    if (IsSkipped())
+        return;
+    const std::vector<std::string>& names = m_names;
+    const std::string& account = m_account;
     ASSERT_NO_FATAL_FAILURE(StartAtHome());
     const pid_t programId = Pid();
     const auto start = std::chrono::steady_clock::now();
@@ -103,5 +124,67 @@ TEST_F(ProgramOnASlowShare, TheWindowAnswersWithinASecondWhileAnAlbumOfTwelvePho
     EXPECT_EQ(std::count(readers.begin(), readers.end(), std::to_string(programId)), 0)
         << "the UI thread reads the photos itself";
 }
+
+// The album's settings, and whether its listing reads every photo's date
+// under them (grouped by date, or sorted by date) or only lists the folder.
+struct SlowListing {
+    const char* name;
+    int grouping; // glimmerBox.qxPhotoAlbum.autoFilter.kind
+    int sort;     // glimmerBox.qxPhotoAlbum.sort.kind
+    bool readsDates;
+};
+
+void PrintTo(const SlowListing& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class AlbumOnASlowShare : public ProgramOnASlowShare, public ::testing::WithParamInterface<SlowListing> {};
+
+// Twenty photos on a share that serves one read at a time, each half a
+// second after the one before: a listing that reads their dates takes some
+// ten seconds. Meanwhile the album page says in its time that the folder has
+// not answered yet, its spinner still turning, and never that the folder
+// does not answer; the note goes when the photos come. A listing that reads
+// no photo comes at once, without the note.
+TEST_P(AlbumOnASlowShare, ThePageSaysOnlyThatTheFolderHasNotAnsweredYetUntilItLists) {
+    const SlowListing& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(ShareLinkedPhotos(20, true));
+    if (IsSkipped())
+        return;
+    ASSERT_NO_FATAL_FAILURE(StartAtHome());
+    // The user's choices, made at home (no album page on top to reload).
+    EXPECT_EQ(Ask("run SetPhotoAlbumViewAutoFilterKind(" + std::to_string(c.grouping) + ")").rfind("ok ", 0),
+              0u);
+    EXPECT_EQ(Ask("run SetPhotoAlbumViewSortKind(" + std::to_string(c.sort) + ")").rfind("ok ", 0), 0u);
+
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_NO_FATAL_FAILURE(OpenAlbum(m_account));
+    ASSERT_TRUE(WaitFor([&] { return PageShows("status"); }, 60s)) << "the album's page did not come up";
+    const auto up = std::chrono::steady_clock::now();
+    if (c.readsDates) {
+        if (ExpectTheFolderNoteInItsTime(asked, up, "album page")) {
+            EXPECT_FALSE(PageShows("loading"));
+            EXPECT_TRUE(PageShows("spinner")) << "the album page's spinner went with its note";
+            EXPECT_FALSE(PageShows("tile-0"))
+                << "the folder listed before the note came: the test shows nothing";
+        }
+        SaveWindow(std::string("slow-share-not-yet-") + c.name);
+    }
+    EXPECT_TRUE(WaitFor([&] { return PageShows("tile-0"); }, 120s)) << "the album never listed";
+    const auto listed = std::chrono::steady_clock::now();
+    RecordProperty("listed_ms", std::to_string(shelltest::Milliseconds(listed - up)));
+    EXPECT_FALSE(PageShows("status")) << "the note stays beside the photos";
+    if (!c.readsDates) {
+        EXPECT_LT(listed - up, shelltest::kFolderNoteAfter)
+            << "the folder listed late: the test shows nothing";
+    }
+    SaveWindow(std::string("slow-share-listed-") + c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, AlbumOnASlowShare,
+                         ::testing::Values(SlowListing{"GroupedByDay", 1, 0, true},
+                                           SlowListing{"SortedByDate", 0, 2, true},
+                                           SlowListing{"SortedByTitle", 0, 1, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -50,6 +50,56 @@ public:
     std::deque<std::shared_ptr<IQXThread>> held;
 };
 
+// A thread service in front of a real one that holds the threads given to
+// it while it is shut, as workers that wait on a folder that does not answer
+// hold them, until the test lets them go on to the real one: the oldest
+// first, or all at once by opening (after which it holds none). UI thread
+// only, as the thread service's callers; it starts, stops and ends the real
+// one with itself.
+class QXGatedThreadService : public IQXThreadService {
+public:
+    explicit QXGatedThreadService(std::shared_ptr<IQXThreadService> inner) : m_inner(std::move(inner)) {}
+    QXResult Initialize() override { return m_inner->Initialize(); }
+    QXResult Stop() override { return m_inner->Stop(); }
+    QXResult Terminate() override { return m_inner->Terminate(); }
+    QXResult GetName(std::wstring& name) override {
+        name = L"QXGatedThreadService";
+        return QXResult::Ok;
+    }
+    QXResult StartThread(std::shared_ptr<IQXThread> thread, void* argument) override {
+        if (m_open)
+            return m_inner->StartThread(std::move(thread), argument);
+        held.push_back(std::move(thread));
+        return QXResult::Ok;
+    }
+    // Hands the oldest held thread to the real service; false when none is
+    // held.
+    bool LetOneGo() {
+        if (held.empty())
+            return false;
+        auto thread = held.front();
+        held.pop_front();
+        (void)m_inner->StartThread(std::move(thread), nullptr); // a real service starts it
+        return true;
+    }
+    void Open() {
+        m_open = true;
+        while (LetOneGo()) {
+        }
+    }
+    void Shut() { m_open = false; }
+    // Whether the oldest held thread is a `Thread`.
+    template <class Thread> bool Holds() const {
+        return !held.empty() && std::dynamic_pointer_cast<Thread>(held.front()) != nullptr;
+    }
+
+    std::deque<std::shared_ptr<IQXThread>> held;
+
+private:
+    std::shared_ptr<IQXThreadService> m_inner;
+    bool m_open = false;
+};
+
 // One page a scripted data loader gives: how many albums and items (named
 // "<prefix>a<n>" and "<prefix>i<n>"), the next-page token, and whether the
 // download or the parse fails. The download writes `body` to the page file.

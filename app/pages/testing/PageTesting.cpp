@@ -25,6 +25,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <utility>
 
 #ifndef GLIMMERBOX_SCREENSHOT_DIR
@@ -57,6 +58,18 @@ fs::path ShippedResources() {
     if (variable && *variable)
         return variable;
     return fs::path(GLIMMERBOX_SOURCE_DIR) / "resources";
+}
+
+std::wstring ShippedPageText(const char* language, const std::string& page, const std::string& key) {
+    std::ifstream file(ShippedResources() / "locales" / language / "templates/Glimmerbox/views" / page /
+                       "index.json");
+    const std::string json((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string quoted = "\"" + key + "\": \"";
+    const std::size_t at = json.find(quoted);
+    if (at == std::string::npos)
+        return {};
+    const std::size_t from = at + quoted.size();
+    return ToWide(json.substr(from, json.find('"', from) - from));
 }
 
 ResourceFolder::ResourceFolder() {

@@ -31,6 +31,11 @@ namespace pagetest {
 // The shipped resource folder: $GLIMMERBOX_RESOURCES, else the source tree's.
 std::filesystem::path ShippedResources();
 
+// The shipped text of `key` in the locale file of the application's page
+// `page` (its folder below Glimmerbox/views) in `language`; empty when there
+// is none.
+std::wstring ShippedPageText(const char* language, const std::string& page, const std::string& key);
+
 // A resource folder for one test: copies of the shipped templates, settings,
 // themes and locales; the test may change the themes and locales
 // (WriteTheme, WriteLocale).

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <set>
@@ -174,6 +175,42 @@ AlbumProgram::ThreadsWatched AlbumProgram::WatchThreads(const std::map<std::stri
         if (!stayed.count(id))
             watched.gone.push_back(id + " " + name);
     return watched;
+}
+
+void AlbumProgram::SaveWindow(const std::string& name) const {
+    EXPECT_TRUE(SaveScreenshot(m_x->Grab(m_x->MainWindow()), name));
+}
+
+void AlbumProgram::LetThePagePaint() const {
+    // No mark is on: the request only waits for the page's next frames.
+    EXPECT_EQ(Ask("mark off"), "mark 1");
+}
+
+bool AlbumProgram::PageShows(const std::string& id) const {
+    int x = 0, y = 0, width = 0, height = 0;
+    return std::sscanf(Ask("box " + id).c_str(), "box %d %d %d %d", &x, &y, &width, &height) == 4 &&
+           width > 0 && height > 0;
+}
+
+bool AlbumProgram::ExpectTheFolderNoteInItsTime(std::chrono::steady_clock::time_point asked,
+                                                std::chrono::steady_clock::time_point up, const char* page) {
+    using namespace std::chrono_literals;
+    // Looked for well past its time, so a late note says how late it was.
+    const auto lookUntil = up + kFolderNoteAfter + kFolderNoteLateness + 30s;
+    while (!PageShows("silent")) {
+        if (std::chrono::steady_clock::now() > lookUntil) {
+            ADD_FAILURE() << "the " << page << " never said that its folder has not answered yet";
+            return false;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    const auto seen = std::chrono::steady_clock::now();
+    // A timer never fires early; the slack is the clocks' granularity.
+    EXPECT_GE(seen - asked, kFolderNoteAfter - 100ms)
+        << "the " << page << " said so " << Milliseconds(seen - asked) << " ms after it was asked for";
+    EXPECT_LE(seen - up, kFolderNoteAfter + kFolderNoteLateness)
+        << "the " << page << " said so " << Milliseconds(seen - up) << " ms after it came up";
+    return true;
 }
 
 } // namespace shelltest

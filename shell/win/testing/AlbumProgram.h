@@ -20,6 +20,12 @@ namespace shelltest {
 
 long long Milliseconds(std::chrono::steady_clock::duration span);
 
+// What the pages of a folder's album promise: one whose folder has listed
+// nothing four seconds after the page came up says that the folder has not
+// answered yet. On a loaded machine the note may come this much later.
+inline constexpr std::chrono::seconds kFolderNoteAfter{4};
+inline constexpr std::chrono::seconds kFolderNoteLateness{3};
+
 // A JPEG of `width` x `height` pixels of one colour.
 std::string FlatJpeg(const Rgb& colour, albumtesting::JpegForm form = albumtesting::JpegForm::Baseline,
                      int width = 800, int height = 600);
@@ -68,6 +74,21 @@ protected:
     std::filesystem::path TileFileOf(const std::string& account, const std::string& name) const;
     // What the middle of the program's window shows, if there is a window.
     std::optional<Rgb> MiddleOfWindow() const;
+    // Writes what the window shows to `name`.png in the screenshot folder.
+    void SaveWindow(const std::string& name) const;
+    // Waits until the active page has painted what it holds: a page shown
+    // again shows what it painted before it was hidden until it paints anew.
+    // (The UI thread waits for the page's frames meanwhile.)
+    void LetThePagePaint() const;
+    // Whether the active page shows its element `id`.
+    bool PageShows(const std::string& id) const;
+    // Waits for the active page's note that its folder has not answered yet
+    // (its element "silent") and adds a failure unless it came in its time:
+    // no sooner than kFolderNoteAfter after `asked` (when the page was asked
+    // for), and at most kFolderNoteLateness later than that counted from
+    // `up` (when the page was seen up). False when it never came.
+    bool ExpectTheFolderNoteInItsTime(std::chrono::steady_clock::time_point asked,
+                                      std::chrono::steady_clock::time_point up, const char* page);
 
     // Shows a page other than the home page and goes home again: the web
     // engine starts the threads it keeps for more than one page.

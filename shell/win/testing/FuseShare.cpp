@@ -73,6 +73,8 @@ FuseShare::FuseShare(const fs::path& folder, Options options)
     if (m_options.answerAfter.count() > 0)
         arguments = {"--answer-after", std::to_string(m_options.answerAfter.count()),
                      m_options.source.string()};
+    if (m_options.answerAfter.count() > 0 && m_options.oneAtATime)
+        arguments.push_back("--one-at-a-time");
     if (m_options.canGoSilent)
         arguments.push_back("--can-go-silent");
     arguments.insert(arguments.end(), {folder.string(), m_options.log.string()});

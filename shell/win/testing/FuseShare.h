@@ -37,6 +37,9 @@ public:
         // The share may stop answering altogether (GoSilent): the kernel
         // then keeps none of its names and sizes.
         bool canGoSilent = false;
+        // A slow share that serves one read at a time: each is answered
+        // `answerAfter` after the one before it was.
+        bool oneAtATime = false;
     };
     FuseShare(const std::filesystem::path& folder, Options options);
     ~FuseShare();

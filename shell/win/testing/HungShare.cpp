@@ -5,13 +5,16 @@
 // read of a file's bytes never answers. A test mounts it (FUSE, as root)
 // where a linked folder of the program is.
 //
-//   glimmerbox_hung_share [--answer-after <ms> <folder>] [--can-go-silent] <mount point> <event log>
-//                         <file name>...
+//   glimmerbox_hung_share [--answer-after <ms> <folder> [--one-at-a-time]] [--can-go-silent] <mount point>
+//                         <event log> <file name>...
 //
 // With --answer-after the share is slow instead of gone, as one behind a
 // poor link: the files are those of the same names in <folder>, with their
-// sizes and bytes, and every read is answered <ms> milliseconds after it
-// came (reads that come together wait together, as on a network).
+// sizes, times and bytes, and every read is answered <ms> milliseconds after it
+// came (reads that come together wait together, as on a network). With
+// --one-at-a-time as well, the share serves one read at a time, as a server
+// that takes its reads in turn: each is answered <ms> milliseconds after the
+// one before it was, so reads that come together wait one after another.
 //
 // As the kernel's network file systems do in a hard mount (their waits are
 // killable), a reader that is being killed is let go: a read whose thread
@@ -44,6 +47,7 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -76,10 +80,12 @@ std::string g_log;
 std::mutex g_mutex;
 
 // A slow share's files (descriptors of the files it serves, and their
-// sizes) and how long each read waits; none for a hung share.
+// sizes and times) and how long each read waits; none for a hung share.
 std::vector<int> g_sources;
 std::vector<off_t> g_sizes;
+std::vector<struct stat> g_sourceStatus;
 std::chrono::milliseconds g_answerAfter{0};
+bool g_oneAtATime = false;
 
 struct Waiting {
     fuse_req_t request;
@@ -95,6 +101,8 @@ struct Delayed {
     int error;
 };
 std::vector<Delayed> g_delayed; // under g_mutex
+// When the read queued last is due (one at a time: the next is due after it).
+std::chrono::steady_clock::time_point g_lastDue; // under g_mutex
 std::condition_variable g_delayedChanged;
 bool g_answering = true; // under g_mutex
 
@@ -135,6 +143,12 @@ void Attributes(fuse_ino_t inode, struct stat& attributes) {
         attributes.st_nlink = 2;
     } else {
         const off_t size = g_sizes.empty() ? kHungSize : g_sizes[inode - kFirstFile];
+        if (!g_sourceStatus.empty()) {
+            const struct stat& source = g_sourceStatus[inode - kFirstFile];
+            attributes.st_atim = source.st_atim;
+            attributes.st_mtim = source.st_mtim;
+            attributes.st_ctim = source.st_ctim;
+        }
         attributes.st_mode = S_IFREG | 0644;
         attributes.st_nlink = 1;
         attributes.st_size = size;
@@ -226,13 +240,17 @@ void Open(fuse_req_t request, fuse_ino_t inode, fuse_file_info* info) {
 
 // A slow share's read: its bytes are read now and given when it is due.
 void Delay(fuse_req_t request, fuse_ino_t inode, size_t size, off_t offset) {
-    Delayed read{request, std::chrono::steady_clock::now() + g_answerAfter, {}, 0};
+    const auto now = std::chrono::steady_clock::now();
+    Delayed read{request, now + g_answerAfter, {}, 0};
     read.bytes.resize(size);
     const ssize_t got = pread(g_sources[inode - kFirstFile], read.bytes.data(), size, offset);
     if (got < 0)
         read.error = errno;
     read.bytes.resize(got < 0 ? 0 : std::size_t(got));
     std::lock_guard lock(g_mutex);
+    if (g_oneAtATime)
+        read.due = std::max(now, g_lastDue) + g_answerAfter;
+    g_lastDue = read.due;
     g_delayed.push_back(std::move(read));
     g_delayedChanged.notify_all();
 }
@@ -376,6 +394,7 @@ bool OpenSources(const std::string& folder) {
         }
         g_sources.push_back(file);
         g_sizes.push_back(attributes.st_size);
+        g_sourceStatus.push_back(attributes);
     }
     return true;
 }
@@ -387,6 +406,11 @@ int main(int argc, char** argv) {
         sources = argv[3];
         argv += 3;
         argc -= 3;
+        if (argc > 1 && std::strcmp(argv[1], "--one-at-a-time") == 0) {
+            g_oneAtATime = true;
+            ++argv;
+            --argc;
+        }
     }
     if (argc > 1 && std::strcmp(argv[1], "--can-go-silent") == 0) {
         g_cacheFor = 0;
@@ -396,8 +420,8 @@ int main(int argc, char** argv) {
     if (argc < 4) {
         std::fprintf(
             stderr,
-            "usage: glimmerbox_hung_share [--answer-after <ms> <folder>] [--can-go-silent] <mount point> "
-            "<event log> <file name>...\n");
+            "usage: glimmerbox_hung_share [--answer-after <ms> <folder> [--one-at-a-time]] [--can-go-silent] "
+            "<mount point> <event log> <file name>...\n");
         return 2;
     }
     // Ends with the test that started it, whatever ends the test.

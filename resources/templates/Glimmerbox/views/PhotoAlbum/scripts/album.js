@@ -67,6 +67,16 @@
         }
     }
 
+    /* The folder has listed tiles: a note that it could not be found or
+       opened (a share that failed the first look and answered right after)
+       no longer holds. */
+    function folderListed() {
+        var note = byId('empty');
+        if (note && note.classList.contains('folder-missing')) {
+            note.hidden = true;
+        }
+    }
+
     /* The order of the groups: the folders (albums) first, as the program
        hands them over before the photos; then the date groups, whose keys
        sort as digits, earliest first or latest first. The group without a
@@ -398,6 +408,7 @@
             }
             if (grid.querySelector('.album-tile')) {
                 loaded();
+                folderListed();
             }
         },
 
@@ -433,6 +444,8 @@
             loaded();
             if (!grid.querySelector('.album-tile')) {
                 byId('empty').hidden = false;
+            } else {
+                folderListed();
             }
         },
 
@@ -451,14 +464,14 @@
         },
 
         /* The album's folder has listed nothing for a while (a share that
-           stopped answering): the loading note says so instead, until the
-           first photos come and the note goes. */
+           stopped answering, or one that answers slowly): the loading note
+           says that it has not answered yet instead, beside the spinner, as
+           the page still waits; the note goes when the first photos come. */
         showFolderSilent: function () {
             var status = byId('status');
             if (!status || status.hidden) {
                 return;
             }
-            status.classList.add('folder-silent');
             byId('loading').hidden = true;
             byId('silent').hidden = false;
         },

@@ -131,6 +131,9 @@
         for (var i = 0; i < n; i++) {
             items.push(null);
         }
+        if (n > 0) {
+            folderListed();
+        }
         updateTexts();
     };
 
@@ -197,15 +200,24 @@
         }
     };
     /* The album's folder has not given the photo for a while (a share that
-       stopped answering): a note says so until the slider starts. */
+       stopped answering, or one that answers slowly): a note says that it
+       has not answered yet, until the slider starts. */
     window.showFolderSilent = function () {
         $("silent").hidden = started || document.body.classList.contains("folder-missing");
     };
+    /* The folder cannot be found or opened: its note in place of the
+       photos, until the folder lists photos after all (a share that failed
+       the look and answered right after); the program then lists it anew,
+       so photos that come are the folder's own. */
     window.showFolderMissing = function () {
         $("silent").hidden = true;
         document.body.classList.add("folder-missing");
         $("notice").hidden = false;
     };
+    function folderListed() {
+        document.body.classList.remove("folder-missing");
+        $("notice").hidden = true;
+    }
 
     window.showCaption = function (show) {
         captionWanted = show === true;
