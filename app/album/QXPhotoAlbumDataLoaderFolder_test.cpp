@@ -8,9 +8,6 @@
 #include "app/album/testing/QXExifFileBuilder.h"
 #include "app/album/testing/QXTestPhotoAccount.h"
 #include "framework/core/QXDateTime.h"
-#include "framework/core/QXEventService.h"
-#include "framework/core/QXXMLPreferenceService.h"
-#include "framework/core/testing/QXTestApplicationService.h"
 
 #include <filesystem>
 #include <fstream>
@@ -306,14 +303,8 @@ TEST_F(QXFolderLoaderTest, FileObjectsTakeWhatTheyKnowFromTheirPath) {
 // date is its EXIF date taken: the files' last-write times run the other
 // way, so a sort by them (or none) gives another order.
 TEST_F(QXFolderLoaderTest, PhotosFollowTheAlbumSortByTheirExifDates) {
-    auto& manager = GetServiceManager();
-    ASSERT_EQ(manager.RegisterService<IQXApplicationService>(
-                  std::make_shared<QXTestApplicationService>(L"Glimmerbox")),
-              QXResult::Ok);
-    ASSERT_EQ(manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>()), QXResult::Ok);
-    auto preferences = std::make_shared<QXXMLPreferenceService>();
-    ASSERT_EQ(preferences->Initialize(), QXResult::Ok);
-    ASSERT_EQ(manager.RegisterService<IQXPreferenceService>(preferences), QXResult::Ok);
+    ASSERT_NO_FATAL_FAILURE(RegisterPreferenceService());
+    const auto& preferences = m_preferences;
 
     struct Picture {
         const char* name;

@@ -16,10 +16,7 @@
 #include "app/album/testing/QXAlbumTestServices.h"
 #include "app/album/testing/QXExifFileBuilder.h"
 #include "app/album/testing/QXTestPhotoAccount.h"
-#include "framework/core/QXEventService.h"
 #include "framework/core/QXUiThread.h"
-#include "framework/core/QXXMLPreferenceService.h"
-#include "framework/core/testing/QXTestApplicationService.h"
 #include "shell/win/testing/FuseShare.h"
 
 #include <gtest/gtest.h>
@@ -50,13 +47,7 @@ protected:
     void SetUp() override {
         SetUiThreadToCurrent();
         RegisterAlbumServices(nullptr);
-        auto& manager = GetServiceManager();
-        ASSERT_EQ(manager.RegisterService<IQXApplicationService>(
-                      std::make_shared<QXTestApplicationService>(L"Glimmerbox")),
-                  QXResult::Ok);
-        ASSERT_EQ(manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>()), QXResult::Ok);
-        ASSERT_EQ(m_preferences->Initialize(), QXResult::Ok);
-        ASSERT_EQ(manager.RegisterService<IQXPreferenceService>(m_preferences), QXResult::Ok);
+        RegisterPreferenceService();
     }
     void TearDown() override {
         m_share.reset();
@@ -66,7 +57,6 @@ protected:
 
     fs::path Share() const { return fs::path(m_folder.Root()) / "share"; }
 
-    std::shared_ptr<QXXMLPreferenceService> m_preferences = std::make_shared<QXXMLPreferenceService>();
     std::unique_ptr<shelltest::FuseShare> m_share;
 };
 
