@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -82,15 +81,6 @@ protected:
         ASSERT_TRUE(WaitForView("PhotoSlider(Folder)")) << m_view;
         ASSERT_TRUE(WaitFor([&] { return Shows("stage"); }, 60s)) << "the slider's page did not come up";
     }
-    // The threads the program has now.
-    std::size_t Threads() const {
-        std::size_t count = 0;
-        std::error_code error;
-        for (fs::directory_iterator it("/proc/" + std::to_string(Pid()) + "/task", error), end;
-             !error && it != end; it.increment(error))
-            ++count;
-        return count;
-    }
     // The threads that wait in a look at the share.
     std::size_t Lookers() const {
         std::vector<std::string> threads;
@@ -99,12 +89,6 @@ protected:
                 std::find(threads.begin(), threads.end(), line) == threads.end())
                 threads.push_back(line);
         return threads.size();
-    }
-    // Whether the active page shows the element `id`.
-    bool Shows(const std::string& id) const {
-        int x = 0, y = 0, width = 0, height = 0;
-        return std::sscanf(Ask("box " + id).c_str(), "box %d %d %d %d", &x, &y, &width, &height) == 4 &&
-               width > 0 && height > 0;
     }
     void ExpectTheWindowAnswered(const char* while_) {
         ASSERT_TRUE(m_watch);
@@ -145,14 +129,7 @@ TEST_F(ProgramOnASilentShare, OpeningsOfTheAlbumWaitForTheOneLookAtItsFolder) {
         ASSERT_NO_FATAL_FAILURE(OpenSlider());
         ASSERT_NO_FATAL_FAILURE(GoHome());
     }
-    // Watched for a while: threads that are started wait in the share
-    // without end, so whatever count is reached stays.
-    std::size_t most = Threads();
-    const auto until = std::chrono::steady_clock::now() + 5s;
-    while (std::chrono::steady_clock::now() < until) {
-        most = std::max(most, Threads());
-        std::this_thread::sleep_for(50ms);
-    }
+    const std::size_t most = MostThreadsOver(5s);
     RecordProperty("threads_added", std::to_string(most - before));
     EXPECT_LE(most, before + 2) << kOpenings << " openings of the album added " << most - before
                                 << " threads; " << Lookers() << " threads wait in a look at the share";

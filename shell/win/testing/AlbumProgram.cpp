@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <set>
@@ -135,6 +136,31 @@ std::optional<Rgb> AlbumProgram::MiddleOfWindow() const {
     if (!window || !XGetWindowAttributes(m_x->Connection(), window, &size))
         return std::nullopt;
     return m_x->Pixel(window, size.width / 2, size.height / 2);
+}
+
+std::size_t AlbumProgram::Threads() const {
+    std::size_t count = 0;
+    std::error_code error;
+    for (fs::directory_iterator it("/proc/" + std::to_string(Pid()) + "/task", error), end;
+         !error && it != end; it.increment(error))
+        ++count;
+    return count;
+}
+
+std::size_t AlbumProgram::MostThreadsOver(std::chrono::seconds span) const {
+    std::size_t most = Threads();
+    const auto until = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < until) {
+        most = std::max(most, Threads());
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return most;
+}
+
+bool AlbumProgram::Shows(const std::string& id) const {
+    int x = 0, y = 0, width = 0, height = 0;
+    return std::sscanf(Ask("box " + id).c_str(), "box %d %d %d %d", &x, &y, &width, &height) == 4 &&
+           width > 0 && height > 0;
 }
 
 } // namespace shelltest

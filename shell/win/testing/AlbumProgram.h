@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -67,6 +68,14 @@ protected:
     std::filesystem::path TileFileOf(const std::string& account, const std::string& name) const;
     // What the middle of the program's window shows, if there is a window.
     std::optional<Rgb> MiddleOfWindow() const;
+    // The threads the program has now (/proc/<pid>/task).
+    std::size_t Threads() const;
+    // The most threads it has while `span` passes: a thread that waits in a
+    // read of a share that never answers waits without end, so whatever
+    // count is reached stays.
+    std::size_t MostThreadsOver(std::chrono::seconds span) const;
+    // Whether the active page shows the element `id`.
+    bool Shows(const std::string& id) const;
 
     platform::testing::PrivateDBus m_bus;
     std::unique_ptr<PrivateXServer> m_x;
