@@ -1,7 +1,9 @@
+#include "app/album/LQXExif.h"
 #include "app/album/QXPhotoAlbumDataLoaderFolder.h"
 #include "app/album/QXPhotoAlbumFile.h"
 #include "app/album/QXPhotoAlbumLoader.h"
 #include "app/album/QXPhotoItemFile.h"
+#include "app/album/QXPictureFacts.h"
 #include "app/album/testing/QXAlbumLoaderFakes.h"
 #include "app/album/testing/QXAlbumTestFiles.h"
 #include "app/album/testing/QXAlbumTestServices.h"
@@ -9,9 +11,12 @@
 #include "app/album/testing/QXTestPhotoAccount.h"
 #include "framework/core/QXDateTime.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -400,3 +405,76 @@ TEST_F(QXFolderLoaderTest, LocalJpegThumbnailsComeFromTheFastWriter) {
 }
 
 } // namespace
+
+namespace {
+
+// What the whole process has read from files so far (every thread's reads,
+// those of threads that have ended too).
+std::uintmax_t ProcessBytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uintmax_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return 0;
+}
+
+} // namespace
+
+// Where the page groups by day, a listing learns each photo's EXIF date; the
+// next listing of photos whose files stayed as they were reads none of them
+// (the picture facts keep the dates), and a photo written over since is read
+// again.
+TEST_F(QXFolderLoaderTest, APhotosDateIsReadOnceWhileItsFileStaysAsItIs) {
+    ASSERT_NO_FATAL_FAILURE(RegisterPreferenceService());
+    ASSERT_EQ(m_preferences->SetInteger(L"glimmerBox.qxPhotoAlbum.autoFilter.kind", 1), QXResult::Ok);
+    const std::string folder = m_root + "/dated";
+    fs::create_directories(folder);
+    const auto write = [&](int i, const char* date) {
+        QXExifFileBuilder builder(false);
+        builder.exif = {QXExifFileBuilder::Ascii(0x9003, date)};
+        return albumtesting::WriteBytes(folder + "/p" + std::to_string(i) + ".jpg", builder.File());
+    };
+    for (int i = 0; i < 12; ++i)
+        ASSERT_TRUE(write(i, "2016:05:03 10:20:30"));
+    const auto list = [&](std::map<std::wstring, QXDateTime>& dates) {
+        QXPhotoAlbumDataLoaderFolder loader;
+        QXPhotoAlbumList albums;
+        QXPhotoItemList items;
+        std::wstring token;
+        bool done = false;
+        EXPECT_EQ(loader.ParsePage(LQXPath(), L"/dated", m_account, albums, items, token, done),
+                  QXResult::Ok);
+        for (const auto& item : items) {
+            std::wstring title;
+            EXPECT_EQ(item->GetTitle(title), QXResult::Ok);
+            EXPECT_EQ(item->GetTakenTime(dates[title]), QXResult::Ok) << ToUTF8(title);
+        }
+    };
+    // The camera's clock read in the machine's zone.
+    QXDateTime taken, later;
+    ASSERT_TRUE(ExifLocalTimeToUtc(At("2016-05-03 10:20:30"), "", taken));
+    ASSERT_TRUE(ExifLocalTimeToUtc(At("2017-06-04 11:00:00"), "", later));
+    ForgetPictureFacts();
+    std::map<std::wstring, QXDateTime> first, second, third;
+    const std::uintmax_t start = ProcessBytesRead();
+    const std::uintmax_t asked = ProcessBytesRead() - start; // what asking reads itself
+    list(first);
+    const std::uintmax_t firstRead = ProcessBytesRead() - start - asked;
+    list(second);
+    const std::uintmax_t secondRead = ProcessBytesRead() - start - asked - firstRead;
+    EXPECT_EQ(first.size(), 12u);
+    for (const auto& [title, time] : first) {
+        EXPECT_EQ(time, taken) << ToUTF8(title);
+        EXPECT_EQ(second[title], taken) << ToUTF8(title);
+    }
+    const std::uintmax_t photoBytes = fs::file_size(folder + "/p0.jpg");
+    EXPECT_GE(firstRead, asked + 12 * photoBytes) << "each photo's EXIF data read";
+    EXPECT_LT(secondRead, asked + photoBytes) << "a photo read again";
+
+    ASSERT_TRUE(write(3, "2017:06:04 11:00:00"));
+    list(third);
+    EXPECT_EQ(third[L"p3.jpg"], later) << "the photo written over is read again";
+    EXPECT_EQ(third[L"p4.jpg"], taken);
+}

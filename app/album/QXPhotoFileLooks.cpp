@@ -248,11 +248,10 @@ std::size_t Withdraw(Readers& readers, QXPhotoLookAsks& asks) {
         if (look->answered)
             continue;
         ++unanswered;
-        auto& waiting = look->waiting;
-        if (auto it = std::find_if(waiting.begin(), waiting.end(),
-                                   [&](const auto& other) { return other.get() == &asks; });
-            it != waiting.end())
-            waiting.erase(it);
+        auto& waiting = look->waiting; // the same file may have been asked twice
+        waiting.erase(std::remove_if(waiting.begin(), waiting.end(),
+                                     [&](const auto& other) { return other.get() == &asks; }),
+                      waiting.end());
         if (look->reading || !waiting.empty())
             continue;
         auto& queue = readers.fileSystems[look->device].queue;

@@ -25,10 +25,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -95,23 +97,41 @@ protected:
         (void)m_account->SetData(L"RootFolder", ToWide(Share().string())); // always Ok
     }
     // Lists the share's folder on a worker, as the album's loader does, with
-    // the sort and grouping given; how long it took.
+    // the sort and grouping given; how long it took. A listing that has not
+    // returned after a minute fails the test and is left to the share's
+    // end, which answers its reads.
     std::chrono::steady_clock::duration List(int sort, int order, int grouping, QXPhotoItemList& items) {
         EXPECT_EQ(m_preferences->SetInteger(L"glimmerBox.qxPhotoAlbum.sort.kind", sort), QXResult::Ok);
         EXPECT_EQ(m_preferences->SetInteger(L"glimmerBox.qxPhotoAlbum.sort.order", order), QXResult::Ok);
         EXPECT_EQ(m_preferences->SetInteger(L"glimmerBox.qxPhotoAlbum.autoFilter.kind", grouping),
                   QXResult::Ok);
-        QXResult listed = QXResult::Failed;
+        struct Listing {
+            std::mutex lock;
+            std::condition_variable ended;
+            bool done = false;
+            QXResult result = QXResult::Failed;
+            QXPhotoItemList items;
+        };
+        auto listing = std::make_shared<Listing>();
         const auto start = std::chrono::steady_clock::now();
-        std::thread worker([&] {
+        std::thread([listing, account = m_account] {
             QXPhotoAlbumDataLoaderFolder loader;
             QXPhotoAlbumList albums;
+            QXPhotoItemList items;
             std::wstring token;
             bool done = false;
-            listed = loader.ParsePage(LQXPath(), L"", m_account, albums, items, token, done);
-        });
-        worker.join();
-        EXPECT_EQ(listed, QXResult::Ok);
+            const QXResult result = loader.ParsePage(LQXPath(), L"", account, albums, items, token, done);
+            std::lock_guard lock(listing->lock);
+            listing->result = result;
+            listing->items = std::move(items);
+            listing->done = true;
+            listing->ended.notify_all();
+        }).detach();
+        std::unique_lock lock(listing->lock);
+        EXPECT_TRUE(listing->ended.wait_for(lock, 60s, [&] { return listing->done; }))
+            << "the listing did not return within a minute";
+        EXPECT_EQ(listing->result, QXResult::Ok);
+        items = listing->items;
         return std::chrono::steady_clock::now() - start;
     }
 
