@@ -9,6 +9,7 @@
 #include "app/album/testing/QXAlbumTestServices.h"
 #include "app/album/testing/QXExifFileBuilder.h"
 #include "app/album/testing/QXTestPhotoAccount.h"
+#include "app/album/testing/QXThreadReads.h"
 #include "framework/core/QXDateTime.h"
 
 #include <cstdint>
@@ -71,6 +72,17 @@ protected:
         while (m_threads->RunNext()) {
         }
         QXAlbumServicesTest::TearDown();
+    }
+
+    // The folder's photos as its listing gives them.
+    QXPhotoItemList ListPhotos(const std::wstring& albumId) {
+        QXPhotoAlbumDataLoaderFolder loader;
+        QXPhotoAlbumList albums;
+        QXPhotoItemList items;
+        std::wstring token;
+        bool done = false;
+        EXPECT_EQ(loader.ParsePage(LQXPath(), albumId, m_account, albums, items, token, done), QXResult::Ok);
+        return items;
     }
 
     QXResult Scan(const std::wstring& albumId, Names& albums, Names& items) {
@@ -351,13 +363,7 @@ TEST_F(QXFolderLoaderTest, PhotosFollowTheAlbumSortByTheirExifDates) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", order " << c.order);
         ASSERT_EQ(preferences->SetInteger(L"glimmerBox.qxPhotoAlbum.sort.kind", c.kind), QXResult::Ok);
         ASSERT_EQ(preferences->SetInteger(L"glimmerBox.qxPhotoAlbum.sort.order", c.order), QXResult::Ok);
-        QXPhotoAlbumDataLoaderFolder loader;
-        QXPhotoAlbumList albums;
-        QXPhotoItemList items;
-        std::wstring token;
-        bool done = false;
-        ASSERT_EQ(loader.ParsePage(LQXPath(), L"/dated", m_account, albums, items, token, done),
-                  QXResult::Ok);
+        const QXPhotoItemList items = ListPhotos(L"/dated");
         std::vector<std::wstring> names;
         for (const auto& item : items) {
             EXPECT_EQ(item->GetTitle(names.emplace_back()), QXResult::Ok);
@@ -406,22 +412,6 @@ TEST_F(QXFolderLoaderTest, LocalJpegThumbnailsComeFromTheFastWriter) {
 
 } // namespace
 
-namespace {
-
-// What the whole process has read from files so far (every thread's reads,
-// those of threads that have ended too).
-std::uintmax_t ProcessBytesRead() {
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    std::uintmax_t value = 0;
-    while (io >> key >> value)
-        if (key == "rchar:")
-            return value;
-    return 0;
-}
-
-} // namespace
-
 // Where the page groups by day, a listing learns each photo's EXIF date; the
 // next listing of photos whose files stayed as they were reads none of them
 // (the picture facts keep the dates), and a photo written over since is read
@@ -439,14 +429,7 @@ TEST_F(QXFolderLoaderTest, APhotosDateIsReadOnceWhileItsFileStaysAsItIs) {
     for (int i = 0; i < 12; ++i)
         ASSERT_TRUE(write(i, "2016:05:03 10:20:30"));
     const auto list = [&](std::map<std::wstring, QXDateTime>& dates) {
-        QXPhotoAlbumDataLoaderFolder loader;
-        QXPhotoAlbumList albums;
-        QXPhotoItemList items;
-        std::wstring token;
-        bool done = false;
-        EXPECT_EQ(loader.ParsePage(LQXPath(), L"/dated", m_account, albums, items, token, done),
-                  QXResult::Ok);
-        for (const auto& item : items) {
+        for (const auto& item : ListPhotos(L"/dated")) {
             std::wstring title;
             EXPECT_EQ(item->GetTitle(title), QXResult::Ok);
             EXPECT_EQ(item->GetTakenTime(dates[title]), QXResult::Ok) << ToUTF8(title);
@@ -458,12 +441,12 @@ TEST_F(QXFolderLoaderTest, APhotosDateIsReadOnceWhileItsFileStaysAsItIs) {
     ASSERT_TRUE(ExifLocalTimeToUtc(At("2017-06-04 11:00:00"), "", later));
     ForgetPictureFacts();
     std::map<std::wstring, QXDateTime> first, second, third;
-    const std::uintmax_t start = ProcessBytesRead();
-    const std::uintmax_t asked = ProcessBytesRead() - start; // what asking reads itself
+    const std::uintmax_t start = albumtesting::ProcessBytesRead();
+    const std::uintmax_t asked = albumtesting::ProcessBytesRead() - start; // what asking reads itself
     list(first);
-    const std::uintmax_t firstRead = ProcessBytesRead() - start - asked;
+    const std::uintmax_t firstRead = albumtesting::ProcessBytesRead() - start - asked;
     list(second);
-    const std::uintmax_t secondRead = ProcessBytesRead() - start - asked - firstRead;
+    const std::uintmax_t secondRead = albumtesting::ProcessBytesRead() - start - asked - firstRead;
     EXPECT_EQ(first.size(), 12u);
     for (const auto& [title, time] : first) {
         EXPECT_EQ(time, taken) << ToUTF8(title);
