@@ -2,14 +2,16 @@
 
 #include "framework/core/QXUtf.h"
 
-#include <boost/date_time/posix_time/conversion.hpp>
-
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <mutex>
 
 namespace {
+
+constexpr std::int64_t kSecondsADay = 24 * 60 * 60;
 
 const ExifIfdTable* FindTable(const ExifTables& tables, int kind) {
     auto found =
@@ -51,6 +53,62 @@ bool IsExifDateForm(const std::string& text) {
     return true;
 }
 
+// The machine's zone is read once, by the first conversion, while any
+// other waits: localtime_r reads it only when nothing has yet. (mktime reads
+// it again at every call, freeing and copying the zone's name as it goes,
+// which readers side by side must not do.)
+void ReadMachineZoneOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const std::time_t now = std::time(nullptr);
+        std::tm parts{};
+        (void)localtime_r(&now, &parts); // a zone that cannot be read fails each conversion
+    });
+}
+
+// The machine zone's offset from UTC, in seconds, at the instant `seconds`,
+// and whether the zone calls it summer time.
+bool ZoneOffsetAt(std::int64_t seconds, long& offset, bool& summer) {
+    const auto instant = static_cast<std::time_t>(seconds);
+    std::tm parts{};
+    if (localtime_r(&instant, &parts) == nullptr)
+        return false;
+    offset = parts.tm_gmtoff;
+    summer = parts.tm_isdst > 0;
+    return true;
+}
+
+// The instant (seconds since 1970, UTC) at which the machine's clocks showed
+// `wall` (the same count of a wall-clock time). The offsets in force a day
+// before and a day after it are those on either side of any change of the
+// clocks near it: the instant is `wall` less the one of them in force then.
+// A time the clocks showed twice (they went back) is taken the first time.
+// One they never showed (they went forward) is taken as mktime takes it:
+// less either offset, whichever gives an instant of the zone's summer time
+// (the offset from before the change, in most zones). mktime takes a time
+// shown twice by the offset of whatever it converted before.
+bool MachineWallTimeToUtc(std::int64_t wall, std::int64_t& utc) {
+    ReadMachineZoneOnce();
+    long before = 0, after = 0;
+    bool summer = false;
+    if (!ZoneOffsetAt(wall - kSecondsADay, before, summer) ||
+        !ZoneOffsetAt(wall + kSecondsADay, after, summer))
+        return false;
+    long found = 0;
+    bool earlySummer = false, lateSummer = false;
+    const bool earlyKnown = ZoneOffsetAt(wall - before, found, earlySummer);
+    const bool early = earlyKnown && found == before;
+    const bool lateKnown = ZoneOffsetAt(wall - after, found, lateSummer);
+    const bool late = lateKnown && found == after && after != before;
+    if (early && late)
+        utc = std::min(wall - before, wall - after);
+    else if (early || late)
+        utc = wall - (early ? before : after);
+    else
+        utc = wall - (lateSummer && !earlySummer ? after : before);
+    return true;
+}
+
 } // namespace
 
 bool ExifLocalTimeToUtc(const QXDateTime& local, const std::string& offset, QXDateTime& out) {
@@ -62,13 +120,10 @@ bool ExifLocalTimeToUtc(const QXDateTime& local, const std::string& offset, QXDa
         return true;
     }
     // The machine's zone, with its summer time at that date.
-    std::tm parts = boost::posix_time::to_tm(local);
-    parts.tm_isdst = -1;
-    std::time_t seconds = std::mktime(&parts);
-    if (seconds == static_cast<std::time_t>(-1))
-        return false;
+    const std::int64_t wall = (local - QXDateTime(QXDate(1970, 1, 1))).total_seconds();
+    std::int64_t seconds = 0;
     QXDateTime utc;
-    if (!UnixTimeToDateTime(seconds, utc))
+    if (!MachineWallTimeToUtc(wall, seconds) || !UnixTimeToDateTime(seconds, utc))
         return false;
     out = utc + boost::posix_time::microseconds(local.time_of_day().fractional_seconds());
     return true;

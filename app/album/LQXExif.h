@@ -45,5 +45,8 @@ private:
 
 // Turns a camera-clock time into UTC. `offset` is the EXIF offset text
 // ("+09:00", "-05:30"); an empty or malformed one makes the machine's local
-// time zone decide. False when the result cannot be represented.
+// time zone decide, read once for the process: a time the clocks showed
+// twice (they went back) is taken the first time, one they never showed
+// (they went forward) at the offset from before the change. Any thread, at
+// once. False when the result cannot be represented.
 bool ExifLocalTimeToUtc(const QXDateTime& local, const std::string& offset, QXDateTime& out);

@@ -4,10 +4,15 @@
 #include "app/album/testing/QXExifFileBuilder.h"
 #include "framework/core/testing/QXTestFolder.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
@@ -365,5 +370,116 @@ TEST(LQXExifDate, TakenTimeFollowsTheMachineZoneWithoutAnOffsetTag) {
         // An offset tag wins over the zone.
         ASSERT_TRUE(ExifLocalTimeToUtc(Time(c.local), "-05:30", out));
         EXPECT_EQ(out, Time(c.local) + boost::posix_time::minutes(330));
+    }
+}
+
+namespace {
+
+// The instants (seconds since 1970) at which the machine's clocks showed
+// the wall time `wall` (its count read as UTC): one for each offset the
+// zone has had (`offsets`) that was in force at the instant it gives.
+std::vector<std::int64_t> InstantsShowing(std::int64_t wall, const std::set<long>& offsets) {
+    std::vector<std::int64_t> found;
+    for (const long offset : offsets) {
+        const std::time_t instant = static_cast<std::time_t>(wall - offset);
+        std::tm parts{};
+        if (localtime_r(&instant, &parts) && parts.tm_gmtoff == offset)
+            found.push_back(wall - offset);
+    }
+    return found;
+}
+
+// What mktime makes of the wall time, with the zone's summer time left to it.
+std::int64_t MktimeOf(std::int64_t wall) {
+    const std::time_t asUtc = static_cast<std::time_t>(wall);
+    std::tm parts{};
+    gmtime_r(&asUtc, &parts);
+    parts.tm_isdst = -1;
+    return static_cast<std::int64_t>(std::mktime(&parts));
+}
+
+QXDateTime FromSeconds(std::int64_t seconds) {
+    return QXDateTime(QXDate(1970, 1, 1)) + boost::posix_time::seconds(seconds);
+}
+
+// The wall times to try in the machine's zone over the years 2020 to 2022:
+// every quarter hour from a day before each change of its clocks to a day
+// after it, and every seventh hour in between; `offsets` gets every offset
+// the zone had.
+std::vector<std::int64_t> WallTimesToTry(std::set<long>& offsets) {
+    const std::int64_t first = 1577836800, last = 1672531200; // 2020-01-01, 2023-01-01
+    std::vector<std::int64_t> walls;
+    long previous = 0;
+    for (std::int64_t instant = first; instant < last; instant += 900) {
+        const std::time_t at = static_cast<std::time_t>(instant);
+        std::tm parts{};
+        EXPECT_NE(localtime_r(&at, &parts), nullptr);
+        offsets.insert(parts.tm_gmtoff);
+        if (instant > first && parts.tm_gmtoff != previous)
+            for (std::int64_t wall = instant + previous - 86400; wall <= instant + previous + 86400;
+                 wall += 900)
+                walls.push_back(wall);
+        previous = parts.tm_gmtoff;
+    }
+    for (std::int64_t wall = first; wall < last; wall += 7 * 3600)
+        walls.push_back(wall);
+    return walls;
+}
+
+} // namespace
+
+// Without an offset tag, the camera's clock is read in the machine's zone as
+// mktime reads it, at every time of the year and every change of the
+// clocks; an hour the clocks showed twice is taken the first time, whatever
+// was converted before (mktime takes it by the offset of the time it last
+// converted).
+TEST(LQXExifDate, TheMachineZoneReadsEveryWallTimeAsTheCLibraryDoes) {
+    const struct {
+        const char* name;
+        bool changes; // the clocks went forward and back in these years
+    } zones[] = {{"Europe/Berlin", true},
+                 {"America/New_York", true},
+                 {"Australia/Sydney", true},
+                 {"Australia/Lord_Howe", true},
+                 {"America/Santiago", true},
+                 {"Europe/Dublin", true},
+                 {"Africa/Casablanca", true},
+                 {"America/St_Johns", true},
+                 {"Asia/Kathmandu", false},
+                 {"Asia/Tokyo", false},
+                 {"UTC", false}};
+    for (const auto& [name, changes] : zones) {
+        SCOPED_TRACE(name);
+        ScopedTimeZone zone(name);
+        int twice = 0, never = 0, mismatches = 0;
+        std::set<long> offsets;
+        for (const std::int64_t wall : WallTimesToTry(offsets)) {
+            const std::vector<std::int64_t> instants = InstantsShowing(wall, offsets);
+            const std::int64_t expected =
+                instants.size() > 1 ? *std::min_element(instants.begin(), instants.end()) : MktimeOf(wall);
+            twice += instants.size() > 1;
+            never += instants.empty();
+            QXDateTime out;
+            ASSERT_TRUE(ExifLocalTimeToUtc(FromSeconds(wall), "", out));
+            if (out != FromSeconds(expected) && ++mismatches <= 5) {
+                ADD_FAILURE() << "the wall time " << FromSeconds(wall) << " gave " << out << ", not "
+                              << FromSeconds(expected) << " (" << instants.size() << " instants show it)";
+            }
+        }
+        EXPECT_EQ(mismatches, 0);
+        EXPECT_EQ(twice > 0, changes) << "hours the clocks showed twice";
+        EXPECT_EQ(never > 0, changes) << "hours the clocks never showed";
+    }
+}
+
+TEST(LQXExifDate, AnHourShownTwiceIsTakenTheFirstTimeWhateverCameBefore) {
+    ScopedTimeZone zone("Europe/Berlin");
+    const QXDateTime twice = Time("2021-10-31 02:30:00"); // summer time ends at 03:00
+    for (const char* before : {"2021-07-01 12:00:00", "2021-01-01 12:00:00", "2021-10-31 02:30:00"}) {
+        SCOPED_TRACE(before);
+        QXDateTime out;
+        ASSERT_TRUE(ExifLocalTimeToUtc(Time(before), "", out));
+        ASSERT_TRUE(ExifLocalTimeToUtc(twice, "", out));
+        EXPECT_EQ(out, Time("2021-10-31 00:30:00")) << "02:30 of summer time, two hours ahead of UTC";
     }
 }

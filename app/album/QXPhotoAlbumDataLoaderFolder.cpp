@@ -1,7 +1,6 @@
 #include "app/album/QXPhotoAlbumDataLoaderFolder.h"
 
 #include "app/album/QXLocalPaths.h"
-#include "app/album/QXParallelLoop.h"
 #include "app/album/QXPhotoAlbumFile.h"
 #include "app/album/QXPhotoItemFile.h"
 #include "app/photosite/IQXPhotoAccount.h"
@@ -9,7 +8,6 @@
 #include "framework/core/QXUtf.h"
 
 #include <algorithm>
-#include <chrono>
 #include <dirent.h>
 #include <string>
 #include <sys/stat.h>
@@ -17,32 +15,6 @@
 #include <vector>
 
 namespace {
-
-// How many photos of a folder have their dates read at once once reading
-// is slow: a share that answers each read late is waited on by this many
-// readers together.
-constexpr unsigned kDateReaders = 8;
-// A photo whose read took this long makes the reading slow. A local disk
-// answers in microseconds, where readers side by side only contend.
-constexpr auto kSlowDateRead = std::chrono::milliseconds(5);
-
-using DatedPhotos = std::vector<std::pair<std::shared_ptr<QXPhotoItemFile>, struct stat>>;
-
-// Learns the photo's date where the listing stands (its file was just
-// looked at); false when that kept the listing waiting.
-bool LearnDateAtOnce(QXPhotoItemFile& photo, const struct stat& listed) {
-    const auto start = std::chrono::steady_clock::now();
-    photo.LearnFileFacts(listed);
-    return std::chrono::steady_clock::now() - start < kSlowDateRead;
-}
-
-// Learns the dates of the photos, kDateReaders at a time.
-void LearnDatesTogether(const DatedPhotos& photos) {
-    // An iteration that threw leaves its photo with the listing's time.
-    (void)RunParallelLoop(photos.size(),
-                          static_cast<unsigned>(std::min<std::size_t>(kDateReaders, photos.size())),
-                          [&photos](std::size_t i) { photos[i].first->LearnFileFacts(photos[i].second); });
-}
 
 // Closes the listing however the scan ends.
 struct DirCloser {
@@ -132,8 +104,7 @@ QXResult QXPhotoAlbumDataLoaderFolder::ParsePage(const LQXPath&, const std::wstr
         return QXResult::False;
     const bool readDates = NeedsPhotoDates();
     QXPhotoItemList found;
-    DatedPhotos toDate;
-    bool slow = false;
+    QXPhotoLookWait dates;
     for (const std::string& name : names) {
         std::wstring wideName;
         // A name that is not UTF-8 cannot be shown or named in a link.
@@ -157,17 +128,19 @@ QXResult QXPhotoAlbumDataLoaderFolder::ParsePage(const LQXPath&, const std::wstr
             (void)item->SetAccount(account); // always Ok
             item->LearnListing(info);
             // Every date the page groups or sorts by is known before it
-            // gets the photos, so each tile goes to its place at once: read
-            // here while the files answer at once, and from the first that
-            // kept the listing waiting, the rest together once listed.
-            if (readDates && slow)
-                toDate.emplace_back(item, info);
-            else if (readDates)
-                slow = !LearnDateAtOnce(*item, info);
+            // gets the photos, so each tile goes to its place at once: the
+            // photos are read together by the photo readers while the
+            // listing goes on.
+            if (readDates)
+                item->LearnDateOrAsk(dates);
             found.push_back(std::move(item));
         }
     }
-    LearnDatesTogether(toDate);
+    // A photo whose date has not come a few seconds after the others (its
+    // file system has not answered since) is placed by its file's time;
+    // its look goes on, and teaches the photo, and the next listing, its
+    // date.
+    (void)dates.Wait();
     SortItems(found);
     items.insert(items.end(), found.begin(), found.end());
     return QXResult::Ok;

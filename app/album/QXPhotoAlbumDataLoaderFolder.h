@@ -17,8 +17,10 @@ public:
     // Scans the folder: Ok when it could be listed, False when it cannot be
     // resolved or listed, NullArgument without an account. Where the album
     // page groups or sorts by date (NeedsPhotoDates) every photo's date is
-    // read before it returns, several photos at a time; otherwise no photo
-    // is read.
+    // learnt before it returns: from the picture facts, or read by the
+    // photo readers (QXPhotoFileLooks.h), several photos at a time; a photo
+    // whose file system has not answered its read for a few seconds is
+    // left with its file's time. Otherwise no photo is read.
     QXResult ParsePage(const LQXPath& pagePath, const std::wstring& albumId,
                        std::shared_ptr<IQXPhotoAccount> account, QXPhotoAlbumList& albums,
                        QXPhotoItemList& items, std::wstring& nextPageToken, bool& done) override;

@@ -1,20 +1,23 @@
+#include "app/album/LQXExif.h"
 #include "app/album/QXPhotoAlbumDataLoaderFolder.h"
 #include "app/album/QXPhotoAlbumFile.h"
 #include "app/album/QXPhotoAlbumLoader.h"
 #include "app/album/QXPhotoItemFile.h"
+#include "app/album/QXPictureFacts.h"
 #include "app/album/testing/QXAlbumLoaderFakes.h"
 #include "app/album/testing/QXAlbumTestFiles.h"
 #include "app/album/testing/QXAlbumTestServices.h"
 #include "app/album/testing/QXExifFileBuilder.h"
 #include "app/album/testing/QXTestPhotoAccount.h"
+#include "app/album/testing/QXThreadReads.h"
 #include "framework/core/QXDateTime.h"
-#include "framework/core/QXEventService.h"
-#include "framework/core/QXXMLPreferenceService.h"
-#include "framework/core/testing/QXTestApplicationService.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -69,6 +72,17 @@ protected:
         while (m_threads->RunNext()) {
         }
         QXAlbumServicesTest::TearDown();
+    }
+
+    // The folder's photos as its listing gives them.
+    QXPhotoItemList ListPhotos(const std::wstring& albumId) {
+        QXPhotoAlbumDataLoaderFolder loader;
+        QXPhotoAlbumList albums;
+        QXPhotoItemList items;
+        std::wstring token;
+        bool done = false;
+        EXPECT_EQ(loader.ParsePage(LQXPath(), albumId, m_account, albums, items, token, done), QXResult::Ok);
+        return items;
     }
 
     QXResult Scan(const std::wstring& albumId, Names& albums, Names& items) {
@@ -306,14 +320,8 @@ TEST_F(QXFolderLoaderTest, FileObjectsTakeWhatTheyKnowFromTheirPath) {
 // date is its EXIF date taken: the files' last-write times run the other
 // way, so a sort by them (or none) gives another order.
 TEST_F(QXFolderLoaderTest, PhotosFollowTheAlbumSortByTheirExifDates) {
-    auto& manager = GetServiceManager();
-    ASSERT_EQ(manager.RegisterService<IQXApplicationService>(
-                  std::make_shared<QXTestApplicationService>(L"Glimmerbox")),
-              QXResult::Ok);
-    ASSERT_EQ(manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>()), QXResult::Ok);
-    auto preferences = std::make_shared<QXXMLPreferenceService>();
-    ASSERT_EQ(preferences->Initialize(), QXResult::Ok);
-    ASSERT_EQ(manager.RegisterService<IQXPreferenceService>(preferences), QXResult::Ok);
+    ASSERT_NO_FATAL_FAILURE(RegisterPreferenceService());
+    const auto& preferences = m_preferences;
 
     struct Picture {
         const char* name;
@@ -355,13 +363,7 @@ TEST_F(QXFolderLoaderTest, PhotosFollowTheAlbumSortByTheirExifDates) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", order " << c.order);
         ASSERT_EQ(preferences->SetInteger(L"glimmerBox.qxPhotoAlbum.sort.kind", c.kind), QXResult::Ok);
         ASSERT_EQ(preferences->SetInteger(L"glimmerBox.qxPhotoAlbum.sort.order", c.order), QXResult::Ok);
-        QXPhotoAlbumDataLoaderFolder loader;
-        QXPhotoAlbumList albums;
-        QXPhotoItemList items;
-        std::wstring token;
-        bool done = false;
-        ASSERT_EQ(loader.ParsePage(LQXPath(), L"/dated", m_account, albums, items, token, done),
-                  QXResult::Ok);
+        const QXPhotoItemList items = ListPhotos(L"/dated");
         std::vector<std::wstring> names;
         for (const auto& item : items) {
             EXPECT_EQ(item->GetTitle(names.emplace_back()), QXResult::Ok);
@@ -409,3 +411,53 @@ TEST_F(QXFolderLoaderTest, LocalJpegThumbnailsComeFromTheFastWriter) {
 }
 
 } // namespace
+
+// Where the page groups by day, a listing learns each photo's EXIF date; the
+// next listing of photos whose files stayed as they were reads none of them
+// (the picture facts keep the dates), and a photo written over since is read
+// again.
+TEST_F(QXFolderLoaderTest, APhotosDateIsReadOnceWhileItsFileStaysAsItIs) {
+    ASSERT_NO_FATAL_FAILURE(RegisterPreferenceService());
+    ASSERT_EQ(m_preferences->SetInteger(L"glimmerBox.qxPhotoAlbum.autoFilter.kind", 1), QXResult::Ok);
+    const std::string folder = m_root + "/dated";
+    fs::create_directories(folder);
+    const auto write = [&](int i, const char* date) {
+        QXExifFileBuilder builder(false);
+        builder.exif = {QXExifFileBuilder::Ascii(0x9003, date)};
+        return albumtesting::WriteBytes(folder + "/p" + std::to_string(i) + ".jpg", builder.File());
+    };
+    for (int i = 0; i < 12; ++i)
+        ASSERT_TRUE(write(i, "2016:05:03 10:20:30"));
+    const auto list = [&](std::map<std::wstring, QXDateTime>& dates) {
+        for (const auto& item : ListPhotos(L"/dated")) {
+            std::wstring title;
+            EXPECT_EQ(item->GetTitle(title), QXResult::Ok);
+            EXPECT_EQ(item->GetTakenTime(dates[title]), QXResult::Ok) << ToUTF8(title);
+        }
+    };
+    // The camera's clock read in the machine's zone.
+    QXDateTime taken, later;
+    ASSERT_TRUE(ExifLocalTimeToUtc(At("2016-05-03 10:20:30"), "", taken));
+    ASSERT_TRUE(ExifLocalTimeToUtc(At("2017-06-04 11:00:00"), "", later));
+    ForgetPictureFacts();
+    std::map<std::wstring, QXDateTime> first, second, third;
+    const std::uintmax_t start = albumtesting::ProcessBytesRead();
+    const std::uintmax_t asked = albumtesting::ProcessBytesRead() - start; // what asking reads itself
+    list(first);
+    const std::uintmax_t firstRead = albumtesting::ProcessBytesRead() - start - asked;
+    list(second);
+    const std::uintmax_t secondRead = albumtesting::ProcessBytesRead() - start - asked - firstRead;
+    EXPECT_EQ(first.size(), 12u);
+    for (const auto& [title, time] : first) {
+        EXPECT_EQ(time, taken) << ToUTF8(title);
+        EXPECT_EQ(second[title], taken) << ToUTF8(title);
+    }
+    const std::uintmax_t photoBytes = fs::file_size(folder + "/p0.jpg");
+    EXPECT_GE(firstRead, asked + 12 * photoBytes) << "each photo's EXIF data read";
+    EXPECT_LT(secondRead, asked + photoBytes) << "a photo read again";
+
+    ASSERT_TRUE(write(3, "2017:06:04 11:00:00"));
+    list(third);
+    EXPECT_EQ(third[L"p3.jpg"], later) << "the photo written over is read again";
+    EXPECT_EQ(third[L"p4.jpg"], taken);
+}

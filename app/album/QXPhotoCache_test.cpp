@@ -5,12 +5,11 @@
 #include "app/album/QXWebLoaderSupport.h"
 #include "app/album/testing/QXAlbumLoaderFakes.h"
 #include "app/album/testing/QXAlbumTestFiles.h"
+#include "app/album/testing/QXAlbumTestServices.h"
 #include "app/album/testing/QXTestPhotoAccount.h"
-#include "framework/core/QXEventService.h"
 #include "framework/core/QXImageSize.h"
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/QXXMLPreferenceService.h"
-#include "framework/core/testing/QXTestApplicationService.h"
 #include "framework/core/testing/QXTestDirectoryService.h"
 #include "framework/core/testing/QXTestFolder.h"
 #include "framework/core/win/QXWinMFCHttpClientFactoryService.h"
@@ -341,13 +340,7 @@ protected:
         ASSERT_TRUE(m_server.Start(nullptr, Served("")));
         // The account's service is run on this machine, as the server is:
         // its pictures may come from there.
-        auto& manager = GetServiceManager();
-        ASSERT_EQ(manager.RegisterService<IQXApplicationService>(
-                      std::make_shared<QXTestApplicationService>(L"Glimmerbox")),
-                  QXResult::Ok);
-        ASSERT_EQ(manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>()), QXResult::Ok);
-        ASSERT_EQ(m_preferences->Initialize(), QXResult::Ok);
-        ASSERT_EQ(manager.RegisterService<IQXPreferenceService>(m_preferences), QXResult::Ok);
+        ASSERT_NO_FATAL_FAILURE(RegisterPreferenceServices(m_preferences));
         SetApiHost(L"127.0.0.1");
         m_account->SetPhotoSite(std::make_shared<QXTestPhotoSite>(L"Flickr", nullptr));
     }

@@ -6,8 +6,10 @@
 #include "app/album/QXLocalPaths.h"
 #include "app/album/QXPhotoCacheFiles.h"
 #include "app/album/QXPhotoCachePaths.h"
+#include "app/album/QXPictureFacts.h"
 #include "app/photosite/IQXPhotoAccount.h"
 #include "framework/core/QXUiThread.h"
+#include "framework/core/QXUiThreadFileAccess.h"
 #include "framework/core/QXUtf.h"
 
 #include <cerrno>
@@ -237,20 +239,13 @@ QXResult QXPhotoItemFile::GetExif(std::shared_ptr<LQXExif>& exif) {
             return QXResult::Ok;
         }
     }
-    // Read without the lock, which the UI thread takes for what is known:
-    // a file on a share that stops answering holds only this worker.
-    auto read = std::make_shared<LQXExif>();
-    std::shared_ptr<LQXExif> found = read->Read(m_path) ? read : nullptr;
-    QXDateTime taken;
-    if (!found || !found->GetDateTime(taken))
-        taken = QXDateTime();
-    std::lock_guard lock(m_lock);
-    if (!m_exifRead) { // another worker may have read it meanwhile
-        m_exif = std::move(found);
-        m_exifRead = true;
+    // Read by a look on the photo readers: a file on a share that stops
+    // answering holds a reader, not this worker.
+    if (!FileAnswers()) {
+        exif.reset();
+        return QXResult::False;
     }
-    if (m_takenTime.is_not_a_date_time() && !taken.is_special())
-        m_takenTime = taken; // known from here on, also to the UI thread
+    std::lock_guard lock(m_lock);
     exif = m_exif;
     return QXResult::Ok;
 }
@@ -266,7 +261,8 @@ QXResult QXPhotoItemFile::GetTakenTime(QXDateTime& time) {
     if (IsUiThread())
         return QXResult::False; // not learnt yet: the photo's file is read by workers only
     std::shared_ptr<LQXExif> exif;
-    (void)GetExif(exif); // always Ok
+    if (GetExif(exif) != QXResult::Ok)
+        return QXResult::False; // its file has not answered: not known yet
     QXDateTime found;
     if (!exif || !exif->GetDateTime(found))
         (void)m_path.GetLastWriteTime(found); // stays not-a-date-time when unreadable
@@ -299,18 +295,93 @@ void QXPhotoItemFile::LearnListing(const struct stat& listed) {
     // Kept as the listing gave it: a listing of many files is not held up
     // by turning each time into a date.
     std::lock_guard lock(m_lock);
-    m_listedTime = listed.st_mtim;
+    m_listedFile = QXFileIdentity::Of(listed);
+    m_listedDevice = listed.st_dev;
     m_listed = true;
+}
+
+void QXPhotoItemFile::LearnTakenTime(const QXDateTime& exifDate) {
+    std::lock_guard lock(m_lock);
+    if (!m_takenTime.is_not_a_date_time())
+        return;
+    if (!exifDate.is_special())
+        m_takenTime = exifDate;
+    else if (m_listed)
+        m_takenTime = ModificationTime(m_listedFile.modified); // stays not-a-date-time when unusable
+}
+
+void QXPhotoItemFile::LearnLook(const QXPhotoLook& look) {
+    {
+        std::lock_guard lock(m_lock);
+        m_looked = true;
+        if (!m_exifRead) { // another look may have taught it meanwhile
+            m_exif = look.exif;
+            m_exifRead = true;
+        }
+    }
+    LearnTakenTime(look.taken);
+}
+
+QXPhotoLookAnswer QXPhotoItemFile::TeachLook() {
+    return [photo = weak_from_this()](const QXPhotoLook& look) {
+        if (auto self = photo.lock())
+            self->LearnLook(look);
+    };
+}
+
+void QXPhotoItemFile::LearnDateOrAsk(QXPhotoLookWait& dates) {
+    QXFileIdentity listed;
+    dev_t device = 0;
+    {
+        std::lock_guard lock(m_lock);
+        listed = m_listedFile;
+        device = m_listedDevice;
+    }
+    QXPictureFacts facts;
+    if (!IsJpegName(m_path))
+        LearnTakenTime(QXDateTime()); // no EXIF data: its modification time
+    else if (FindPictureFacts(listed, facts) && facts.dateKnown)
+        LearnTakenTime(facts.taken); // read at an earlier listing
+    else
+        dates.Ask(m_path, device, true, TeachLook());
 }
 
 void QXPhotoItemFile::LearnFileFacts(const struct stat& listed) {
     LearnListing(listed);
-    std::shared_ptr<LQXExif> exif;
-    (void)GetExif(exif); // always Ok; learns the EXIF date when there is one
-    const QXDateTime modified = ModificationTime(listed.st_mtim);
-    std::lock_guard lock(m_lock);
-    if (m_takenTime.is_not_a_date_time())
-        m_takenTime = modified; // stays not-a-date-time without a usable time
+    QXPhotoLookWait dates;
+    LearnDateOrAsk(dates);
+    (void)dates.Wait(); // a look that did not answer leaves the date unknown
+}
+
+bool QXPhotoItemFile::FileAnswers() {
+    bool listed = false;
+    dev_t device = 0;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_looked)
+            return true;
+        listed = m_listed;
+        device = m_listedDevice;
+    }
+    struct stat status {};
+    if (!listed) {
+        AssertNotOnUiThreadForFileAccess(m_path.GetPath().native(), "a look at");
+        if (::stat(m_path.GetPath().c_str(), &status) != 0)
+            return true; // nothing there to wait on: the road finds it gone
+        device = status.st_dev;
+    }
+    // The answer comes here too when the photo is not held by a shared
+    // pointer; either way it is learnt once.
+    auto answered = std::make_shared<QXPhotoLook>();
+    QXPhotoLookWait look;
+    look.Ask(m_path, device, IsJpegName(m_path), [answered, teach = TeachLook()](const QXPhotoLook& found) {
+        *answered = found;
+        teach(found);
+    });
+    if (look.Wait() != 0)
+        return false;
+    LearnLook(*answered);
+    return true;
 }
 
 QXResult QXPhotoItemFile::GetCreatedTime(QXDateTime& time) {
@@ -319,7 +390,7 @@ QXResult QXPhotoItemFile::GetCreatedTime(QXDateTime& time) {
         std::lock_guard lock(m_lock);
         if (!m_listed)
             return QXResult::False;
-        listed = m_listedTime;
+        listed = m_listedFile.modified;
     }
     const QXDateTime modified = ModificationTime(listed);
     if (modified.is_not_a_date_time())
@@ -419,6 +490,8 @@ QXResult QXPhotoItemFile::DownloadThumbnail() {
     LQXPath path;
     if (!Account() || GetMirrorPath(false, path) != QXResult::Ok)
         return QXResult::False;
+    if (!FileAnswers())
+        return QXResult::False; // its reads wait: tried again at its next showing
     bool outOfDate = false;
     {
         std::lock_guard lock(m_lock);
@@ -477,7 +550,8 @@ QXResult QXPhotoItemFile::IsPreviewCached(bool& cached) {
 
 QXResult QXPhotoItemFile::CreatePreview() {
     std::shared_ptr<LQXExif> exif;
-    (void)GetExif(exif); // always Ok
+    if (GetExif(exif) != QXResult::Ok)
+        return QXResult::Ok; // its file has not answered: no preview yet
     LQXPath path;
     if (GetPreviewPath(path) != QXResult::Ok)
         return QXResult::Ok;
@@ -499,7 +573,7 @@ QXResult QXPhotoItemFile::CreatePreview() {
 QXResult QXPhotoItemFile::GetOrientation(int& orientation) {
     orientation = 0;
     std::shared_ptr<LQXExif> exif;
-    (void)GetExif(exif); // always Ok
+    (void)GetExif(exif); // empty when the file has not answered: 0 then
     if (exif)
         (void)exif->GetOrientation(orientation); // unchanged when absent
     return QXResult::Ok;
@@ -553,6 +627,17 @@ QXResult QXPhotoItemFile::GetShownPicturePath(LQXPath& path) {
 }
 
 QXResult QXPhotoItemFile::CheckContent(QXShownPictureWork work) {
+    bool listed = false;
+    dev_t device = 0;
+    {
+        std::lock_guard lock(m_lock);
+        listed = m_listed;
+        device = m_listedDevice;
+    }
+    // Not read while reads of it (or of its file system) wait in vain; the
+    // check opens the file once itself otherwise.
+    if (listed && PhotoFileSilent(m_path, device))
+        return QXResult::Ok;
     m_contentCheck.Check(*this, work,
                          [this](LQXPath& place) { return GetShownPicturePath(place) == QXResult::Ok; });
     return QXResult::Ok;

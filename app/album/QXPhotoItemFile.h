@@ -3,10 +3,13 @@
 #include "app/album/IQXPhotoItem.h"
 #include "app/album/LQXExif.h"
 #include "app/album/QXPhotoFileBase.h"
+#include "app/album/QXPhotoFileLooks.h"
 #include "framework/core/QXFileIdentity.h"
 #include "framework/core/QXWorkOutcome.h"
 
+#include <memory>
 #include <mutex>
+
 #include <sys/stat.h>
 
 // A picture file below a local account's root folder, read where it lies.
@@ -17,7 +20,14 @@
 // and its preview (the EXIF thumbnail of a JPEG) lies in the same tree under
 // the photos folder's local preview folder. A file the pages are not handed
 // as it is gets its shown picture beside its thumbnail.
-class QXPhotoItemFile : public QXPhotoFileBase<IQXPhotoItem> {
+//
+// The file is read first through a look on the photo readers
+// (QXPhotoFileLooks.h): its EXIF data for a JPEG, its first block for
+// another picture. Until a look at it has answered, no road of this object
+// reads it: a file whose reads never answer holds a reader, not the worker
+// that asked.
+class QXPhotoItemFile : public QXPhotoFileBase<IQXPhotoItem>,
+                        public std::enable_shared_from_this<QXPhotoItemFile> {
 public:
     explicit QXPhotoItemFile(LQXPath file) : QXPhotoFileBase(std::move(file)) {}
 
@@ -28,8 +38,9 @@ public:
     QXResult GetLinkUrl(std::wstring& url) override;
     // EXIF date taken, else the file's last-write time (UTC); kept after the
     // first success (a worker that reads the EXIF data for anything learns
-    // its date). False when neither is known. On the UI thread only
-    // what a worker learnt (LearnFileFacts) is told: False before that.
+    // its date). False when neither is known, and while the file has not
+    // answered a look. On the UI thread only what a worker learnt (the
+    // listing, LearnFileFacts) is told: False before that.
     QXResult GetTakenTime(QXDateTime& time) override;
     // The mirrored thumbnail file; once the file has given no thumbnail
     // (DownloadThumbnail), the theme's fallback picture while no thumbnail
@@ -42,8 +53,9 @@ public:
     QXResult IsThumbnailCached(bool& cached) override;
     // Makes the thumbnail: Ok when made here, False when a current one
     // exists or it cannot be made (a file that is there but gives no
-    // picture then shows the fallback picture). One made from the photo as
-    // it was before goes first.
+    // picture then shows the fallback picture), or while the file has not
+    // answered a look (it is tried again at its next showing). One made
+    // from the photo as it was before goes first.
     QXResult DownloadThumbnail() override;
     QXResult GetPreviewPath(LQXPath& path) override;
     QXResult GetPreviewSize(int& width, int& height) override;
@@ -66,7 +78,8 @@ public:
     QXResult IsContentCached(bool& cached) override;
     QXResult DownloadContent() override { return QXResult::NotImplemented; }
     // Looks at the file (CheckPhotoContent); its shown picture, when it
-    // needs one, lies at GetShownPicturePath. Ok.
+    // needs one, lies at GetShownPicturePath. Ok. Nothing is checked of a
+    // file whose reads wait in vain (PhotoFileSilent).
     QXResult CheckContent(QXShownPictureWork work) override;
     QXResult GetCheckedContent(QXContentCheck& check) override;
     // The place of the program's own decode of the file when the pages are
@@ -76,10 +89,11 @@ public:
     // picture file's thumbnail has; its folder is made.
     QXResult GetShownPicturePath(LQXPath& path);
 
-    // The EXIF data of a JPEG file, read at most once (its date, when it
-    // has one, becomes the taken time); empty for other
-    // files or when the file has none. Ok. On the UI thread nothing is
-    // read: empty until a worker has read it.
+    // The EXIF data of a JPEG file, read at most once by a look at it (its
+    // date, when it has one, becomes the taken time); empty for other
+    // files or when the file has none. Ok; False, with nothing, when the
+    // look did not answer. On the UI thread nothing is read: empty until a
+    // worker has read it.
     QXResult GetExif(std::shared_ptr<LQXExif>& exif);
 
     // The file's modification time, as the listing found it; False before
@@ -87,13 +101,21 @@ public:
     QXResult GetCreatedTime(QXDateTime& time) override;
 
     // The folder's listing: learns what the listing's look at the file
-    // (`listed`) tells, its modification time, without reading the file.
+    // (`listed`) tells, its identity and modification time, without reading
+    // the file.
     void LearnListing(const struct stat& listed);
-    // Workers (the listing of an album that groups or sorts by date):
-    // LearnListing, then reads the EXIF data and learns the taken time, the
-    // modification time standing in for a missing EXIF date, so the pages
-    // find both known.
+    // The listing of an album that groups or sorts by date, after
+    // LearnListing: learns the date taken that the picture facts keep for
+    // the file as listed, or asks `dates` for a look at it. The modification
+    // time stands in for a missing EXIF date, so the pages find both known;
+    // a photo whose look does not answer keeps no date taken, and is placed
+    // by its modification time.
+    void LearnDateOrAsk(QXPhotoLookWait& dates);
+    // Workers: LearnListing, then a look at the file (waited for), as
+    // LearnDateOrAsk learns its date.
     void LearnFileFacts(const struct stat& listed);
+    // What a look at the file found: its EXIF data and date taken.
+    void LearnLook(const QXPhotoLook& look);
 
 private:
     // Photos folder (or the preview folder below it), the account's relative
@@ -102,6 +124,17 @@ private:
 
     // Whether the file, as it is now, is the one that gave no thumbnail.
     bool IsStillTheRefusedFile();
+
+    // Whether the file has answered a look: asks for one when none has,
+    // and waits for it (QXPhotoLookWait::Wait). Workers.
+    bool FileAnswers();
+    // The date taken as known without a read: the EXIF date a look found
+    // (not-a-date-time: the file has none, and its modification time
+    // stands in).
+    void LearnTakenTime(const QXDateTime& exifDate);
+    // An answer that teaches this photo what its look found, also after the
+    // asker gave up waiting, for as long as the photo is there.
+    QXPhotoLookAnswer TeachLook();
 
     std::mutex m_lock; // the EXIF data, the taken time, the refusal and what workers found
     // Set when the file gave no thumbnail: the thumbnail path is then the
@@ -119,11 +152,15 @@ private:
     // it is there until a worker finds it gone), which the UI thread is told.
     bool m_contentPresent = true;
     bool m_exifRead = false;
+    // A look at the file answered (QXPhotoFileLooks.h).
+    bool m_looked = false;
     std::shared_ptr<LQXExif> m_exif;
     QXDateTime m_takenTime;
-    // The modification time the listing found, once it told it.
+    // The file as the listing found it, once it told it, and the file
+    // system it lies on.
     bool m_listed = false;
-    timespec m_listedTime{};
+    QXFileIdentity m_listedFile;
+    dev_t m_listedDevice = 0;
     ImageFileSize m_previewSize;
     ImageFileSize m_contentSize;
     QXContentCheckRecord m_contentCheck;

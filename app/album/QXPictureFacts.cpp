@@ -1,7 +1,5 @@
 #include "app/album/QXPictureFacts.h"
 
-#include "framework/core/QXFileIdentity.h"
-
 #include <deque>
 #include <map>
 #include <mutex>
@@ -10,10 +8,6 @@ namespace {
 
 // The identity of a file's contents as its descriptor tells it.
 using FileKey = QXFileIdentity;
-
-FileKey KeyOf(const struct stat& status) {
-    return QXFileIdentity::Of(status);
-}
 
 struct FactsStore {
     std::mutex lock;
@@ -29,9 +23,13 @@ FactsStore& Store() {
 } // namespace
 
 bool FindPictureFacts(const struct stat& status, QXPictureFacts& facts) {
+    return FindPictureFacts(QXFileIdentity::Of(status), facts);
+}
+
+bool FindPictureFacts(const QXFileIdentity& file, QXPictureFacts& facts) {
     FactsStore& store = Store();
     std::lock_guard lock(store.lock);
-    const auto found = store.facts.find(KeyOf(status));
+    const auto found = store.facts.find(file);
     if (found == store.facts.end())
         return false;
     facts = found->second;
@@ -39,8 +37,12 @@ bool FindPictureFacts(const struct stat& status, QXPictureFacts& facts) {
 }
 
 void KeepPictureFacts(const struct stat& status, const QXPictureFacts& facts) {
+    KeepPictureFacts(QXFileIdentity::Of(status), facts);
+}
+
+void KeepPictureFacts(const QXFileIdentity& file, const QXPictureFacts& facts) {
     FactsStore& store = Store();
-    const FileKey key = KeyOf(status);
+    const FileKey& key = file;
     std::lock_guard lock(store.lock);
     auto [kept, added] = store.facts.try_emplace(key);
     if (added) {
@@ -64,6 +66,10 @@ void KeepPictureFacts(const struct stat& status, const QXPictureFacts& facts) {
         entry.endKnown = true;
         entry.dataEnd = facts.dataEnd;
         entry.jpegEnd = facts.jpegEnd;
+    }
+    if (facts.dateKnown) {
+        entry.dateKnown = true;
+        entry.taken = facts.taken;
     }
 }
 

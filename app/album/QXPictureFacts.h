@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/album/QXPictureHeader.h"
+#include "framework/core/QXDateTime.h"
+#include "framework/core/QXFileIdentity.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,8 +11,8 @@
 
 // What the program learnt of a picture file, kept while it runs so that a
 // second road or a second opening of an album does not read the file again:
-// its header (or that it was refused), whether it may be decoded, and where
-// its picture's data ends. Kept by the file's identity as its descriptor
+// its header (or that it was refused), whether it may be decoded, where its
+// picture's data ends, and a JPEG's date taken. Kept by the file's identity as its descriptor
 // tells it (device, inode, size, modification and change time), so a file
 // that changed in any way is looked at afresh. What stopped work saw is
 // never kept: it says nothing of the file.
@@ -27,11 +29,16 @@ struct QXPictureFacts {
     bool endKnown = false;
     std::uint64_t dataEnd = 0;
     QXJpegEnd jpegEnd = QXJpegEnd::Whole;
+    // A JPEG's EXIF date taken (UTC), as a look at its file found it
+    // (QXPhotoFileLooks.h); not-a-date-time when it has none.
+    bool dateKnown = false;
+    QXDateTime taken;
 };
 
 // The facts kept for the file `status` describes; false when none are.
 // Thread-safe.
 bool FindPictureFacts(const struct stat& status, QXPictureFacts& facts);
+bool FindPictureFacts(const QXFileIdentity& file, QXPictureFacts& facts);
 
 // At most this many files are kept (some 100 bytes each: a few megabytes
 // for the largest libraries); past that the oldest are forgotten.
@@ -40,6 +47,7 @@ inline constexpr std::size_t kQXMostPictureFactsKept = 50'000;
 // Keeps what `facts` knows (the parts marked known) for the file, beside
 // what was kept of it before. Thread-safe.
 void KeepPictureFacts(const struct stat& status, const QXPictureFacts& facts);
+void KeepPictureFacts(const QXFileIdentity& file, const QXPictureFacts& facts);
 
 // Forgets every file (tests that count what each road reads).
 void ForgetPictureFacts();

@@ -118,8 +118,10 @@ QXResult QXHomeView::OnDocumentComplete(const std::shared_ptr<IQXBrowser>& brows
     DebugAssertUiThread("QXHomeView::OnDocumentComplete");
     if (url == L"about:blank" || m_filled)
         return QXResult::Ok;
-    if (m_style)
-        (void)m_style->OnDocumentComplete(browser, url); // always Ok
+    // Held while it runs: its scripts may run the page's requests, one of
+    // which may leave the page.
+    if (auto style = m_style)
+        (void)style->OnDocumentComplete(browser, url); // always Ok
     m_filled = true;
 
     // Each part shows what it can; a missing snippet leaves the rest.

@@ -165,9 +165,13 @@ QXResult QXPhotoAlbumView::OnDocumentComplete(const std::shared_ptr<IQXBrowser>&
                                               const std::wstring& url) {
     if (m_stopped || url == L"about:blank")
         return QXResult::Ok;
-    if (m_style)
-        (void)m_style->OnDocumentComplete(browser, url); // always Ok
-    (void)RunLocaleScript(browser, url);                 // a page without texts keeps its built-in ones
+    // Held while it runs: its scripts may run the page's requests, one of
+    // which may leave the page.
+    if (auto style = m_style)
+        (void)style->OnDocumentComplete(browser, url); // always Ok
+    if (m_stopped)
+        return QXResult::Ok;
+    (void)RunLocaleScript(browser, url); // a page without texts keeps its built-in ones
     if (m_account || m_loadingStarted)
         return QXResult::Ok;
     m_loadingStarted = true;

@@ -76,8 +76,10 @@ QXResult QXTemplatePageView::OnDocumentComplete(const std::shared_ptr<IQXBrowser
                                                 const std::wstring& url) {
     if (url == L"about:blank" || !IsOwnDocument(url))
         return QXResult::Ok;
-    if (m_style)
-        (void)m_style->OnDocumentComplete(browser, url); // always Ok
+    // Held while it runs: its scripts may run the page's requests, one of
+    // which may leave the page.
+    if (auto style = m_style)
+        (void)style->OnDocumentComplete(browser, url); // always Ok
     bool localeTexts = true;
     if (QXResult filled = FillPage(browser, localeTexts); filled != QXResult::Ok)
         return filled;

@@ -3,6 +3,7 @@
 #include "shell/win/ApplicationIcon.h"
 
 #include "app/accounts/QXAccountSecretStore.h"
+#include "app/album/QXPhotoFileLooks.h"
 #include "app/pages/QXGlimmerboxApplicationActivity.h"
 #include "app/slideshow/QXCVMainLoopView.h"
 #include "framework/core/IQXPreferenceService.h"
@@ -285,8 +286,9 @@ int CGlimmerboxApp::ExitInstance() {
         g_main_loop_unref(m_loop);
         m_loop = nullptr;
     }
-    // The thread service left a worker running when its limit passed.
-    if (WorkersLeftRunning() > 0)
+    // The thread service left a worker running when its limit passed, or a
+    // photo reader still waits on a file that never answered.
+    if (WorkersLeftRunning() > 0 || PhotoLooksReading() > 0)
         m_workerLeftRunning = true;
     // The orderly end got through within its limit.
     if (m_end)

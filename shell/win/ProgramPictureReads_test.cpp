@@ -14,6 +14,7 @@
 //   slideshow's first slide comes within seconds.
 
 #include "app/album/testing/QXSlowPictures.h"
+#include "app/album/testing/QXThreadReads.h"
 #include "framework/core/QXImageSize.h"
 #include "shell/win/testing/AlbumProgram.h"
 
@@ -191,13 +192,7 @@ protected:
     // pipes and sockets alike; its web processes are processes of their
     // own).
     std::uint64_t BytesRead() const {
-        std::ifstream io("/proc/" + std::to_string(Pid()) + "/io");
-        std::string key;
-        std::uint64_t value = 0;
-        while (io >> key >> value)
-            if (key == "rchar:")
-                return value;
-        return 0;
+        return albumtesting::IoCount("/proc/" + std::to_string(Pid()) + "/io", "rchar:");
     }
 
     bool IsFallback(const Rgb& pixel) const {

@@ -3,8 +3,11 @@
 #include "app/album/QXPhotosFolder.h"
 #include "app/album/testing/QXPumpedMessageCallbackService.h"
 #include "framework/core/IQXThreadService.h"
+#include "framework/core/QXEventService.h"
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/QXUtf.h"
+#include "framework/core/QXXMLPreferenceService.h"
+#include "framework/core/testing/QXTestApplicationService.h"
 #include "framework/core/testing/QXTestDirectoryService.h"
 #include "framework/core/testing/QXTestFolder.h"
 #include "framework/view/QXThemeService.h"
@@ -28,6 +31,19 @@ public:
 private:
     std::string m_root;
 };
+
+// Registers the application service, the event service and `preferences`,
+// a preference service of the test's own (the album's sort and grouping and
+// the services' hosts are read there).
+inline void RegisterPreferenceServices(const std::shared_ptr<QXXMLPreferenceService>& preferences) {
+    auto& manager = GetServiceManager();
+    ASSERT_EQ(manager.RegisterService<IQXApplicationService>(
+                  std::make_shared<QXTestApplicationService>(L"Glimmerbox")),
+              QXResult::Ok);
+    ASSERT_EQ(manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>()), QXResult::Ok);
+    ASSERT_EQ(preferences->Initialize(), QXResult::Ok);
+    ASSERT_EQ(manager.RegisterService<IQXPreferenceService>(preferences), QXResult::Ok);
+}
 
 // Registers the directory service (resources of the source tree, the photos
 // folder in a fresh test folder), a pumped message-callback service and the
@@ -55,6 +71,9 @@ protected:
         ASSERT_EQ(themes->Initialize(), QXResult::Ok);
         ASSERT_EQ(GetServiceManager().RegisterService<IQXThemeService>(themes), QXResult::Ok);
     }
+    // The application and event services and the test's own preference
+    // service (m_preferences), where the album's sort and grouping are read.
+    void RegisterPreferenceService() { RegisterPreferenceServices(m_preferences); }
     void TearDown() override { (void)GetServiceManager().TerminateAll(); } // nothing to report at the end
 
     std::string PhotosFolder() const { return m_folder.Root() + "/photos"; }
@@ -62,4 +81,5 @@ protected:
     QXTestFolder m_folder;
     std::shared_ptr<QXPumpedMessageCallbackService> m_callbacks =
         std::make_shared<QXPumpedMessageCallbackService>();
+    std::shared_ptr<QXXMLPreferenceService> m_preferences = std::make_shared<QXXMLPreferenceService>();
 };

@@ -8,16 +8,21 @@
 
 namespace albumtesting {
 
-// The count `field` ("rchar:" or "wchar:") of /proc/thread-self/io; 0 when
-// it cannot be told.
-inline std::uintmax_t ThreadIoCount(const std::string& field) {
-    std::ifstream io("/proc/thread-self/io");
+// The count `field` ("rchar:" or "wchar:") of an io file of /proc (a
+// thread's, a process's: `io`); 0 when it cannot be told.
+inline std::uintmax_t IoCount(const std::string& io, const std::string& field) {
+    std::ifstream counts(io);
     std::string key;
     std::uintmax_t value = 0;
-    while (io >> key >> value)
+    while (counts >> key >> value)
         if (key == field)
             return value;
     return 0;
+}
+
+// The count `field` of /proc/thread-self/io.
+inline std::uintmax_t ThreadIoCount(const std::string& field) {
+    return IoCount("/proc/thread-self/io", field);
 }
 
 // The bytes this thread has read from files (and pipes) so far. Reading
@@ -29,6 +34,13 @@ inline std::uintmax_t ThreadBytesRead() {
 // The bytes this thread has written to files (and pipes) so far.
 inline std::uintmax_t ThreadBytesWritten() {
     return ThreadIoCount("wchar:");
+}
+
+// The bytes the whole process has read so far: every thread's reads, those
+// of threads that have ended too. Reading the count reads a few hundred
+// bytes itself.
+inline std::uintmax_t ProcessBytesRead() {
+    return IoCount("/proc/self/io", "rchar:");
 }
 
 } // namespace albumtesting

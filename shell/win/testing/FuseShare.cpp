@@ -75,6 +75,8 @@ FuseShare::FuseShare(const fs::path& folder, Options options)
                      m_options.source.string()};
     if (m_options.answerAfter.count() > 0 && m_options.oneAtATime)
         arguments.push_back("--one-at-a-time");
+    if (m_options.answerAfter.count() > 0 && !m_options.neverAnswered.empty())
+        arguments.insert(arguments.end(), {"--never-answer", m_options.neverAnswered});
     if (m_options.canGoSilent)
         arguments.push_back("--can-go-silent");
     arguments.insert(arguments.end(), {folder.string(), m_options.log.string()});
@@ -137,6 +139,12 @@ std::vector<std::string> FuseShare::Readers() const {
             std::find(readers.begin(), readers.end(), line.substr(5)) == readers.end())
             readers.push_back(line.substr(5));
     return readers;
+}
+
+std::size_t FuseShare::HeldReads() const {
+    const std::vector<std::string> events = Events();
+    return static_cast<std::size_t>(std::count_if(
+        events.begin(), events.end(), [](const std::string& line) { return line.rfind("hung ", 0) == 0; }));
 }
 
 std::string FuseShare::Errors() const {

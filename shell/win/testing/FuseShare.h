@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -40,6 +41,10 @@ public:
         // A slow share that serves one read at a time: each is answered
         // `answerAfter` after the one before it was.
         bool oneAtATime = false;
+        // A slow share's file whose reads are not answered at all (a cloud
+        // placeholder whose download never comes), until AnswerAgain answers
+        // them with its bytes.
+        std::string neverAnswered = {};
     };
     FuseShare(const std::filesystem::path& folder, Options options);
     ~FuseShare();
@@ -51,8 +56,9 @@ public:
     const std::string& NoFuse() const { return m_noFuse; }
     std::vector<std::string> Events() const { return FileLines(m_options.log); }
     // With canGoSilent: from now on a look at a name, a size or the
-    // folder's list waits, until AnswerAgain, which answers those first.
-    // False when the server did not say it followed.
+    // folder's list waits, until AnswerAgain, which answers those first
+    // (they fail), and the reads of neverAnswered (with its bytes). False
+    // when the server did not say it followed.
     bool GoSilent();
     bool AnswerAgain();
     // Unmounts the share lazily, as `umount -l` does a network mount whose
@@ -65,6 +71,9 @@ public:
     // The threads that read from the share, in the order of their first
     // read (thread ids, as text).
     std::vector<std::string> Readers() const;
+    // How many reads of neverAnswered came (each held back until
+    // AnswerAgain).
+    std::size_t HeldReads() const;
     // What the server wrote to its standard error.
     std::string Errors() const;
 

@@ -5,8 +5,8 @@
 // read of a file's bytes never answers. A test mounts it (FUSE, as root)
 // where a linked folder of the program is.
 //
-//   glimmerbox_hung_share [--answer-after <ms> <folder> [--one-at-a-time]] [--can-go-silent] <mount point>
-//                         <event log> <file name>...
+//   glimmerbox_hung_share [--answer-after <ms> <folder> [--one-at-a-time] [--never-answer <name>]]
+//                         [--can-go-silent] <mount point> <event log> <file name>...
 //
 // With --answer-after the share is slow instead of gone, as one behind a
 // poor link: the files are those of the same names in <folder>, with their
@@ -15,6 +15,10 @@
 // --one-at-a-time as well, the share serves one read at a time, as a server
 // that takes its reads in turn: each is answered <ms> milliseconds after the
 // one before it was, so reads that come together wait one after another.
+// With --never-answer, a read of the file <name> is not answered at all, as
+// one of a cloud placeholder whose download never comes (logged "hung
+// <thread id>" after its "read" line), until SIGUSR2 answers those reads
+// with the file's bytes, and every later one as the others.
 //
 // As the kernel's network file systems do in a hard mount (their waits are
 // killable), a reader that is being killed is let go: a read whose thread
@@ -90,8 +94,15 @@ bool g_oneAtATime = false;
 struct Waiting {
     fuse_req_t request;
     pid_t thread;
+    // A slow share's read held back (--never-answer): what it asked for.
+    fuse_ino_t inode = 0;
+    size_t size = 0;
+    off_t offset = 0;
 };
 std::vector<Waiting> g_waiting; // under g_mutex
+// A slow share's file whose reads are held back until SIGUSR2.
+std::string g_neverAnswered;
+bool g_neverAnsweredReleased = false; // under g_mutex
 
 // A slow share's reads, answered in the order they came.
 struct Delayed {
@@ -286,7 +297,17 @@ void Read(fuse_req_t request, fuse_ino_t inode, size_t size, off_t offset, fuse_
     const pid_t thread = fuse_req_ctx(request)->pid;
     if (!g_sources.empty()) {
         Log("read " + std::to_string(thread));
-        Delay(request, inode, size, offset);
+        bool held = false;
+        {
+            std::lock_guard lock(g_mutex);
+            held = g_names[inode - kFirstFile] == g_neverAnswered && !g_neverAnsweredReleased;
+            if (held)
+                g_waiting.push_back({request, thread, inode, size, offset});
+        }
+        if (held)
+            Log("hung " + std::to_string(thread));
+        else
+            Delay(request, inode, size, offset);
         return;
     }
     {
@@ -341,12 +362,19 @@ void FollowSilence() {
     }
     if (g_answerAsked) {
         g_answerAsked = 0;
+        std::vector<Waiting> released;
         {
             std::lock_guard lock(g_mutex);
             g_silent = false;
             answered.swap(g_held);
+            if (!g_sources.empty()) {
+                g_neverAnsweredReleased = true;
+                released.swap(g_waiting);
+            }
         }
         Answer(answered, EIO);
+        for (const Waiting& read : released)
+            Delay(read.request, read.inode, read.size, read.offset);
         Log("answering");
     }
 }
@@ -411,6 +439,11 @@ int main(int argc, char** argv) {
             ++argv;
             --argc;
         }
+        if (argc > 2 && std::strcmp(argv[1], "--never-answer") == 0) {
+            g_neverAnswered = argv[2];
+            argv += 2;
+            argc -= 2;
+        }
     }
     if (argc > 1 && std::strcmp(argv[1], "--can-go-silent") == 0) {
         g_cacheFor = 0;
@@ -418,10 +451,9 @@ int main(int argc, char** argv) {
         --argc;
     }
     if (argc < 4) {
-        std::fprintf(
-            stderr,
-            "usage: glimmerbox_hung_share [--answer-after <ms> <folder> [--one-at-a-time]] [--can-go-silent] "
-            "<mount point> <event log> <file name>...\n");
+        std::fprintf(stderr,
+                     "usage: glimmerbox_hung_share [--answer-after <ms> <folder> [--one-at-a-time] "
+                     "[--never-answer <name>]] [--can-go-silent] <mount point> <event log> <file name>...\n");
         return 2;
     }
     // Ends with the test that started it, whatever ends the test.
