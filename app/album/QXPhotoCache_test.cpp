@@ -5,12 +5,11 @@
 #include "app/album/QXWebLoaderSupport.h"
 #include "app/album/testing/QXAlbumLoaderFakes.h"
 #include "app/album/testing/QXAlbumTestFiles.h"
+#include "app/album/testing/QXAlbumTestServices.h"
 #include "app/album/testing/QXTestPhotoAccount.h"
-#include "framework/core/QXEventService.h"
 #include "framework/core/QXImageSize.h"
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/QXXMLPreferenceService.h"
-#include "framework/core/testing/QXTestApplicationService.h"
 #include "framework/core/testing/QXTestDirectoryService.h"
 #include "framework/core/testing/QXTestFolder.h"
 #include "framework/core/win/QXWinMFCHttpClientFactoryService.h"
@@ -25,24 +24,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// The application's photos folder: "photos" in the test's user folder.
-class QXTestPhotosDirectory : public IQXDirectory {
-public:
-    explicit QXTestPhotosDirectory(std::string root) : m_root(std::move(root)) {}
-    QXResult GetCount(int& count) override {
-        count = 1;
-        return QXResult::Ok;
-    }
-    QXResult GetEntry(int index, std::wstring& name, LQXPath& path) override {
-        name = kQXDirPhotos;
-        path = LQXPath(ToWide(m_root + "/photos"));
-        return QXResult::Ok;
-    }
-
-private:
-    std::string m_root;
-};
 
 std::string Text(const LQXPath& path) {
     return path.GetPath().native();
@@ -341,13 +322,7 @@ protected:
         ASSERT_TRUE(m_server.Start(nullptr, Served("")));
         // The account's service is run on this machine, as the server is:
         // its pictures may come from there.
-        auto& manager = GetServiceManager();
-        ASSERT_EQ(manager.RegisterService<IQXApplicationService>(
-                      std::make_shared<QXTestApplicationService>(L"Glimmerbox")),
-                  QXResult::Ok);
-        ASSERT_EQ(manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>()), QXResult::Ok);
-        ASSERT_EQ(m_preferences->Initialize(), QXResult::Ok);
-        ASSERT_EQ(manager.RegisterService<IQXPreferenceService>(m_preferences), QXResult::Ok);
+        RegisterSettingsServices(m_preferences);
         SetApiHost(L"127.0.0.1");
         m_account->SetPhotoSite(std::make_shared<QXTestPhotoSite>(L"Flickr", nullptr));
     }

@@ -15,11 +15,10 @@
 #include "app/album/testing/QXAlbumTestFiles.h"
 #include "app/album/testing/QXAlbumTestServices.h"
 #include "app/album/testing/QXExifFileBuilder.h"
+#include "app/album/testing/QXFolderListing.h"
 #include "app/album/testing/QXTestPhotoAccount.h"
-#include "framework/core/QXEventService.h"
 #include "framework/core/QXUiThread.h"
 #include "framework/core/QXXMLPreferenceService.h"
-#include "framework/core/testing/QXTestApplicationService.h"
 #include "shell/win/testing/FuseShare.h"
 
 #include <gtest/gtest.h>
@@ -50,13 +49,7 @@ protected:
     void SetUp() override {
         SetUiThreadToCurrent();
         RegisterAlbumServices(nullptr);
-        auto& manager = GetServiceManager();
-        ASSERT_EQ(manager.RegisterService<IQXApplicationService>(
-                      std::make_shared<QXTestApplicationService>(L"Glimmerbox")),
-                  QXResult::Ok);
-        ASSERT_EQ(manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>()), QXResult::Ok);
-        ASSERT_EQ(m_preferences->Initialize(), QXResult::Ok);
-        ASSERT_EQ(manager.RegisterService<IQXPreferenceService>(m_preferences), QXResult::Ok);
+        RegisterSettingsServices(m_preferences);
     }
     void TearDown() override {
         m_share.reset();
@@ -132,16 +125,8 @@ TEST_F(FolderListingOnASlowShare, ThePhotosAreReadOnceAndTogetherOnlyWhereThePag
                   QXResult::Ok);
         const std::size_t eventsBefore = m_share->Events().size();
         QXPhotoItemList items;
-        QXResult listed = QXResult::Failed;
         const auto start = std::chrono::steady_clock::now();
-        std::thread worker([&] {
-            QXPhotoAlbumDataLoaderFolder loader;
-            QXPhotoAlbumList albums;
-            std::wstring token;
-            bool done = false;
-            listed = loader.ParsePage(LQXPath(), L"", account, albums, items, token, done);
-        });
-        worker.join();
+        const QXResult listed = ListFolderOnAWorker(account, items);
         const auto took = std::chrono::steady_clock::now() - start;
         RecordProperty(std::string("listed_ms ") + c.name,
                        std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));

@@ -3,8 +3,11 @@
 #include "app/album/QXPhotosFolder.h"
 #include "app/album/testing/QXPumpedMessageCallbackService.h"
 #include "framework/core/IQXThreadService.h"
+#include "framework/core/QXEventService.h"
 #include "framework/core/QXServiceManager.h"
 #include "framework/core/QXUtf.h"
+#include "framework/core/QXXMLPreferenceService.h"
+#include "framework/core/testing/QXTestApplicationService.h"
 #include "framework/core/testing/QXTestDirectoryService.h"
 #include "framework/core/testing/QXTestFolder.h"
 #include "framework/view/QXThemeService.h"
@@ -28,6 +31,19 @@ public:
 private:
     std::string m_root;
 };
+
+// Registers the services that settings are read through, as the folder
+// listing and the web sites read theirs: the application (Glimmerbox), the
+// events and `preferences`, initialised here.
+inline void RegisterSettingsServices(const std::shared_ptr<QXXMLPreferenceService>& preferences) {
+    auto& manager = GetServiceManager();
+    ASSERT_EQ(manager.RegisterService<IQXApplicationService>(
+                  std::make_shared<QXTestApplicationService>(L"Glimmerbox")),
+              QXResult::Ok);
+    ASSERT_EQ(manager.RegisterService<IQXEventService>(std::make_shared<QXEventService>()), QXResult::Ok);
+    ASSERT_EQ(preferences->Initialize(), QXResult::Ok);
+    ASSERT_EQ(manager.RegisterService<IQXPreferenceService>(preferences), QXResult::Ok);
+}
 
 // Registers the directory service (resources of the source tree, the photos
 // folder in a fresh test folder), a pumped message-callback service and the

@@ -10,8 +10,10 @@
 //
 // With --answer-after the share is slow instead of gone, as one behind a
 // poor link: the files are those of the same names in <folder>, with their
-// sizes and bytes, and every read is answered <ms> milliseconds after it
-// came (reads that come together wait together, as on a network).
+// sizes, times and bytes, and every read is answered <ms> milliseconds after
+// it came (reads that come together wait together, as on a network). A hung
+// share's files have one fixed time. Either way a file's times stay as they
+// are however often the share is mounted, as a server's files keep theirs.
 //
 // As the kernel's network file systems do in a hard mount (their waits are
 // killable), a reader that is being killed is let go: a read whose thread
@@ -76,9 +78,18 @@ std::string g_log;
 std::mutex g_mutex;
 
 // A slow share's files (descriptors of the files it serves, and their
-// sizes) and how long each read waits; none for a hung share.
+// sizes and times) and how long each read waits; none for a hung share.
 std::vector<int> g_sources;
 std::vector<off_t> g_sizes;
+struct FileTimes {
+    timespec modified, changed;
+};
+std::vector<FileTimes> g_times;
+
+// The times of a hung share's files and of the share's folder: fixed, as a
+// server's files keep theirs however often the share is mounted
+// (2024-06-01 12:00 UTC).
+constexpr timespec kFixedTime{1717243200, 0};
 std::chrono::milliseconds g_answerAfter{0};
 
 struct Waiting {
@@ -128,8 +139,12 @@ void Attributes(fuse_ino_t inode, struct stat& attributes) {
     attributes.st_ino = inode;
     attributes.st_uid = getuid();
     attributes.st_gid = getgid();
-    const auto now = time(nullptr);
-    attributes.st_mtime = attributes.st_atime = attributes.st_ctime = now - 3600;
+    attributes.st_mtim = attributes.st_atim = attributes.st_ctim = kFixedTime;
+    if (inode != FUSE_ROOT_ID && !g_times.empty()) {
+        // A slow share's file has the times of the file it serves.
+        attributes.st_mtim = attributes.st_atim = g_times[inode - kFirstFile].modified;
+        attributes.st_ctim = g_times[inode - kFirstFile].changed;
+    }
     if (inode == FUSE_ROOT_ID) {
         attributes.st_mode = S_IFDIR | 0755;
         attributes.st_nlink = 2;
@@ -376,6 +391,7 @@ bool OpenSources(const std::string& folder) {
         }
         g_sources.push_back(file);
         g_sizes.push_back(attributes.st_size);
+        g_times.push_back({attributes.st_mtim, attributes.st_ctim});
     }
     return true;
 }
