@@ -15,6 +15,7 @@
 
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/stat.h>
@@ -33,25 +34,40 @@ void ReadThumbnailSize(IQXPhotoItem& item) {
         (void)item.GetPreviewSize(width, height);
 }
 
-// The comment a shown picture carries right after its start marker: the
-// identity of the picture file it was made from, as the kept facts know a
-// file (device, inode, size, modification and change time), so a file
-// written over in place with its times put back is not taken for the one
-// it replaced.
+// The comment a shown picture carries right after its start marker names
+// the picture file it was made from (QXFileIdentity::Stamp: its size,
+// modification and change time, which its share keeps when it is mounted
+// again), so a file written over in place with its times put back is not
+// taken for the one it replaced.
+constexpr std::string_view kShownStampLead = "glimmerbox shown picture of ";
+
 std::string ShownStamp(const QXPictureFile& picture) {
     const std::string text =
-        "glimmerbox shown picture of " + QXFileIdentity::Of(picture.File().Status()).Text();
+        std::string(kShownStampLead) + QXFileIdentity::Of(picture.File().Status()).Stamp();
     const std::size_t length = text.size() + 2; // far below a segment's most
     std::string segment = {'\xFF', '\xFE', static_cast<char>(length >> 8), static_cast<char>(length & 0xFF)};
     return segment + text;
 }
 
 // Whether the shown picture opened as `shown` carries the stamp of the
-// picture file as it was opened: made from the picture as it is now.
+// picture file as it was opened: made from the picture as it is now. An
+// earlier version's stamp, which named the file's device and inode too, is
+// read by the rest.
 bool IsStampedAs(const QXPictureFile& picture, const QXPictureFile& shown) {
-    const std::string stamp = ShownStamp(picture);
-    std::string read(2 + stamp.size(), '\0');
-    return shown.File().ReadExactly(0, read.data(), read.size()) && read.compare(2, stamp.size(), stamp) == 0;
+    constexpr std::size_t kMostStampBytes = 256; // some 100 in an earlier version's
+    unsigned char head[6];
+    if (!shown.File().ReadExactly(0, head, sizeof head) || head[0] != 0xFF || head[1] != 0xD8 ||
+        head[2] != 0xFF || head[3] != 0xFE)
+        return false;
+    const std::size_t length = (std::size_t(head[4]) << 8 | head[5]);
+    if (length < 2 + kShownStampLead.size() || length - 2 > kMostStampBytes)
+        return false;
+    std::string text(length - 2, '\0');
+    if (!shown.File().ReadExactly(sizeof head, text.data(), text.size()) ||
+        text.compare(0, kShownStampLead.size(), kShownStampLead) != 0)
+        return false;
+    return QXFileIdentity::Of(picture.File().Status())
+        .IsStampedBy(std::string_view(text).substr(kShownStampLead.size()));
 }
 
 // The JPEG `encoded` with the stamp of `picture` after its start marker.

@@ -11,6 +11,7 @@
 #include "app/album/QXPhotoItemCache.h"
 #include "app/album/QXPhotoItemFile.h"
 #include "app/album/QXPictureFacts.h"
+#include "app/album/testing/QXAlbumTestFiles.h"
 #include "app/album/testing/QXAlbumTestServices.h"
 #include "app/album/testing/QXShownPictures.h"
 #include "app/album/testing/QXSlowPictures.h"
@@ -316,6 +317,54 @@ TEST_F(ContentCheckTest, APhotoWrittenOverWithItsTimeKeptGetsAShownPictureOfItsO
     albumtesting::ExpectShownPictureOf(shown, file, 0, {640, 480});
     // A tile's pass after it takes the one made for the new picture.
     EXPECT_EQ(Text(Checked(*photo, QXShownPictureWork::TakeOnly).path), shown);
+}
+
+// A shown picture of an earlier version named the picture file's device and
+// inode too, which a share is given anew at each mount. It is read by the
+// size and times it names: one naming another device and inode (the share
+// mounted again) is taken as it is; one naming another size is made again.
+TEST_F(ContentCheckTest, AnEarlierVersionsShownPictureIsReadByTheSizeAndTimesItNames) {
+    for (const bool sameSize : {true, false}) {
+        SCOPED_TRACE(sameSize ? "the file's size" : "another size");
+        std::string file, shown;
+        auto photo =
+            Photo(Where::Local, albumtesting::ShownKindJpeg(ShownKind::CutShort, 640, 480), file, shown);
+        (void)LQXPath(ToWide(shown)).RemoveFile(); // none the first time
+        ASSERT_EQ(Text(Checked(*photo).path), shown);
+        // Its comment as an earlier version wrote it, on another mount.
+        std::string bytes = albumtesting::ReadBytes(shown);
+        ASSERT_TRUE(bytes.size() > 6 && bytes.compare(0, 4, "\xFF\xD8\xFF\xFE") == 0);
+        const std::size_t length = std::size_t(std::uint8_t(bytes[4])) << 8 | std::uint8_t(bytes[5]);
+        struct stat status {};
+        ASSERT_EQ(::stat(file.c_str(), &status), 0);
+        const auto time = [](const timespec& t) {
+            return std::to_string(t.tv_sec) + "." + std::to_string(t.tv_nsec);
+        };
+        const std::string text = "glimmerbox shown picture of " + std::to_string(status.st_dev + 9) + ":" +
+                                 std::to_string(status.st_ino + 3) + " " +
+                                 std::to_string(status.st_size + (sameSize ? 0 : 1)) + " bytes, written " +
+                                 time(status.st_mtim) + ", changed " + time(status.st_ctim);
+        const std::string segment = {'\xFF', '\xFE', char((text.size() + 2) >> 8),
+                                     char((text.size() + 2) & 0xFF)};
+        bytes = bytes.substr(0, 2) + segment + text + bytes.substr(4 + length);
+        ASSERT_TRUE(albumtesting::WriteBytes(shown, bytes));
+        const ino_t earlier = [&] {
+            struct stat made {};
+            EXPECT_EQ(::stat(shown.c_str(), &made), 0);
+            return made.st_ino;
+        }();
+
+        const QXContentCheck tile = Checked(*photo, QXShownPictureWork::TakeOnly);
+        EXPECT_EQ(StateName(tile.state), std::string(sameSize ? "Ready" : "Unmade"));
+        ASSERT_EQ(Text(Checked(*photo).path), shown);
+        struct stat after {};
+        ASSERT_EQ(::stat(shown.c_str(), &after), 0);
+        if (sameSize)
+            EXPECT_EQ(after.st_ino, earlier) << "made again";
+        else
+            EXPECT_NE(after.st_ino, earlier) << "taken for the picture's";
+        albumtesting::ExpectShownPictureOf(shown, file, 0, {640, 480});
+    }
 }
 
 // A file whose name is as long as a name may be (255 bytes) has its shown

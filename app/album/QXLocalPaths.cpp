@@ -33,8 +33,9 @@ QXResult GetLocalRelativeText(IQXPhotoAccount& account, const LQXPath& path, std
 }
 
 bool MakeFolder(const LQXPath& folder) {
-    if (!folder.Exists())
-        (void)folder.CreateDirectories(); // made here or by another thread: checked below
+    if (folder.IsDirectory())
+        return true;
+    (void)folder.CreateDirectories(); // made here or by another thread: checked below
     return folder.IsDirectory();
 }
 

@@ -2,8 +2,12 @@
 // the file it was made from and is made again when the photo is written over
 // in place (its time kept or a new one) or was still being copied in when
 // its tile was made; a tile of an earlier version, without that stamp, is
-// made again only for a photo written after it. What the UI thread is told
-// of a photo before any worker looked at it names no file that is not there.
+// made again only for a photo written after it, and is stamped when kept;
+// an earlier version's stamp is read by what a share keeps when it is
+// mounted again. Where the photo cache keeps no user attributes, a tile has
+// its photo's time and is made again when that differs, also for a photo
+// dated ahead of now. What the UI thread is told of a photo before any
+// worker looked at it names no file that is not there.
 
 #include "app/album/QXFallbackPicture.h"
 #include "app/album/QXJpegThumbnail.h"
@@ -20,9 +24,13 @@
 #include <opencv2/imgproc.hpp>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -111,6 +119,19 @@ protected:
         (void)LQXPath(ToWide(fresh)).RemoveFile(); // none the first time
         EXPECT_TRUE(MakeJpegThumbnailFile(LQXPath(ToWide(PhotoFile())), LQXPath(ToWide(fresh))));
         return cv::imread(fresh);
+    }
+
+    // The photo (the picture of four quarters) with a tile of an earlier
+    // version, unstamped, made from another picture (the same turned), so
+    // whether it is made again shows; that tile's picture.
+    cv::Mat PhotoWithAnEarlierTile() const {
+        EXPECT_TRUE(albumtesting::WriteBytes(PhotoFile(), Photo(false)));
+        fs::create_directories(fs::path(TileFile()).parent_path());
+        (void)LQXPath(ToWide(TileFile())).RemoveFile(); // none the first time
+        const std::string old = m_folder.Root() + "/old.jpg";
+        EXPECT_TRUE(albumtesting::WriteBytes(old, Photo(true)));
+        EXPECT_TRUE(MakeJpegThumbnailFile(LQXPath(ToWide(old)), LQXPath(ToWide(TileFile()))));
+        return Tile();
     }
 
     static bool SamePicture(const cv::Mat& a, const cv::Mat& b) {
@@ -202,15 +223,7 @@ INSTANTIATE_TEST_SUITE_P(Photos, LocalTileFollowsItsFile, ::testing::Values(
 TEST_F(LocalTileStampTest, AnUnstampedTileIsMadeAgainOnlyForAPhotoWrittenAfterIt) {
     for (const bool photoNewer : {false, true}) {
         SCOPED_TRACE(photoNewer ? "photo written after its tile" : "photo written before its tile");
-        ASSERT_TRUE(albumtesting::WriteBytes(PhotoFile(), Photo(false)));
-        fs::create_directories(fs::path(TileFile()).parent_path());
-        (void)LQXPath(ToWide(TileFile())).RemoveFile(); // none the first time
-        // The tile of an earlier version: made from another picture, so
-        // whether it is made again shows; no stamp.
-        const std::string old = m_folder.Root() + "/old.jpg";
-        ASSERT_TRUE(albumtesting::WriteBytes(old, Photo(true)));
-        ASSERT_TRUE(MakeJpegThumbnailFile(LQXPath(ToWide(old)), LQXPath(ToWide(TileFile()))));
-        const cv::Mat oldTile = Tile();
+        const cv::Mat oldTile = PhotoWithAnEarlierTile();
         const timespec tileTime = StatusOf(TileFile()).st_mtim;
         SetTimes(PhotoFile(), timespec{tileTime.tv_sec + (photoNewer ? 60 : -60), 0});
 
@@ -222,6 +235,141 @@ TEST_F(LocalTileStampTest, AnUnstampedTileIsMadeAgainOnlyForAPhotoWrittenAfterIt
             EXPECT_TRUE(SamePicture(Tile(), oldTile)) << "an earlier version's tile made again";
     }
 }
+
+// A tile of an earlier version that is kept is stamped then: a later change
+// of the photo in place with its time put back, which the times alone do
+// not tell, gets a new tile at the next opening.
+TEST_F(LocalTileStampTest, AnEarlierVersionsTileKeptIsStampedSoALaterChangeShows) {
+    ASSERT_TRUE(albumtesting::WriteBytes(PhotoFile(), Photo(false)));
+    fs::create_directories(fs::path(TileFile()).parent_path());
+    ASSERT_TRUE(MakeJpegThumbnailFile(LQXPath(ToWide(PhotoFile())), LQXPath(ToWide(TileFile()))));
+    const timespec written{StatusOf(TileFile()).st_mtim.tv_sec - 60, 0};
+    SetTimes(PhotoFile(), written);
+    const ino_t kept = StatusOf(TileFile()).st_ino;
+    ASSERT_TRUE(TilesPass(*Listed()));
+    ASSERT_EQ(StatusOf(TileFile()).st_ino, kept) << "an earlier version's tile made again";
+
+    WriteOver(PhotoFile(), Photo(true));
+    SetTimes(PhotoFile(), written);
+    ASSERT_TRUE(TilesPass(*Listed()));
+    EXPECT_TRUE(SamePicture(Tile(), TileOfThePhotoNow())) << "the tile still shows the photo as it was";
+}
+
+// The stamp an earlier version wrote: "D:I S bytes, written M.N, changed
+// C.N", with the photo's device and inode.
+std::string EarlierStamp(dev_t device, ino_t inode, off_t size, const timespec& modified,
+                         const timespec& changed) {
+    return std::to_string(device) + ":" + std::to_string(inode) + " " + std::to_string(size) +
+           " bytes, written " + std::to_string(modified.tv_sec) + "." + std::to_string(modified.tv_nsec) +
+           ", changed " + std::to_string(changed.tv_sec) + "." + std::to_string(changed.tv_nsec);
+}
+
+// A tile stamped by an earlier version is read by the size and times its
+// stamp names: another device or inode (the share mounted again) keeps it,
+// another size or time makes it again.
+TEST_F(LocalTileStampTest, AnEarlierVersionsStampIsReadByTheSizeAndTimesItNames) {
+    struct Case {
+        const char* name;
+        int device, inode, size, changedNs; // what the stamp names besides the photo's own
+        bool kept;
+    };
+    const Case cases[] = {
+        {"the photo's own", 0, 0, 0, 0, true},          {"another device", 7, 0, 0, 0, true},
+        {"another device and inode", 7, 5, 0, 0, true}, {"another size", 0, 0, 1, 0, false},
+        {"another change time", 0, 0, 0, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const cv::Mat oldTile = PhotoWithAnEarlierTile();
+        const struct stat photo = StatusOf(PhotoFile());
+        const timespec changed{photo.st_ctim.tv_sec, photo.st_ctim.tv_nsec + c.changedNs};
+        const std::string stamp = EarlierStamp(photo.st_dev + c.device, photo.st_ino + c.inode,
+                                               photo.st_size + c.size, photo.st_mtim, changed);
+        ASSERT_EQ(::setxattr(TileFile().c_str(), "user.glimmerbox.made-from", stamp.data(), stamp.size(), 0),
+                  0)
+            << std::strerror(errno);
+
+        ASSERT_TRUE(TilesPass(*Listed()));
+        if (c.kept)
+            EXPECT_TRUE(SamePicture(Tile(), oldTile)) << "made again";
+        else
+            EXPECT_TRUE(SamePicture(Tile(), TileOfThePhotoNow())) << "taken for the photo's";
+    }
+}
+
+// The photo cache on a file system that keeps no user attributes (a ramfs:
+// mounting one needs root, and the test skips without it).
+class LocalTileWithoutAttributesTest : public LocalTileStampTest {
+protected:
+    void SetUp() override {
+        fs::create_directories(PhotosFolder());
+        if (::mount("glimmerbox-test", PhotosFolder().c_str(), "ramfs", 0, "mode=0700") != 0)
+            GTEST_SKIP() << "no ramfs can be mounted here: " << std::strerror(errno);
+        m_mounted = true;
+        const std::string probe = PhotosFolder() + "/probe";
+        ASSERT_TRUE(albumtesting::WriteBytes(probe, "x"));
+        ASSERT_NE(::setxattr(probe.c_str(), "user.glimmerbox.probe", "x", 1, 0), 0) << "attributes kept";
+        LocalTileStampTest::SetUp();
+    }
+    void TearDown() override {
+        LocalTileStampTest::TearDown();
+        if (m_mounted) {
+            EXPECT_EQ(::umount2(PhotosFolder().c_str(), MNT_DETACH), 0) << std::strerror(errno);
+        }
+    }
+    bool m_mounted = false;
+};
+
+// The photo's time at first, and after it is written over.
+struct DatedCase {
+    const char* name;
+    std::int64_t first, then; // seconds from now
+};
+
+void PrintTo(const DatedCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LocalTileWithoutAttributes : public LocalTileWithoutAttributesTest,
+                                   public ::testing::WithParamInterface<DatedCase> {};
+
+// Its tile is made once, kept at every later opening (a photo dated ahead of
+// now, as by a camera whose clock is ahead, too), and made again once the
+// photo is written over, whether its new time is later or earlier.
+TEST_P(LocalTileWithoutAttributes, TheTileIsMadeOnceAndAgainForAChangedPhoto) {
+    const DatedCase& c = GetParam();
+    const std::int64_t now = ::time(nullptr);
+    ASSERT_TRUE(albumtesting::WriteBytes(PhotoFile(), Photo(false)));
+    SetTimes(PhotoFile(), timespec{now + c.first, 123456789});
+    auto photo = Listed();
+    ASSERT_TRUE(TilesPass(*photo));
+    ASSERT_TRUE(SamePicture(Tile(), TileOfThePhotoNow()));
+    const ino_t made = StatusOf(TileFile()).st_ino;
+    for (const char* opening : {"listed again", "the same photo again", "listed once more"}) {
+        SCOPED_TRACE(opening);
+        ASSERT_TRUE(TilesPass(std::string(opening) == "the same photo again" ? *photo : *Listed()));
+        EXPECT_EQ(StatusOf(TileFile()).st_ino, made) << "made again for an unchanged photo";
+    }
+
+    WriteOver(PhotoFile(), Photo(true));
+    SetTimes(PhotoFile(), timespec{now + c.then, 0});
+    ASSERT_TRUE(TilesPass(*Listed()));
+    EXPECT_TRUE(SamePicture(Tile(), TileOfThePhotoNow())) << "the tile still shows the photo as it was";
+    const ino_t remade = StatusOf(TileFile()).st_ino;
+    ASSERT_TRUE(TilesPass(*Listed()));
+    EXPECT_EQ(StatusOf(TileFile()).st_ino, remade);
+}
+
+constexpr std::int64_t kDay = 24 * 3600;
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Photos, LocalTileWithoutAttributes, ::testing::Values(
+    DatedCase{"AheadThenEarlier", 365 * kDay, -kDay},
+    DatedCase{"AheadThenLater", 365 * kDay, 2 * 365 * kDay},
+    DatedCase{"PastThenNow", -5 * 365 * kDay, 0},
+    DatedCase{"PastThenEarlier", -kDay, -5 * 365 * kDay}),
+    [](const ::testing::TestParamInfo<DatedCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 // A photo that gave no thumbnail (damaged) shows the fallback picture; one
 // repaired in place at the same size with its time put back (a copy that

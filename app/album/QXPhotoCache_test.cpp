@@ -25,24 +25,6 @@
 
 namespace {
 
-// The application's photos folder: "photos" in the test's user folder.
-class QXTestPhotosDirectory : public IQXDirectory {
-public:
-    explicit QXTestPhotosDirectory(std::string root) : m_root(std::move(root)) {}
-    QXResult GetCount(int& count) override {
-        count = 1;
-        return QXResult::Ok;
-    }
-    QXResult GetEntry(int index, std::wstring& name, LQXPath& path) override {
-        name = kQXDirPhotos;
-        path = LQXPath(ToWide(m_root + "/photos"));
-        return QXResult::Ok;
-    }
-
-private:
-    std::string m_root;
-};
-
 std::string Text(const LQXPath& path) {
     return path.GetPath().native();
 }

@@ -4,6 +4,7 @@
 #include "app/album/QXImageFile.h"
 #include "app/album/QXJpegThumbnail.h"
 #include "app/album/QXLocalPaths.h"
+#include "app/album/QXMadeFrom.h"
 #include "app/album/QXPhotoCacheFiles.h"
 #include "app/album/QXPhotoCachePaths.h"
 #include "app/album/QXPictureFacts.h"
@@ -12,13 +13,10 @@
 #include "framework/core/QXUiThreadFileAccess.h"
 #include "framework/core/QXUtf.h"
 
-#include <cerrno>
 #include <exception>
-#include <filesystem>
-#include <optional>
 #include <tuple>
 
-#include <sys/xattr.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -42,103 +40,60 @@ bool IsJpegName(const LQXPath& path) {
     return extension == L".jpg" || extension == L".jpeg";
 }
 
-// What the program made of a photo (its tile, its preview) carries the
-// identity of the photo's file it was made from, in an extended attribute
-// of its own file: the tile or preview itself stays as any reader knows
-// it, and one of an earlier version simply has none. A file system without
-// such attributes keeps none: its tiles are told by their times alone.
-constexpr const char* kMadeFromAttribute = "user.glimmerbox.made-from";
-
-enum class MadeFrom {
-    Missing,   // no such file
-    Same,      // stamped with the photo's identity as it is now
-    Other,     // stamped with another
-    Unstamped, // none (an earlier version's, or no attributes where it lies)
-};
-
-// Stamps the program's own file `made` with `source`; false when it could
-// not be (the file is then unstamped).
-bool StampMadeFrom(const LQXPath& made, const QXFileIdentity& source) {
-    const std::string text = source.Text();
-    return ::setxattr(made.GetPath().c_str(), kMadeFromAttribute, text.data(), text.size(), 0) == 0;
-}
-
-MadeFrom ReadMadeFrom(const LQXPath& made, const QXFileIdentity& source) {
-    char stamp[256];
-    const ssize_t length = ::getxattr(made.GetPath().c_str(), kMadeFromAttribute, stamp, sizeof stamp);
-    if (length < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return MadeFrom::Missing;
-        return errno == ERANGE ? MadeFrom::Other : MadeFrom::Unstamped;
-    }
-    return std::string(stamp, static_cast<std::size_t>(length)) == source.Text() ? MadeFrom::Same
-                                                                                 : MadeFrom::Other;
-}
-
-// Whether the stamp of `made` names `photo` (a file that is not there was
-// made from nothing); nothing when it has no stamp.
-std::optional<bool> StampSays(const LQXPath& made, const QXFileIdentity& photo) {
-    const MadeFrom stamp = ReadMadeFrom(made, photo);
-    if (stamp == MadeFrom::Unstamped)
-        return std::nullopt;
-    return stamp == MadeFrom::Same;
-}
-
 // What a tile is to the photo whose file is now `photo`.
 enum class TileState { Missing, Current, OutOfDate };
 
-// Its stamp names the photo's identity, or another; one without a stamp
-// (made by an earlier version) holds unless the photo was written after
-// it, and is stamped now, so a later change with its time put back is seen
-// too.
+// Its stamp names the photo's file as it is, or another; where no
+// attributes are kept, its time is the photo's or another. One without a
+// stamp where they are kept (made by an earlier version) holds unless the
+// photo was written after it, and is stamped now, so a later change with
+// its time put back is seen too.
 TileState LookAtTile(const QXFileIdentity& photo, const LQXPath& tile) {
-    switch (ReadMadeFrom(tile, photo)) {
-    case MadeFrom::Missing:
+    switch (LookAtMadeFrom(tile, photo)) {
+    case QXMadeFrom::Missing:
         return TileState::Missing;
-    case MadeFrom::Same:
+    case QXMadeFrom::Same:
         return TileState::Current;
-    case MadeFrom::Other:
+    case QXMadeFrom::Other:
         return TileState::OutOfDate;
-    case MadeFrom::Unstamped:
+    case QXMadeFrom::Unstamped:
         break;
     }
     struct stat status {};
     if (::stat(tile.GetPath().c_str(), &status) != 0)
         return TileState::Missing;
-    const QXFileIdentity own = QXFileIdentity::Of(status);
     if (std::tie(photo.modified.tv_sec, photo.modified.tv_nsec) >
-        std::tie(own.modified.tv_sec, own.modified.tv_nsec))
+        std::tie(status.st_mtim.tv_sec, status.st_mtim.tv_nsec))
         return TileState::OutOfDate;
-    (void)StampMadeFrom(tile, photo); // unstamped where attributes are not kept
+    (void)StampMadeFrom(tile, photo); // taken by the rule above again when it cannot be
     return TileState::Current;
 }
 
-// A preview carries the last-write time of its photo as its own, and the
-// photo's identity in its stamp: a preview whose photo was changed since it
-// was made (with its time put back too) is out of date. One of an earlier
-// version, unstamped, goes by its time alone.
+// A preview carries the photo's stamp and its modification time as its
+// own: one whose photo was changed since it was made (with its time put
+// back too) is out of date. One of an earlier version, unstamped, goes by
+// its time alone.
 bool IsPreviewOf(const LQXPath& photo, const LQXPath& preview) {
     QXFileIdentity identity;
     if (!QXFileIdentity::Read(photo, identity))
         return false;
-    if (const std::optional<bool> said = StampSays(preview, identity))
-        return *said;
-    std::error_code photoError, previewError;
-    const auto photoTime = std::filesystem::last_write_time(photo.GetPath(), photoError);
-    const auto previewTime = std::filesystem::last_write_time(preview.GetPath(), previewError);
-    return !photoError && !previewError && photoTime == previewTime;
+    switch (LookAtMadeFrom(preview, identity)) {
+    case QXMadeFrom::Same:
+        return true;
+    case QXMadeFrom::Missing:
+    case QXMadeFrom::Other:
+        return false;
+    case QXMadeFrom::Unstamped:
+        break;
+    }
+    struct stat status {};
+    return ::stat(preview.GetPath().c_str(), &status) == 0 &&
+           IsStoredTimeOf(status.st_mtim, identity.modified);
 }
 
 bool StampAsPreviewOf(const LQXPath& photo, const LQXPath& preview) {
     QXFileIdentity identity;
-    if (!QXFileIdentity::Read(photo, identity))
-        return false;
-    (void)StampMadeFrom(preview, identity); // unstamped where attributes are not kept
-    std::error_code error;
-    const auto photoTime = std::filesystem::last_write_time(photo.GetPath(), error);
-    if (!error)
-        std::filesystem::last_write_time(preview.GetPath(), photoTime, error);
-    return !error;
+    return QXFileIdentity::Read(photo, identity) && MarkMadeFrom(preview, identity);
 }
 
 // The path less its last component.
@@ -193,9 +148,10 @@ QXWorkOutcome WriteLocalThumbnail(const LQXPath& source, const LQXPath& thumbnai
     const QXWorkOutcome made = IsJpegName(source) ? MakeJpegThumbnail(source, temporary, &madeFrom)
                                                   : MakeThumbnail(source, temporary, &madeFrom);
     if (made == QXWorkOutcome::Done) {
-        // Stamped before it is published, so no tile is ever seen without
-        // its stamp where the file system keeps one.
-        (void)StampMadeFrom(temporary, madeFrom); // else told by its time
+        // Marked before it is published, so no tile is ever seen without
+        // its stamp where the file system keeps one, or without the photo's
+        // time where it keeps none.
+        (void)MarkMadeFrom(temporary, madeFrom); // unmarked, it is made again when next looked at
         if (PublishFileNoReplace(temporary, thumbnail))
             return QXWorkOutcome::Done;
     }
@@ -399,7 +355,23 @@ QXResult QXPhotoItemFile::GetCreatedTime(QXDateTime& time) {
     return QXResult::Ok;
 }
 
+QXResult QXPhotoItemFile::SetAccount(std::shared_ptr<IQXPhotoAccount> account) {
+    {
+        std::lock_guard lock(m_lock);
+        m_thumbnailPlace.reset(); // worked out anew for this account
+        m_previewPlace.reset();
+    }
+    return QXPhotoFileBase::SetAccount(std::move(account));
+}
+
 QXResult QXPhotoItemFile::GetMirrorPath(bool preview, LQXPath& path) {
+    {
+        std::lock_guard lock(m_lock);
+        if (const std::optional<LQXPath>& place = preview ? m_previewPlace : m_thumbnailPlace) {
+            path = *place;
+            return QXResult::Ok;
+        }
+    }
     auto account = Account();
     std::wstring relative;
     LQXPath built;
@@ -419,6 +391,8 @@ QXResult QXPhotoItemFile::GetMirrorPath(bool preview, LQXPath& path) {
     }
     if (!built.Append(relative) || !MakeFolder(ParentOf(built)))
         return QXResult::False;
+    std::lock_guard lock(m_lock);
+    (preview ? m_previewPlace : m_thumbnailPlace) = built;
     path = built;
     return QXResult::Ok;
 }
@@ -488,7 +462,8 @@ QXResult QXPhotoItemFile::IsThumbnailCached(bool& cached) {
 
 QXResult QXPhotoItemFile::DownloadThumbnail() {
     LQXPath path;
-    if (!Account() || GetMirrorPath(false, path) != QXResult::Ok)
+    // Its folder made again when it has gone since the path was worked out.
+    if (!Account() || GetMirrorPath(false, path) != QXResult::Ok || !MakeFolder(ParentOf(path)))
         return QXResult::False;
     if (!FileAnswers())
         return QXResult::False; // its reads wait: tried again at its next showing
@@ -560,7 +535,7 @@ QXResult QXPhotoItemFile::CreatePreview() {
             return QXResult::Ok;
         (void)path.RemoveFile(); // the photo changed: its old preview goes
     }
-    if (!exif)
+    if (!exif || !MakeFolder(ParentOf(path))) // gone with the previews of an earlier batch
         return QXResult::Ok;
     // Written beside its place and renamed, so a page never shows half of it.
     LQXPath temporary = MakeUniqueSiblingPath(path, L"___tmp___");
@@ -620,7 +595,7 @@ QXResult QXPhotoItemFile::GetShownPicturePath(LQXPath& path) {
     if (GetMirrorPath(false, mirror) != QXResult::Ok || !mirror.GetFileName(name))
         return QXResult::False;
     LQXPath built = ParentOf(mirror);
-    if (!built.Append(ShownPictureName(name)))
+    if (!MakeFolder(built) || !built.Append(ShownPictureName(name)))
         return QXResult::False;
     path = built;
     return QXResult::Ok;

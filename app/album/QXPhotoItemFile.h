@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -30,6 +31,8 @@ class QXPhotoItemFile : public QXPhotoFileBase<IQXPhotoItem>,
                         public std::enable_shared_from_this<QXPhotoItemFile> {
 public:
     explicit QXPhotoItemFile(LQXPath file) : QXPhotoFileBase(std::move(file)) {}
+
+    QXResult SetAccount(std::shared_ptr<IQXPhotoAccount> account) override;
 
     QXResult GetAlbumId(std::wstring& id) override;
     QXResult GetId(std::wstring& id) override;
@@ -119,7 +122,8 @@ public:
 
 private:
     // Photos folder (or the preview folder below it), the account's relative
-    // folder and the relative text of the file; its parent is made.
+    // folder and the relative text of the file; its parent is made the
+    // first time (it is worked out once for the object's account).
     QXResult GetMirrorPath(bool preview, LQXPath& path);
 
     // Whether the file, as it is now, is the one that gave no thumbnail.
@@ -136,7 +140,12 @@ private:
     // asker gave up waiting, for as long as the photo is there.
     QXPhotoLookAnswer TeachLook();
 
-    std::mutex m_lock; // the EXIF data, the taken time, the refusal and what workers found
+    std::mutex m_lock; // the EXIF data, the taken time, the refusal, what workers found, the places
+    // The mirrored thumbnail and preview paths once worked out: they follow
+    // from the photo's path and its account's folders alone, so a look at a
+    // tile needs no look at the folders above it.
+    std::optional<LQXPath> m_thumbnailPlace;
+    std::optional<LQXPath> m_previewPlace;
     // Set when the file gave no thumbnail: the thumbnail path is then the
     // fallback picture until a thumbnail file exists, or until a worker
     // finds the file changed (m_refusedFile: its identity when it failed).

@@ -27,9 +27,38 @@ bool QXFileIdentity::Read(const LQXPath& path, QXFileIdentity& identity) {
 }
 
 std::string QXFileIdentity::Text() const {
-    return std::to_string(device) + ":" + std::to_string(inode) + " " + std::to_string(size) +
-           " bytes, written " + std::to_string(modified.tv_sec) + "." + std::to_string(modified.tv_nsec) +
-           ", changed " + std::to_string(changed.tv_sec) + "." + std::to_string(changed.tv_nsec);
+    return std::to_string(device) + ":" + std::to_string(inode) + " " + Stamp();
+}
+
+std::string QXFileIdentity::Stamp() const {
+    return std::to_string(size) + " bytes, written " + std::to_string(modified.tv_sec) + "." +
+           std::to_string(modified.tv_nsec) + ", changed " + std::to_string(changed.tv_sec) + "." +
+           std::to_string(changed.tv_nsec);
+}
+
+namespace {
+
+// Whether `text` is "D:I", two decimal numbers.
+bool IsDeviceAndInode(std::string_view text) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos || colon == 0 || colon + 1 == text.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (i != colon && (text[i] < '0' || text[i] > '9'))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool QXFileIdentity::IsStampedBy(std::string_view stamp) const {
+    const std::string own = Stamp();
+    if (stamp == own)
+        return true;
+    // An earlier version's: "D:I " before the same text.
+    return stamp.size() > own.size() + 1 && stamp.substr(stamp.size() - own.size()) == own &&
+           stamp[stamp.size() - own.size() - 1] == ' ' &&
+           IsDeviceAndInode(stamp.substr(0, stamp.size() - own.size() - 1));
 }
 
 std::string QXFileIdentity::Token() const {

@@ -3,6 +3,7 @@
 #include "framework/core/LQXPath.h"
 
 #include <string>
+#include <string_view>
 #include <tuple>
 
 #include <sys/stat.h>
@@ -37,6 +38,22 @@ struct QXFileIdentity {
 
     // "D:I S bytes, written M.N, changed C.N".
     std::string Text() const;
+
+    // What the program writes beside what it made of a file (a tile, a
+    // preview, a shown picture) to tell later, in another run, whether the
+    // file is still the one it was made from: "S bytes, written M.N, changed
+    // C.N", what the file keeps when its file system is mounted again (after
+    // a reboot, a share plugged in again). The device number is given anew
+    // at each mount, and so is the inode number on a FUSE share (libfuse's
+    // own numbering) or an SMB share mounted without the server's numbers;
+    // either would have every tile of such a share made again after each
+    // mount. The change time tells what they told besides: a file written
+    // over, replaced by another or renamed into place has the kernel's time
+    // of that change, which no copy or editor puts back.
+    std::string Stamp() const;
+    // Whether `stamp` names this file as it is: a Stamp of it, or the Text
+    // an earlier version wrote, whose device and inode are passed over.
+    bool IsStampedBy(std::string_view stamp) const;
     // A short token of the identity (16 hex digits), for a picture's URL.
     std::string Token() const;
 };

@@ -10,15 +10,17 @@
 //
 // With --answer-after the share is slow instead of gone, as one behind a
 // poor link: the files are those of the same names in <folder>, with their
-// sizes, times and bytes, and every read is answered <ms> milliseconds after it
-// came (reads that come together wait together, as on a network). With
+// sizes, times and bytes, and every read is answered <ms> milliseconds after
+// it came (reads that come together wait together, as on a network). With
 // --one-at-a-time as well, the share serves one read at a time, as a server
 // that takes its reads in turn: each is answered <ms> milliseconds after the
 // one before it was, so reads that come together wait one after another.
 // With --never-answer, a read of the file <name> is not answered at all, as
 // one of a cloud placeholder whose download never comes (logged "hung
 // <thread id>" after its "read" line), until SIGUSR2 answers those reads
-// with the file's bytes, and every later one as the others.
+// with the file's bytes, and every later one as the others. A hung share's
+// files have one fixed time. Either way a file's times stay as they are
+// however often the share is mounted, as a server's files keep theirs.
 //
 // As the kernel's network file systems do in a hard mount (their waits are
 // killable), a reader that is being killed is let go: a read whose thread
@@ -87,7 +89,15 @@ std::mutex g_mutex;
 // sizes and times) and how long each read waits; none for a hung share.
 std::vector<int> g_sources;
 std::vector<off_t> g_sizes;
-std::vector<struct stat> g_sourceStatus;
+struct FileTimes {
+    timespec modified, changed;
+};
+std::vector<FileTimes> g_times;
+
+// The times of a hung share's files and of the share's folder: fixed, as a
+// server's files keep theirs however often the share is mounted
+// (2024-06-01 12:00 UTC).
+constexpr timespec kFixedTime{1717243200, 0};
 std::chrono::milliseconds g_answerAfter{0};
 bool g_oneAtATime = false;
 
@@ -147,19 +157,17 @@ void Attributes(fuse_ino_t inode, struct stat& attributes) {
     attributes.st_ino = inode;
     attributes.st_uid = getuid();
     attributes.st_gid = getgid();
-    const auto now = time(nullptr);
-    attributes.st_mtime = attributes.st_atime = attributes.st_ctime = now - 3600;
+    attributes.st_mtim = attributes.st_atim = attributes.st_ctim = kFixedTime;
+    if (inode != FUSE_ROOT_ID && !g_times.empty()) {
+        // A slow share's file has the times of the file it serves.
+        attributes.st_mtim = attributes.st_atim = g_times[inode - kFirstFile].modified;
+        attributes.st_ctim = g_times[inode - kFirstFile].changed;
+    }
     if (inode == FUSE_ROOT_ID) {
         attributes.st_mode = S_IFDIR | 0755;
         attributes.st_nlink = 2;
     } else {
         const off_t size = g_sizes.empty() ? kHungSize : g_sizes[inode - kFirstFile];
-        if (!g_sourceStatus.empty()) {
-            const struct stat& source = g_sourceStatus[inode - kFirstFile];
-            attributes.st_atim = source.st_atim;
-            attributes.st_mtim = source.st_mtim;
-            attributes.st_ctim = source.st_ctim;
-        }
         attributes.st_mode = S_IFREG | 0644;
         attributes.st_nlink = 1;
         attributes.st_size = size;
@@ -422,7 +430,7 @@ bool OpenSources(const std::string& folder) {
         }
         g_sources.push_back(file);
         g_sizes.push_back(attributes.st_size);
-        g_sourceStatus.push_back(attributes);
+        g_times.push_back({attributes.st_mtim, attributes.st_ctim});
     }
     return true;
 }
