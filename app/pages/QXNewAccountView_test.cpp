@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -236,10 +237,19 @@ TEST_F(SignInPageTest, ASignInHostOutOfReachShowsTheErrorPageAndTryAgainGoesOnOn
 
         // Twice: the way back first, then "try again".
         for (bool back : {true, false}) {
-            const auto start = std::chrono::steady_clock::now();
+            // When the silent host is asked: a connection waits at the gate.
+            std::size_t waiting = gate.WaitingConnections();
+            std::optional<std::chrono::steady_clock::time_point> asked;
+            const auto failedNotingTheAsk = [&] {
+                const std::size_t now = gate.WaitingConnections();
+                if (!asked && now > waiting)
+                    asked = std::chrono::steady_clock::now();
+                waiting = now;
+                return failed();
+            };
             ASSERT_EQ(ExecuteAction((L"ShowView(NewAccount|" + std::wstring(c.site) + L")").c_str()),
                       QXResult::Ok);
-            ASSERT_TRUE(RunUntilPageAnswers(failed, 60s))
+            ASSERT_TRUE(RunUntilPageAnswers(failedNotingTheAsk, 60s))
                 << N(Stack()) << ", the page: "
                 << (ActiveBrowser()
                         ? N(Evaluate(
@@ -247,8 +257,15 @@ TEST_F(SignInPageTest, ASignInHostOutOfReachShowsTheErrorPageAndTryAgainGoesOnOn
                               L"location.href + ' ' + document.documentElement.getAttribute('data-sign-in') "
                               L"+ ' ' + document.readyState + ' ' + (window.QXLocale !== undefined)"))
                         : std::string("no page"));
-            // Far sooner than the defaults (30 s): the shortened timeouts ended it.
-            EXPECT_LT(std::chrono::steady_clock::now() - start, 25s);
+            // A silent host is given up far sooner after its ask than the
+            // defaults (30 s) would: the shortened timeouts ended it. Timed
+            // from the ask, not from the action, as the pages before and
+            // after it take what a loaded machine gives them. A refusing
+            // host is given up at once: its reason is not the page's timeout.
+            if (c.silent) {
+                ASSERT_TRUE(asked) << "the host was never asked";
+                EXPECT_LT(std::chrono::steady_clock::now() - *asked, 25s);
+            }
             auto page = ActiveBrowser();
             ASSERT_TRUE(page);
             EXPECT_EQ(Stack(), L"Home > " + signIn);

@@ -12,6 +12,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -204,6 +205,16 @@ void LoopbackGate::Serve(int port) {
         std::lock_guard lock(m_mutex);
         m_pumps.emplace_back([this, client, server] { Pump(client, server, m_stop); });
     }
+}
+
+std::size_t LoopbackGate::WaitingConnections() const {
+    // A listening socket's TCP_INFO gives the length of its accept queue.
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (m_socket < 0 || getsockopt(m_socket, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 ||
+        info.tcpi_state != TCP_LISTEN)
+        return 0;
+    return info.tcpi_unacked;
 }
 
 std::wstring LoopbackGate::Host() const {

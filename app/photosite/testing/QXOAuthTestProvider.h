@@ -80,6 +80,9 @@ public:
     // hello) are read, and then the connection is reset, as a host that
     // breaks off the handshake.
     void ResetAfterHello();
+    // The connections made to the gate since it listens and not yet passed
+    // on or reset: each ask of a host that never answers adds one.
+    std::size_t WaitingConnections() const;
     // "127.0.0.1:<port>".
     std::wstring Host() const;
 
