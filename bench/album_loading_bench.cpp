@@ -6,7 +6,9 @@
 //  - thumbnails of 500 generated camera-sized JPEGs (4000 x 3000) through the
 //    real contents loader (five threads) beside vipsthumbnail on the same
 //    files with five processes, and the same album shown again (every tile
-//    there: only whether each is still its photo's is looked at);
+//    there: only whether each is still its photo's is looked at), and an
+//    album of 2,000 smaller photos shown again, in the same run and as at
+//    the first opening after a start;
 //  - peak memory of a content pass of 20 large pictures (6000 x 4000) fetched
 //    from a loopback server and fitted to the screen;
 //  - the slider's pictures' pass over 500 local photos with EXIF dates, each
@@ -15,11 +17,13 @@
 // The machine may be shared: run with --benchmark_repetitions and compare
 // medians; each pair runs interleaved in the same process.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -40,6 +44,7 @@
 #include "app/album/QXPhotoItemFile.h"
 #include "app/album/QXPhotoItemSort.h"
 #include "app/album/QXPhotosFolder.h"
+#include "app/album/QXPictureFacts.h"
 #include "app/album/testing/QXAlbumLoaderFakes.h"
 #include "app/album/testing/QXExifFileBuilder.h"
 #include "app/album/testing/QXPumpedMessageCallbackService.h"
@@ -63,13 +68,19 @@ namespace fs = std::filesystem;
 
 constexpr int kFolderFiles = 20000;
 constexpr int kThumbnailPictures = 500;
+constexpr int kKeptAlbumPictures = 2000;
 constexpr int kContentPictures = 20;
 constexpr int kDatedPictures = 500;
 constexpr int kThreads = 5;
 
+// GLIMMERBOX_BENCH_KEEP names a folder that keeps the generated pictures
+// between runs (benchmarks of several builds taking turns share them).
 fs::path WorkFolder() {
     static const fs::path folder = [] {
-        fs::path path = fs::temp_directory_path() / ("glimmerbox-album-bench-" + std::to_string(getpid()));
+        const char* const kept = std::getenv("GLIMMERBOX_BENCH_KEEP");
+        fs::path path =
+            kept ? fs::path(kept)
+                 : fs::temp_directory_path() / ("glimmerbox-album-bench-" + std::to_string(getpid()));
         fs::create_directories(path);
         return path;
     }();
@@ -254,6 +265,14 @@ const std::vector<fs::path>& CameraPictures() {
     return files;
 }
 
+// The processor time of every thread of the process so far, user and system.
+double ProcessCpuSeconds() {
+    rusage usage{};
+    (void)getrusage(RUSAGE_SELF, &usage); // zeros otherwise, which the figures would show
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // Runs one contents loader batch to its end on the pumped UI thread.
 bool RunBatch(const std::shared_ptr<QXPhotoAlbumContentsLoaderThread>& thread,
               const std::shared_ptr<QXRecordingHandler>& handler) {
@@ -292,21 +311,29 @@ LocalBatch(const std::shared_ptr<QXPhotoAlbumLoader>& loader, const std::shared_
     return {thread, handler};
 }
 
-// The account over the camera pictures and its album's loader; none when
+// 2,000 photos of a smaller size: a batch of kept tiles reads of each photo
+// only what tells its picture (its header, where its data ends), whatever its
+// size.
+const std::vector<fs::path>& KeptAlbumPictures() {
+    static const auto files = MakePictures("album", kKeptAlbumPictures, 1024, 768);
+    return files;
+}
+
+// The account over the folder of `files` and its album's loader; none when
 // the services did not start.
 std::pair<std::shared_ptr<QXTestPhotoAccount>, std::shared_ptr<QXPhotoAlbumLoader>>
-CameraAlbum(benchmark::State& state) {
+AlbumOver(benchmark::State& state, const std::vector<fs::path>& files) {
     if (!Services()) {
         state.SkipWithError("services did not start");
         return {};
     }
-    auto account = AccountOver(CameraPictures().front().parent_path());
+    auto account = AccountOver(files.front().parent_path());
     return {account, std::make_shared<QXPhotoAlbumLoader>(account, L"", nullptr)};
 }
 
 void BM_ContentsLoaderThumbnails(benchmark::State& state) {
     const auto& files = CameraPictures();
-    auto [account, loader] = CameraAlbum(state);
+    auto [account, loader] = AlbumOver(state, files);
     if (!loader)
         return;
     for (auto _ : state) {
@@ -321,10 +348,14 @@ void BM_ContentsLoaderThumbnails(benchmark::State& state) {
 }
 
 // The album shown again: every tile is there and made from its photo as it
-// is, so the batch only looks whether each is still the photo's.
+// is, so the batch only looks whether each is still the photo's. Arguments:
+// the photos (500 camera pictures, or the 2,000 of the kept album), and
+// whether what each photo's file gave is forgotten before each batch, as at
+// the first opening after a start (1), or kept from the batch before (0).
 void BM_ContentsLoaderThumbnailsKept(benchmark::State& state) {
-    const auto& files = CameraPictures();
-    auto [account, loader] = CameraAlbum(state);
+    const auto& files = state.range(0) == kKeptAlbumPictures ? KeptAlbumPictures() : CameraPictures();
+    const bool afresh = state.range(1) != 0;
+    auto [account, loader] = AlbumOver(state, files);
     if (!loader)
         return;
     fs::remove_all(WorkFolder() / "photos" / "Folder");
@@ -333,14 +364,22 @@ void BM_ContentsLoaderThumbnailsKept(benchmark::State& state) {
         state.SkipWithError("the first batch did not end");
         return;
     }
+    double cpu = 0; // of every thread of the process, which a busy machine leaves as it is
     for (auto _ : state) {
         state.PauseTiming();
+        if (afresh)
+            ForgetPictureFacts();
         auto [thread, handler] = LocalBatch(loader, account, files);
+        const double before = ProcessCpuSeconds();
         state.ResumeTiming();
-        if (!RunBatch(thread, handler))
-            state.SkipWithError("the batch did not end");
+        if (!RunBatch(thread, handler) || handler->Calls().size() != files.size() + 2)
+            state.SkipWithError("the batch did not show every tile");
+        state.PauseTiming();
+        cpu += ProcessCpuSeconds() - before;
+        state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * kThumbnailPictures);
+    state.counters["cpu_ms_per_batch"] = cpu * 1000.0 / static_cast<double>(state.iterations());
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(files.size()));
 }
 
 int RunProgram(const std::vector<std::string>& args) {
@@ -543,7 +582,12 @@ BENCHMARK(BM_BareListingSortedByName)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FolderListAndSortCold)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FolderSortWarm)->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ContentsLoaderThumbnails)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_ContentsLoaderThumbnailsKept)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ContentsLoaderThumbnailsKept)
+    ->Args({kThumbnailPictures, 0})
+    ->Args({kKeptAlbumPictures, 0})
+    ->Args({kKeptAlbumPictures, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_VipsThumbnail)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ContentPassPeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_DecodeOneLargePicture)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -555,6 +599,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::error_code ignored;
-    fs::remove_all(WorkFolder(), ignored);
+    if (!std::getenv("GLIMMERBOX_BENCH_KEEP"))
+        fs::remove_all(WorkFolder(), ignored);
     return 0;
 }

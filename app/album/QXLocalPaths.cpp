@@ -42,8 +42,9 @@ bool MakeFolder(const LQXPath& folder) {
 QXResult GetPhotosFolder(LQXPath& folder) {
     std::shared_ptr<IQXDirectoryService> directories;
     LQXPath built;
+    // The service makes it when it is missing.
     if (GetDirectoryService(directories) != QXResult::Ok || !directories ||
-        directories->GetDirectory(kQXDirPhotos, built, true) != QXResult::Ok || !MakeFolder(built))
+        directories->GetDirectory(kQXDirPhotos, built, true) != QXResult::Ok)
         return QXResult::False;
     folder = built;
     return QXResult::Ok;

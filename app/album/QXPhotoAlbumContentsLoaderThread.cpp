@@ -186,8 +186,10 @@ void QXPhotoAlbumContentsLoaderThread::LoadItemPreviews() {
             IQXPhotoItem& item = *request.object;
             bool thumbnail = false, preview = false;
             (void)item.IsThumbnailCached(thumbnail); // false when it cannot tell
-            (void)item.IsPreviewCached(preview);
             if (!thumbnail) {
+                // Only a photo without its thumbnail shows its preview: a
+                // kept tile costs no look at one.
+                (void)item.IsPreviewCached(preview);
                 if (!preview) {
                     (void)item.CreatePreview(); // checked below
                     (void)item.IsPreviewCached(preview);
