@@ -662,18 +662,15 @@ TEST_F(FolderSignInTest, ASyncFolderPageLeftBeforeItsLookAnswersTakesNoAnswer) {
     ASSERT_EQ(GetThreadService(service), QXResult::Ok);
     auto* threads = dynamic_cast<QXThreadService*>(service.get());
     ASSERT_NE(threads, nullptr);
-    // Lets the looks that wait in the open go on; false when none came.
-    const auto answer = [&] {
-        return RunUntil(
-            [&] {
-                const int writer = ::open(database.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                if (writer < 0)
-                    return false; // no look waits in the open yet
-                ::close(writer);
-                return true;
-            },
-            60s);
+    // Lets the looks that wait in the open now go on; false when none waits.
+    const auto letGo = [&] {
+        const int writer = ::open(database.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer < 0)
+            return false;
+        ::close(writer);
+        return true;
     };
+    const auto answer = [&] { return RunUntil(letGo, 60s); };
     std::vector<std::wstring> notices;
     QXSyncFolderSiteBase::SetErrorNotice([&](const std::wstring& text) { notices.push_back(text); });
     const auto showSignIn = [&] {
@@ -708,7 +705,15 @@ TEST_F(FolderSignInTest, ASyncFolderPageLeftBeforeItsLookAnswersTakesNoAnswer) {
     ASSERT_EQ(ExecuteAction(L"PreviousView"), QXResult::Ok);
     ASSERT_TRUE(showSignIn());
     ASSERT_TRUE(answer()) << "the site never looked at its database";
-    ASSERT_TRUE(RunUntil([&] { return threads->GetThreadCount() == 0 && Stack() == L"Home"; }, 60s))
+    // A show that came after the first look had waited its hold looked
+    // again, and that look may reach the open only now: let go until every
+    // look has ended.
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            (void)letGo(); // none waiting is fine: the looks may be done
+            return threads->GetThreadCount() == 0 && Stack() == L"Home";
+        },
+        60s))
         << N(Stack());
     RunFor(500ms);
     EXPECT_EQ(notices.size(), 1u);

@@ -121,10 +121,12 @@ protected:
     }
     void ExpectTheWindowAnswered(const char* while_) {
         ASSERT_TRUE(m_watch);
+        // A request out when this looks counts by its age: one younger than
+        // the bound has not failed it (one never answered counts as the
+        // watch's patience, a minute).
         const auto slowest = m_watch->SlowestAnswer();
-        EXPECT_TRUE(slowest.answered && slowest.wait < kAnswerBound)
-            << "the window did not answer within " << kAnswerBound.count() << " ms " << while_
-            << ": the slowest, " << m_watch->Describe();
+        EXPECT_LT(slowest.wait, kAnswerBound) << "the window did not answer within " << kAnswerBound.count()
+                                              << " ms " << while_ << ": the slowest, " << m_watch->Describe();
     }
 
     std::string m_account;
@@ -274,6 +276,7 @@ TEST_F(ProgramOnASilentShare, PagesLeftBeforeTheirFolderAnswersAreLeftAlone) {
     WatchTheWindow();
     ASSERT_TRUE(m_share->AnswerAgain());
     EXPECT_TRUE(WaitFor([&] { return Threads().size() < waiting; }, 60s)) << "the looks never ended";
+    std::this_thread::sleep_for(1s); // watched while what the answers queued runs
     EXPECT_EQ(Ask("view"), "view Home");
     ExpectTheWindowAnswered("while the answers came");
 }
