@@ -111,8 +111,8 @@ void CallFinished(GObject* source, GAsyncResult* result, gpointer data) {
     (*pending)->done = true;
 }
 
-// A call sent without waiting: its answer goes to `done`, or Failed when the
-// time runs out first.
+// A call sent without waiting: its answer goes to `done`, or NoAnswer when
+// the time runs out first.
 struct LaterCall {
     std::function<void(ScriptOutcome)> done;
     GCancellable* cancellable = nullptr;
@@ -130,7 +130,7 @@ gboolean LaterCallTimedOut(gpointer data) {
     auto* call = static_cast<LaterCall*>(data);
     call->timer = 0;
     g_cancellable_cancel(call->cancellable); // its answer now comes as an error and is dropped
-    FinishLaterCall(call, ScriptOutcome{});
+    FinishLaterCall(call, ScriptOutcome{ScriptStatus::NoAnswer});
     return G_SOURCE_REMOVE;
 }
 

@@ -35,6 +35,10 @@ enum class ScriptStatus {
     RuntimeError, // the script compiled, then threw
     NotFound,     // no global of that name exists
     Failed,       // no answer: no page, the page went away, or the time ran out
+    // Of a call sent without waiting: the page has not answered within the
+    // time. The script is still sent, and runs in its turn when the page
+    // gets to it, unless the page goes first.
+    NoAnswer,
 };
 
 // Why a top-level page could not be shown.
@@ -141,9 +145,10 @@ public:
     ScriptOutcome RunScript(const std::string& code);
     // Sends `code` to run as RunScript runs it and returns at once; `done`
     // gets the outcome from the main loop once the page has answered (Failed
-    // when it cannot: no page, the page went away, or the time ran out). It
-    // may be called after this object is gone. Calls sent one after another
-    // run in the page in the order they were sent.
+    // when it cannot: no page or the page went away; NoAnswer when the time
+    // ran out first, and the page's late answer is dropped). It may be called
+    // after this object is gone. Calls sent one after another run in the
+    // page in the order they were sent.
     void RunScriptLater(const std::string& code, std::function<void(ScriptOutcome)> done);
     // Calls the page's global function `name` without arguments. A call that
     // throws still counts as Ok (without text).

@@ -246,16 +246,24 @@ TEST_F(WebViewTest, ScriptsSentWithoutWaitingRunInTheirOrderAndAnswerOnceEach) {
     view->SetScriptTimeout(200ms);
     bool slowAnswered = false;
     int slowAnswers = 0;
-    view->RunScriptLater("var until = Date.now() + 3000; while (Date.now() < until) {}",
+    view->RunScriptLater("var until = Date.now() + 3000; while (Date.now() < until) {} order.push('slow');",
                          [&](platform::ScriptOutcome outcome) {
-                             slowAnswered = outcome.status == ScriptStatus::Failed;
+                             slowAnswered = outcome.status == ScriptStatus::NoAnswer;
                              ++slowAnswers;
                          });
     ASSERT_TRUE(RunUntil([&] { return slowAnswers > 0; }));
     EXPECT_TRUE(slowAnswered);
     view->SetScriptTimeout(60s);
-    // The late answer of the page is dropped: the call answered once.
-    EXPECT_EQ(view->CallFunction("orderText").text.substr(0, 2), "0,");
+    bool afterRan = false;
+    view->RunScriptLater("order.push('after');", [&](platform::ScriptOutcome outcome) {
+        afterRan = outcome.status == ScriptStatus::Ok;
+    });
+    ASSERT_TRUE(RunUntil([&] { return afterRan; }));
+    // The script whose answer did not come in time ran in its turn, before
+    // the one sent after it; its late answer is dropped: the call answered
+    // once.
+    EXPECT_EQ(view->CallFunction("orderText").text,
+              "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,threw,last,slow,after");
     EXPECT_EQ(slowAnswers, 1);
 }
 

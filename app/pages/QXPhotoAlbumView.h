@@ -175,10 +175,15 @@ private:
     void PostUpdateFlush(int delayMs);
     // Sends one of the paced scripts without holding the UI thread while the
     // page process gets to it. `answered` runs when the page has answered,
-    // with whether the script ran and what is left of `delayMs` counted from
-    // the sending (0 when the answer took longer): the next script of the
-    // chain follows `delayMs` after this one went, never before its answer.
-    using PacedAnswer = std::function<void(QXPhotoAlbumView& page, bool ran, int leftMs)>;
+    // or the time to wait for its answer has run out, with whether the chain
+    // goes on and what is left of `delayMs` counted from the sending (0 when
+    // the answer took longer): the next script of the chain follows
+    // `delayMs` after this one went, never before its answer. A chain goes
+    // on after a script the page ran and after one whose answer did not
+    // come in time (a page that gets little of a busy machine), which runs
+    // all the same before anything sent after it; it ends at a script the
+    // page did not run.
+    using PacedAnswer = std::function<void(QXPhotoAlbumView& page, bool goOn, int leftMs)>;
     void SendPacedScript(const std::wstring& script, int delayMs, PacedAnswer answered);
     // The script of a one-off operation that found too little memory: asked
     // once more after kMemoryRetryMs, without holding the UI thread; run

@@ -538,6 +538,32 @@ TEST_F(QXPhotoAlbumPageTest, TheTilesOfAGroupLieAsOneGridOfRowsWhateverTheirSize
               L"true");
 }
 
+// A page that answers later than a script may wait (a web process that gets
+// little of a busy machine's time) still gets every empty tile and then
+// every picture: a batch whose answer did not come in time runs all the
+// same when the page gets to it, before anything sent after it. Here each
+// batch of empty tiles keeps the page busy for twice the time a script
+// waits for its answer.
+TEST_F(QXPhotoAlbumPageTest, APageThatAnswersLateStillGetsEveryTileAndPicture) {
+    constexpr int kPhotos = 250; // three batches of empty tiles
+    const fs::path root = user.Path() / "Slow";
+    for (int i = 0; i < kPhotos; ++i)
+        WritePhoto(root / ("photo" + std::to_string(1000 + i) + ".jpg"),
+                   MakeJpeg(40, 30, {90, 160, 60}, {90, 160, 60}),
+                   QXDateTime(QXDate(2025, 6, 1), boost::posix_time::hours(10)));
+    const std::wstring account = AddFolderAccount(root);
+    ASSERT_FALSE(account.empty());
+    std::ofstream(fs::path(resources.Root()) / "templates/Glimmerbox/views/PhotoAlbum/scripts/album.js",
+                  std::ios::app)
+        << "\n(function () { var add = QXAlbum.addEmptyItems;"
+           " QXAlbum.addEmptyItems = function () { var until = Date.now() + 2000;"
+           " while (Date.now() < until) {} return add.apply(this, arguments); }; })();\n";
+    scriptTimeout = std::chrono::seconds(1); // for the page made now
+    auto page = Show(account, L"");
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(WaitForPictures(*page, kPhotos));
+}
+
 // Coming back to an album whose tile size is already the one kept changes no
 // setting: the settings file is written (and flushed to disk, on the UI
 // thread) at the next hidden view only when something changed, and a

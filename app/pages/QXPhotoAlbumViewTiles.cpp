@@ -141,13 +141,13 @@ void QXPhotoAlbumView::PostUpdateFlush(int delayMs) {
 void QXPhotoAlbumView::SendPacedScript(const std::wstring& script, int delayMs, PacedAnswer answered) {
     const std::uint64_t sent = m_clock();
     std::weak_ptr<QXPhotoAlbumView> weak = Self();
-    RunJavaScriptLater(script, [weak, sent, delayMs, answered = std::move(answered)](bool ran) {
+    RunJavaScriptLater(script, [weak, sent, delayMs, answered = std::move(answered)](QXLaterScript outcome) {
         auto page = weak.lock();
         if (!page)
             return;
         const std::uint64_t took = page->m_clock() - sent;
         const int left = took >= static_cast<std::uint64_t>(delayMs) ? 0 : delayMs - static_cast<int>(took);
-        answered(*page, ran, left);
+        answered(*page, outcome != QXLaterScript::NotRun, left);
     });
 }
 
@@ -178,9 +178,9 @@ QXResult QXPhotoAlbumView::FlushItemTiles() {
     }
     script += L"})(document);";
     m_tileScriptUnanswered = true;
-    SendPacedScript(script, kTileFlushDelayMs, [](QXPhotoAlbumView& page, bool ran, int leftMs) {
+    SendPacedScript(script, kTileFlushDelayMs, [](QXPhotoAlbumView& page, bool goOn, int leftMs) {
         page.m_tileScriptUnanswered = false;
-        if (ran) // a script that did not run is followed by no flush
+        if (goOn) // a script that did not run is followed by no flush
             page.PostTileFlush(leftMs);
     });
     return QXResult::Ok;
@@ -204,9 +204,9 @@ QXResult QXPhotoAlbumView::FlushThumbnailUpdates() {
     }
     script += L"})(document);";
     m_updateScriptUnanswered = true;
-    SendPacedScript(script, kTileFlushDelayMs, [](QXPhotoAlbumView& page, bool ran, int leftMs) {
+    SendPacedScript(script, kTileFlushDelayMs, [](QXPhotoAlbumView& page, bool goOn, int leftMs) {
         page.m_updateScriptUnanswered = false;
-        if (ran) // the same
+        if (goOn) // the same
             page.PostUpdateFlush(leftMs);
     });
     return QXResult::Ok;
@@ -252,8 +252,8 @@ QXResult QXPhotoAlbumView::AddItemsBatch(std::uint32_t first, std::uint32_t coun
                          hasNext);
     const std::uint64_t end = std::uint64_t{next} + n;
     SendPacedScript(
-        script.GetSingleLineText(), kBatchDelayMs, [=](QXPhotoAlbumView& page, bool ran, int leftMs) {
-            if (!ran || page.m_stopped)
+        script.GetSingleLineText(), kBatchDelayMs, [=](QXPhotoAlbumView& page, bool goOn, int leftMs) {
+            if (!goOn || page.m_stopped)
                 return; // the chain ends
             if (n == 0 || end >= std::uint64_t{first} + count) {
                 (void)loader->LoadItemThumbnails(first, count, 0, 0, grouping); // the whole run, once

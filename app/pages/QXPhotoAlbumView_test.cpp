@@ -219,18 +219,19 @@ class LaterAnsweringBrowser final : public viewtest::RecordingPlatformBrowserVie
                                     public IQXBrowserLaterScripts {
 public:
     using RecordingPlatformBrowserView::RecordingPlatformBrowserView;
-    void RunJavaScriptLater(const std::wstring& script, std::function<void(bool ran)> done) override {
+    void RunJavaScriptLater(const std::wstring& script, std::function<void(QXLaterScript)> done) override {
         scripts.push_back(script);
         unanswered.push_back(std::move(done));
     }
-    // The page answers the oldest script still waiting.
-    void Answer(bool ran) {
+    // The page answers the oldest script still waiting (or the time to wait
+    // for its answer runs out).
+    void Answer(QXLaterScript outcome = QXLaterScript::Ran) {
         ASSERT_FALSE(unanswered.empty());
         auto done = std::move(unanswered.front());
         unanswered.erase(unanswered.begin());
-        done(ran);
+        done(outcome);
     }
-    std::vector<std::function<void(bool ran)>> unanswered;
+    std::vector<std::function<void(QXLaterScript)>> unanswered;
 };
 
 class QXPhotoAlbumViewLaterTest : public QXPhotoAlbumViewTest {
@@ -244,8 +245,9 @@ protected:
 
 // The paced scripts go without the UI thread waiting for the page. The next
 // script of a chain follows its delay counted from the sending of the one
-// before, but never before the page has answered it; a script the page did
-// not run ends its chain until the next callback.
+// before, but never before the page has answered it, or the time to wait
+// for that answer has run out (the page still runs that script first); a
+// script the page did not run ends its chain until the next callback.
 TEST_F(QXPhotoAlbumViewLaterTest, PacedScriptsFollowTheirSendingAndNeverOvertakeTheirAnswer) {
     for (int i = 24; i >= 0; --i)
         EXPECT_EQ(page->OnItemPreviewLoaded(i, loader), QXResult::Ok);
@@ -253,18 +255,19 @@ TEST_F(QXPhotoAlbumViewLaterTest, PacedScriptsFollowTheirSendingAndNeverOvertake
     EXPECT_TRUE(callbacks->GetDelays().empty()) << "waiting for the answer, nothing else is posted";
     struct Step {
         std::uint64_t answerAfterMs; // from the sending
-        bool ran;
+        QXLaterScript outcome;
         std::vector<int> delays; // posted by the answer
     };
     const Step steps[] = {
-        {200, true, {0}},  // answered late: the next flush at once
-        {40, true, {110}}, // the rest of the 150 ms
-        {150, false, {}},  // did not run: no follow-up
+        {200, QXLaterScript::Ran, {0}},       // answered late: the next flush at once
+        {40, QXLaterScript::Ran, {110}},      // the rest of the 150 ms
+        {5000, QXLaterScript::NoAnswer, {0}}, // no answer in time: the next flush at once
+        {150, QXLaterScript::NotRun, {}},     // did not run: no follow-up
     };
     std::size_t sent = 1;
     for (const Step& step : steps) {
         now += step.answerAfterMs;
-        later->Answer(step.ran);
+        later->Answer(step.outcome);
         EXPECT_EQ(callbacks->GetDelays(), step.delays) << step.answerAfterMs;
         for (int delay : step.delays)
             now += static_cast<std::uint64_t>(delay);
@@ -273,33 +276,41 @@ TEST_F(QXPhotoAlbumViewLaterTest, PacedScriptsFollowTheirSendingAndNeverOvertake
             EXPECT_EQ(browser->scripts.size(), ++sent);
         }
     }
-    EXPECT_EQ(TilesPerScript(), (std::vector<std::size_t>{1, 10, 10}));
+    EXPECT_EQ(TilesPerScript(), (std::vector<std::size_t>{1, 10, 10, 4}));
     EXPECT_TRUE(later->unanswered.empty());
     // The next callback starts the chain again with what is still queued.
     now += 150;
     EXPECT_EQ(page->OnItemPreviewLoaded(25, loader), QXResult::Ok);
-    EXPECT_EQ(TilesPerScript(), (std::vector<std::size_t>{1, 10, 10, 5}));
+    EXPECT_EQ(page->OnItemPreviewLoaded(26, loader), QXResult::Ok);
+    EXPECT_EQ(TilesPerScript(), (std::vector<std::size_t>{1, 10, 10, 4, 1}));
     now += 10;
-    later->Answer(true);
+    later->Answer();
+    EXPECT_EQ(callbacks->GetDelays(), (std::vector<int>{140}));
+    now += 140;
+    (void)callbacks->RunDelayed();
+    EXPECT_EQ(TilesPerScript(), (std::vector<std::size_t>{1, 10, 10, 4, 1, 1}));
+    now += 10;
+    later->Answer();
     EXPECT_EQ(callbacks->GetDelays(), (std::vector<int>{140}));
     (void)callbacks->RunDelayed(); // the queue is empty: the chain ends
 
     // Empty tiles: the next batch 25 ms after the sending of the one before,
-    // the thumbnails once, after the last batch's answer.
+    // also after a batch whose answer did not come in time; the thumbnails
+    // once, after the last batch's answer.
     browser->scripts.clear();
     EXPECT_EQ(page->OnItemsAdded(0, 250, loader), QXResult::Ok);
     now += 10;
-    later->Answer(true);
+    later->Answer();
     EXPECT_EQ(callbacks->GetDelays(), (std::vector<int>{15}));
     (void)callbacks->RunDelayed();
     EXPECT_EQ(browser->scripts.size(), 2u);
-    now += 60;
-    later->Answer(true);
+    now += 5000;
+    later->Answer(QXLaterScript::NoAnswer);
     EXPECT_EQ(callbacks->GetDelays(), (std::vector<int>{0}));
     (void)callbacks->RunDelayed();
     EXPECT_EQ(browser->scripts.size(), 3u);
     EXPECT_TRUE(loader->thumbnailRequests.empty()) << "not before the last batch has run";
-    later->Answer(true);
+    later->Answer();
     ASSERT_EQ(loader->thumbnailRequests.size(), 1u);
     EXPECT_EQ(loader->thumbnailRequests[0].count, 250u);
     EXPECT_TRUE(callbacks->GetDelays().empty());
@@ -312,8 +323,8 @@ TEST_F(QXPhotoAlbumViewLaterTest, AnAnswerAfterDestroyRunsNothing) {
     ASSERT_EQ(later->unanswered.size(), 2u);
     auto kept = later;
     ASSERT_EQ(page->Destroy({}), QXResult::Ok);
-    kept->Answer(true);
-    kept->Answer(true);
+    kept->Answer();
+    kept->Answer();
     (void)callbacks->RunDelayed();
     EXPECT_TRUE(loader->thumbnailRequests.empty());
     EXPECT_TRUE(callbacks->GetDelays().empty());

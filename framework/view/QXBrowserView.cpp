@@ -120,7 +120,7 @@ QXResult QXBrowserView::ExecuteJavaScriptWithCallback(const std::wstring& script
                              : QXResult::NotAvailable;
 }
 
-void QXBrowserView::RunJavaScriptLater(const std::wstring& script, std::function<void(bool ran)> done) {
+void QXBrowserView::RunJavaScriptLater(const std::wstring& script, std::function<void(QXLaterScript)> done) {
     if (auto later = std::dynamic_pointer_cast<IQXBrowserLaterScripts>(m_platformBrowser)) {
         later->RunJavaScriptLater(script, std::move(done));
         return;
@@ -130,7 +130,7 @@ void QXBrowserView::RunJavaScriptLater(const std::wstring& script, std::function
         (void)m_platformBrowser->ExecuteJavaScriptWithCallback(script,
                                                                [&ran] { ran = true; }); // told by `ran`
     if (done)
-        done(ran);
+        done(ran ? QXLaterScript::Ran : QXLaterScript::NotRun);
 }
 
 QXResult QXBrowserView::CallJavaScriptFunction(const std::wstring& name,

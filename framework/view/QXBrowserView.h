@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/view/IQXBrowser.h"
+#include "framework/view/IQXBrowserLaterScripts.h"
 #include "framework/view/IQXView.h"
 
 #include <memory>
@@ -55,8 +56,9 @@ public:
     // Runs `script` without holding the UI thread while the page gets to it
     // where the platform view can (see IQXBrowserLaterScripts); elsewhere it
     // runs as ExecuteJavaScriptWithCallback runs it and `done` is called
-    // before the return. `done` hears whether the script ran, exactly once.
-    void RunJavaScriptLater(const std::wstring& script, std::function<void(bool ran)> done);
+    // before the return. `done` hears what became of the script, exactly
+    // once.
+    void RunJavaScriptLater(const std::wstring& script, std::function<void(QXLaterScript)> done);
 
 private:
     std::wstring m_viewName;

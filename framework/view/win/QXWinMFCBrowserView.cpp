@@ -26,18 +26,30 @@ std::wstring AsOneLine(const std::wstring& script) {
     return line;
 }
 
-// Hands `ran` to `done` on the UI thread from the message-callback service's
-// queue, so that it never runs inside a script call that waits.
-void Answer(std::function<void(bool ran)> done, bool ran) {
+// Hands `outcome` to `done` on the UI thread from the message-callback
+// service's queue, so that it never runs inside a script call that waits.
+void Answer(std::function<void(QXLaterScript)> done, QXLaterScript outcome) {
     std::shared_ptr<IQXMessageCallbackService> callbacks;
     if (GetMessageCallbackService(callbacks) != QXResult::Ok || !callbacks) {
-        done(ran);
+        done(outcome);
         return;
     }
-    (void)callbacks->PostFunction(false, [done = std::move(done), ran] { // always Ok
-        done(ran);
+    (void)callbacks->PostFunction(false, [done = std::move(done), outcome] { // always Ok
+        done(outcome);
         return 1;
     });
+}
+
+QXLaterScript LaterScriptOf(platform::ScriptStatus status) {
+    switch (status) {
+    case platform::ScriptStatus::Ok:
+    case platform::ScriptStatus::RuntimeError:
+        return QXLaterScript::Ran;
+    case platform::ScriptStatus::NoAnswer:
+        return QXLaterScript::NoAnswer;
+    default:
+        return QXLaterScript::NotRun;
+    }
 }
 
 } // namespace
@@ -217,20 +229,20 @@ QXResult QXWinMFCBrowserView::ExecuteJavaScriptWithCallback(const std::wstring& 
     return result;
 }
 
-void QXWinMFCBrowserView::RunJavaScriptLater(const std::wstring& script, std::function<void(bool ran)> done) {
+void QXWinMFCBrowserView::RunJavaScriptLater(const std::wstring& script,
+                                             std::function<void(QXLaterScript)> done) {
     platform::AssertUiThread("QXWinMFCBrowserView::RunJavaScriptLater");
     if (!done)
         return;
     std::string code;
     if (!m_window || !WideStringToUTF8(AsOneLine(script), code)) {
-        Answer(std::move(done), false);
+        Answer(std::move(done), QXLaterScript::NotRun);
         return;
     }
-    m_window->Browser().RunScriptLater(
-        code, [done = std::move(done)](platform::ScriptOutcome outcome) mutable {
-            Answer(std::move(done), outcome.status == platform::ScriptStatus::Ok ||
-                                        outcome.status == platform::ScriptStatus::RuntimeError);
-        });
+    m_window->Browser().RunScriptLater(code,
+                                       [done = std::move(done)](platform::ScriptOutcome outcome) mutable {
+                                           Answer(std::move(done), LaterScriptOf(outcome.status));
+                                       });
 }
 
 QXResult

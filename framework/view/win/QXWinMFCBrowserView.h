@@ -68,9 +68,10 @@ public:
     // NotAvailable without a window; otherwise the handler hears of it, Ok.
     QXResult ReportNavigateError(const std::wstring& url, QXNavigateError error) override;
 
-    // IQXBrowserLaterScripts: ran as ExecuteScript counts it; false without
-    // a window or page, or when no answer came within the script timeout.
-    void RunJavaScriptLater(const std::wstring& script, std::function<void(bool ran)> done) override;
+    // IQXBrowserLaterScripts: Ran as ExecuteScript counts it; NotRun
+    // without a window or page; NoAnswer when no answer came within the
+    // script timeout.
+    void RunJavaScriptLater(const std::wstring& script, std::function<void(QXLaterScript)> done) override;
 
     // Runs `script` in the page as one line (line breaks and tabs become
     // blanks): False for a syntax error (nothing ran) and when no page
