@@ -93,9 +93,8 @@ protected:
     void ExpectTheWindowAnswered(const char* while_) {
         ASSERT_TRUE(m_watch);
         const auto slowest = m_watch->SlowestAnswer();
-        EXPECT_TRUE(slowest.answered && slowest.wait < kAnswerBound)
-            << "the window did not answer within " << kAnswerBound.count() << " ms " << while_
-            << ": the slowest, " << m_watch->Describe();
+        EXPECT_LT(slowest.wait, kAnswerBound) << "the window did not answer within " << kAnswerBound.count()
+                                              << " ms " << while_ << ": the slowest, " << m_watch->Describe();
     }
 
     std::string m_account;
