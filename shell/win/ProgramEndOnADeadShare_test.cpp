@@ -9,7 +9,9 @@
 // 2 s, with exit status 0 and the setting in its settings file, whether the
 // wait for those workers comes in the end (the album loaders are halted when
 // the services end) or holds the UI thread already (the account is being
-// removed, which halts its loaders).
+// removed, which halts its loaders: there the share answers each photo's
+// first read, so the workers that make the tiles read on and wait in the
+// photos' pictures).
 //
 // The same end on a sync-folder site's sign-in page, whose setting names the
 // other client's folder or database on the share, which has stopped
@@ -87,9 +89,9 @@ std::string LastLines(const fs::path& trace) {
 struct Case {
     const char* name;
     enum class Album {
-        // In the order the photos were taken: the loader reads their dates
-        // before it lists them, so a loader thread waits in the first read
-        // and the page lists nothing.
+        // In the order the photos were taken: the photo readers wait in the
+        // reads of their dates, and the page lists the photos a few seconds
+        // later, by their files' times.
         ByDateTaken,
         // In the order of their names: the page lists the photos at once
         // and groups them by the day each was taken, while the workers that
@@ -99,7 +101,8 @@ struct Case {
         None,
     } album;
     // The UI thread waits for the workers already: the account is being
-    // removed, which halts its album loaders, which waits for the read.
+    // removed, which halts its album loaders, which waits for the read of a
+    // photo's picture (the share answers each photo's first read).
     bool accountRemoved;
     enum class Ending { Sigterm, Sigint, CloseButton } ending;
     // The sync-folder site whose sign-in page is shown, and its setting,
@@ -193,9 +196,10 @@ TEST_P(ProgramEndOnADeadShare, EndsWithinTwoSecondsWithItsSettingsSaved) {
     const std::string account = shelltest::LinkFolderAsTheUserWould(m_root.Path(), Share(), 2, false);
     ASSERT_FALSE(account.empty());
     const Case& c = GetParam();
-    m_share = std::make_unique<shelltest::FuseShare>(
-        Share(),
-        shelltest::FuseShare::Options{kPhotos, m_root.Path() / "share.log", {}, {}, c.syncSite != nullptr});
+    shelltest::FuseShare::Options options{
+        kPhotos, m_root.Path() / "share.log", {}, {}, c.syncSite != nullptr};
+    options.firstReadsAnswer = c.accountRemoved;
+    m_share = std::make_unique<shelltest::FuseShare>(Share(), options);
     if (!m_share->NoFuse().empty())
         GTEST_SKIP() << "FUSE cannot be had on this machine (the test needs root and /dev/fuse): "
                      << m_share->NoFuse();
@@ -248,6 +252,9 @@ TEST_P(ProgramEndOnADeadShare, EndsWithinTwoSecondsWithItsSettingsSaved) {
     // share waits until the thread is killed.
     EXPECT_EQ(std::count(readers.begin(), readers.end(), std::to_string(programId)), 0)
         << "the UI thread reads the share itself";
+    const std::vector<std::string> events = m_share->Events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "answered " + std::to_string(programId)), 0)
+        << "the UI thread reads the share itself";
     // The window is watched for two seconds more, with the workers waiting.
     // (Whether the page lists the photos whose first read never returned is
     // noted, not asked for: their dates may be read before they are listed.)
@@ -257,7 +264,7 @@ TEST_P(ProgramEndOnADeadShare, EndsWithinTwoSecondsWithItsSettingsSaved) {
     }
     const auto slowest = m_watch->SlowestAnswer();
     RecordProperty("slowest_answer_ms", std::to_string(slowest.wait.count()));
-    EXPECT_TRUE(slowest.answered && slowest.wait < kAnswerBound)
+    EXPECT_LT(slowest.wait, kAnswerBound)
         << "the window did not answer within " << kAnswerBound.count()
         << " ms while the page was shown: the slowest, " << m_watch->Describe();
     m_watch.reset();

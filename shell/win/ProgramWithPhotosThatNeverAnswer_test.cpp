@@ -89,10 +89,13 @@ protected:
         ASSERT_TRUE(share->Mounted()) << "the share did not mount: " << share->Errors();
     }
     shelltest::FuseShare& Share(std::size_t index) { return *m_shares.at(index).second; }
-    // Opens an account's album and waits for its page to be up.
+    // Opens an account's album and waits for its page to be up: its
+    // loading note, or its first tile where the album lists at once (a
+    // second opening) and the note has gone before it is looked for.
     void OpenAlbumPage(const std::string& account) {
         ASSERT_NO_FATAL_FAILURE(OpenAlbum(account));
-        ASSERT_TRUE(WaitFor([&] { return PageShows("status"); }, 60s)) << "the album's page did not come up";
+        ASSERT_TRUE(WaitFor([&] { return PageShows("status") || PageShows("tile-0"); }, 60s))
+            << "the album's page did not come up";
     }
     // Opens an account's album of `names`: how long until its page has a
     // tile for each, and until each but `silent` has its picture; nothing

@@ -31,7 +31,10 @@ public:
         bool answered = true;
         int requests = 0; // every request sent so far
     };
-    // The slowest answer so far; a request still out counts by its age.
+    // The slowest answer so far; a request still out counts by its age, and
+    // one that failed as `patience`, so `wait` alone says whether the window
+    // answered within a bound shorter than `patience` (a request sent a few
+    // ms ago and not yet answered is not a slow answer).
     Slowest SlowestAnswer() const;
     // The slowest answer as a person reads it: "412 ms (sent 3.2 s after
     // the watch began, of 57 requests)", or "no answer in 5000 ms (...)".

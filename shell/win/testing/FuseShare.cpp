@@ -77,6 +77,8 @@ FuseShare::FuseShare(const fs::path& folder, Options options)
         arguments.push_back("--one-at-a-time");
     if (m_options.answerAfter.count() > 0 && !m_options.neverAnswered.empty())
         arguments.insert(arguments.end(), {"--never-answer", m_options.neverAnswered});
+    if (m_options.answerAfter.count() == 0 && m_options.firstReadsAnswer)
+        arguments.push_back("--first-reads-answer");
     if (m_options.canGoSilent)
         arguments.push_back("--can-go-silent");
     arguments.insert(arguments.end(), {folder.string(), m_options.log.string()});

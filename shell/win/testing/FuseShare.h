@@ -45,6 +45,9 @@ public:
         // placeholder whose download never comes), until AnswerAgain answers
         // them with its bytes.
         std::string neverAnswered = {};
+        // A hung share that answers each file's first read (with zeros):
+        // only later reads wait.
+        bool firstReadsAnswer = false;
     };
     FuseShare(const std::filesystem::path& folder, Options options);
     ~FuseShare();

@@ -5,7 +5,8 @@
 // read of a file's bytes never answers. A test mounts it (FUSE, as root)
 // where a linked folder of the program is.
 //
-//   glimmerbox_hung_share [--answer-after <ms> <folder> [--one-at-a-time] [--never-answer <name>]]
+//   glimmerbox_hung_share [--answer-after <ms> <folder> [--one-at-a-time] [--never-answer <name>] |
+//                          --first-reads-answer]
 //                         [--can-go-silent] <mount point> <event log> <file name>...
 //
 // With --answer-after the share is slow instead of gone, as one behind a
@@ -36,6 +37,11 @@
 // so a process still inside it does not hold it up), and the program ends.
 // It gets SIGTERM when the process that started it ends, however that ends,
 // so a test that crashes leaves no mount and no read behind.
+//
+// With --first-reads-answer the first read of each file is answered (with
+// zeros, as far as the file goes; logged "answered <thread id>") and only
+// later ones wait: a program's first look at a photo answers, the reads of
+// its picture never do.
 //
 // With --can-go-silent the kernel keeps no names or sizes of the share, and
 // SIGUSR1 makes it stop answering altogether, as a server that went away
@@ -110,6 +116,9 @@ struct Waiting {
     off_t offset = 0;
 };
 std::vector<Waiting> g_waiting; // under g_mutex
+// Whether each file's first read is answered, and the files that had theirs.
+bool g_firstReadsAnswer = false;
+std::vector<bool> g_firstReadAnswered; // under g_mutex
 // A slow share's file whose reads are held back until SIGUSR2.
 std::string g_neverAnswered;
 bool g_neverAnsweredReleased = false; // under g_mutex
@@ -318,11 +327,20 @@ void Read(fuse_req_t request, fuse_ino_t inode, size_t size, off_t offset, fuse_
             Delay(request, inode, size, offset);
         return;
     }
+    bool first = false;
     {
         std::lock_guard lock(g_mutex);
-        g_waiting.push_back({request, thread});
+        if (g_firstReadsAnswer && !g_firstReadAnswered[inode - kFirstFile])
+            first = g_firstReadAnswered[inode - kFirstFile] = true;
+        else
+            g_waiting.push_back({request, thread});
     }
-    Log("read " + std::to_string(thread));
+    Log((first ? "answered " : "read ") + std::to_string(thread));
+    if (first) {
+        const std::vector<char> zeros(offset < kHungSize ? std::min<off_t>(off_t(size), kHungSize - offset)
+                                                         : 0);
+        fuse_reply_buf(request, zeros.data(), zeros.size());
+    }
 }
 
 void Release(fuse_req_t request, fuse_ino_t, fuse_file_info*) {
@@ -453,6 +471,11 @@ int main(int argc, char** argv) {
             argc -= 2;
         }
     }
+    if (argc > 1 && std::strcmp(argv[1], "--first-reads-answer") == 0) {
+        g_firstReadsAnswer = true;
+        ++argv;
+        --argc;
+    }
     if (argc > 1 && std::strcmp(argv[1], "--can-go-silent") == 0) {
         g_cacheFor = 0;
         ++argv;
@@ -472,6 +495,7 @@ int main(int argc, char** argv) {
     const std::string mountPoint = argv[1];
     g_log = argv[2];
     g_names.assign(argv + 3, argv + argc);
+    g_firstReadAnswered.assign(g_names.size(), false);
     if (!sources.empty() && !OpenSources(sources))
         return 2;
 
