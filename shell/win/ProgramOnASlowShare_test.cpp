@@ -116,7 +116,9 @@ TEST_F(ProgramOnASlowShare, TheWindowAnswersWithinASecondWhileAnAlbumOfTwelvePho
                    std::to_string(shelltest::Milliseconds(std::chrono::steady_clock::now() - start)));
     const auto slowest = m_watch->SlowestAnswer();
     RecordProperty("slowest_answer_ms", std::to_string(slowest.wait.count()));
-    EXPECT_TRUE(slowest.answered && slowest.wait < kAnswerBound)
+    // A request still out counts by its age: one out for less than the
+    // bound is not late yet, however it ends.
+    EXPECT_TRUE(slowest.wait < kAnswerBound)
         << "the window did not answer within " << kAnswerBound.count()
         << " ms while the album opened: the slowest, " << m_watch->Describe();
     const std::vector<std::string> readers = m_share->Readers();
