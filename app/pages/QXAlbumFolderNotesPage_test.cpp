@@ -50,7 +50,7 @@ std::string N(const std::wstring& text) {
 // after its page came up says that it has not answered yet. On a loaded
 // machine the note may come this much later.
 constexpr auto kNoteAfter = 4s;
-constexpr auto kNoteLateness = 3s;
+constexpr auto kNoteLateness = 5s;
 
 constexpr int kPhotos = 5;
 

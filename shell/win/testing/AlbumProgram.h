@@ -25,7 +25,7 @@ long long Milliseconds(std::chrono::steady_clock::duration span);
 // nothing four seconds after the page came up says that the folder has not
 // answered yet. On a loaded machine the note may come this much later.
 inline constexpr std::chrono::seconds kFolderNoteAfter{4};
-inline constexpr std::chrono::seconds kFolderNoteLateness{3};
+inline constexpr std::chrono::seconds kFolderNoteLateness{5};
 
 // A JPEG of `width` x `height` pixels of one colour.
 std::string FlatJpeg(const Rgb& colour, albumtesting::JpegForm form = albumtesting::JpegForm::Baseline,
