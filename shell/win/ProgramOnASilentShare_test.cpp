@@ -90,10 +90,13 @@ protected:
     void WatchTheWindow() { m_watch = std::make_unique<shelltest::AnswerWatch>(Socket(), 60000ms); }
 
     // Opens the album as its tile on the home page does, and waits for its
-    // page to be up.
+    // page to be up: its loading note, or its first tile where the folder
+    // lists at once (a fresh share) and the note has gone before it is
+    // looked for.
     void OpenAlbumPage() {
         ASSERT_NO_FATAL_FAILURE(OpenAlbum(m_account));
-        ASSERT_TRUE(WaitFor([&] { return PageShows("status"); }, 60s)) << "the album's page did not come up";
+        ASSERT_TRUE(WaitFor([&] { return PageShows("status") || PageShows("tile-0"); }, 60s))
+            << "the album's page did not come up";
     }
     // Opens the album's slider at its first photo, as its tile does, and
     // waits for its page to be up.
