@@ -8,7 +8,8 @@
 // that it waits; a folder that has answered never says so, however long its
 // photos take to list; a folder that could not be opened at first and then
 // lists shows its photos without a note that it cannot be found; a folder
-// that is gone says so, with no photo listed before.
+// that is gone says so, with no photo listed before. Tiles whose pictures
+// have not come keep still.
 
 #include "app/pages/QXViewBuilders.h"
 #include "app/pages/testing/PageTesting.h"
@@ -307,6 +308,32 @@ TEST_F(AlbumFolderNotesTest, AFolderThatAnsweredNeverSaysItHasNotWhileItsPhotosL
         page.reset();
         Leave();
     }
+}
+
+// Tiles whose pictures have not come (the contents loader held, as by a
+// share whose photos never answer) shimmer a moment as they are made, then
+// keep still: the page runs no animation while it waits for them.
+TEST_F(AlbumFolderNotesTest, TilesWhosePicturesHaveNotComeKeepStill) {
+    auto page = Open(Page::Album);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(LookHeld()) << "the page never looked at its folder";
+    ASSERT_TRUE(gate->LetOneGo());
+    ASSERT_TRUE(RunUntil([&] { return gate->Holds<QXPhotoAlbumDataLoaderThread>(); }, 60s));
+    ASSERT_TRUE(gate->LetOneGo());
+    ASSERT_TRUE(WaitForScript(*page, L"document.querySelectorAll('.album-tile.empty').length === " +
+                                         std::to_wstring(kPhotos)))
+        << N(Describe(Page::Album, *page));
+    const std::wstring running =
+        L"document.getAnimations().filter(function(a){return a.playState==='running';}).length";
+    EXPECT_NE(Evaluate(*page, running), L"0") << "the tiles did not shimmer as they were made";
+    EXPECT_TRUE(WaitForScript(*page, running + L" === 0", 20s))
+        << "the page still animates " << N(Evaluate(*page, running)) << " things after 20 s";
+    RunFor(2s); // a while later
+    EXPECT_EQ(Evaluate(*page, running), L"0") << "an animation started again";
+    EXPECT_EQ(Evaluate(*page, L"String(document.querySelectorAll('.album-tile.empty').length)"),
+              std::to_wstring(kPhotos))
+        << "a picture came: the test shows nothing";
+    EXPECT_FALSE(SaveScreenshot("album-tiles-wait-still").empty());
 }
 
 // The look at the folder fails (a share that answers again with errors, as
