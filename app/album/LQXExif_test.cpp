@@ -3,6 +3,7 @@
 #include "app/album/testing/QXAlbumTestFiles.h"
 #include "app/album/testing/QXExifFileBuilder.h"
 #include "framework/core/testing/QXTestFolder.h"
+#include "framework/core/testing/ScopedTimeZone.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -24,27 +25,7 @@ using albumtesting::ReadBytes;
 
 namespace {
 
-// Sets TZ for one test and puts the old value back.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone) {
-        if (const char* old = std::getenv("TZ"))
-            m_old = old, m_hadOld = true;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone() {
-        if (m_hadOld)
-            setenv("TZ", m_old.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::string m_old;
-    bool m_hadOld = false;
-};
+using qxtesting::ScopedTimeZone;
 
 LQXExif ExifOfBytes(const std::string& bytes, int& result) {
     return LQXExif(

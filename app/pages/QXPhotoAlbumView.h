@@ -200,6 +200,10 @@ private:
     bool m_stopped = false;
     bool m_loadingStarted = false;
     bool m_hasItems = false;
+    // The look at the album's folder has answered; the page has said that
+    // the folder has not answered yet.
+    bool m_folderAnswered = false;
+    bool m_folderSilentSaid = false;
     std::shared_ptr<IQXPhotoAccount> m_account;
     std::shared_ptr<IQXPhotoAlbumLoader> m_loader;
     std::shared_ptr<PhotoAlbumLoaderThreadManager> m_threads;

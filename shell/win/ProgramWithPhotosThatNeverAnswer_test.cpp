@@ -8,7 +8,9 @@
 // seconds after they would without the one that does not, which is placed
 // by its file's time; an album none of whose photos answer lists its tiles
 // all the same, and opening it again and again leaves no more than four
-// threads waiting in its reads.
+// threads waiting in its reads. While such an album is shown, its tiles
+// waiting still, the program and its web engine's processes use next to no
+// processor time.
 
 #include "app/album/QXPhotoFileLooks.h"
 #include "shell/win/testing/AlbumProgram.h"
@@ -44,6 +46,13 @@ constexpr auto kLoadedMachineSlack = 5s;
 constexpr int kOpenings = 20;
 // The readers those openings may leave waiting for good.
 constexpr std::size_t kReadersLeft = 4;
+// How long the tiles of photos that have not come may shimmer as they are
+// made, with some slack for a loaded machine; after that they keep still.
+constexpr auto kTilesShimmer = 5s;
+// How long the album is watched then, and the most of a core that the
+// program and its web engine may use meanwhile.
+constexpr auto kWatched = 10s;
+constexpr double kMostOfACore = 0.10;
 
 class ProgramWithPhotosThatNeverAnswer : public shelltest::AlbumProgram {
 protected:
@@ -87,6 +96,14 @@ protected:
             GTEST_SKIP() << "FUSE cannot be had on this machine (the test needs root and /dev/fuse): "
                          << share->NoFuse();
         ASSERT_TRUE(share->Mounted()) << "the share did not mount: " << share->Errors();
+    }
+    // The same for a share of kPhotoCount photos whose reads never answer
+    // (its folder lists at once).
+    void LinkAShareThatNeverAnswers(std::string& account) {
+        std::vector<std::string> names;
+        for (int i = 0; i < kPhotoCount; ++i)
+            names.push_back(PhotoName(i));
+        LinkAndMount("share", {names, {}, {}, {}}, account);
     }
     shelltest::FuseShare& Share(std::size_t index) { return *m_shares.at(index).second; }
     // Opens an account's album and waits for its page to be up: its
@@ -178,11 +195,8 @@ TEST_F(ProgramWithPhotosThatNeverAnswer, OpeningsOfAnAlbumWhosePhotosNeverAnswer
     (void)MakePhotos(pictures, 2);
     const std::string local = LinkFolder(pictures);
     ASSERT_FALSE(local.empty());
-    std::vector<std::string> names;
-    for (int i = 0; i < kPhotoCount; ++i)
-        names.push_back(PhotoName(i));
     std::string account;
-    ASSERT_NO_FATAL_FAILURE(LinkAndMount("share", {names, {}, {}, {}}, account));
+    ASSERT_NO_FATAL_FAILURE(LinkAShareThatNeverAnswers(account));
     if (IsSkipped())
         return;
     ASSERT_NO_FATAL_FAILURE(StartAtHome());
@@ -207,6 +221,30 @@ TEST_F(ProgramWithPhotosThatNeverAnswer, OpeningsOfAnAlbumWhosePhotosNeverAnswer
     EXPECT_LE(most, before + kReadersLeft) << kOpenings << " openings of the album added " << most - before
                                            << " threads; " << readers << " threads read from the share";
     EXPECT_LE(readers, kReadersLeft) << "threads that read from the share";
+}
+
+// An album none of whose photos answer, shown: its tiles wait still for
+// their pictures, and the program costs a laptop's battery next to nothing.
+TEST_F(ProgramWithPhotosThatNeverAnswer, AnAlbumWhosePhotosNeverAnswerCostsNextToNothingWhileShown) {
+    std::string account;
+    ASSERT_NO_FATAL_FAILURE(LinkAShareThatNeverAnswers(account));
+    if (IsSkipped())
+        return;
+    ASSERT_NO_FATAL_FAILURE(StartAtHome({1280, 1024}));
+    ASSERT_NO_FATAL_FAILURE(OpenAlbumPage(account));
+    ASSERT_TRUE(WaitFor([&] { return PageShows("tile-" + std::to_string(kPhotoCount - 1)); }, 60s))
+        << "the album did not list";
+    std::this_thread::sleep_for(kTilesShimmer);
+    const std::vector<pid_t> processes = shelltest::ProcessTree(Pid());
+    const shelltest::CpuSample sample = shelltest::SampleCpu(processes, kWatched);
+    RecordProperty("cores_used", std::to_string(sample.ran));
+    RecordProperty("processes", std::to_string(processes.size()));
+    EXPECT_GE(processes.size(), 2u) << "the web engine's process was not found";
+    EXPECT_LT(sample.ran, kMostOfACore)
+        << "the program and its web engine used " << sample.ran
+        << " of a core while the album waited for its photos; busiest:" << sample.busiest;
+    EXPECT_TRUE(PageShows("tile-0")) << "the album's tiles went";
+    EXPECT_TRUE(shelltest::SaveScreenshot(m_x->Grab(m_x->MainWindow()), "album-still-placeholders"));
 }
 
 } // namespace

@@ -463,10 +463,11 @@
             note.hidden = false;
         },
 
-        /* The album's folder has listed nothing for a while (a share that
-           stopped answering, or one that answers slowly): the loading note
-           says that it has not answered yet instead, beside the spinner, as
-           the page still waits; the note goes when the first photos come. */
+        /* The album's folder has not answered for a while (a share that
+           stopped answering): the loading note says that it has not
+           answered yet instead, beside the spinner, as the page still
+           waits; the note goes when the folder answers or the first photos
+           come. */
         showFolderSilent: function () {
             var status = byId('status');
             if (!status || status.hidden) {
@@ -474,6 +475,12 @@
             }
             byId('loading').hidden = true;
             byId('silent').hidden = false;
+        },
+
+        /* The folder has answered after all: the page loads its photos. */
+        showFolderAnswered: function () {
+            byId('silent').hidden = true;
+            byId('loading').hidden = false;
         },
 
         /* An album tile's picture, link and title (shown as plain text). */
