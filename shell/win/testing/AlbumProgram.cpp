@@ -203,9 +203,9 @@ void AlbumProgram::LetThePagePaint() const {
 }
 
 bool AlbumProgram::PageShows(const std::string& id) const {
-    int x = 0, y = 0, width = 0, height = 0;
-    return std::sscanf(Ask("box " + id).c_str(), "box %d %d %d %d", &x, &y, &width, &height) == 4 &&
-           width > 0 && height > 0;
+    // Asked often while the window is watched: without a round trip to the
+    // display server, which a loaded machine makes slow, on the UI thread.
+    return Ask("shows " + id) == "shows 1";
 }
 
 bool AlbumProgram::ExpectTheFolderNoteInItsTime(std::chrono::steady_clock::time_point asked,
