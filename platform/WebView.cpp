@@ -245,6 +245,17 @@ std::string StringProperty(JSCValue* object, const char* name) {
     return text;
 }
 
+// The arguments of a call into the page: `value` (UTF-8) under `name`. The
+// caller owns the reference and lets it go once the call is sent: the engine
+// only reads the arguments and takes no reference of its own, so a floating
+// one handed over would never be freed, with its copy of the text.
+GVariant* OneStringArgument(const char* name, const std::string& value) {
+    GVariantBuilder args;
+    g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&args, "{sv}", name, g_variant_new_string(value.c_str()));
+    return g_variant_ref_sink(g_variant_builder_end(&args));
+}
+
 gboolean WakeUp(gpointer) {
     return G_SOURCE_REMOVE;
 }
@@ -373,15 +384,13 @@ void WebView::RunScriptLater(const std::string& code, std::function<void(ScriptO
             done(ScriptOutcome{});
         return;
     }
-    GVariantBuilder args;
-    g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
-    g_variant_builder_add(&args, "{sv}", "code", g_variant_new_string(code.c_str()));
+    GVariant* args = OneStringArgument("code", code);
     auto* call = new LaterCall{std::move(done), g_cancellable_new(), 0};
     call->timer = g_timeout_add(static_cast<guint>(m_scriptTimeout.count()), LaterCallTimedOut, call);
     // The call keeps the web view alive until it has answered.
-    webkit_web_view_call_async_javascript_function(m_view, kRunScriptBody, -1, g_variant_builder_end(&args),
-                                                   nullptr, nullptr, call->cancellable, LaterCallFinished,
-                                                   call);
+    webkit_web_view_call_async_javascript_function(m_view, kRunScriptBody, -1, args, nullptr, nullptr,
+                                                   call->cancellable, LaterCallFinished, call);
+    g_variant_unref(args);
 }
 
 ScriptOutcome WebView::CallFunction(const std::string& name) {
@@ -393,17 +402,15 @@ ScriptOutcome WebView::CallWrapped(const char* body, const char* argName, const 
         return ScriptOutcome{};
 
     auto pending = std::make_shared<PendingCall>();
-    GVariantBuilder args;
-    g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
-    g_variant_builder_add(&args, "{sv}", argName, g_variant_new_string(argValue.c_str()));
+    GVariant* args = OneStringArgument(argName, argValue);
     GCancellable* cancellable = g_cancellable_new();
     // A nested event may destroy this object while it waits: from here on
     // only locals are used, and the view is kept alive by its own reference.
     WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_ref(m_view));
     const std::chrono::milliseconds timeout = m_scriptTimeout;
-    webkit_web_view_call_async_javascript_function(view, body, -1, g_variant_builder_end(&args), nullptr,
-                                                   nullptr, cancellable, CallFinished,
-                                                   new std::shared_ptr<PendingCall>(pending));
+    webkit_web_view_call_async_javascript_function(view, body, -1, args, nullptr, nullptr, cancellable,
+                                                   CallFinished, new std::shared_ptr<PendingCall>(pending));
+    g_variant_unref(args);
     {
         // Nothing queued for the UI thread runs inside this call; it waits
         // until the call has returned.

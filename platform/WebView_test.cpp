@@ -1,5 +1,6 @@
 #include "platform/WebView.h"
 
+#include "framework/core/QXSystemQueries.h"
 #include "framework/core/testing/TemporaryFolder.h"
 #include "platform/MainFrameWindow.h"
 #include "platform/MessageWindow.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <netinet/in.h>
 #include <string>
@@ -325,6 +327,44 @@ TEST_F(WebViewTest, FunctionCallsHandBackStringsOnly) {
         EXPECT_EQ(outcome.status, c.status) << c.name;
         EXPECT_EQ(outcome.hasText, c.hasText) << c.name;
         EXPECT_EQ(outcome.text, c.text) << c.name;
+    }
+}
+
+// What a call hands the page (a script's text, a function's name) is let go
+// once the call has answered: a page that runs scripts all the time (an
+// album's tiles, every page's texts) keeps nothing of them. Each road runs a
+// call of a megabyte many times; the heap holds no more afterwards than a
+// few of them would take.
+TEST_F(WebViewTest, WhatACallHandsThePageIsLetGoOnceItHasAnswered) {
+    ASSERT_TRUE(Load(platform::testing::FileUri(WritePage("calls.html", "<script>var ran = 0;</script>"))));
+    const std::string filler(1 << 20, 'x');
+    const std::string script = "/*" + filler + "*/ ++ran;";
+    struct Road {
+        const char* name;
+        std::function<void()> call;
+    } roads[] = {
+        {"RunScript", [&] { EXPECT_EQ(view->RunScript(script).status, ScriptStatus::Ok); }},
+        {"CallFunction", [&] { EXPECT_EQ(view->CallFunction(filler).status, ScriptStatus::NotFound); }},
+        {"RunScriptLater",
+         [&] {
+             bool answered = false;
+             view->RunScriptLater(script, [&](platform::ScriptOutcome outcome) {
+                 EXPECT_EQ(outcome.status, ScriptStatus::Ok);
+                 answered = true;
+             });
+             EXPECT_TRUE(RunUntil([&] { return answered; }));
+         }},
+    };
+    constexpr int kCalls = 16;
+    constexpr std::size_t kMostKept = 4u << 20;
+    for (const Road& road : roads) {
+        road.call(); // whatever the first call sets up for good
+        const std::size_t before = GetProcessHeapInUse();
+        for (int i = 0; i < kCalls; ++i)
+            road.call();
+        const std::size_t after = GetProcessHeapInUse();
+        EXPECT_LT(after, before + kMostKept) << road.name << " kept " << (after - before) / 1024 << " KB for "
+                                             << kCalls << " calls of " << filler.size() / 1024 << " KB";
     }
 }
 
