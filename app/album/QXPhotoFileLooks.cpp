@@ -204,7 +204,8 @@ QXPhotoLook LookAt(const LQXPath& path, bool readExif) {
     auto exif = std::make_shared<LQXExif>();
     if (exif->Read(file.Descriptor())) {
         (void)exif->GetDateTime(found.taken); // stays not-a-date-time without one
-        found.exif = std::move(exif);
+        if (exif->KeepTurnAndThumbnail())
+            found.exif = std::move(exif);
     }
     QXPictureFacts facts;
     facts.dateKnown = true;

@@ -49,7 +49,9 @@
 struct QXPhotoLook {
     bool opened = false;     // a regular file was opened and read
     QXFileIdentity identity; // the file as its descriptor told it
-    std::shared_ptr<LQXExif> exif; // a JPEG's EXIF data, when it has any
+    // What of a JPEG's EXIF data a photo asks again (its turn, its embedded
+    // thumbnail: LQXExif::KeepTurnAndThumbnail), when it has any.
+    std::shared_ptr<LQXExif> exif;
     QXDateTime taken; // its EXIF date taken (UTC); not-a-date-time without one
 };
 

@@ -219,9 +219,17 @@ QXResult QXPhotoItemFile::GetTakenTime(QXDateTime& time) {
     std::shared_ptr<LQXExif> exif;
     if (GetExif(exif) != QXResult::Ok)
         return QXResult::False; // its file has not answered: not known yet
+    {
+        // The look that read the EXIF data taught its date (the data kept
+        // holds no date any more).
+        std::lock_guard lock(m_lock);
+        if (!m_takenTime.is_not_a_date_time()) {
+            time = m_takenTime;
+            return QXResult::Ok;
+        }
+    }
     QXDateTime found;
-    if (!exif || !exif->GetDateTime(found))
-        (void)m_path.GetLastWriteTime(found); // stays not-a-date-time when unreadable
+    (void)m_path.GetLastWriteTime(found); // stays not-a-date-time when unreadable
     if (found.is_not_a_date_time())
         return QXResult::False;
     std::lock_guard lock(m_lock);
@@ -358,8 +366,8 @@ QXResult QXPhotoItemFile::GetCreatedTime(QXDateTime& time) {
 QXResult QXPhotoItemFile::SetAccount(std::shared_ptr<IQXPhotoAccount> account) {
     {
         std::lock_guard lock(m_lock);
-        m_thumbnailPlace.reset(); // worked out anew for this account
-        m_previewPlace.reset();
+        m_thumbnailPlace.clear(); // worked out anew for this account
+        m_previewPlace.clear();
     }
     return QXPhotoFileBase::SetAccount(std::move(account));
 }
@@ -367,8 +375,8 @@ QXResult QXPhotoItemFile::SetAccount(std::shared_ptr<IQXPhotoAccount> account) {
 QXResult QXPhotoItemFile::GetMirrorPath(bool preview, LQXPath& path) {
     {
         std::lock_guard lock(m_lock);
-        if (const std::optional<LQXPath>& place = preview ? m_previewPlace : m_thumbnailPlace) {
-            path = *place;
+        if (const std::string& place = preview ? m_previewPlace : m_thumbnailPlace; !place.empty()) {
+            path = LQXPath::FromNative(place);
             return QXResult::Ok;
         }
     }
@@ -392,7 +400,7 @@ QXResult QXPhotoItemFile::GetMirrorPath(bool preview, LQXPath& path) {
     if (!built.Append(relative) || !MakeFolder(ParentOf(built)))
         return QXResult::False;
     std::lock_guard lock(m_lock);
-    (preview ? m_previewPlace : m_thumbnailPlace) = built;
+    (preview ? m_previewPlace : m_thumbnailPlace) = built.GetPath().native();
     path = built;
     return QXResult::Ok;
 }

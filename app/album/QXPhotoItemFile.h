@@ -144,8 +144,11 @@ private:
     // The mirrored thumbnail and preview paths once worked out: they follow
     // from the photo's path and its account's folders alone, so a look at a
     // tile needs no look at the folders above it.
-    std::optional<LQXPath> m_thumbnailPlace;
-    std::optional<LQXPath> m_previewPlace;
+    // Kept as their text (empty until worked out): a path object keeps
+    // each of its components besides, which a large album would keep for
+    // every photo.
+    std::string m_thumbnailPlace;
+    std::string m_previewPlace;
     // Set when the file gave no thumbnail: the thumbnail path is then the
     // fallback picture until a thumbnail file exists, or until a worker
     // finds the file changed (m_refusedFile: its identity when it failed).
