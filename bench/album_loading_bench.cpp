@@ -49,6 +49,7 @@
 #include "app/album/testing/QXExifFileBuilder.h"
 #include "app/album/testing/QXPumpedMessageCallbackService.h"
 #include "app/album/testing/QXTestPhotoAccount.h"
+#include "bench/BenchFolderListing.h"
 #include "bench/BenchWorkFolder.h"
 #include "framework/core/IQXPreferenceService.h"
 #include "framework/core/QXDirectoryService.h"
@@ -150,13 +151,7 @@ const fs::path& BigFolder() {
 }
 
 QXPhotoItemList ScanBigFolder(const std::shared_ptr<QXTestPhotoAccount>& account) {
-    QXPhotoAlbumDataLoaderFolder loader;
-    QXPhotoAlbumList albums;
-    QXPhotoItemList items;
-    std::wstring token;
-    bool done = true;
-    (void)loader.ParsePage(LQXPath(), L"", account, albums, items, token, done); // checked by the count
-    return items;
+    return BenchListFolder(account);
 }
 
 void BM_FolderListAndSortCold(benchmark::State& state) {

@@ -18,6 +18,7 @@
 #include "app/album/QXPictureFacts.h"
 #include "app/album/testing/QXExifFileBuilder.h"
 #include "app/album/testing/QXTestPhotoAccount.h"
+#include "bench/BenchFolderListing.h"
 #include "bench/BenchWorkFolder.h"
 #include "framework/core/IQXPreferenceService.h"
 #include "framework/core/QXDirectoryService.h"
@@ -112,13 +113,7 @@ std::size_t HeapInUse() {
 QXPhotoItemList ListFolder(const fs::path& folder) {
     auto account = std::make_shared<QXTestPhotoAccount>(L"Folder", L"bench");
     (void)account->SetData(L"RootFolder", ToWide(folder.string())); // always Ok
-    QXPhotoAlbumDataLoaderFolder loader;
-    QXPhotoAlbumList albums;
-    QXPhotoItemList items;
-    std::wstring token;
-    bool done = true;
-    (void)loader.ParsePage(LQXPath(), L"", account, albums, items, token, done); // checked by the count
-    return items;
+    return BenchListFolder(account);
 }
 
 // range(0): 0 nothing known of the photos, 1 known from the last listing;
