@@ -129,6 +129,9 @@ private:
     // Whether the file, as it is now, is the one that gave no thumbnail.
     bool IsStillTheRefusedFile();
 
+    // The file system the file lies on now (a look at its path); false
+    // when it cannot be looked at. Workers.
+    bool FileSystemNow(dev_t& device) const;
     // Whether the file has answered a look: asks for one when none has,
     // and waits for it (QXPhotoLookWait::Wait). Workers.
     bool FileAnswers();
