@@ -219,9 +219,17 @@ QXResult QXPhotoItemFile::GetTakenTime(QXDateTime& time) {
     std::shared_ptr<LQXExif> exif;
     if (GetExif(exif) != QXResult::Ok)
         return QXResult::False; // its file has not answered: not known yet
+    {
+        // The look that read the EXIF data taught its date (the data kept
+        // holds no date any more).
+        std::lock_guard lock(m_lock);
+        if (!m_takenTime.is_not_a_date_time()) {
+            time = m_takenTime;
+            return QXResult::Ok;
+        }
+    }
     QXDateTime found;
-    if (!exif || !exif->GetDateTime(found))
-        (void)m_path.GetLastWriteTime(found); // stays not-a-date-time when unreadable
+    (void)m_path.GetLastWriteTime(found); // stays not-a-date-time when unreadable
     if (found.is_not_a_date_time())
         return QXResult::False;
     std::lock_guard lock(m_lock);
@@ -310,22 +318,17 @@ void QXPhotoItemFile::LearnFileFacts(const struct stat& listed) {
 }
 
 bool QXPhotoItemFile::FileAnswers() {
-    bool listed = false;
-    dev_t device = 0;
     {
         std::lock_guard lock(m_lock);
         if (m_looked)
             return true;
-        listed = m_listed;
-        device = m_listedDevice;
     }
-    struct stat status {};
-    if (!listed) {
-        AssertNotOnUiThreadForFileAccess(m_path.GetPath().native(), "a look at");
-        if (::stat(m_path.GetPath().c_str(), &status) != 0)
-            return true; // nothing there to wait on: the road finds it gone
-        device = status.st_dev;
-    }
+    // Looked at on the file system it lies on now: an album shown again
+    // keeps the photos of its last listing, and a share mounted afresh
+    // where the photo's read hung is another file system, read afresh.
+    dev_t device = 0;
+    if (!FileSystemNow(device))
+        return true; // nothing there to wait on: the road finds it gone
     // The answer comes here too when the photo is not held by a shared
     // pointer; either way it is learnt once.
     auto answered = std::make_shared<QXPhotoLook>();
@@ -337,6 +340,15 @@ bool QXPhotoItemFile::FileAnswers() {
     if (look.Wait() != 0)
         return false;
     LearnLook(*answered);
+    return true;
+}
+
+bool QXPhotoItemFile::FileSystemNow(dev_t& device) const {
+    AssertNotOnUiThreadForFileAccess(m_path.GetPath().native(), "a look at");
+    struct stat status {};
+    if (::stat(m_path.GetPath().c_str(), &status) != 0)
+        return false;
+    device = status.st_dev;
     return true;
 }
 
@@ -358,8 +370,8 @@ QXResult QXPhotoItemFile::GetCreatedTime(QXDateTime& time) {
 QXResult QXPhotoItemFile::SetAccount(std::shared_ptr<IQXPhotoAccount> account) {
     {
         std::lock_guard lock(m_lock);
-        m_thumbnailPlace.reset(); // worked out anew for this account
-        m_previewPlace.reset();
+        m_thumbnailPlace.clear(); // worked out anew for this account
+        m_previewPlace.clear();
     }
     return QXPhotoFileBase::SetAccount(std::move(account));
 }
@@ -367,8 +379,8 @@ QXResult QXPhotoItemFile::SetAccount(std::shared_ptr<IQXPhotoAccount> account) {
 QXResult QXPhotoItemFile::GetMirrorPath(bool preview, LQXPath& path) {
     {
         std::lock_guard lock(m_lock);
-        if (const std::optional<LQXPath>& place = preview ? m_previewPlace : m_thumbnailPlace) {
-            path = *place;
+        if (const std::string& place = preview ? m_previewPlace : m_thumbnailPlace; !place.empty()) {
+            path = LQXPath::FromNative(place);
             return QXResult::Ok;
         }
     }
@@ -392,7 +404,7 @@ QXResult QXPhotoItemFile::GetMirrorPath(bool preview, LQXPath& path) {
     if (!built.Append(relative) || !MakeFolder(ParentOf(built)))
         return QXResult::False;
     std::lock_guard lock(m_lock);
-    (preview ? m_previewPlace : m_thumbnailPlace) = built;
+    (preview ? m_previewPlace : m_thumbnailPlace) = built.GetPath().native();
     path = built;
     return QXResult::Ok;
 }
@@ -603,15 +615,14 @@ QXResult QXPhotoItemFile::GetShownPicturePath(LQXPath& path) {
 
 QXResult QXPhotoItemFile::CheckContent(QXShownPictureWork work) {
     bool listed = false;
-    dev_t device = 0;
     {
         std::lock_guard lock(m_lock);
         listed = m_listed;
-        device = m_listedDevice;
     }
-    // Not read while reads of it (or of its file system) wait in vain; the
-    // check opens the file once itself otherwise.
-    if (listed && PhotoFileSilent(m_path, device))
+    // Not read while reads of it (or of its file system, where it lies now)
+    // wait in vain; the check opens the file once itself otherwise.
+    dev_t device = 0;
+    if (listed && FileSystemNow(device) && PhotoFileSilent(m_path, device))
         return QXResult::Ok;
     m_contentCheck.Check(*this, work,
                          [this](LQXPath& place) { return GetShownPicturePath(place) == QXResult::Ok; });

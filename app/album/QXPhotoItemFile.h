@@ -129,6 +129,9 @@ private:
     // Whether the file, as it is now, is the one that gave no thumbnail.
     bool IsStillTheRefusedFile();
 
+    // The file system the file lies on now (a look at its path); false
+    // when it cannot be looked at. Workers.
+    bool FileSystemNow(dev_t& device) const;
     // Whether the file has answered a look: asks for one when none has,
     // and waits for it (QXPhotoLookWait::Wait). Workers.
     bool FileAnswers();
@@ -144,8 +147,11 @@ private:
     // The mirrored thumbnail and preview paths once worked out: they follow
     // from the photo's path and its account's folders alone, so a look at a
     // tile needs no look at the folders above it.
-    std::optional<LQXPath> m_thumbnailPlace;
-    std::optional<LQXPath> m_previewPlace;
+    // Kept as their text (empty until worked out): a path object keeps
+    // each of its components besides, which a large album would keep for
+    // every photo.
+    std::string m_thumbnailPlace;
+    std::string m_previewPlace;
     // Set when the file gave no thumbnail: the thumbnail path is then the
     // fallback picture until a thumbnail file exists, or until a worker
     // finds the file changed (m_refusedFile: its identity when it failed).
