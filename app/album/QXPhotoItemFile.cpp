@@ -302,12 +302,17 @@ void QXPhotoItemFile::LearnDateOrAsk(QXPhotoLookWait& dates) {
         device = m_listedDevice;
     }
     QXPictureFacts facts;
-    if (!IsJpegName(m_path))
+    if (!IsJpegName(m_path)) {
         LearnTakenTime(QXDateTime()); // no EXIF data: its modification time
-    else if (FindPictureFacts(listed, facts) && facts.dateKnown)
+    } else if (FindPictureFacts(listed, facts) && facts.dateKnown) {
         LearnTakenTime(facts.taken); // read at an earlier listing
-    else
+    } else {
+        {
+            std::lock_guard lock(m_lock);
+            m_lookAsked = true;
+        }
         dates.Ask(m_path, device, true, TeachLook());
+    }
 }
 
 void QXPhotoItemFile::LearnFileFacts(const struct stat& listed) {
@@ -317,26 +322,37 @@ void QXPhotoItemFile::LearnFileFacts(const struct stat& listed) {
     (void)dates.Wait(); // a look that did not answer leaves the date unknown
 }
 
+bool QXPhotoItemFile::AskLook(QXPhotoLookWait& wait, QXPhotoLookAnswer answered) {
+    // Looked at on the file system it lies on now: an album shown again
+    // keeps the photos of its last listing, and a share mounted afresh
+    // where the photo's read hung is another file system, read afresh.
+    dev_t device = 0;
+    if (!FileSystemNow(device))
+        return false;
+    {
+        std::lock_guard lock(m_lock);
+        m_lookAsked = true;
+    }
+    wait.Ask(m_path, device, IsJpegName(m_path),
+             [teach = TeachLook(), answered = std::move(answered)](const QXPhotoLook& found) {
+                 teach(found);
+                 answered(found);
+             });
+    return true;
+}
+
 bool QXPhotoItemFile::FileAnswers() {
     {
         std::lock_guard lock(m_lock);
         if (m_looked)
             return true;
     }
-    // Looked at on the file system it lies on now: an album shown again
-    // keeps the photos of its last listing, and a share mounted afresh
-    // where the photo's read hung is another file system, read afresh.
-    dev_t device = 0;
-    if (!FileSystemNow(device))
-        return true; // nothing there to wait on: the road finds it gone
     // The answer comes here too when the photo is not held by a shared
     // pointer; either way it is learnt once.
     auto answered = std::make_shared<QXPhotoLook>();
     QXPhotoLookWait look;
-    look.Ask(m_path, device, IsJpegName(m_path), [answered, teach = TeachLook()](const QXPhotoLook& found) {
-        *answered = found;
-        teach(found);
-    });
+    if (!AskLook(look, [answered](const QXPhotoLook& found) { *answered = found; }))
+        return true; // nothing there to wait on: the road finds it gone
     if (look.Wait() != 0)
         return false;
     LearnLook(*answered);
@@ -350,6 +366,27 @@ bool QXPhotoItemFile::FileSystemNow(dev_t& device) const {
         return false;
     device = status.st_dev;
     return true;
+}
+
+QXFirstLook QXPhotoItemFile::GetFirstLook() {
+    std::lock_guard lock(m_lock);
+    return m_looked ? QXFirstLook::Answered : m_lookAsked ? QXFirstLook::Out : QXFirstLook::NotAsked;
+}
+
+QXResult QXPhotoItemFile::AskFirstLook(QXPhotoLookWait& wait, std::function<void()> answered) {
+    {
+        std::lock_guard lock(m_lock);
+        if (m_looked)
+            return QXResult::Ok;
+    }
+    if (weak_from_this().expired()) {
+        (void)FileAnswers(); // a road that finds it unanswered still makes nothing of it
+        return QXResult::Ok;
+    }
+    // Taught before `answered` runs: whoever it wakes finds the look learnt.
+    return AskLook(wait, [answered = std::move(answered)](const QXPhotoLook&) { answered(); })
+               ? QXResult::False
+               : QXResult::Ok;
 }
 
 QXResult QXPhotoItemFile::GetCreatedTime(QXDateTime& time) {

@@ -56,9 +56,10 @@ public:
     QXResult IsThumbnailCached(bool& cached) override;
     // Makes the thumbnail: Ok when made here, False when a current one
     // exists or it cannot be made (a file that is there but gives no
-    // picture then shows the fallback picture), or while the file has not
-    // answered a look (it is tried again at its next showing). One made
-    // from the photo as it was before goes first.
+    // picture then shows the fallback picture), or when the file has not
+    // answered a look within its wait (the contents loader asks for the
+    // look first, AskFirstLook, and makes the thumbnail once it has
+    // answered). One made from the photo as it was before goes first.
     QXResult DownloadThumbnail() override;
     QXResult GetPreviewPath(LQXPath& path) override;
     QXResult GetPreviewSize(int& width, int& height) override;
@@ -85,6 +86,14 @@ public:
     // file whose reads wait in vain (PhotoFileSilent).
     QXResult CheckContent(QXShownPictureWork work) override;
     QXResult GetCheckedContent(QXContentCheck& check) override;
+    // Answered once a look at the file has answered; Out while one asked
+    // for (by the listing, a road, AskFirstLook) has not.
+    QXFirstLook GetFirstLook() override;
+    // Asks for a look at the file unless one has answered; False when
+    // asked. Where nothing is there to look at the roads find the file
+    // gone: Ok. An object not held by a shared pointer cannot be taught
+    // by a late answer: it waits for the look as its roads do.
+    QXResult AskFirstLook(QXPhotoLookWait& wait, std::function<void()> answered) override;
     // The place of the program's own decode of the file when the pages are
     // not handed the file as it is (CheckPhotoContent): beside the
     // thumbnail, its name with kQXShownPictureSuffix (a name too long for
@@ -135,6 +144,11 @@ private:
     // Whether the file has answered a look: asks for one when none has,
     // and waits for it (QXPhotoLookWait::Wait). Workers.
     bool FileAnswers();
+    // Asks `wait` for a look at the file, `answered` running on a reader
+    // once it has answered (after what it found has been learnt, when the
+    // object is held by a shared pointer). False, asking nothing, when the
+    // file is not there to look at (the roads then find it gone).
+    bool AskLook(QXPhotoLookWait& wait, QXPhotoLookAnswer answered);
     // The date taken as known without a read: the EXIF date a look found
     // (not-a-date-time: the file has none, and its modification time
     // stands in).
@@ -167,8 +181,9 @@ private:
     // it is there until a worker finds it gone), which the UI thread is told.
     bool m_contentPresent = true;
     bool m_exifRead = false;
-    // A look at the file answered (QXPhotoFileLooks.h).
+    // A look at the file answered (QXPhotoFileLooks.h); one was asked for.
     bool m_looked = false;
+    bool m_lookAsked = false;
     std::shared_ptr<LQXExif> m_exif;
     QXDateTime m_takenTime;
     // The file as the listing found it, once it told it, and the file

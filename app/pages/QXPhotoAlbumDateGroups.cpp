@@ -161,21 +161,29 @@ void WriteGroupsText(const QXPhotoGroupMap& groups, std::uint32_t kind, bool lat
         std::for_each(groups.begin(), groups.end(), write);
 }
 
+QXDate GetPhotoGroupDate(IQXPhotoItem& item, std::uint32_t kind, bool& taken) {
+    QXDateTime time;
+    taken = item.GetTakenTime(time) == QXResult::Ok && !time.is_special();
+    if (!taken) {
+        time = QXDateTime();
+        (void)item.GetCreatedTime(time); // not-a-date-time stays when there is none
+    }
+    QXDate date; // not-a-date
+    GetGroupDate(time, kind, date);
+    return date;
+}
+
 void CollectPhotoGroups(IQXPhotoAlbumLoader& loader, std::uint32_t first, std::uint32_t count,
-                        std::uint32_t kind, QXPhotoGroupMap& groups) {
+                        std::uint32_t kind, QXPhotoGroupMap& groups, std::vector<std::uint32_t>* untaken) {
     for (std::uint64_t i = first; i < std::uint64_t{first} + count; ++i) {
         auto index = static_cast<std::uint32_t>(i);
         std::shared_ptr<IQXPhotoItem> item;
         if (loader.GetItem(index, item) != QXResult::Ok || !item)
             continue;
-        QXDateTime time;
-        if (item->GetTakenTime(time) != QXResult::Ok || time.is_special()) {
-            time = QXDateTime();
-            (void)item->GetCreatedTime(time); // not-a-date-time stays when there is none
-        }
-        QXDate date; // not-a-date
-        GetGroupDate(time, kind, date);
-        groups[date].push_back(index);
+        bool taken = false;
+        groups[GetPhotoGroupDate(*item, kind, taken)].push_back(index);
+        if (!taken && untaken)
+            untaken->push_back(index);
     }
 }
 

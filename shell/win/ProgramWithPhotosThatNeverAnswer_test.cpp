@@ -204,6 +204,71 @@ TEST_F(ProgramWithPhotosThatNeverAnswer, OnePhotoThatNeverAnswersDelaysTheOthers
     EXPECT_TRUE(shelltest::SaveScreenshot(m_x->Grab(m_x->MainWindow()), "album-one-photo-never-answers"));
 }
 
+// The slider, opened from the tile before the photo that never answers (that
+// photo has no tile to open it from), is moved onto it and past it: the
+// pictures around it are asked for, but its own is not read by the slider's
+// workers (only the look at it waits in its read), the slider shows the
+// photos beside it with their pictures, and the album shown again has its
+// tiles.
+TEST_F(ProgramWithPhotosThatNeverAnswer, TheSliderOverAPhotoThatNeverAnswersHoldsNoWorkerOfItsPictures) {
+    constexpr int kSliderPhotos = 12;
+    constexpr int kSilent = 7;
+    const fs::path source = m_root.Path() / "source";
+    const std::vector<std::string> names = MakePhotos(source, kSliderPhotos);
+    shelltest::FuseShare::Options options{names, {}, kReadTime, source};
+    options.neverAnswered = names[kSilent];
+    std::string account;
+    ASSERT_NO_FATAL_FAILURE(LinkAndMount("placeholder", options, account));
+    if (IsSkipped())
+        return;
+    ASSERT_NO_FATAL_FAILURE(StartAtHome({1280, 1024}));
+    ASSERT_NO_FATAL_FAILURE(OpenAlbumPage(account));
+    const std::string lastTile = "tile-" + std::to_string(kSliderPhotos - 1);
+    ASSERT_TRUE(WaitFor([&] { return PageShows(lastTile); }, 60s)) << "the album did not list";
+
+    const auto shows = [&](int i) {
+        const auto middle = MiddleOfWindow();
+        const shelltest::Rgb own{(53 * i) % 256, (97 * i + 40) % 256, (151 * i + 80) % 256};
+        return middle && shelltest::Near(*middle, own, 28);
+    };
+    // Opens the slider at `first`, then steps as given; at each photo that
+    // answers, its picture shows.
+    const auto slide = [&](int first, const std::vector<int>& steps) {
+        int at = first;
+        for (std::size_t i = 0; i <= steps.size(); ++i) {
+            if (i > 0) {
+                EXPECT_EQ(Ask(steps[i - 1] > 0 ? "run PhotoSliderNext" : "run PhotoSliderPrevious"), "ok 1");
+                at += steps[i - 1];
+            }
+            EXPECT_TRUE(WaitForView("PhotoSlider(Folder) showing " + std::to_string(at), 60s)) << m_view;
+            if (at == kSilent) // past the time the slider and a first read wait
+                std::this_thread::sleep_for(8s);
+            else
+                EXPECT_TRUE(WaitFor([&] { return shows(at); }, 60s))
+                    << "the slider does not show photo " << at;
+        }
+    };
+    EXPECT_EQ(Ask("run ShowView(PhotoSlider|Folder|" + account + "||" + std::to_string(kSilent - 1) + ")"),
+              "ok 1");
+    slide(kSilent - 1, {+1, +1, -1, -1});
+    SaveWindow("slider-over-a-photo-that-never-answers");
+    EXPECT_EQ(Share(0).HeldReads(), 1u) << "a worker of the slider reads the photo that never answers";
+    EXPECT_EQ(Ask("run ShowView(PhotoAlbum|Folder|" + account + ")"), "ok 1");
+    ASSERT_TRUE(WaitForView("PhotoAlbum(Folder|")) << m_view;
+    std::vector<std::string> missing;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            missing.clear();
+            for (int i = 0; i < kSliderPhotos; ++i)
+                if (i != kSilent && !PageShows("tile-" + std::to_string(i)))
+                    missing.push_back(names[std::size_t(i)]);
+            return missing.empty();
+        },
+        60s))
+        << "the album shown again has no tiles of " << ::testing::PrintToString(missing);
+    EXPECT_EQ(Share(0).HeldReads(), 1u) << "a worker reads the photo that never answers";
+}
+
 TEST_F(ProgramWithPhotosThatNeverAnswer, OpeningsOfAnAlbumWhosePhotosNeverAnswerLeaveAtMostEightReaders) {
     // A folder on the local disk, opened first, so that what a first
     // opening of any album starts for good is there before the count.
