@@ -530,11 +530,18 @@ TEST_F(QXContentsLoaderTest, ReportsComeWithThePictureLookedAt) {
     const std::wstring shown = ToWide(PhotosFolder()) + L"/site/me/trip/c.jpg.shown.jpe";
     std::vector<std::wstring> seen = handler->seen;
     std::sort(seen.begin(), seen.end());
-    // The file of words has no preview (and no thumbnail) to report.
+    // The file of words has no preview (and no thumbnail) to report. The
+    // cut-short JPEG's tile comes before its decode, or, where its first read
+    // answered after the tiles' pass reached it (that pass went on without
+    // it), with the picture the pictures' pass made: never a decode of its own.
+    const std::wstring previewBefore = L"Preview 2: " + unmade + L" " + ToWide(root) + L"/trip/c.jpg 640x480";
+    const std::wstring previewAfter = L"Preview 2: " + ready + L" " + shown + L" 640x480 made";
+    ASSERT_EQ(seen.size(), 5u) << ::testing::PrintToString(seen);
+    EXPECT_TRUE(seen[4] == previewBefore || seen[4] == previewAfter) << ::testing::PrintToString(seen[4]);
+    seen.pop_back();
     EXPECT_EQ(seen, (std::vector<std::wstring>{
                         L"Content 0" + a, L"Content 1: " + none + L" " + ToWide(root) + L"/trip/b.jpg 0x0",
-                        L"Content 2: " + ready + L" " + shown + L" 640x480 made", L"Preview 0" + a,
-                        L"Preview 2: " + unmade + L" " + ToWide(root) + L"/trip/c.jpg 640x480"}));
+                        L"Content 2: " + ready + L" " + shown + L" 640x480 made", L"Preview 0" + a}));
 }
 
 // The tiles' passes alone make no shown picture: a JPEG cut short without

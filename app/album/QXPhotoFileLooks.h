@@ -90,6 +90,9 @@ public:
     // begun by then are withdrawn. Gives the number of asks that did not
     // answer.
     std::size_t Wait();
+    // Hands the asks not yet handed to the readers, for an asker that does
+    // not wait here but is called back by `answered`.
+    void HandOver();
 
 private:
     struct Asked {
@@ -98,9 +101,6 @@ private:
         bool readExif;
         QXPhotoLookAnswer answered;
     };
-    // Hands the asks not yet handed to the readers.
-    void HandOver();
-
     std::shared_ptr<struct QXPhotoLookAsks> m_asks;
     std::vector<Asked> m_toHand;
 };

@@ -384,9 +384,10 @@ QXResult QXPhotoItemFile::AskFirstLook(QXPhotoLookWait& wait, std::function<void
         return QXResult::Ok;
     }
     // Taught before `answered` runs: whoever it wakes finds the look learnt.
-    return AskLook(wait, [answered = std::move(answered)](const QXPhotoLook&) { answered(); })
-               ? QXResult::False
-               : QXResult::Ok;
+    if (!AskLook(wait, [answered = std::move(answered)](const QXPhotoLook&) { answered(); }))
+        return QXResult::Ok;
+    wait.HandOver(); // nobody waits on `wait`: the readers take the ask now
+    return QXResult::False;
 }
 
 QXResult QXPhotoItemFile::GetCreatedTime(QXDateTime& time) {

@@ -310,9 +310,9 @@ TEST_F(LateAnswersOnAShare, APausedBatchMakesTheLatePhotoOnResuming) {
 
 // Photos on a share whose reads never answer come first in the album, more
 // of them than a pass has workers, the others on the local disk: the local
-// ones have their tiles at once, well before the time a page waits for a
-// look, and the batch waits for the silent ones for as long as its page is
-// there.
+// ones have their tiles at once, in the time such photos take alone, not a
+// look's grace later, and the batch waits for the silent ones for as long as
+// its page is there.
 TEST_F(LateAnswersOnAShare, PhotosThatNeverAnswerHoldNoWorkerOfThePass) {
     constexpr int kSilent = 7;
     constexpr int kLocal = 5;
@@ -322,24 +322,47 @@ TEST_F(LateAnswersOnAShare, PhotosThatNeverAnswerHoldNoWorkerOfThePass) {
     if (!Mount({silent, {}, {}, {}}))
         GTEST_SKIP() << "FUSE cannot be had on this machine (the test needs root and /dev/fuse)";
     fs::create_directories(Album());
+    // First, local photos of their own, alone: the time their tiles take on
+    // this machine now (a loaded one under a sanitizer may take seconds).
+    for (int i = 0; i < kLocal; ++i)
+        ASSERT_TRUE(albumtesting::WriteBytes(Album() / ("c" + std::to_string(i) + ".jpg"),
+                                             DatedJpeg(40 * i + 35, "2021:03:05 10:00:00")));
+    std::vector<int> alone;
+    for (int i = 0; i < kLocal; ++i)
+        alone.push_back(i);
+    auto started = Clock::now();
+    auto batch = Start(List(false), false);
+    ASSERT_TRUE(PumpUntilTold(L"Preview", alone, 120s)) << ::testing::PrintToString(m_handler->Calls());
+    const auto aloneTook = Clock::now() - started;
+    ASSERT_TRUE(m_callbacks->PumpUntil([&] { return Finished(); }, 120s))
+        << "the batch of local photos did not end";
+    batch.reset();
+    m_handler = std::make_shared<QXRecordingHandler>();
+
     for (int i = 0; i < kSilent; ++i)
         fs::create_symlink(Share() / silent[i], Album() / ("a" + std::to_string(i) + ".jpg"));
     for (int i = 0; i < kLocal; ++i)
         ASSERT_TRUE(albumtesting::WriteBytes(Album() / ("b" + std::to_string(i) + ".jpg"),
                                              DatedJpeg(40 * i + 30, "2021:03:04 10:00:00")));
-    const QXPhotoItemList items = List(false);
-    ASSERT_EQ(items.size(), std::size_t{kSilent + kLocal});
+    const QXPhotoItemList items = List(false); // a*, then b*, then the c* kept from before
+    ASSERT_EQ(items.size(), std::size_t{kSilent + 2 * kLocal});
     std::vector<int> local;
     for (int i = kSilent; i < kSilent + kLocal; ++i)
         local.push_back(i);
 
-    const auto started = Clock::now();
-    auto batch = Start(items, false);
+    started = Clock::now();
+    batch = Start(items, false);
     ASSERT_TRUE(PumpUntilTold(L"Preview", local, 120s)) << ::testing::PrintToString(m_handler->Calls());
     const auto took = Clock::now() - started;
-    RecordProperty("local_tiles_ms",
-                   std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
-    EXPECT_LT(took, kQXPhotoLookGrace) << "the local photos waited for the silent ones";
+    const auto ms = [](auto span) {
+        return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(span).count());
+    };
+    RecordProperty("local_tiles_alone_ms", ms(aloneTook));
+    RecordProperty("local_tiles_ms", ms(took));
+    // Held behind the silent ones, they would come a grace later than alone.
+    EXPECT_LT(took, aloneTook + kQXPhotoLookGrace / 2)
+        << "the local photos waited for the silent ones: " << ms(took) << " ms, alone " << ms(aloneTook)
+        << " ms";
     PumpFor(std::chrono::duration_cast<std::chrono::milliseconds>(kQXPhotoLookGrace));
     EXPECT_FALSE(Finished()) << "the batch gave up on the silent photos while its page is there";
     m_handler.reset();
