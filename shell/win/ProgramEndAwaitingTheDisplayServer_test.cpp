@@ -79,8 +79,7 @@ TEST_P(ProgramEndAwaitingTheDisplayServer, EndsWithinItsBoundWithTheSettingSaved
     const auto asked = std::chrono::steady_clock::now();
     g_subprocess_send_signal(m_program, c.signal);
     const shelltest::ProgramEnd end = shelltest::WaitForProgramEnd(m_program, Trace(), asked, 60s);
-    RecordProperty("ended_ms",
-                   std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(end.ended).count()));
+    shelltest::RecordProgramEnd(end);
     ASSERT_TRUE(end.EndedWell()) << end.Describe() << "\n" << Log();
     EXPECT_LT(end.ended, kEndBound) << end.Describe();
     EXPECT_EQ(shelltest::SavedPreference(settings, kIntervalKey), L"7");

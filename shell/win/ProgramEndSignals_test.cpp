@@ -133,15 +133,15 @@ TEST_P(ProgramEndSignals, EndsInOrderWithStatusZeroAndTheSettingSaved) {
             g_subprocess_send_signal(m_program, signal);
     }
     const shelltest::ProgramEnd end = shelltest::WaitForProgramEnd(m_program, Trace(), asked, 180s);
-    RecordProperty("ended_ms",
-                   std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(end.ended).count()));
+    shelltest::RecordProgramEnd(end);
     ASSERT_TRUE(end.EndedWell()) << end.Describe() << "\n" << Log();
     if (c.when != Case::When::WhileTheLibrariesStart) {
         EXPECT_LT(end.ended, kEndBound) << end.Describe();
     }
-    // In order: an end cut short was cut at the ceiling, with the UI thread
-    // still at its orderly end on a machine that gave it little time, never
-    // in a dialog or on a wait that the end should have ended.
+    // In order: an end cut short was cut at the ceiling, the UI thread at
+    // work all along on a machine that gave it little time, never at the
+    // limit, where a dialog left open or a wait that the end should have
+    // ended is cut.
     if (end.cutShort) {
         EXPECT_TRUE(end.CutAtTheCeiling(CGlimmerboxApp::kEndCeiling)) << end.Describe() << "\n" << Log();
         RecordProperty("cut_short", end.Describe());

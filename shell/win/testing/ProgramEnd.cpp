@@ -4,6 +4,8 @@
 #include "framework/core/QXPreferenceFile.h"
 #include "shell/win/testing/ProgramTesting.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -39,12 +41,6 @@ constexpr const char* kCutShort = "end cut short after ";
 
 } // namespace
 
-bool ProgramEnd::CutAtTheCeiling(std::chrono::milliseconds ceiling) const {
-    return cutShort && cutAfter >= ceiling &&
-           (cutWhere == "the UI thread is at work" ||
-            cutWhere == "the UI thread waits for the display server's answer");
-}
-
 std::string ProgramEnd::Describe() const {
     std::string text;
     if (!gone)
@@ -63,9 +59,17 @@ ProgramEnd WaitForProgramEnd(GSubprocess* program, const std::filesystem::path& 
     const char* id = g_subprocess_get_identifier(program);
     const pid_t pid = id ? pid_t(std::atoi(id)) : 0;
     bool lastStep = false;
+    // When each line of the trace was first seen, from `asked`: where the
+    // end's time went (to within the 5 ms between reads).
+    std::vector<std::chrono::steady_clock::duration> seen;
+    bool readBefore = false;
     for (;;) {
         const auto now = std::chrono::steady_clock::now();
         const std::vector<std::string> lines = Lines(trace);
+        // Those there at the first read count as taken by the ask (0 ms).
+        while (seen.size() < lines.size())
+            seen.push_back(readBefore ? now - asked : std::chrono::steady_clock::duration::zero());
+        readBefore = true;
         if (!lastStep &&
             (HasLineStarting(lines, "released ") || HasLineStarting(lines, "ended with _exit"))) {
             lastStep = true;
@@ -97,12 +101,25 @@ ProgramEnd WaitForProgramEnd(GSubprocess* program, const std::filesystem::path& 
                 end.cutAfter = std::chrono::milliseconds(std::atol(line.c_str() + after));
                 end.cutWhere = where == std::string::npos ? std::string() : line.substr(where + 5);
             }
-            for (std::size_t i = last.size() > 8 ? last.size() - 8 : 0; i < last.size(); ++i)
-                end.lastSteps += "\n  " + last[i];
+            for (std::size_t i = 0; i < last.size(); ++i) {
+                const std::string step =
+                    "\n  " + (i < seen.size() ? "[" + Ms(seen[i]) + "] " : std::string()) + last[i];
+                if (i + 8 >= last.size())
+                    end.lastSteps += step;
+                if (i >= seen.size() || seen[i] > std::chrono::steady_clock::duration::zero())
+                    end.stepsAfterTheAsk += step;
+            }
             return end;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+}
+
+void RecordProgramEnd(const ProgramEnd& end) {
+    ::testing::Test::RecordProperty(
+        "ended_ms", std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(end.ended).count()));
+    ::testing::Test::RecordProperty("end", end.Describe());
+    ::testing::Test::RecordProperty("steps", end.stepsAfterTheAsk);
 }
 
 std::wstring SavedPreference(const std::filesystem::path& file, const std::string& key) {

@@ -24,8 +24,12 @@ struct ProgramEnd {
     // released after main (an orderly end), or its _exit (a cut end); to the
     // process being gone when the trace has neither.
     std::chrono::steady_clock::duration ended{};
-    // The last lines of the trace, where the end stopped.
+    // The last lines of the trace, where the end stopped, each with the time
+    // it was first seen at (from the ask; 0 ms for one taken by then).
     std::string lastSteps;
+    // Every line of the trace first seen after the ask, with its time: where
+    // the end's time went.
+    std::string stepsAfterTheAsk;
     // An end cut short: when, and what the UI thread was in, as the trace
     // says ("end cut short after <ms> ms: <where>").
     std::chrono::milliseconds cutAfter{};
@@ -33,12 +37,13 @@ struct ProgramEnd {
 
     // Gone by itself with status 0, orderly or cut short.
     bool EndedWell() const { return gone && exited && status == 0; }
-    // Cut short at the end's ceiling (`ceiling` after the signal) with the
-    // UI thread still at its orderly end: at work, or waiting for the
-    // display server's answer while that server worked. A machine that gives
-    // the program little time may end it so; any other cut is a wait that
-    // the end should have ended (a dialog, a menu, a worker).
-    bool CutAtTheCeiling(std::chrono::milliseconds ceiling) const;
+    // Cut short at the end's ceiling (`ceiling` after the signal), not at
+    // its limit: the UI thread was never seen waiting after the limit, but
+    // at work all along (or in a round trip to a display server at work), as
+    // on a machine that gives the program little time. A wait that the end
+    // should have ended (a dialog or a menu left open, a worker) is cut at
+    // the limit.
+    bool CutAtTheCeiling(std::chrono::milliseconds ceiling) const { return cutShort && cutAfter >= ceiling; }
     // Says which end it was, for a failure message.
     std::string Describe() const;
 };
@@ -47,6 +52,10 @@ struct ProgramEnd {
 // trace every 5 ms; the times count from `asked`.
 ProgramEnd WaitForProgramEnd(GSubprocess* program, const std::filesystem::path& trace,
                              std::chrono::steady_clock::time_point asked, std::chrono::seconds patience);
+
+// Records how the end went in the test's report: when it ended, what it
+// was, and the steps it took after the ask with their times.
+void RecordProgramEnd(const ProgramEnd& end);
 
 // The value of `key` in the settings file `file` (Prefs.xml), or empty.
 std::wstring SavedPreference(const std::filesystem::path& file, const std::string& key);

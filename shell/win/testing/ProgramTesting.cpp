@@ -300,20 +300,25 @@ void ProgramFixture::SetUp() {
     std::filesystem::permissions(m_root.Path() / "runtime", std::filesystem::perms::owner_all);
 }
 
+void ProgramFixture::EndProgram() {
+    if (!m_program)
+        return;
+    if (g_subprocess_get_identifier(m_program))
+        g_subprocess_force_exit(m_program);
+    (void)g_subprocess_wait(m_program, nullptr, nullptr); // ended either way
+    g_object_unref(m_program);
+    m_program = nullptr;
+}
+
 void ProgramFixture::TearDown() {
-    if (m_program) {
-        if (g_subprocess_get_identifier(m_program))
-            g_subprocess_force_exit(m_program);
-        (void)g_subprocess_wait(m_program, nullptr, nullptr); // ended either way
-        g_object_unref(m_program);
-        m_program = nullptr;
-    }
+    EndProgram();
     if (HasFailure())
         std::cerr << "program log:\n" << Log() << "\n";
 }
 
 void ProgramFixture::Start(const PrivateXServer& x, const platform::testing::PrivateDBus& bus,
                            const std::vector<std::pair<std::string, std::string>>& environment) {
+    EndProgram(); // one of an earlier run of the test
     const std::string root = m_root.String();
     auto variables = NewUserEnvironment(root, x.Name(), bus.Address());
     variables.insert(variables.end(), environment.begin(), environment.end());

@@ -128,6 +128,7 @@ protected:
 
     // Starts the program on `x` with the desktop bus `bus`, its standard
     // error going to the log; `environment` is set on top of a new user's.
+    // A program the test started before is ended first.
     void Start(const PrivateXServer& x, const platform::testing::PrivateDBus& bus,
                const std::vector<std::pair<std::string, std::string>>& environment = {});
     // The program's answer to `request`; empty while it cannot answer.
@@ -145,6 +146,8 @@ protected:
     std::string m_view; // the last answer WaitForView had
 
 private:
+    void EndProgram();
+
     std::string m_socket;
 };
 
