@@ -179,7 +179,24 @@ void QXPhotoAlbumContentsLoaderThread::RecordMadePreview(IQXPhotoItem& item) {
     m_madePreviews.push_back(preview);
 }
 
+namespace {
+
+// Reads the size of the picture a tile shows, found there just now, so the
+// page that lays it out has it at hand (a kept tile's is known with it).
+void ReadTileSize(IQXPhotoItem& item, bool thumbnail) {
+    int width = 0, height = 0;
+    if (thumbnail)
+        (void)item.GetThumbnailSize(width, height); // kept by the item once read
+    else
+        (void)item.GetPreviewSize(width, height); // likewise
+}
+
+} // namespace
+
 void QXPhotoAlbumContentsLoaderThread::LoadItemPreviews() {
+    // Written by one loop thread each, read by the next pass after this
+    // one's end.
+    m_thumbnailThere.assign(m_itemThumbnailRequests.size(), 0);
     RunPass<IQXPhotoItem>(
         m_itemThumbnailRequests,
         [this](const Request<IQXPhotoItem>& request) -> HandlerReport {
@@ -203,6 +220,9 @@ void QXPhotoAlbumContentsLoaderThread::LoadItemPreviews() {
                         return nullptr;
                 }
             }
+            // Its thumbnail is there: the next pass has nothing to do for it.
+            m_thumbnailThere[static_cast<std::size_t>(&request - m_itemThumbnailRequests.data())] = thumbnail;
+            ReadTileSize(item, thumbnail);
             (void)item.CheckContent(QXShownPictureWork::TakeOnly); // always Ok
             return &IQXPhotoAlbumLoaderHandler::OnItemPreviewLoaded;
         },
@@ -212,7 +232,12 @@ void QXPhotoAlbumContentsLoaderThread::LoadItemPreviews() {
 void QXPhotoAlbumContentsLoaderThread::LoadItemThumbnails() {
     RunPass<IQXPhotoItem>(
         m_itemThumbnailRequests,
-        [](const Request<IQXPhotoItem>& request) -> HandlerReport {
+        [this](const Request<IQXPhotoItem>& request) -> HandlerReport {
+            // One whose thumbnail the previews' pass found (or made) was
+            // reported there.
+            const std::size_t at = static_cast<std::size_t>(&request - m_itemThumbnailRequests.data());
+            if (at < m_thumbnailThere.size() && m_thumbnailThere[at])
+                return nullptr;
             IQXPhotoItem& item = *request.object;
             bool cached = false;
             (void)item.IsThumbnailCached(cached); // false when it cannot tell
@@ -222,6 +247,7 @@ void QXPhotoAlbumContentsLoaderThread::LoadItemThumbnails() {
             (void)item.IsThumbnailCached(cached);
             if (!cached)
                 return nullptr;
+            ReadTileSize(item, true);
             (void)item.CheckContent(QXShownPictureWork::TakeOnly); // always Ok
             return &IQXPhotoAlbumLoaderHandler::OnItemThumbnailLoaded;
         },
@@ -236,15 +262,13 @@ void QXPhotoAlbumContentsLoaderThread::LoadItemContents() {
             (void)request.object->IsContentCached(cached); // false when it cannot tell
             if (!cached && request.object->DownloadContent() != QXResult::Ok)
                 return nullptr;
-            // The photo's date is learnt here, where its file is read for its
-            // picture: the slider tells it in its caption, and the UI thread
-            // knows only what a worker learnt (a listing reads dates only
-            // where the album page groups or sorts by them). Read at most
-            // once a photo, with the bounds of its EXIF reader.
-            QXDateTime taken;
-            (void)request.object->GetTakenTime(taken); // none: pages tell the created time
             // The pictures' pass: a shown picture is made here, never for a
             // tile, whose pass would wait on a second decode of the photo.
+            // The check learns the photo's date too, through the descriptor
+            // it reads the picture through (or from what was learnt of the
+            // photo before): the slider tells it in its caption, and the UI
+            // thread knows only what a worker learnt (a listing reads dates
+            // only where the album page groups or sorts by them).
             (void)request.object->CheckContent(QXShownPictureWork::Make); // always Ok
             return &IQXPhotoAlbumLoaderHandler::OnItemContentLoaded;
         },

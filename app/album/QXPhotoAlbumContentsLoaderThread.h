@@ -103,4 +103,7 @@ private:
     bool m_flag = false;
     std::mutex m_previewLock;
     std::vector<LQXPath> m_madePreviews; // by this batch
+    // Of each item thumbnail request: whether the previews' pass found its
+    // thumbnail there (each written by the loop thread of its request).
+    std::vector<unsigned char> m_thumbnailThere; // not bool: each one a byte of its own
 };

@@ -47,12 +47,14 @@ struct QXPhotoFileLook {
     LQXPath file;
     dev_t device = 0;
     bool readExif = false;
+    bool keepOpen = false; // the answer holds the opened file
     bool reading = false;
     bool answering = false; // read; its answers are being given
     bool answered = false;  // every answer given
     Clock::time_point started;
-    QXPhotoLook found;
+    QXPhotoLook found; // without the file, which goes to one asker alone
     std::vector<QXPhotoLookAnswer> answers;
+    std::vector<bool> wantsFile;                           // of each answer: Ask with keepOpen
     std::vector<std::shared_ptr<QXPhotoLookAsks>> waiting; // those that count it as pending
 };
 
@@ -131,11 +133,14 @@ std::shared_ptr<Look> TakeStartable(Readers& readers, Clock::time_point now) {
 QXPhotoLook LookAt(const Look& look) {
     AssertNotOnUiThreadForFileAccess(look.file.GetPath().native(), "a look at");
     QXPhotoLook found;
-    QXReadOnlyFile file;
-    if (!file.Open(look.file, UINT64_MAX))
+    auto opened = std::make_shared<QXReadOnlyFile>();
+    const QXReadOnlyFile& file = *opened;
+    if (!opened->Open(look.file, UINT64_MAX))
         return found;
     found.opened = true;
     found.identity = QXFileIdentity::Of(file.Status());
+    if (look.keepOpen)
+        found.file = opened;
     if (!look.readExif) {
         char block[kFirstBlockBytes];
         (void)file.ReadAt(0, block, sizeof block); // an error is an answer too
@@ -179,9 +184,13 @@ void RunReader(std::shared_ptr<Readers> readers) {
         --readers->reading;
         fileSystem.everAnswered = true;
         fileSystem.lastAnswer = now;
+        // The opened file goes to the first asker that reads on through
+        // it, and to no one else: one road reads through it at a time.
+        std::shared_ptr<const QXReadOnlyFile> handOver = std::move(found.file);
         look->found = std::move(found);
         look->answering = true;
         std::vector<QXPhotoLookAnswer> answers = std::move(look->answers);
+        std::vector<bool> wantsFile = std::move(look->wantsFile);
         // Free for the next look once the answers are given. Answering, the
         // file system may take more looks at once.
         ++readers->idle;
@@ -189,8 +198,16 @@ void RunReader(std::shared_ptr<Readers> readers) {
         lock.unlock();
         // Given before the waits hear of it: a caller that waited finds
         // what its answer learnt.
-        for (const QXPhotoLookAnswer& answer : answers)
-            answer(look->found);
+        for (std::size_t i = 0; i < answers.size(); ++i) {
+            if (handOver && wantsFile[i]) {
+                QXPhotoLook withFile = look->found;
+                withFile.file = std::move(handOver);
+                answers[i](withFile);
+            } else {
+                answers[i](look->found);
+            }
+        }
+        handOver.reset(); // no one wanted it: closed here
         lock.lock();
         look->answered = true;
         if (auto it = readers->looks.find(look->key); it != readers->looks.end() && it->second == look)
@@ -206,8 +223,10 @@ void RunReader(std::shared_ptr<Readers> readers) {
 // takes. With the lock held.
 void StartReaders(const std::shared_ptr<Readers>& readers, Clock::time_point now) {
     const std::size_t startable = Startable(*readers, now);
-    if (readers->idle > 0)
-        readers->work.notify_all();
+    // As many idle readers as there are looks to take, not every one: each
+    // that wakes takes the lock the askers take.
+    for (std::size_t woken = 0; woken < std::min(readers->idle, startable); ++woken)
+        readers->work.notify_one();
     for (std::size_t started = readers->idle; started < startable; ++started) {
         try {
             std::thread(RunReader, readers).detach();
@@ -274,7 +293,8 @@ QXPhotoLookWait::~QXPhotoLookWait() {
     (void)Withdraw(*readers, *m_asks); // nothing waits for the count any more
 }
 
-void QXPhotoLookWait::Ask(const LQXPath& file, dev_t device, bool readExif, QXPhotoLookAnswer answered) {
+void QXPhotoLookWait::Ask(const LQXPath& file, dev_t device, bool readExif, QXPhotoLookAnswer answered,
+                          bool keepOpen) {
     const std::shared_ptr<Readers> readers = TheReaders();
     std::unique_lock lock(readers->lock);
     std::shared_ptr<Look>& look = readers->looks[file.GetPath().native()];
@@ -293,7 +313,10 @@ void QXPhotoLookWait::Ask(const LQXPath& file, dev_t device, bool readExif, QXPh
         look->readExif = readExif;
         readers->fileSystems[device].queue.push_back(look);
     }
+    if (!look->reading)
+        look->keepOpen = look->keepOpen || keepOpen; // read on a reader once it begins
     look->answers.push_back(std::move(answered));
+    look->wantsFile.push_back(keepOpen);
     look->waiting.push_back(m_asks);
     m_asks->asked.push_back(look);
     ++m_asks->pending;

@@ -4,6 +4,7 @@
 #include "framework/core/LQXPath.h"
 #include "framework/core/QXDateTime.h"
 #include "framework/core/QXFileIdentity.h"
+#include "framework/core/QXReadOnlyFile.h"
 
 #include <chrono>
 #include <cstddef>
@@ -38,6 +39,9 @@ struct QXPhotoLook {
     QXFileIdentity identity;       // the file as its descriptor told it
     std::shared_ptr<LQXExif> exif; // a JPEG's EXIF data, when it has any
     QXDateTime taken;              // its EXIF date taken (UTC); not-a-date-time without one
+    // The file as the look opened it, for an asker that reads on through
+    // it (Ask with keepOpen), so the file is opened once; empty otherwise.
+    std::shared_ptr<const QXReadOnlyFile> file;
 };
 
 inline constexpr std::chrono::seconds kQXPhotoLookGrace{3};
@@ -59,8 +63,10 @@ public:
     // `readExif` reads its EXIF data (a JPEG), otherwise its first block.
     // `answered` runs on a reader once the look is done, also after Wait has
     // given it up; it must not throw. A look already under way at the file,
-    // asked by anyone, is joined instead of begun again.
-    void Ask(const LQXPath& file, dev_t device, bool readExif, QXPhotoLookAnswer answered);
+    // asked by anyone, is joined instead of begun again. With `keepOpen`
+    // the answer holds the opened file (unless the joined look had begun).
+    void Ask(const LQXPath& file, dev_t device, bool readExif, QXPhotoLookAnswer answered,
+             bool keepOpen = false);
     // Waits until every look asked has answered, or until those that have
     // not have had no answer from their file systems for kQXPhotoLookGrace,
     // or the calling thread's work is stopped (QXAbortScope). Asks not

@@ -8,12 +8,15 @@
 #include "app/album/QXPhotoCacheFiles.h"
 #include "app/album/QXPhotoCachePaths.h"
 #include "app/album/QXPictureFacts.h"
+#include "app/album/QXTileNotes.h"
 #include "app/photosite/IQXPhotoAccount.h"
 #include "framework/core/QXUiThread.h"
 #include "framework/core/QXUiThreadFileAccess.h"
 #include "framework/core/QXUtf.h"
 
 #include <exception>
+#include <optional>
+#include <string>
 #include <tuple>
 
 #include <sys/stat.h>
@@ -48,8 +51,10 @@ enum class TileState { Missing, Current, OutOfDate };
 // stamp where they are kept (made by an earlier version) holds unless the
 // photo was written after it, and is stamped now, so a later change with
 // its time put back is seen too.
-TileState LookAtTile(const QXFileIdentity& photo, const LQXPath& tile) {
-    switch (LookAtMadeFrom(tile, photo)) {
+// `notes` gets what a current tile carries after its stamp; `stamped`
+// whether the tile's file system keeps its attributes.
+TileState LookAtTile(const QXFileIdentity& photo, const LQXPath& tile, std::string& notes, bool& stamped) {
+    switch (LookAtMadeFrom(tile, photo, &notes, &stamped)) {
     case QXMadeFrom::Missing:
         return TileState::Missing;
     case QXMadeFrom::Same:
@@ -201,6 +206,20 @@ QXResult QXPhotoItemFile::GetExif(std::shared_ptr<LQXExif>& exif) {
         exif.reset();
         return QXResult::False;
     }
+    {
+        std::lock_guard lock(m_lock);
+        if (m_exifRead) {
+            exif = m_exif;
+            return QXResult::Ok;
+        }
+    }
+    // The file answered a look that read its first block only: its EXIF
+    // data is read here.
+    QXReadOnlyFile file;
+    auto read = std::make_shared<LQXExif>();
+    const bool opened = file.Open(m_path, UINT64_MAX);
+    LearnExif(opened && read->Read(file.Descriptor()) ? read : nullptr,
+              opened ? QXFileIdentity::Of(file.Status()) : QXFileIdentity());
     std::lock_guard lock(m_lock);
     exif = m_exif;
     return QXResult::Ok;
@@ -256,32 +275,89 @@ void QXPhotoItemFile::LearnListing(const struct stat& listed) {
     m_listed = true;
 }
 
-void QXPhotoItemFile::LearnTakenTime(const QXDateTime& exifDate) {
+void QXPhotoItemFile::LearnTakenTime(const QXDateTime& exifDate, const timespec* modified) {
     std::lock_guard lock(m_lock);
     if (!m_takenTime.is_not_a_date_time())
         return;
     if (!exifDate.is_special())
         m_takenTime = exifDate;
+    else if (modified)
+        m_takenTime = ModificationTime(*modified); // stays not-a-date-time when unusable
     else if (m_listed)
-        m_takenTime = ModificationTime(m_listedFile.modified); // stays not-a-date-time when unusable
+        m_takenTime = ModificationTime(m_listedFile.modified); // likewise
 }
 
-void QXPhotoItemFile::LearnLook(const QXPhotoLook& look) {
+void QXPhotoItemFile::LearnLook(const QXPhotoLook& look, bool exifRead) {
     {
         std::lock_guard lock(m_lock);
         m_looked = true;
+        if (!exifRead)
+            return;        // its first block, which tells no date
         if (!m_exifRead) { // another look may have taught it meanwhile
             m_exif = look.exif;
             m_exifRead = true;
         }
     }
-    LearnTakenTime(look.taken);
+    LearnTakenTime(look.taken, look.opened ? &look.identity.modified : nullptr);
+    if (look.opened && IsJpeg()) {
+        // Its turn is kept beside the date the look kept.
+        QXPictureFacts turn;
+        turn.orientationKnown = true;
+        if (look.exif)
+            (void)look.exif->GetOrientation(turn.orientation); // 0 without one
+        KeepPictureFacts(look.identity, turn);
+    }
 }
 
-QXPhotoLookAnswer QXPhotoItemFile::TeachLook() {
-    return [photo = weak_from_this()](const QXPhotoLook& look) {
+void QXPhotoItemFile::LearnExif(const std::shared_ptr<LQXExif>& exif, const QXFileIdentity& file) {
+    QXPictureFacts facts;
+    facts.dateKnown = facts.orientationKnown = true;
+    if (exif) {
+        if (!exif->GetDateTime(facts.taken))
+            facts.taken = QXDateTime();                // none: its modification time stands in
+        (void)exif->GetOrientation(facts.orientation); // 0 without one
+    }
+    {
+        std::lock_guard lock(m_lock);
+        m_looked = true; // it answered this read
+        if (!m_exifRead) {
+            m_exif = exif;
+            m_exifRead = true;
+        }
+    }
+    if (!file.Known())
+        return; // not opened: nothing to tell of it
+    LearnTakenTime(facts.taken, &file.modified);
+    KeepPictureFacts(file, facts);
+}
+
+void QXPhotoItemFile::LearnKnownFacts(const QXFileIdentity& named) {
+    QXPictureFacts facts;
+    if (!IsJpeg()) {
+        facts.dateKnown = facts.orientationKnown = true; // no EXIF data: its time, no turn
+    } else if (!FindPictureFacts(named, facts)) {
+        return;
+    }
+    if (facts.dateKnown)
+        LearnTakenTime(facts.taken, &named.modified);
+    std::lock_guard lock(m_lock);
+    if (facts.orientationKnown && m_turn < 0)
+        m_turn = facts.orientation;
+}
+
+bool QXPhotoItemFile::TurnKnown() {
+    std::lock_guard lock(m_lock);
+    return m_exifRead || m_turn >= 0;
+}
+
+bool QXPhotoItemFile::IsJpeg() const {
+    return IsJpegName(m_path);
+}
+
+QXPhotoLookAnswer QXPhotoItemFile::TeachLook(bool exifRead) {
+    return [photo = weak_from_this(), exifRead](const QXPhotoLook& look) {
         if (auto self = photo.lock())
-            self->LearnLook(look);
+            self->LearnLook(look, exifRead);
     };
 }
 
@@ -309,7 +385,8 @@ void QXPhotoItemFile::LearnFileFacts(const struct stat& listed) {
     (void)dates.Wait(); // a look that did not answer leaves the date unknown
 }
 
-bool QXPhotoItemFile::FileAnswers() {
+bool QXPhotoItemFile::FileAnswers(bool readExif, std::shared_ptr<const QXReadOnlyFile>* opened,
+                                  const QXFileIdentity* named) {
     bool listed = false;
     dev_t device = 0;
     {
@@ -320,24 +397,63 @@ bool QXPhotoItemFile::FileAnswers() {
         device = m_listedDevice;
     }
     struct stat status {};
-    if (!listed) {
+    if (!listed && named) {
+        device = named->device;
+    } else if (!listed) {
         AssertNotOnUiThreadForFileAccess(m_path.GetPath().native(), "a look at");
         if (::stat(m_path.GetPath().c_str(), &status) != 0)
             return true; // nothing there to wait on: the road finds it gone
         device = status.st_dev;
     }
     // The answer comes here too when the photo is not held by a shared
-    // pointer; either way it is learnt once.
+    // pointer; either way it is learnt once. A file that is no JPEG has no
+    // EXIF data to read.
+    const bool exifRead = readExif || !IsJpeg();
     auto answered = std::make_shared<QXPhotoLook>();
     QXPhotoLookWait look;
-    look.Ask(m_path, device, IsJpegName(m_path), [answered, teach = TeachLook()](const QXPhotoLook& found) {
-        *answered = found;
-        teach(found);
-    });
+    look.Ask(
+        m_path, device, readExif && IsJpeg(),
+        [answered, teach = TeachLook(exifRead)](const QXPhotoLook& found) {
+            *answered = found;
+            teach(found);
+        },
+        opened != nullptr);
     if (look.Wait() != 0)
         return false;
-    LearnLook(*answered);
+    LearnLook(*answered, exifRead);
+    if (opened)
+        *opened = std::move(answered->file);
     return true;
+}
+
+QXWorkOutcome QXPhotoItemFile::OpenToRead(QXPictureFile& picture, bool readExif,
+                                          const QXFileIdentity& named) {
+    bool looked = false;
+    {
+        std::lock_guard lock(m_lock);
+        looked = m_looked;
+    }
+    bool open = false;
+    if (!looked) {
+        // Its first read goes through a look; the look's file is read on.
+        std::shared_ptr<const QXReadOnlyFile> file;
+        if (!FileAnswers(readExif, &file, &named))
+            return QXWorkOutcome::Stopped; // nothing is known of it yet
+        open = file && picture.Adopt(std::move(file));
+    }
+    if (!open && !picture.Open(m_path))
+        return QXWorkOutcome::Failed;
+    bool read = !readExif || !IsJpeg();
+    if (!read) {
+        std::lock_guard lock(m_lock);
+        read = m_exifRead;
+    }
+    if (!read) {
+        auto exif = std::make_shared<LQXExif>();
+        LearnExif(exif->Read(picture.File().Descriptor()) ? exif : nullptr,
+                  QXFileIdentity::Of(picture.File().Status()));
+    }
+    return QXWorkOutcome::Done;
 }
 
 QXResult QXPhotoItemFile::GetCreatedTime(QXDateTime& time) {
@@ -378,18 +494,20 @@ QXResult QXPhotoItemFile::GetMirrorPath(bool preview, LQXPath& path) {
     if (!account || GetLocalRelativeText(*account, m_path, relative) != QXResult::Ok || relative.empty() ||
         !IsPlainRelativePath(relative))
         return QXResult::False;
+    // Worked out without a look at the folders: those who write a file
+    // there make its folder (MakeFolderInPhotos).
     if (preview) {
         LQXPath relativeFolder;
         std::wstring folderText;
-        if (GetPhotosFolder(built) != QXResult::Ok || !built.Append(kQXLocalPreviewFolder) ||
+        if (GetPhotosFolder(built, false) != QXResult::Ok || !built.Append(kQXLocalPreviewFolder) ||
             account->AppendRelativeFolder(relativeFolder) != QXResult::Ok ||
             !relativeFolder.GetString(folderText) || folderText.empty() || folderText.front() == L'/' ||
             !IsPlainRelativePath(folderText) || !built.Append(folderText))
             return QXResult::False;
-    } else if (GetAccountCacheFolder(*account, built) != QXResult::Ok) {
+    } else if (GetAccountCacheFolder(*account, built, false) != QXResult::Ok) {
         return QXResult::False;
     }
-    if (!built.Append(relative) || !MakeFolder(ParentOf(built)))
+    if (!built.Append(relative))
         return QXResult::False;
     std::lock_guard lock(m_lock);
     (preview ? m_previewPlace : m_thumbnailPlace) = built;
@@ -438,10 +556,14 @@ QXResult QXPhotoItemFile::IsThumbnailCached(bool& cached) {
     LQXPath path;
     const bool placed = GetThumbnailPath(path) == QXResult::Ok;
     if (IsUiThread()) {
-        // The photo is not looked at here: what a worker last found.
-        cached = placed && path.Exists();
-        std::lock_guard lock(m_lock);
-        cached = cached && !m_tileOutOfDate;
+        // The photo is not looked at here: what a worker last found, and
+        // before any did, whether the program's own file is there.
+        TileSeen seen = TileSeen::Unknown;
+        {
+            std::lock_guard lock(m_lock);
+            seen = m_tileSeen;
+        }
+        cached = placed && (seen == TileSeen::Unknown ? path.Exists() : seen == TileSeen::Current);
         return QXResult::Ok;
     }
     // A tile made from the photo as it was before (edited in place, or
@@ -450,33 +572,70 @@ QXResult QXPhotoItemFile::IsThumbnailCached(bool& cached) {
     // cannot be looked at keeps the tile it has.
     QXFileIdentity photo;
     TileState tile = TileState::Missing;
+    std::string notes;
+    bool stamped = false;
     if (placed && !refused && QXFileIdentity::Read(m_path, photo))
-        tile = LookAtTile(photo, path);
+        tile = LookAtTile(photo, path, notes, stamped);
     else if (placed && path.Exists())
         tile = TileState::Current; // the fallback picture, or a photo gone
     cached = tile == TileState::Current;
+    // What a kept tile tells of itself and its photo is known from here
+    // on, also to the content check and the UI thread.
+    const std::optional<QXTileNotes> told =
+        cached && !notes.empty() ? QXTileNotes::Parse(notes) : std::optional<QXTileNotes>();
+    bool another = false;
+    {
+        std::lock_guard lock(m_lock);
+        another = !(photo == m_tileFor);
+    }
+    // The size of the tile: told by it, or read from it again when it may
+    // be another than the one whose size is known (taken outside the lock,
+    // which the size's path source takes).
+    if (told)
+        (void)m_thumbnailSize.SetSize(told->width, told->height); // always Ok
+    else if (another)
+        m_thumbnailSize.ForgetSize();
+    if (told)
+        KeepPictureFacts(photo, told->photo);
     std::lock_guard lock(m_lock);
-    m_tileOutOfDate = tile == TileState::OutOfDate;
+    if (tile == TileState::OutOfDate) {
+        // The photo changed since its tile was made: what its EXIF data
+        // told (its turn) is read again with its new tile.
+        m_exif.reset();
+        m_exifRead = false;
+        m_turn = -1;
+    }
+    m_tileSeen = tile == TileState::Current     ? TileSeen::Current
+                 : tile == TileState::OutOfDate ? TileSeen::OutOfDate
+                                                : TileSeen::Missing;
+    m_tileFor = photo;
+    m_tileStamped = cached && stamped && photo.Known();
+    m_tileNoted = told.has_value();
+    if (told && m_turn < 0)
+        m_turn = told->photo.orientation;
     return QXResult::Ok;
 }
 
 QXResult QXPhotoItemFile::DownloadThumbnail() {
     LQXPath path;
-    // Its folder made again when it has gone since the path was worked out.
-    if (!Account() || GetMirrorPath(false, path) != QXResult::Ok || !MakeFolder(ParentOf(path)))
+    // Its folder made when it is not there (yet, or any more).
+    if (!Account() || GetMirrorPath(false, path) != QXResult::Ok || !MakeFolderInPhotos(ParentOf(path)))
         return QXResult::False;
     if (!FileAnswers())
         return QXResult::False; // its reads wait: tried again at its next showing
     bool outOfDate = false;
     {
         std::lock_guard lock(m_lock);
-        outOfDate = m_tileOutOfDate;
+        outOfDate = m_tileSeen == TileSeen::OutOfDate;
     }
     if (outOfDate)
         (void)path.RemoveFile(); // made from the photo as it was; one left fails the making below
     const QXWorkOutcome made = WriteLocalThumbnail(m_path, path);
-    if (made == QXWorkOutcome::Done)
+    if (made == QXWorkOutcome::Done) {
+        std::lock_guard lock(m_lock);
+        m_tileSeen = TileSeen::Unknown; // a worker's next look tells what it is
         return QXResult::Ok;
+    }
     // A file that is there but gives no picture (empty, damaged, or larger
     // than the program decodes) shows the fallback picture as its thumbnail,
     // so its tile opens the slider like any other. Kept by this object only:
@@ -535,7 +694,8 @@ QXResult QXPhotoItemFile::CreatePreview() {
             return QXResult::Ok;
         (void)path.RemoveFile(); // the photo changed: its old preview goes
     }
-    if (!exif || !MakeFolder(ParentOf(path))) // gone with the previews of an earlier batch
+    if (!exif ||
+        !MakeFolderInPhotos(ParentOf(path))) // not made yet, or gone with an earlier batch's previews
         return QXResult::Ok;
     // Written beside its place and renamed, so a page never shows half of it.
     LQXPath temporary = MakeUniqueSiblingPath(path, L"___tmp___");
@@ -547,6 +707,15 @@ QXResult QXPhotoItemFile::CreatePreview() {
 
 QXResult QXPhotoItemFile::GetOrientation(int& orientation) {
     orientation = 0;
+    {
+        // Learnt without the EXIF data (a tile's notes, the picture facts):
+        // nothing to read for it.
+        std::lock_guard lock(m_lock);
+        if (!m_exifRead && m_turn >= 0) {
+            orientation = m_turn;
+            return QXResult::Ok;
+        }
+    }
     std::shared_ptr<LQXExif> exif;
     (void)GetExif(exif); // empty when the file has not answered: 0 then
     if (exif)
@@ -595,7 +764,7 @@ QXResult QXPhotoItemFile::GetShownPicturePath(LQXPath& path) {
     if (GetMirrorPath(false, mirror) != QXResult::Ok || !mirror.GetFileName(name))
         return QXResult::False;
     LQXPath built = ParentOf(mirror);
-    if (!MakeFolder(built) || !built.Append(ShownPictureName(name)))
+    if (!MakeFolderInPhotos(built) || !built.Append(ShownPictureName(name)))
         return QXResult::False;
     path = built;
     return QXResult::Ok;
@@ -609,13 +778,64 @@ QXResult QXPhotoItemFile::CheckContent(QXShownPictureWork work) {
         listed = m_listed;
         device = m_listedDevice;
     }
-    // Not read while reads of it (or of its file system) wait in vain; the
-    // check opens the file once itself otherwise.
+    // Not read while reads of it (or of its file system) wait in vain.
     if (listed && PhotoFileSilent(m_path, device))
         return QXResult::Ok;
-    m_contentCheck.Check(*this, work,
-                         [this](LQXPath& place) { return GetShownPicturePath(place) == QXResult::Ok; });
+    const QXShownPicturePlace place = [this](LQXPath& shown) {
+        return GetShownPicturePath(shown) == QXResult::Ok;
+    };
+    QXFileIdentity named;
+    if (!QXFileIdentity::Read(m_path, named)) {
+        m_contentCheck.Check(*this, work, place); // gone, or no look at it answers: the check tells which
+        return QXResult::Ok;
+    }
+    // What the program learnt of the file as it is now needs no read: its
+    // date and turn, its picture (QXPictureAtHand). What it has not
+    // learnt is read through one descriptor, the EXIF data first.
+    LearnKnownFacts(named);
+    bool dateKnown = false;
+    {
+        std::lock_guard lock(m_lock);
+        dateKnown = !m_takenTime.is_not_a_date_time();
+    }
+    const bool readExif = IsJpeg() && (!TurnKnown() || (work == QXShownPictureWork::Make && !dateKnown));
+    QXPictureAtHand atHand;
+    atHand.named = named;
+    atHand.opensAnyway = readExif;
+    atHand.open = [this, readExif, &named](QXPictureFile& picture) {
+        return OpenToRead(picture, readExif, named);
+    };
+    m_contentCheck.Check(*this, work, place, atHand);
+    NoteTile(named);
     return QXResult::Ok;
+}
+
+void QXPhotoItemFile::NoteTile(const QXFileIdentity& named) {
+    {
+        std::lock_guard lock(m_lock);
+        if (m_tileSeen != TileSeen::Current || m_tileNoted || !m_tileStamped || !(m_tileFor == named))
+            return;
+    }
+    // All of the photo's file as it is now, as the picture facts know it
+    // (its turn too: what the object learnt of it may be of the file as it
+    // was), and the tile's size as read from it.
+    QXTileNotes notes;
+    if (!m_thumbnailSize.GetKnownSize(notes.width, notes.height) || !FindPictureFacts(named, notes.photo))
+        return;
+    if (!IsJpeg()) {
+        notes.photo.orientationKnown = true; // no EXIF data: no turn
+        notes.photo.orientation = 0;
+    }
+    LQXPath tile;
+    if (!IsNotable(notes.photo) || GetMirrorPath(false, tile) != QXResult::Ok)
+        return;
+    // Beside the stamp the tile has: read at its next look, whatever the
+    // program has forgotten by then. A tile that cannot be written keeps
+    // its stamp alone, and is read as before.
+    if (StampMadeFrom(tile, named, notes.Text())) {
+        std::lock_guard lock(m_lock);
+        m_tileNoted = true;
+    }
 }
 
 QXResult QXPhotoItemFile::GetCheckedContent(QXContentCheck& check) {

@@ -4,6 +4,7 @@
 #include "app/album/LQXExif.h"
 #include "app/album/QXPhotoFileBase.h"
 #include "app/album/QXPhotoFileLooks.h"
+#include "app/album/QXPictureFile.h"
 #include "framework/core/QXFileIdentity.h"
 #include "framework/core/QXWorkOutcome.h"
 
@@ -51,8 +52,11 @@ public:
     // (IsThumbnailCached, asked by the loader when the album is shown).
     QXResult GetThumbnailPath(LQXPath& path) override;
     // Off the UI thread: whether the thumbnail is there and was made from
-    // the photo as it is now (its stamp, see WriteLocalThumbnail); the UI
-    // thread is told what a worker last found.
+    // the photo as it is now (its stamp, see WriteLocalThumbnail): a look
+    // at the photo and at the tile's attribute, whose notes (QXTileNotes)
+    // tell the tile's size and turn and what the photo's file gives. The UI
+    // thread is told what a worker last found (before any did, whether the
+    // tile is there).
     QXResult IsThumbnailCached(bool& cached) override;
     // Makes the thumbnail: Ok when made here, False when a current one
     // exists or it cannot be made (a file that is there but gives no
@@ -68,6 +72,8 @@ public:
     QXResult IsPreviewCached(bool& cached) override;
     // Writes the EXIF thumbnail, when there is one, as the preview; Ok.
     QXResult CreatePreview() override;
+    // The EXIF turn, as read from the file or kept with its tile; 0 when
+    // none is known.
     QXResult GetOrientation(int& orientation) override;
 
     QXResult GetContentUrl(std::wstring&) override { return QXResult::NotImplemented; }
@@ -82,7 +88,12 @@ public:
     QXResult DownloadContent() override { return QXResult::NotImplemented; }
     // Looks at the file (CheckPhotoContent); its shown picture, when it
     // needs one, lies at GetShownPicturePath. Ok. Nothing is checked of a
-    // file whose reads wait in vain (PhotoFileSilent).
+    // file whose reads wait in vain (PhotoFileSilent), or whose first read
+    // does not answer. The file is named once (a stat) and opened at most
+    // once: not at all when the program knows its picture, its turn and,
+    // for the pictures' pass (Make), its date; otherwise its EXIF data is
+    // read through the descriptor its picture is read through. A tile kept
+    // for the photo as it is gets what was learnt in its notes.
     QXResult CheckContent(QXShownPictureWork work) override;
     QXResult GetCheckedContent(QXContentCheck& check) override;
     // The place of the program's own decode of the file when the pages are
@@ -117,8 +128,9 @@ public:
     // Workers: LearnListing, then a look at the file (waited for), as
     // LearnDateOrAsk learns its date.
     void LearnFileFacts(const struct stat& listed);
-    // What a look at the file found: its EXIF data and date taken.
-    void LearnLook(const QXPhotoLook& look);
+    // What a look at the file found: its date taken, and its EXIF data
+    // when the look read it (`exifRead`).
+    void LearnLook(const QXPhotoLook& look, bool exifRead = true);
 
 private:
     // Photos folder (or the preview folder below it), the account's relative
@@ -129,16 +141,39 @@ private:
     // Whether the file, as it is now, is the one that gave no thumbnail.
     bool IsStillTheRefusedFile();
 
-    // Whether the file has answered a look: asks for one when none has,
-    // and waits for it (QXPhotoLookWait::Wait). Workers.
-    bool FileAnswers();
+    // Whether the file has answered a look: asks for one when none has
+    // (reading its EXIF data with `readExif`), and waits for it
+    // (QXPhotoLookWait::Wait). With `opened`, the look hands over the file
+    // it opened, when it opened one for this ask. `named`: the file system
+    // a look at its name found it on just now. Workers.
+    bool FileAnswers(bool readExif, std::shared_ptr<const QXReadOnlyFile>* opened = nullptr,
+                     const QXFileIdentity* named = nullptr);
+    bool FileAnswers() { return FileAnswers(IsJpeg()); }
+    bool IsJpeg() const;
+    // Opens the file for the content check: through the look of its first
+    // read while it has answered none (the look's file taken over), and
+    // then its EXIF data read through that descriptor when `readExif` and
+    // not read yet. `named`: the file as a look at its name found it just
+    // now. Stopped when the look did not answer.
+    QXWorkOutcome OpenToRead(QXPictureFile& picture, bool readExif, const QXFileIdentity& named);
     // The date taken as known without a read: the EXIF date a look found
-    // (not-a-date-time: the file has none, and its modification time
-    // stands in).
-    void LearnTakenTime(const QXDateTime& exifDate);
+    // (not-a-date-time: the file has none, and its modification time, as
+    // `modified` or the listing gave it, stands in).
+    void LearnTakenTime(const QXDateTime& exifDate, const timespec* modified = nullptr);
+    // What the EXIF data of the file `file` tells (its date, its turn),
+    // kept with the picture facts too.
+    void LearnExif(const std::shared_ptr<LQXExif>& exif, const QXFileIdentity& file);
+    // What the picture facts keep of the file as it is named now (`named`):
+    // its date and turn.
+    void LearnKnownFacts(const QXFileIdentity& named);
+    // Whether the turn is known (the EXIF data read, or a turn learnt).
+    bool TurnKnown();
+    // Writes into the attribute of a tile kept for the photo named `named`
+    // what was learnt of it, when it does not carry it yet.
+    void NoteTile(const QXFileIdentity& named);
     // An answer that teaches this photo what its look found, also after the
     // asker gave up waiting, for as long as the photo is there.
-    QXPhotoLookAnswer TeachLook();
+    QXPhotoLookAnswer TeachLook(bool exifRead = true);
 
     std::mutex m_lock; // the EXIF data, the taken time, the refusal, what workers found, the places
     // The mirrored thumbnail and preview paths once worked out: they follow
@@ -152,8 +187,17 @@ private:
     bool m_cannotBeShown = false;
     QXFileIdentity m_refusedFile;
     // What a worker's IsThumbnailCached last found, which the UI thread is
-    // told: the thumbnail there was made from the photo as it was before.
-    bool m_tileOutOfDate = false;
+    // told: no tile, one made from the photo as it is (m_tileFor, its
+    // notes written when m_tileNoted; m_tileStamped where the photo cache
+    // keeps attributes), or one made from it as it was before.
+    enum class TileSeen : unsigned char { Unknown, Missing, Current, OutOfDate };
+    TileSeen m_tileSeen = TileSeen::Unknown;
+    bool m_tileNoted = false;
+    bool m_tileStamped = false;
+    QXFileIdentity m_tileFor;
+    // The EXIF turn as learnt without the EXIF data (a tile's notes, the
+    // picture facts); -1 while unknown.
+    int m_turn = -1;
     // What a worker's IsPreviewCached last found, which the UI thread is
     // told: whether the preview was made from the photo as it is.
     bool m_previewCurrent = false;
