@@ -50,6 +50,8 @@
 #include "app/album/testing/QXExifFileBuilder.h"
 #include "app/album/testing/QXPumpedMessageCallbackService.h"
 #include "app/album/testing/QXTestPhotoAccount.h"
+#include "bench/BenchFolderListing.h"
+#include "bench/BenchWorkFolder.h"
 #include "framework/core/IQXPreferenceService.h"
 #include "framework/core/QXDirectoryService.h"
 #include "framework/core/QXEventService.h"
@@ -74,32 +76,14 @@ constexpr int kContentPictures = 20;
 constexpr int kDatedPictures = 500;
 constexpr int kThreads = 5;
 
-// GLIMMERBOX_BENCH_KEEP names a folder that keeps the generated pictures
-// between runs (benchmarks of several builds taking turns share them).
+constexpr char kWorkFolderName[] = "glimmerbox-album-bench";
+
 fs::path WorkFolder() {
-    static const fs::path folder = [] {
-        const char* const kept = std::getenv("GLIMMERBOX_BENCH_KEEP");
-        fs::path path =
-            kept ? fs::path(kept)
-                 : fs::temp_directory_path() / ("glimmerbox-album-bench-" + std::to_string(getpid()));
-        fs::create_directories(path);
-        return path;
-    }();
-    return folder;
+    return BenchWorkFolder(kWorkFolderName);
 }
 
 // The directory service of the benchmark: the photos folder in the work folder.
-class BenchDirectories : public QXDirectoryService {
-public:
-    QXResult GetResourceDirectory(LQXPath& path) override {
-        path = LQXPath(ToWide(WorkFolder().string()));
-        return QXResult::Ok;
-    }
-    QXResult GetUserDirectory(LQXPath& path) override {
-        path = LQXPath(ToWide(WorkFolder().string()));
-        return QXResult::Ok;
-    }
-};
+using AlbumBenchDirectories = BenchDirectories<kWorkFolderName>;
 
 class PhotosDirectory : public IQXDirectory {
 public:
@@ -119,7 +103,7 @@ public:
 std::shared_ptr<QXPumpedMessageCallbackService> Services() {
     static const auto callbacks = [] {
         auto pumped = std::make_shared<QXPumpedMessageCallbackService>();
-        auto directories = std::make_shared<BenchDirectories>();
+        auto directories = std::make_shared<AlbumBenchDirectories>();
         auto& manager = GetServiceManager();
         bool ok =
             manager.RegisterService<IQXDirectoryService>(directories) == QXResult::Ok &&
@@ -168,13 +152,7 @@ const fs::path& BigFolder() {
 }
 
 QXPhotoItemList ScanBigFolder(const std::shared_ptr<QXTestPhotoAccount>& account) {
-    QXPhotoAlbumDataLoaderFolder loader;
-    QXPhotoAlbumList albums;
-    QXPhotoItemList items;
-    std::wstring token;
-    bool done = true;
-    (void)loader.ParsePage(LQXPath(), L"", account, albums, items, token, done); // checked by the count
-    return items;
+    return BenchListFolder(account);
 }
 
 void BM_FolderListAndSortCold(benchmark::State& state) {

@@ -13,8 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
         return 0;
     QXDateTime value;
     std::wstring shown;
-    if (ParseDateTime(text, value))
+    QXDateTime local;
+    if (ParseDateTime(text, value)) {
         (void)FormatDateTime(value, shown);
+        if (UtcToLocalDateTime(value, local)) // as the album shows it
+            (void)FormatDateTime(local, shown);
+    }
     if (ParseDateTimeWithOffset(text, value))
         (void)FormatDateTime(value, shown);
     return 0;

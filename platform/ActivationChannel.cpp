@@ -45,6 +45,15 @@ bool MakeAddress(const std::string& path, sockaddr_un& address) {
     return true;
 }
 
+// Whether what `fd` has received so far may be the start of a request line
+// (nothing yet counts too); nothing is taken from it.
+bool MayBeRequest(int fd) {
+    char head[kRequestPrefix.size()];
+    const ssize_t got = recv(fd, head, sizeof head, MSG_PEEK);
+    return got <= 0 || kRequestPrefix.substr(0, static_cast<std::size_t>(got)) ==
+                           std::string_view(head, static_cast<std::size_t>(got));
+}
+
 bool PeerIsThisUser(int fd) {
     ucred credentials{};
     socklen_t size = sizeof credentials;
@@ -150,8 +159,11 @@ void ActivationListener::Accept() {
         Connection* added = connection.get();
         m_connections[fd] = std::move(connection);
         // A start sends its line as soon as it has connected: it is often
-        // here already.
-        if (Serve(added)) {
+        // here already. A request is served in its own turn instead: its
+        // answer may wait in a nested main loop (a page's script), during
+        // which this wake-up's source cannot run again to take the next
+        // connections.
+        if (!(m_requests && MayBeRequest(fd)) && Serve(added)) {
             if (alive.expired())
                 return; // a handler ended the listener
             continue;

@@ -28,7 +28,8 @@ namespace platform {
 // A connection that sends no complete line within the idle time is closed,
 // and at most a bounded number are open at once: past it the oldest goes
 // for the newest, so a crowd of idle connections never keeps a later start
-// out. A connection whose line has come already is served on the spot. When
+// out. A connection whose activation line has come already is served on the
+// spot (a request line in its own turn, see below). When
 // the process runs out of descriptors, the listener closes its oldest
 // connection, or else pauses a moment, rather than be woken over and over.
 //
@@ -36,7 +37,8 @@ namespace platform {
 // another kind: a line "request <text>\n" (at most 4 KiB in all) gets the
 // request handler's answer and a line feed. Only a listener that was given a
 // request handler serves them; without one such a line closes the
-// connection like any other unknown request.
+// connection like any other unknown request. While one request's answer
+// waits in a nested main loop, the listener takes and serves the next.
 class ActivationListener {
 public:
     // Given the later start's request, decoded; the handler only reads it.

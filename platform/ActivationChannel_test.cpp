@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <future>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <poll.h>
@@ -146,6 +149,49 @@ TEST_F(ActivationChannelTest, RequestLinesAreServedOnlyWithARequestHandler) {
 
     listener->SetRequestHandler(nullptr);
     EXPECT_EQ(Exchange("request view\n"), "");
+}
+
+// A request whose answer waits in a nested main loop (a page's script, as
+// the program's requests may run) leaves the listener taking and answering
+// other requests meanwhile, also when its line had come before the listener
+// woke to accept it.
+TEST_F(ActivationChannelTest, ARequestWaitingInANestedLoopLeavesTheListenerServingOthers) {
+    auto listener = ActivationListener::Start(m_path, [](const ActivationRequest&) { return true; });
+    ASSERT_NE(listener, nullptr);
+    constexpr auto kSlow = std::chrono::seconds(3);
+    std::atomic<bool> slowRunning{false};
+    listener->SetRequestHandler([&](const std::string& request) {
+        if (request == "slow") {
+            slowRunning = true;
+            RunFor(kSlow);
+        }
+        return "answer to " + request;
+    });
+    auto slow = std::async(std::launch::async, [&] {
+        std::string answer;
+        (void)SendListenerRequest(m_path, "slow", std::chrono::seconds(30), answer);
+        return answer;
+    });
+    // The UI thread is busy while the line is sent: it is there at the accept.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto quick = std::async(std::launch::async, [&] {
+        while (!slowRunning)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::string answer;
+        const auto sent = std::chrono::steady_clock::now();
+        (void)SendListenerRequest(m_path, "view", std::chrono::seconds(30), answer);
+        return std::make_pair(answer, std::chrono::steady_clock::now() - sent);
+    });
+    const auto ready = [](auto& future) {
+        return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    };
+    ASSERT_TRUE(RunUntil([&] { return ready(slow) && ready(quick); }, std::chrono::seconds(60)));
+    EXPECT_EQ(slow.get(), "answer to slow");
+    const auto [answer, took] = quick.get();
+    EXPECT_EQ(answer, "answer to view");
+    EXPECT_LT(took, kSlow / 3) << "answered after "
+                               << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                               << " ms";
 }
 
 TEST_F(ActivationChannelTest, ListenerEndedByItsHandlerStopsCleanly) {

@@ -11,6 +11,8 @@ namespace platform {
 // (as the system keeps it, 15 characters at most) begins with `namePrefix`
 // when one is given.
 std::vector<pid_t> ChildProcesses(const std::string& namePrefix = {});
+// The same for the process `parent` (a program a test started).
+std::vector<pid_t> ChildProcessesOf(pid_t parent, const std::string& namePrefix = {});
 
 // The short name that WebKit's content processes run under.
 inline constexpr const char* kWebProcessName = "WebKitWebProces";

@@ -301,9 +301,11 @@ TEST(PixbufDecoderPngBounds, ImageDataThatCannotHoldTheRowsIsRefusedBeforeThePic
 
 // The read limit counts the image data: rows it cuts (between two of its
 // chunks, or inside one) are no picture, rows whole within it are, whatever
-// lies after them, also in the same chunk; and the chunks other than
-// the image data are read no further than their own bound (600 texts of
-// 6,000 bytes, each passed over, before the image data).
+// lies after them, also in the same chunk, which is then read no further
+// than the limit (one that runs on for 8 MiB after its rows); and the
+// chunks other than the image data are read no further than their own
+// bound (600 texts of 6,000 bytes, each passed over, before the image
+// data).
 TEST(PixbufDecoderPngBounds, TheReadLimitAndTheBoundOfOtherChunksHold) {
     QXTestFolder folder;
     const std::string rows = NoiseRows(400, 300);
@@ -320,11 +322,22 @@ TEST(PixbufDecoderPngBounds, TheReadLimitAndTheBoundOfOtherChunksHold) {
         folder.Write("chunks.png", start + imageData + text + Chunk("IEND", "")).GetPath().native();
     const std::string one =
         folder.Write("one-chunk.png", start + runsOn + text + Chunk("IEND", "")).GetPath().native();
+    // The same rows in stored blocks, in one chunk whose stream runs on for
+    // 8 MiB after them.
+    const std::string storedRunsFar = StoredRowsRunningOn(rows + std::string(std::size_t{8} << 20, 'x'), 0);
+    const std::uint64_t storedRowBytes = 2 + 5 * (rows.size() / 0xFFFF + 1) + rows.size();
+    const std::string far =
+        folder.Write("runs-far.png", start + Chunk("IDAT", storedRunsFar) + Chunk("IEND", ""))
+            .GetPath()
+            .native();
+    const std::uint64_t pastFarRows = 8 + storedRowBytes + 16384;
     struct Case {
         const char* what;
         const std::string& file;
         std::uint64_t limit;
         QXWorkOutcome outcome;
+        // What the decode may read: the limit and a block or two.
+        std::uint64_t mostRead = platform::testing::kWholeFile;
     };
     // libpng takes the image data 8 KiB at a time: rows whole within the
     // limit are read when that much more lies within it too.
@@ -335,11 +348,15 @@ TEST(PixbufDecoderPngBounds, TheReadLimitAndTheBoundOfOtherChunksHold) {
         {"no limit but the file's size", chunked, platform::testing::kWholeFile, QXWorkOutcome::Done},
         {"a limit inside the rows of one chunk", one, rowBytes / 2, QXWorkOutcome::Failed},
         {"a limit 16 KiB past the rows of one chunk", one, 8 + rowBytes + 16384, QXWorkOutcome::Done},
+        {"a limit 16 KiB past the rows of a chunk that runs on for 8 MiB", far, pastFarRows,
+         QXWorkOutcome::Done, pastFarRows + 2 * kBlock},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::uint8_t> bgr;
+        const ReadCount count;
         EXPECT_EQ(DecodeBgrThroughDescriptor(c.file, bgr, c.limit), c.outcome);
+        EXPECT_LE(count.Bytes(), c.mostRead) << "bytes read";
     }
 
     std::string texts;

@@ -245,6 +245,17 @@ std::string StringProperty(JSCValue* object, const char* name) {
     return text;
 }
 
+// The arguments of a call into the page: `value` (UTF-8) under `name`. The
+// caller owns the reference and lets it go once the call is sent: the engine
+// only reads the arguments and takes no reference of its own, so a floating
+// one handed over would never be freed, with its copy of the text.
+GVariant* OneStringArgument(const char* name, const std::string& value) {
+    GVariantBuilder args;
+    g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&args, "{sv}", name, g_variant_new_string(value.c_str()));
+    return g_variant_ref_sink(g_variant_builder_end(&args));
+}
+
 gboolean WakeUp(gpointer) {
     return G_SOURCE_REMOVE;
 }
@@ -337,6 +348,7 @@ void WebView::OnRealize(GtkWidget* widget, gpointer data) {
 void WebView::LoadUri(const std::string& uri) {
     m_requestedUri = uri;
     m_startedAgain = {};
+    m_startingAgain = false;
     webkit_web_view_load_uri(m_view, uri.c_str());
 }
 
@@ -372,15 +384,13 @@ void WebView::RunScriptLater(const std::string& code, std::function<void(ScriptO
             done(ScriptOutcome{});
         return;
     }
-    GVariantBuilder args;
-    g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
-    g_variant_builder_add(&args, "{sv}", "code", g_variant_new_string(code.c_str()));
+    GVariant* args = OneStringArgument("code", code);
     auto* call = new LaterCall{std::move(done), g_cancellable_new(), 0};
     call->timer = g_timeout_add(static_cast<guint>(m_scriptTimeout.count()), LaterCallTimedOut, call);
     // The call keeps the web view alive until it has answered.
-    webkit_web_view_call_async_javascript_function(m_view, kRunScriptBody, -1, g_variant_builder_end(&args),
-                                                   nullptr, nullptr, call->cancellable, LaterCallFinished,
-                                                   call);
+    webkit_web_view_call_async_javascript_function(m_view, kRunScriptBody, -1, args, nullptr, nullptr,
+                                                   call->cancellable, LaterCallFinished, call);
+    g_variant_unref(args);
 }
 
 ScriptOutcome WebView::CallFunction(const std::string& name) {
@@ -392,17 +402,15 @@ ScriptOutcome WebView::CallWrapped(const char* body, const char* argName, const 
         return ScriptOutcome{};
 
     auto pending = std::make_shared<PendingCall>();
-    GVariantBuilder args;
-    g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
-    g_variant_builder_add(&args, "{sv}", argName, g_variant_new_string(argValue.c_str()));
+    GVariant* args = OneStringArgument(argName, argValue);
     GCancellable* cancellable = g_cancellable_new();
     // A nested event may destroy this object while it waits: from here on
     // only locals are used, and the view is kept alive by its own reference.
     WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_ref(m_view));
     const std::chrono::milliseconds timeout = m_scriptTimeout;
-    webkit_web_view_call_async_javascript_function(view, body, -1, g_variant_builder_end(&args), nullptr,
-                                                   nullptr, cancellable, CallFinished,
-                                                   new std::shared_ptr<PendingCall>(pending));
+    webkit_web_view_call_async_javascript_function(view, body, -1, args, nullptr, nullptr, cancellable,
+                                                   CallFinished, new std::shared_ptr<PendingCall>(pending));
+    g_variant_unref(args);
     {
         // Nothing queued for the UI thread runs inside this call; it waits
         // until the call has returned.
@@ -509,6 +517,7 @@ void WebView::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
             // The load the engine cancelled by itself has ended: start it again.
             const std::string uri = std::exchange(self->m_startAgainUri, {});
             self->DisarmLoadTimeout();
+            self->m_startingAgain = true;
             webkit_web_view_load_uri(view, uri.c_str());
             break;
         }
@@ -543,11 +552,26 @@ bool WebView::IsNetworkAddress(const std::string& uri) {
 }
 
 void WebView::ArmLoadTimeout(std::string requested) {
+    const bool again = std::exchange(m_startingAgain, false) && requested == m_startedAgain.uri;
     DisarmLoadTimeout();
-    if (m_loadTimeout.count() <= 0 || !IsNetworkAddress(requested))
+    if (!IsNetworkAddress(requested))
         return;
+    const auto now = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point deadline = now + m_loadTimeout;
+    if (again) {
+        // The engine's cancels (a handshake it gave up, some ten seconds
+        // in) give a load started again no time of its own.
+        if (!m_startedAgain.deadline)
+            return;
+        deadline = *m_startedAgain.deadline;
+    } else if (m_loadTimeout.count() <= 0) {
+        return;
+    }
+    const auto left =
+        std::max(std::chrono::ceil<std::chrono::milliseconds>(deadline - now), std::chrono::milliseconds{0});
     m_timedUri = std::move(requested);
-    m_loadTimer = g_timeout_add(static_cast<guint>(m_loadTimeout.count()), OnLoadTimeout, this);
+    m_loadDeadline = deadline;
+    m_loadTimer = g_timeout_add(static_cast<guint>(left.count()), OnLoadTimeout, this);
 }
 
 void WebView::DisarmLoadTimeout() {
@@ -617,17 +641,23 @@ gboolean WebView::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GErr
     // navigation after it, and nothing of the load follows: seen for a few
     // loads in a hundred to a host whose certificate is not trusted, in
     // views that share a web process, where the certificate's own failure
-    // was due. That is no answer of the host: the load is started again when
-    // the cancelled one has ended, a few times at most, and what it meets is
-    // reported. Cancelled every time, it is left to its timeout, which runs
-    // on through the end of the last cancelled load, so a host that never
-    // answers is still cut and reported as timed out. Only a GET is started
-    // again: a form's answer is not sent twice.
+    // was due; and to a host that takes the connection and never answers,
+    // where the engine gives the TLS handshake up some ten seconds in. That
+    // is no answer of the host: the load is started again when the cancelled
+    // one has ended, a few times at most, within the time its first ask was
+    // given, and what it meets is reported. Cancelled every time, it is left
+    // to its timeout, which runs on through the end of the last cancelled
+    // load, so a host that never answers is still cut and reported as timed
+    // out, when its first ask's time is up. Only a GET is started again: a
+    // form's answer is not sent twice.
     if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) && IsNetworkAddress(Text(uri)) &&
         Text(uri) == self->m_allowedUri) {
         constexpr int kMostStartsAgain = 3;
-        if (self->m_startedAgain.uri != self->m_allowedUri)
-            self->m_startedAgain = {self->m_allowedUri, 0};
+        if (self->m_startedAgain.uri != self->m_allowedUri) {
+            self->m_startedAgain = {self->m_allowedUri, 0, std::nullopt};
+            if (self->m_loadTimer != 0)
+                self->m_startedAgain.deadline = self->m_loadDeadline;
+        }
         if (self->m_allowedIsGet && self->m_startedAgain.times < kMostStartsAgain) {
             ++self->m_startedAgain.times;
             self->m_startAgainUri = self->m_allowedUri;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -174,7 +175,9 @@ private:
     bool FireLoadFailed(const std::string& uri, LoadFailure why);
     static bool IsNetworkAddress(const std::string& uri);
     // Times the load that starts now when `requested`, the address its own
-    // navigation asked for, is on the network.
+    // navigation asked for, is on the network: from now, or, for a load
+    // started again after the engine cancelled it, up to the end of the
+    // time its first ask was given.
     void ArmLoadTimeout(std::string requested);
     void DisarmLoadTimeout();
     // Takes the entries the program does not offer out of the page's context
@@ -201,7 +204,8 @@ private:
     ContextMenuHandler m_contextMenu;
     LoadFailed m_loadFailed;
     std::chrono::milliseconds m_loadTimeout{0};
-    guint m_loadTimer = 0; // the running load timeout's source, 0 when none
+    guint m_loadTimer = 0;                                // the running load timeout's source, 0 when none
+    std::chrono::steady_clock::time_point m_loadDeadline; // when the running load timeout ends
     // The request address of the navigation last let through, until a
     // document is committed or a load fails: the top-level load that starts
     // is timed when it goes to the network.
@@ -216,11 +220,16 @@ private:
     // the cancelled load has ended.
     std::string m_startAgainUri;
     // The address so loaded and how often, until a document is committed or
-    // the program loads an address.
+    // the program loads an address, and when the time its first ask was
+    // given ends (none when it had no timeout): the loads started again
+    // get no more.
     struct StartedAgain {
         std::string uri;
         int times = 0;
+        std::optional<std::chrono::steady_clock::time_point> deadline;
     } m_startedAgain;
+    // The load that starts next is the one started again.
+    bool m_startingAgain = false;
     // The engine cancelled the load as often as it is started again: the
     // end of the cancelled load leaves the timeout running.
     bool m_timeoutOutlivesLoad = false;

@@ -1,5 +1,6 @@
 #include "platform/WebView.h"
 
+#include "framework/core/QXSystemQueries.h"
 #include "framework/core/testing/TemporaryFolder.h"
 #include "platform/MainFrameWindow.h"
 #include "platform/MessageWindow.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <netinet/in.h>
 #include <string>
@@ -325,6 +327,44 @@ TEST_F(WebViewTest, FunctionCallsHandBackStringsOnly) {
         EXPECT_EQ(outcome.status, c.status) << c.name;
         EXPECT_EQ(outcome.hasText, c.hasText) << c.name;
         EXPECT_EQ(outcome.text, c.text) << c.name;
+    }
+}
+
+// What a call hands the page (a script's text, a function's name) is let go
+// once the call has answered: a page that runs scripts all the time (an
+// album's tiles, every page's texts) keeps nothing of them. Each road runs a
+// call of a megabyte many times; the heap holds no more afterwards than a
+// few of them would take.
+TEST_F(WebViewTest, WhatACallHandsThePageIsLetGoOnceItHasAnswered) {
+    ASSERT_TRUE(Load(platform::testing::FileUri(WritePage("calls.html", "<script>var ran = 0;</script>"))));
+    const std::string filler(1 << 20, 'x');
+    const std::string script = "/*" + filler + "*/ ++ran;";
+    struct Road {
+        const char* name;
+        std::function<void()> call;
+    } roads[] = {
+        {"RunScript", [&] { EXPECT_EQ(view->RunScript(script).status, ScriptStatus::Ok); }},
+        {"CallFunction", [&] { EXPECT_EQ(view->CallFunction(filler).status, ScriptStatus::NotFound); }},
+        {"RunScriptLater",
+         [&] {
+             bool answered = false;
+             view->RunScriptLater(script, [&](platform::ScriptOutcome outcome) {
+                 EXPECT_EQ(outcome.status, ScriptStatus::Ok);
+                 answered = true;
+             });
+             EXPECT_TRUE(RunUntil([&] { return answered; }));
+         }},
+    };
+    constexpr int kCalls = 16;
+    constexpr std::size_t kMostKept = 4u << 20;
+    for (const Road& road : roads) {
+        road.call(); // whatever the first call sets up for good
+        const std::size_t before = GetProcessHeapInUse();
+        for (int i = 0; i < kCalls; ++i)
+            road.call();
+        const std::size_t after = GetProcessHeapInUse();
+        EXPECT_LT(after, before + kMostKept) << road.name << " kept " << (after - before) / 1024 << " KB for "
+                                             << kCalls << " calls of " << filler.size() / 1024 << " KB";
     }
 }
 
@@ -646,6 +686,85 @@ TEST_F(WebViewTest, TheLoadTimeoutCutsOnlyNavigationsToTheNetwork) {
     EXPECT_EQ(failures.size(), 1u);
 }
 
+// Stands in for the engine cancelling a network load by itself: for each of
+// the next `count` loads that start, the cancel and the end the engine sends
+// for `uri`, at the load's start or `after` it, while the real load goes on.
+class EngineCancels {
+public:
+    explicit EngineCancels(WebKitWebView* view)
+        : m_view(view), m_handler(g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), this)) {}
+    ~EngineCancels() {
+        g_signal_handler_disconnect(m_view, m_handler);
+        if (m_timer != 0)
+            g_source_remove(m_timer);
+    }
+    EngineCancels(const EngineCancels&) = delete;
+    EngineCancels& operator=(const EngineCancels&) = delete;
+
+    void Arm(std::string uri, int count, std::chrono::milliseconds after = 0ms) {
+        m_uri = std::move(uri);
+        m_left = count;
+        m_after = after;
+    }
+    int Left() const { return m_left; }
+
+private:
+    static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+        auto& self = *static_cast<EngineCancels*>(data);
+        if (event != WEBKIT_LOAD_STARTED || self.m_left == 0 || self.m_timer != 0)
+            return;
+        if (self.m_after.count() == 0) {
+            self.Cancel();
+            return;
+        }
+        self.m_timer = g_timeout_add(static_cast<guint>(self.m_after.count()), OnTime, &self);
+    }
+    static gboolean OnTime(gpointer data) {
+        auto& self = *static_cast<EngineCancels*>(data);
+        self.m_timer = 0;
+        self.Cancel();
+        return G_SOURCE_REMOVE;
+    }
+    void Cancel() {
+        --m_left;
+        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CANCELLED, "Operation was cancelled");
+        gboolean handled = FALSE;
+        g_signal_emit_by_name(m_view, "load-failed", WEBKIT_LOAD_STARTED, m_uri.c_str(), error, &handled);
+        g_error_free(error);
+        g_signal_emit_by_name(m_view, "load-changed", WEBKIT_LOAD_FINISHED);
+    }
+
+    WebKitWebView* m_view;
+    gulong m_handler;
+    guint m_timer = 0;
+    std::string m_uri;
+    int m_left = 0;
+    std::chrono::milliseconds m_after{0};
+};
+
+// A view whose load failures are written down, its handler showing a page
+// of its own, with hosts out of reach and the engine's cancels stood in for.
+class WebViewCancelTest : public WebViewTest {
+protected:
+    void SetUp() override {
+        WebViewTest::SetUp();
+        ASSERT_TRUE(hosts.Made());
+        view->SetLoadFailed([this](const std::string& uri, platform::LoadFailure why) {
+            failures.emplace_back(uri, why);
+            return true;
+        });
+        cancels = std::make_unique<EngineCancels>(view->Native());
+    }
+    void TearDown() override {
+        cancels.reset();
+        WebViewTest::TearDown();
+    }
+
+    const UnreachableHosts hosts;
+    std::vector<std::pair<std::string, platform::LoadFailure>> failures;
+    std::unique_ptr<EngineCancels> cancels;
+};
+
 // The engine at times cancels a network load by itself and ends it as any
 // failed load ends, with nothing of the load after it. That is no failure of
 // the host: the load is started again and what it meets is reported (a
@@ -654,33 +773,7 @@ TEST_F(WebViewTest, TheLoadTimeoutCutsOnlyNavigationsToTheNetwork) {
 // never answers is still reported as timed out. Stood in for by the cancel
 // and the end the engine sends, at the start of the first loads, while the
 // real load goes on.
-TEST_F(WebViewTest, ALoadTheEngineCancelsByItselfIsStartedAgainAndReportedByWhatItMeets) {
-    const UnreachableHosts hosts;
-    ASSERT_TRUE(hosts.Made());
-    std::vector<std::pair<std::string, platform::LoadFailure>> failures;
-    view->SetLoadFailed([&](const std::string& uri, platform::LoadFailure why) {
-        failures.emplace_back(uri, why);
-        return true;
-    });
-    struct Cancels {
-        std::string uri;
-        int left = 0;
-    } cancels;
-    const gulong starts = g_signal_connect(
-        view->Native(), "load-changed",
-        G_CALLBACK(+[](WebKitWebView* native, WebKitLoadEvent event, gpointer data) {
-            auto& cancels = *static_cast<Cancels*>(data);
-            if (event != WEBKIT_LOAD_STARTED || cancels.left == 0)
-                return;
-            --cancels.left;
-            GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CANCELLED, "Operation was cancelled");
-            gboolean handled = FALSE;
-            g_signal_emit_by_name(native, "load-failed", WEBKIT_LOAD_STARTED, cancels.uri.c_str(), error,
-                                  &handled);
-            g_error_free(error);
-            g_signal_emit_by_name(native, "load-changed", WEBKIT_LOAD_FINISHED);
-        }),
-        &cancels);
+TEST_F(WebViewCancelTest, ALoadTheEngineCancelsByItselfIsStartedAgainAndReportedByWhatItMeets) {
     const struct Case {
         const std::string& uri;
         int cancels;
@@ -697,7 +790,7 @@ TEST_F(WebViewTest, ALoadTheEngineCancelsByItselfIsStartedAgainAndReportedByWhat
         failures.clear();
         events.clear();
         view->SetLoadTimeout(c.loadTimeout);
-        cancels = {c.uri, c.cancels};
+        cancels->Arm(c.uri, c.cancels);
         const auto start = std::chrono::steady_clock::now();
         view->LoadUri(c.uri);
         // Asked for once, and again after each of the engine's cancels but
@@ -705,7 +798,7 @@ TEST_F(WebViewTest, ALoadTheEngineCancelsByItselfIsStartedAgainAndReportedByWhat
         const std::vector<std::string> asked(1 + std::min(c.cancels, 3), "before " + c.uri);
         ASSERT_TRUE(
             RunUntil([&] { return !failures.empty() && events.size() >= asked.size(); }, kLoadTimeout));
-        EXPECT_EQ(cancels.left, 0);
+        EXPECT_EQ(cancels->Left(), 0);
         if (c.why == platform::LoadFailure::TimedOut) {
             EXPECT_GE(std::chrono::steady_clock::now() - start, c.loadTimeout);
         }
@@ -719,7 +812,49 @@ TEST_F(WebViewTest, ALoadTheEngineCancelsByItselfIsStartedAgainAndReportedByWhat
         for (const auto& failure : failures)
             EXPECT_EQ(failure, std::make_pair(c.uri, c.why));
     }
-    g_signal_handler_disconnect(view->Native(), starts);
+}
+
+// The time a load of the network is given counts from the program's ask,
+// across the starts again after the engine's own cancels: a host that takes
+// the connection and never answers is reported as timed out when that time
+// is up, not a whole timeout after the last start again. Over https the
+// engine gives up the handshake with such a host by itself after some ten
+// seconds; over http that is stood in for by cancels a while after each
+// start, four of them (the last is not started again).
+TEST_F(WebViewCancelTest, ALoadsTimeCountsFromItsAskAcrossTheStartsAgainAfterTheEnginesCancels) {
+    const std::string secure = "https" + hosts.unanswered.substr(4);
+    const struct Case {
+        const char* what;
+        std::string uri;
+        std::chrono::milliseconds loadTimeout;
+        int standInCancels;
+        std::chrono::milliseconds cancelAfter;
+        // Sooner than a start again given the whole timeout anew could end:
+        // the first cancel's time and the timeout.
+        std::chrono::milliseconds latest;
+    } cases[] = {
+        {"the engine's own cancel of the handshake", secure, 12s, 0, 0ms, 18s},
+        {"cancels stood in for", hosts.unanswered, 3000ms, 4, 2000ms, 4500ms},
+    };
+    const std::string local = platform::testing::FileUri(WritePage("local.html", "local"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        failures.clear();
+        view->SetLoadTimeout(c.loadTimeout);
+        cancels->Arm(c.uri, c.standInCancels, c.cancelAfter);
+        const auto start = std::chrono::steady_clock::now();
+        view->LoadUri(c.uri);
+        ASSERT_TRUE(RunUntil([&] { return !failures.empty(); }, 2 * kLoadTimeout));
+        const auto reported = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(failures, (std::vector<std::pair<std::string, platform::LoadFailure>>{
+                                {c.uri, platform::LoadFailure::TimedOut}}));
+        EXPECT_GE(reported, c.loadTimeout);
+        EXPECT_LT(reported, c.latest)
+            << "reported after " << std::chrono::duration_cast<std::chrono::milliseconds>(reported).count()
+            << " ms";
+        ASSERT_TRUE(Load(local));
+        EXPECT_EQ(failures.size(), 1u);
+    }
 }
 
 TEST_F(WebViewTest, FocusWaitsForTheDocument) {

@@ -4,6 +4,7 @@
 #include "framework/core/IQXLocaleService.h"
 #include "framework/core/IQXPreferenceService.h"
 #include "framework/core/QXBoundedLook.h"
+#include "framework/core/QXMountPlace.h"
 #include "framework/core/QXUiThread.h"
 #include "framework/core/QXUtf.h"
 #include "framework/view/IQXBrowser.h"
@@ -41,8 +42,9 @@ bool UsableFolder(const std::wstring& text, LQXPath& folder) {
     return true;
 }
 
-// The looks for synced folders, keyed by the site's setting and its text:
-// the synced folder when it was found.
+// The looks for synced folders, keyed by the site's setting and its text at
+// the mount where the setting's path lies: the synced folder when it was
+// found.
 QXBoundedLook<std::optional<LQXPath>>& SyncFolderLooks() {
     static QXBoundedLook<std::optional<LQXPath>> looks;
     return looks;
@@ -107,9 +109,11 @@ QXResult QXSyncFolderSiteBase::StartAddAccount(std::shared_ptr<IQXBrowser> brows
     const std::uint64_t ask = ++m_lastAsk;
     const bool forPage = browser != nullptr;
     std::weak_ptr<QXSyncFolderSiteBase> weakSite = weak_from_this();
+    // Keyed by the setting and its text, where the mount it names lies now:
+    // a share mounted afresh there is looked at afresh.
     const std::wstring key = std::wstring(GetSettingKey()) + L"=" + setting;
     const bool looking = SyncFolderLooks().Ask(
-        key,
+        MountPlaceOf(LQXPath(setting).GetPath().native()), key,
         [site = shared_from_this(), setting]() -> std::optional<LQXPath> {
             LQXPath folder;
             if (!site->FindFolder(setting, folder))

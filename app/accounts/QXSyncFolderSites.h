@@ -26,7 +26,8 @@ public:
     QXResult GetCategory(std::int32_t& category) override;
     QXResult GetDisplayName(std::wstring& name) override;
     // Reads the setting and looks for the folder on a worker (the looks at
-    // one setting's folder are shared and bounded: QXBoundedLook). When the
+    // one setting's text, at the mount where it lies, are shared and
+    // bounded: QXBoundedLook). When the
     // look answers, on the UI thread: adds the account, or shows the site's
     // error text, and queues "ReturnRootView"; unless the page `browser`
     // that asked is no longer the view shown (the user left it) or the site

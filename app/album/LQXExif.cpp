@@ -160,6 +160,25 @@ bool LQXExif::GetOrientation(int& out) const {
     return true;
 }
 
+bool LQXExif::KeepTurnAndThumbnail() {
+    ExifTables kept;
+    bool ifd0Seen = false, ifd1Seen = false;
+    for (ExifIfdTable& table : m_tables) {
+        // Only the first table of a kind is ever asked.
+        bool& seen = table.kind == kExifIfd0 ? ifd0Seen : ifd1Seen;
+        if ((table.kind != kExifIfd0 && table.kind != kExifIfd1) || seen)
+            continue;
+        seen = true;
+        const std::uint16_t keptTag = table.kind == kExifIfd0 ? kExifTagOrientation : kExifTagThumbnailLength;
+        table.tags.remove_if([keptTag](const ExifTagNode& tag) { return tag.tagId != keptTag; });
+        if (table.kind == kExifIfd0 ? table.tags.empty() : table.thumbnail.empty())
+            continue;
+        kept.push_back(std::move(table));
+    }
+    m_tables = std::move(kept);
+    return !m_tables.empty();
+}
+
 bool LQXExif::SaveThumbnail(const LQXPath& path) const {
     std::vector<std::uint8_t> bytes;
     int error = 0;

@@ -39,6 +39,13 @@ public:
     // file is removed).
     bool SaveThumbnail(const LQXPath& path) const;
 
+    // Lets go of all but what a photo asks again once its date is learnt:
+    // the 0th IFD's Orientation and the 1st IFD's embedded thumbnail (with
+    // its length entry). A camera's EXIF data holds dozens of entries, each
+    // in a node of its own, which a large album would keep for every photo.
+    // False when nothing is left.
+    bool KeepTurnAndThumbnail();
+
 private:
     ExifTables m_tables;
 };

@@ -3,6 +3,7 @@
 #include "app/album/testing/QXAlbumTestFiles.h"
 #include "app/album/testing/QXExifFileBuilder.h"
 #include "framework/core/testing/QXTestFolder.h"
+#include "framework/core/testing/ScopedTimeZone.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -24,27 +25,7 @@ using albumtesting::ReadBytes;
 
 namespace {
 
-// Sets TZ for one test and puts the old value back.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone) {
-        if (const char* old = std::getenv("TZ"))
-            m_old = old, m_hadOld = true;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone() {
-        if (m_hadOld)
-            setenv("TZ", m_old.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::string m_old;
-    bool m_hadOld = false;
-};
+using qxtesting::ScopedTimeZone;
 
 LQXExif ExifOfBytes(const std::string& bytes, int& result) {
     return LQXExif(
@@ -481,5 +462,48 @@ TEST(LQXExifDate, AnHourShownTwiceIsTakenTheFirstTimeWhateverCameBefore) {
         ASSERT_TRUE(ExifLocalTimeToUtc(Time(before), "", out));
         ASSERT_TRUE(ExifLocalTimeToUtc(twice, "", out));
         EXPECT_EQ(out, Time("2021-10-31 00:30:00")) << "02:30 of summer time, two hours ahead of UTC";
+    }
+}
+
+// What a photo keeps once its date is learnt: its turn and its embedded
+// thumbnail answer as before, the rest is let go, and EXIF data holding
+// neither keeps nothing.
+TEST(LQXExifKept, OnlyTheTurnAndTheThumbnailStay) {
+    const std::string thumbnail = "\xFF\xD8 thumbnail bytes \xFF\xD9";
+    struct Case {
+        const char* name;
+        bool turn, embedded;
+    };
+    for (const Case& c : {Case{"turn and thumbnail", true, true}, Case{"turn only", true, false},
+                          Case{"thumbnail only", false, true}, Case{"neither", false, false}}) {
+        SCOPED_TRACE(c.name);
+        QXExifFileBuilder builder(false);
+        builder.ifd0 = {QXExifFileBuilder::Ascii(0x010F, "Maker"), QXExifFileBuilder::Ascii(0x0110, "Model")};
+        if (c.turn)
+            builder.ifd0.push_back(QXExifFileBuilder::Short(0x0112, 6));
+        builder.exif = {QXExifFileBuilder::Ascii(0x9003, "2016:05:03 10:20:30"),
+                        QXExifFileBuilder::Long(0xA002, 4000)};
+        if (c.embedded)
+            builder.thumbnail = thumbnail;
+        int result = 0;
+        LQXExif exif = ExifOfBytes(builder.File(), result);
+        ASSERT_GT(result, 0);
+
+        EXPECT_EQ(exif.KeepTurnAndThumbnail(), c.turn || c.embedded);
+        int orientation = -1;
+        EXPECT_EQ(exif.GetOrientation(orientation), c.turn);
+        EXPECT_EQ(orientation, c.turn ? 6 : -1);
+        QXDateTime taken;
+        EXPECT_FALSE(exif.GetDateTime(taken)) << "the date was kept";
+        std::size_t entries = 0;
+        for (const ExifIfdTable& table : exif.GetTables())
+            entries += table.tags.size();
+        EXPECT_EQ(entries, std::size_t{c.turn} + std::size_t{c.embedded});
+        QXTestFolder folder;
+        const LQXPath saved(ToWide(folder.Root() + "/thumbnail.jpg"));
+        EXPECT_EQ(exif.SaveThumbnail(saved), c.embedded);
+        if (c.embedded) {
+            EXPECT_EQ(ReadBytes(folder.Root() + "/thumbnail.jpg"), thumbnail);
+        }
     }
 }

@@ -1,10 +1,12 @@
 #include "app/album/QXPhotoAlbumContentsLoaderThread.h"
 
 #include "app/album/QXParallelLoop.h"
+#include "app/album/QXPhotoFileLooks.h"
 #include "framework/core/IQXMessageCallbackService.h"
 #include "framework/core/IQXThreadService.h"
 #include "framework/core/QXDateTime.h"
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <system_error>
@@ -91,6 +93,12 @@ QXResult QXPhotoAlbumContentsLoaderThread::Run(void*, std::uintptr_t& result) {
     return QXResult::Ok;
 }
 
+QXResult QXPhotoAlbumContentsLoaderThread::Stop() {
+    const QXResult stopped = QXCacheWorkerThread::Stop();
+    m_setAside->Wake();
+    return stopped;
+}
+
 QXResult QXPhotoAlbumContentsLoaderThread::OnRunEnd(std::uintptr_t) {
     auto handler = m_handler.lock();
     if (!handler)
@@ -130,45 +138,137 @@ void QXPhotoAlbumContentsLoaderThread::PauseAfterReport(std::chrono::millisecond
     std::this_thread::sleep_for(delay);
 }
 
-template <class T>
-void QXPhotoAlbumContentsLoaderThread::RunPass(const std::vector<Request<T>>& requests,
-                                               const std::function<HandlerReport(const Request<T>&)>& step,
+void QXPhotoAlbumContentsLoaderThread::RunStep(const std::function<HandlerReport()>& step, unsigned index,
                                                bool pause) {
-    (void)RunParallelLoop(requests.size(), kLoopThreads,
-                          [&](std::size_t i) { // a throwing step loses its index only
-                              HandlerReport report = nullptr;
-                              for (bool again = true; again;) {
-                                  // Waits while the batch is paused.
-                                  if (IsCancelled() || !requests[i].object)
-                                      return;
-                                  WorkScope work(*this);
-                                  if (!work)
-                                      return;
-                                  report = step(requests[i]);
-                                  // Given up for a pause: made again on resuming.
-                                  again = work.WasAbandoned() && !IsStopRequested();
-                              }
-                              // The report waits for the UI thread, where Halt may
-                              // be waiting for this work: it goes outside the scope.
-                              if (!report || IsHalted())
-                                  return;
-                              Report(report, requests[i].index);
-                              if (pause)
-                                  Sleep();
-                          });
+    HandlerReport report = nullptr;
+    for (bool again = true; again;) {
+        // Waits while the batch is paused.
+        if (IsCancelled())
+            return;
+        WorkScope work(*this);
+        if (!work)
+            return;
+        report = step();
+        // Given up for a pause: made again on resuming.
+        again = work.WasAbandoned() && !IsStopRequested();
+    }
+    // The report waits for the UI thread, where Halt may be waiting for
+    // this work: it goes outside the scope.
+    if (!report || IsHalted())
+        return;
+    Report(report, index);
+    if (pause)
+        Sleep();
+}
+
+void QXPhotoAlbumContentsLoaderThread::RunPass(std::size_t count,
+                                               const std::function<HandlerReport(std::size_t)>& step,
+                                               const std::function<unsigned(std::size_t)>& index,
+                                               bool pause) {
+    (void)RunParallelLoop(count, kLoopThreads, [&](std::size_t i) { // a throwing step loses its index only
+        TakeUpAnswered();
+        RunStep([&] { return step(i); }, index(i), pause);
+    });
+}
+
+void QXPhotoAlbumContentsLoaderThread::RunItemPass(bool pictures, ItemStep step, bool pause) {
+    const auto& requests = pictures ? m_contentRequests : m_itemThumbnailRequests;
+    RunPass(
+        requests.size(),
+        [&](std::size_t i) -> HandlerReport {
+            const Key key{pictures, i};
+            if (!requests[i].object || m_setAside->Holds(key))
+                return nullptr; // set aside: taken up when its look answers
+            return (this->*step)(*requests[i].object, key);
+        },
+        [&](std::size_t i) { return requests[i].index; }, pause);
+}
+
+bool QXPhotoAlbumContentsLoaderThread::SetAsideUntilLooked(IQXPhotoItem& item, Key key) {
+    if (item.GetFirstLook() == QXFirstLook::Answered)
+        return false;
+    auto ask = std::make_shared<QXPhotoLookWait>();
+    // The pictures' pass reads on through the file the look opens.
+    if (item.AskFirstLook(*ask, m_setAside->SetAside(key, ask), key.picture) == QXResult::Ok) {
+        m_setAside->Forget(key); // it had answered: read now
+        return false;
+    }
+    return true;
+}
+
+void QXPhotoAlbumContentsLoaderThread::TakeUpAnswered() {
+    while (!IsCancelled()) {
+        const std::optional<Key> key = m_setAside->TakeAnswered();
+        if (!key)
+            return;
+        TakeUp(*key);
+    }
+}
+
+void QXPhotoAlbumContentsLoaderThread::TakeUp(Key key) {
+    const auto& request = (key.picture ? m_contentRequests : m_itemThumbnailRequests)[key.position];
+    IQXPhotoItem& item = *request.object;
+    try {
+        if (key.picture) {
+            RunStep([&] { return PictureStep(item, key); }, request.index, false);
+        } else {
+            RunStep([&] { return PreviewStep(item, key); }, request.index, true);
+            // In the previews' pass its thumbnail comes with the others', in
+            // the thumbnails' pass (which has not begun: the take-ups of a
+            // pass end with it). After that, here.
+            if (m_pass != Pass::Previews && !m_setAside->Waits(key))
+                RunStep([&] { return ThumbnailStep(item, key); }, request.index, true);
+        }
+    } catch (...) {
+        // A throwing step loses this photo only; the batch goes on.
+    }
+    m_setAside->Done(key);
+}
+
+void QXPhotoAlbumContentsLoaderThread::LoadSetAside() {
+    m_pass = Pass::SetAside;
+    while (m_setAside->Count() > 0 && !IsCancelled()) {
+        if (!m_setAside->HasAnswered()) {
+            // Woken by an answer or a stop; a handler that has gone is
+            // seen at the next look.
+            (void)m_setAside->WaitForAnswer(kSetAsideLook);
+            continue;
+        }
+        // The workers stay while one of them has a photo in hand: more may
+        // answer meanwhile. The last to find nothing ends the round.
+        std::atomic<unsigned> busy{0};
+        (void)RunParallelLoop(kSetAsideThreads, kSetAsideThreads, [&](std::size_t) {
+            while (!IsCancelled()) {
+                ++busy;
+                const std::optional<Key> key = m_setAside->TakeAnswered();
+                if (key)
+                    TakeUp(*key);
+                if (--busy == 0 && !key)
+                    return;
+                if (!key)
+                    (void)m_setAside->WaitForAnswer(kSetAsideLook);
+            }
+        });
+    }
+    // Left, stopped or all done: the asks of those still set aside are
+    // withdrawn, and their answers do nothing.
+    m_setAside->Clear();
 }
 
 void QXPhotoAlbumContentsLoaderThread::LoadAlbumThumbnails() {
-    RunPass<IQXPhotoAlbum>(
-        m_albumRequests,
-        [](const Request<IQXPhotoAlbum>& request) -> HandlerReport {
+    RunPass(
+        m_albumRequests.size(),
+        [this](std::size_t i) -> HandlerReport {
+            const auto& album = m_albumRequests[i].object;
+            if (!album)
+                return nullptr;
             bool cached = false;
-            (void)request.object->IsThumbnailCached(cached); // false when it cannot tell
+            (void)album->IsThumbnailCached(cached); // false when it cannot tell
             if (!cached)
-                (void)request.object->DownloadThumbnail(); // reported either way
+                (void)album->DownloadThumbnail(); // reported either way
             return &IQXPhotoAlbumLoaderHandler::OnAlbumThumbnailLoaded;
         },
-        false);
+        [this](std::size_t i) { return m_albumRequests[i].index; }, false);
 }
 
 void QXPhotoAlbumContentsLoaderThread::RecordMadePreview(IQXPhotoItem& item) {
@@ -193,99 +293,102 @@ void ReadTileSize(IQXPhotoItem& item, bool thumbnail) {
 
 } // namespace
 
-void QXPhotoAlbumContentsLoaderThread::LoadItemPreviews() {
-    // Written by one loop thread each, read by the next pass after this
-    // one's end.
-    m_thumbnailThere.assign(m_itemThumbnailRequests.size(), 0);
-    RunPass<IQXPhotoItem>(
-        m_itemThumbnailRequests,
-        [this](const Request<IQXPhotoItem>& request) -> HandlerReport {
-            IQXPhotoItem& item = *request.object;
-            bool thumbnail = false, preview = false;
-            (void)item.IsThumbnailCached(thumbnail); // false when it cannot tell
-            if (!thumbnail) {
-                // Only a photo without its thumbnail shows its preview: a
-                // kept tile costs no look at one.
-                (void)item.IsPreviewCached(preview);
-                if (!preview) {
-                    (void)item.CreatePreview(); // checked below
-                    (void)item.IsPreviewCached(preview);
-                    if (preview)
-                        RecordMadePreview(item);
-                }
-                if (!preview) {
-                    (void)item.DownloadThumbnail(); // checked below
-                    (void)item.IsThumbnailCached(thumbnail);
-                    if (!thumbnail)
-                        return nullptr;
-                }
-            }
-            // Its thumbnail is there: the next pass has nothing to do for it.
-            m_thumbnailThere[static_cast<std::size_t>(&request - m_itemThumbnailRequests.data())] = thumbnail;
-            ReadTileSize(item, thumbnail);
-            (void)item.CheckContent(QXShownPictureWork::TakeOnly); // always Ok
+QXPhotoAlbumContentsLoaderThread::HandlerReport
+QXPhotoAlbumContentsLoaderThread::PreviewStep(IQXPhotoItem& item, Key key) {
+    bool thumbnail = false, preview = false;
+    (void)item.IsThumbnailCached(thumbnail); // false when it cannot tell
+    if (thumbnail) {
+        // Its thumbnail is there: the thumbnails' pass has nothing to do
+        // for it.
+        m_thumbnailThere[key.position] = 1;
+        ReadTileSize(item, true);
+        // A kept tile shows at once; while a look at its file is out
+        // (asked for its date), its file is not read: its picture is
+        // checked, and it is reported again with its date, once the look
+        // answers.
+        if (item.GetFirstLook() == QXFirstLook::Out && SetAsideUntilLooked(item, key))
             return &IQXPhotoAlbumLoaderHandler::OnItemPreviewLoaded;
-        },
-        true);
-}
-
-void QXPhotoAlbumContentsLoaderThread::LoadItemThumbnails() {
-    RunPass<IQXPhotoItem>(
-        m_itemThumbnailRequests,
-        [this](const Request<IQXPhotoItem>& request) -> HandlerReport {
-            // One whose thumbnail the previews' pass found (or made) was
-            // reported there.
-            const std::size_t at = static_cast<std::size_t>(&request - m_itemThumbnailRequests.data());
-            if (at < m_thumbnailThere.size() && m_thumbnailThere[at])
-                return nullptr;
-            IQXPhotoItem& item = *request.object;
-            bool cached = false;
-            (void)item.IsThumbnailCached(cached); // false when it cannot tell
-            if (cached)
-                return nullptr;
+    } else {
+        if (SetAsideUntilLooked(item, key))
+            return nullptr;
+        // Only a photo without its thumbnail shows its preview: a kept tile
+        // costs no look at one.
+        (void)item.IsPreviewCached(preview);
+        if (!preview) {
+            (void)item.CreatePreview(); // checked below
+            (void)item.IsPreviewCached(preview);
+            if (preview)
+                RecordMadePreview(item);
+        }
+        if (!preview) {
             (void)item.DownloadThumbnail(); // checked below
-            (void)item.IsThumbnailCached(cached);
-            if (!cached)
+            (void)item.IsThumbnailCached(thumbnail);
+            if (!thumbnail)
                 return nullptr;
-            ReadTileSize(item, true);
-            (void)item.CheckContent(QXShownPictureWork::TakeOnly); // always Ok
-            return &IQXPhotoAlbumLoaderHandler::OnItemThumbnailLoaded;
-        },
-        true);
+            m_thumbnailThere[key.position] = 1;
+        }
+        ReadTileSize(item, thumbnail);
+    }
+    (void)item.CheckContent(QXShownPictureWork::TakeOnly); // always Ok
+    return &IQXPhotoAlbumLoaderHandler::OnItemPreviewLoaded;
 }
 
-void QXPhotoAlbumContentsLoaderThread::LoadItemContents() {
-    RunPass<IQXPhotoItem>(
-        m_contentRequests,
-        [](const Request<IQXPhotoItem>& request) -> HandlerReport {
-            bool cached = false;
-            (void)request.object->IsContentCached(cached); // false when it cannot tell
-            if (!cached && request.object->DownloadContent() != QXResult::Ok)
-                return nullptr;
-            // The pictures' pass: a shown picture is made here, never for a
-            // tile, whose pass would wait on a second decode of the photo.
-            // The check learns the photo's date too, through the descriptor
-            // it reads the picture through (or from what was learnt of the
-            // photo before): the slider tells it in its caption, and the UI
-            // thread knows only what a worker learnt (a listing reads dates
-            // only where the album page groups or sorts by them).
-            (void)request.object->CheckContent(QXShownPictureWork::Make); // always Ok
-            return &IQXPhotoAlbumLoaderHandler::OnItemContentLoaded;
-        },
-        false);
+QXPhotoAlbumContentsLoaderThread::HandlerReport
+QXPhotoAlbumContentsLoaderThread::ThumbnailStep(IQXPhotoItem& item, Key key) {
+    // One whose thumbnail the previews' pass found (or made) was reported
+    // there.
+    if (m_thumbnailThere[key.position])
+        return nullptr;
+    bool cached = false;
+    (void)item.IsThumbnailCached(cached); // false when it cannot tell
+    if (cached || SetAsideUntilLooked(item, key))
+        return nullptr;
+    (void)item.DownloadThumbnail(); // checked below
+    (void)item.IsThumbnailCached(cached);
+    if (!cached)
+        return nullptr;
+    ReadTileSize(item, true);
+    (void)item.CheckContent(QXShownPictureWork::TakeOnly); // always Ok
+    return &IQXPhotoAlbumLoaderHandler::OnItemThumbnailLoaded;
+}
+
+QXPhotoAlbumContentsLoaderThread::HandlerReport
+QXPhotoAlbumContentsLoaderThread::PictureStep(IQXPhotoItem& item, Key key) {
+    bool cached = false;
+    (void)item.IsContentCached(cached); // false when it cannot tell
+    if (!cached && item.DownloadContent() != QXResult::Ok)
+        return nullptr;
+    if (SetAsideUntilLooked(item, key))
+        return nullptr;
+    // The pictures' pass: a shown picture is made here, never for a tile,
+    // whose pass would wait on a second decode of the photo. The check
+    // reads through the file the photo's look opened, and learns the
+    // photo's date from the look (or from what was learnt of the photo
+    // before): the slider tells it in its caption, and the UI thread knows
+    // only what a worker learnt (a listing reads dates only where the album
+    // page groups or sorts by them).
+    (void)item.CheckContent(QXShownPictureWork::Make); // always Ok
+    QXDateTime taken;
+    (void)item.GetTakenTime(taken); // known by now; none: pages tell the created time
+    return &IQXPhotoAlbumLoaderHandler::OnItemContentLoaded;
 }
 
 void QXPhotoAlbumContentsLoaderThread::LoadAll() {
     LoadAlbumThumbnails();
     if (IsCancelled())
         return;
-    LoadItemPreviews();
-    if (IsCancelled())
-        return;
-    LoadItemThumbnails();
-    if (IsCancelled())
-        return;
-    LoadItemContents();
+    m_pass = Pass::Previews;
+    m_thumbnailThere.assign(m_itemThumbnailRequests.size(), 0);
+    RunItemPass(false, &QXPhotoAlbumContentsLoaderThread::PreviewStep, true);
+    if (!IsCancelled()) {
+        m_pass = Pass::Thumbnails;
+        RunItemPass(false, &QXPhotoAlbumContentsLoaderThread::ThumbnailStep, true);
+    }
+    if (!IsCancelled()) {
+        m_pass = Pass::Pictures;
+        RunItemPass(true, &QXPhotoAlbumContentsLoaderThread::PictureStep, false);
+    }
+    LoadSetAside(); // lets go of them when cancelled
     if (IsCancelled())
         return;
     std::vector<LQXPath> made;

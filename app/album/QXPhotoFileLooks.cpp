@@ -2,6 +2,7 @@
 
 #include "app/album/QXPictureFacts.h"
 #include "framework/core/QXAbortScope.h"
+#include "framework/core/QXOutsideWaits.h"
 #include "framework/core/QXReadOnlyFile.h"
 #include "framework/core/QXThreadPriority.h"
 #include "framework/core/QXUiThreadFileAccess.h"
@@ -15,6 +16,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using Clock = std::chrono::steady_clock;
@@ -23,12 +25,14 @@ namespace {
 
 // How long a reader without work waits for more before it ends.
 constexpr auto kReaderLinger = std::chrono::seconds(1);
-// How often a wait looks whether its looks have become hopeless, or its
-// work was stopped.
-constexpr auto kWaitPoll = std::chrono::milliseconds(20);
+// How often a wait looks whether its file systems' reading has become slow
+// (more readers then), or hopeless, or its work was stopped.
+constexpr auto kWaitPoll = kQXPhotoSlowRead;
 // What a look reads of a file that is no JPEG: enough to have had an
 // answer from its file system.
 constexpr std::size_t kFirstBlockBytes = 4096;
+// Asks handed to the readers together.
+constexpr std::size_t kAsksHandedTogether = 32;
 
 } // namespace
 
@@ -37,24 +41,25 @@ struct QXPhotoFileLook;
 // One caller's asks: the looks it waits for and how many have not answered.
 struct QXPhotoLookAsks {
     std::vector<std::shared_ptr<QXPhotoFileLook>> asked;
+    std::size_t firstOpen = 0; // those before it have answered
     std::size_t pending = 0;
     std::condition_variable answered;
 };
 
 // One file's look, asked by one or more callers.
 struct QXPhotoFileLook {
-    std::string key; // the path, as the file system takes it
-    LQXPath file;
-    dev_t device = 0;
+    std::pair<dev_t, std::string> key; // the file system and the path's native text
     bool readExif = false;
-    bool keepOpen = false; // the answer holds the opened file
-    bool reading = false;
+    bool keepOpen = false;  // the answer holds the opened file
+    bool queued = false;    // waits for a reader
+    bool reading = false;   // a reader has begun it
     bool answering = false; // read; its answers are being given
     bool answered = false;  // every answer given
     Clock::time_point started;
-    QXPhotoLook found; // without the file, which goes to one asker alone
+    QXOutsideWaitLedger::Wait wait = 0; // while reading
+    QXPhotoLook found;                  // without the file, which goes to one asker alone
     std::vector<QXPhotoLookAnswer> answers;
-    std::vector<bool> wantsFile;                           // of each answer: Ask with keepOpen
+    std::vector<bool> wantsFile;                           // of each answer: asked with keepOpen
     std::vector<std::shared_ptr<QXPhotoLookAsks>> waiting; // those that count it as pending
 };
 
@@ -64,33 +69,39 @@ using Look = QXPhotoFileLook;
 
 // A file system's looks.
 struct FileSystem {
-    unsigned reading = 0;
+    std::string place; // in the ledger
     bool everAnswered = false;
     Clock::time_point lastAnswer;
-    Clock::time_point lastStart;
-    std::deque<std::shared_ptr<Look>> queue;
+    // The latest start of a look that has answered: a look begun a grace
+    // after one still reading, and answered, says that one's file is silent,
+    // not its file system.
+    Clock::time_point latestAnsweredStart;
+    // The last read that answered took kQXPhotoSlowRead or longer.
+    bool slowReads = false;
+    std::deque<std::shared_ptr<Look>> queue; // withdrawn looks are passed over
+    std::size_t queued = 0;                  // those not withdrawn
+    std::vector<std::shared_ptr<Look>> reading;
 
-    bool AnsweredRecently(Clock::time_point now) const {
-        return everAnswered && now - lastAnswer < kQXPhotoLookGrace;
-    }
-    unsigned Capacity(Clock::time_point now) const {
-        return AnsweredRecently(now) ? kQXPhotoReadersWhileAnswering : kQXPhotoReadersUnproven;
-    }
-    // Every look under way has waited kQXPhotoLookGrace, and none answered
-    // meanwhile.
-    bool Stalled(Clock::time_point now) const {
-        return reading > 0 && now - std::max(lastAnswer, lastStart) >= kQXPhotoLookGrace;
+    // Once a read has answered on this mount, its silent reads are taken
+    // for silent files: it may be read by more at once. (Should it go
+    // silent after all, what stays stuck is still bounded: its readers and
+    // its ceiling of reads set aside.)
+    unsigned Capacity() const {
+        return everAnswered ? kQXPhotoReadersWhileAnswering : kQXPhotoReadersUnproven;
     }
 };
 
 struct Readers {
     std::mutex lock;
     std::condition_variable work;
-    std::map<std::string, std::shared_ptr<Look>> looks; // asked and not all answered
+    std::map<std::pair<dev_t, std::string>, std::shared_ptr<Look>> looks; // asked and not all answered
     std::map<dev_t, FileSystem> fileSystems;
+    QXOutsideWaitLedger ledger{
+        {std::chrono::duration_cast<std::chrono::milliseconds>(kQXPhotoLookGrace), kQXPhotoReadersSetAside}};
     std::size_t threads = 0;
-    std::size_t idle = 0;
+    std::size_t idle = 0; // waiting for work, or made and not yet at work
     std::size_t reading = 0;
+    QXPhotoFileReading testReading;
 };
 
 std::shared_ptr<Readers> TheReaders() {
@@ -100,29 +111,78 @@ std::shared_ptr<Readers> TheReaders() {
     return readers;
 }
 
+FileSystem& FileSystemOf(Readers& readers, dev_t device) {
+    auto [it, added] = readers.fileSystems.try_emplace(device);
+    if (added)
+        it->second.place = "photo file system " + std::to_string(device);
+    return it->second;
+}
+
+// Whether waiting longer for a look under way is in vain: its file system
+// has given no answer for kQXPhotoLookGrace since it began, or a look begun
+// a grace after it has answered (the file is silent, its file system not).
+bool ReadingHopeless(const FileSystem& fileSystem, const Look& look, Clock::time_point now) {
+    return now - std::max(look.started, fileSystem.lastAnswer) >= kQXPhotoLookGrace ||
+           fileSystem.latestAnsweredStart - look.started >= kQXPhotoLookGrace;
+}
+
+std::size_t Counted(const Readers& readers, const FileSystem& fileSystem) {
+    return readers.ledger.Counted(fileSystem.place);
+}
+
+// Every read counted against the file system is past waiting for, and it
+// has no room for another: its looks not begun cannot begin.
+bool Stalled(const Readers& readers, const FileSystem& fileSystem, Clock::time_point now) {
+    if (Counted(readers, fileSystem) < fileSystem.Capacity())
+        return false;
+    for (const auto& look : fileSystem.reading)
+        if (!readers.ledger.IsSetAside(look->wait) && !ReadingHopeless(fileSystem, *look, now))
+            return false;
+    return true;
+}
+
+// How many may read the file system at once now: one while its reads answer
+// at once, its capacity once one has been slow.
+std::size_t Wanted(const Readers& readers, const FileSystem& fileSystem, Clock::time_point now) {
+    bool slow = fileSystem.slowReads;
+    for (const auto& look : fileSystem.reading)
+        slow = slow || (!readers.ledger.IsSetAside(look->wait) && now - look->started >= kQXPhotoSlowRead);
+    return slow ? fileSystem.Capacity() : 1;
+}
+
+std::size_t Startable(const Readers& readers, const FileSystem& fileSystem, Clock::time_point now) {
+    const std::size_t counted = Counted(readers, fileSystem);
+    const std::size_t wanted = Wanted(readers, fileSystem, now);
+    return counted < wanted ? std::min(fileSystem.queued, wanted - counted) : 0;
+}
+
 // Looks that could begin now.
-std::size_t Startable(Readers& readers, Clock::time_point now) {
+std::size_t Startable(const Readers& readers, Clock::time_point now) {
     std::size_t startable = 0;
-    for (auto& [device, fileSystem] : readers.fileSystems) {
-        const unsigned capacity = fileSystem.Capacity(now);
-        if (fileSystem.reading < capacity)
-            startable += std::min<std::size_t>(fileSystem.queue.size(), capacity - fileSystem.reading);
-    }
+    for (const auto& [device, fileSystem] : readers.fileSystems)
+        if (fileSystem.queued > 0)
+            startable += Startable(readers, fileSystem, now);
     return startable;
 }
 
 std::shared_ptr<Look> TakeStartable(Readers& readers, Clock::time_point now) {
     for (auto& [device, fileSystem] : readers.fileSystems) {
-        if (fileSystem.queue.empty() || fileSystem.reading >= fileSystem.Capacity(now))
+        if (fileSystem.queued == 0 || Startable(readers, fileSystem, now) == 0)
             continue;
-        std::shared_ptr<Look> look = std::move(fileSystem.queue.front());
-        fileSystem.queue.pop_front();
-        look->reading = true;
-        look->started = now;
-        fileSystem.lastStart = now;
-        ++fileSystem.reading;
-        ++readers.reading;
-        return look;
+        while (!fileSystem.queue.empty()) {
+            std::shared_ptr<Look> look = std::move(fileSystem.queue.front());
+            fileSystem.queue.pop_front();
+            if (!look->queued)
+                continue; // withdrawn
+            look->queued = false;
+            --fileSystem.queued;
+            look->reading = true;
+            look->started = now;
+            look->wait = readers.ledger.Begin(fileSystem.place, now);
+            fileSystem.reading.push_back(look);
+            ++readers.reading;
+            return look;
+        }
     }
     return nullptr;
 }
@@ -130,18 +190,19 @@ std::shared_ptr<Look> TakeStartable(Readers& readers, Clock::time_point now) {
 // The look itself: the file opened once, without waiting, and read through
 // that descriptor. What a JPEG's EXIF data says of its date is kept with
 // the picture facts.
-QXPhotoLook LookAt(const Look& look) {
-    AssertNotOnUiThreadForFileAccess(look.file.GetPath().native(), "a look at");
+// With `keepOpen` the file opened goes with what was found.
+QXPhotoLook LookAt(const LQXPath& path, bool readExif, bool keepOpen) {
+    AssertNotOnUiThreadForFileAccess(path.GetPath().native(), "a look at");
     QXPhotoLook found;
     auto opened = std::make_shared<QXReadOnlyFile>();
     const QXReadOnlyFile& file = *opened;
-    if (!opened->Open(look.file, UINT64_MAX))
+    if (!opened->Open(path, UINT64_MAX))
         return found;
     found.opened = true;
     found.identity = QXFileIdentity::Of(file.Status());
-    if (look.keepOpen)
-        found.file = opened;
-    if (!look.readExif) {
+    if (keepOpen)
+        found.file = std::move(opened);
+    if (!readExif) {
         char block[kFirstBlockBytes];
         (void)file.ReadAt(0, block, sizeof block); // an error is an answer too
         return found;
@@ -149,7 +210,8 @@ QXPhotoLook LookAt(const Look& look) {
     auto exif = std::make_shared<LQXExif>();
     if (exif->Read(file.Descriptor())) {
         (void)exif->GetDateTime(found.taken); // stays not-a-date-time without one
-        found.exif = std::move(exif);
+        if (exif->KeepTurnAndThumbnail())
+            found.exif = std::move(exif);
     }
     QXPictureFacts facts;
     facts.dateKnown = true;
@@ -159,6 +221,21 @@ QXPhotoLook LookAt(const Look& look) {
 }
 
 void StartReaders(const std::shared_ptr<Readers>& readers, Clock::time_point now);
+
+// A look read: it leaves its file system's count and teaches its file
+// system that it answers. With the lock held.
+void Finish(Readers& readers, Look& look, Clock::time_point now) {
+    FileSystem& fileSystem = FileSystemOf(readers, look.key.first);
+    readers.ledger.End(look.wait);
+    auto& reading = fileSystem.reading;
+    reading.erase(std::find_if(reading.begin(), reading.end(),
+                               [&](const auto& other) { return other.get() == &look; }));
+    --readers.reading;
+    fileSystem.everAnswered = true;
+    fileSystem.lastAnswer = now;
+    fileSystem.latestAnsweredStart = std::max(fileSystem.latestAnsweredStart, look.started);
+    fileSystem.slowReads = now - look.started >= kQXPhotoSlowRead;
+}
 
 void RunReader(std::shared_ptr<Readers> readers) {
     (void)LowerCurrentThreadPriority(); // a reader refused a lower priority reads all the same
@@ -175,26 +252,21 @@ void RunReader(std::shared_ptr<Readers> readers) {
             continue;
         }
         --readers->idle;
+        const QXPhotoFileReading reading = readers->testReading;
         lock.unlock();
-        QXPhotoLook found = LookAt(*look);
+        const LQXPath file = LQXPath::FromNative(look->key.second);
+        QXPhotoLook found =
+            reading ? reading(file, look->readExif) : LookAt(file, look->readExif, look->keepOpen);
         lock.lock();
-        const Clock::time_point now = Clock::now();
-        FileSystem& fileSystem = readers->fileSystems[look->device];
-        --fileSystem.reading;
-        --readers->reading;
-        fileSystem.everAnswered = true;
-        fileSystem.lastAnswer = now;
-        // The opened file goes to the first asker that reads on through
-        // it, and to no one else: one road reads through it at a time.
+        Finish(*readers, *look, Clock::now());
+        // The opened file goes to the first asker that reads on through it,
+        // and to no one else.
         std::shared_ptr<const QXReadOnlyFile> handOver = std::move(found.file);
         look->found = std::move(found);
         look->answering = true;
         std::vector<QXPhotoLookAnswer> answers = std::move(look->answers);
         std::vector<bool> wantsFile = std::move(look->wantsFile);
-        // Free for the next look once the answers are given. Answering, the
-        // file system may take more looks at once.
-        ++readers->idle;
-        StartReaders(readers, now);
+        ++readers->idle; // free for the next look once the answers are given
         lock.unlock();
         // Given before the waits hear of it: a caller that waited finds
         // what its answer learnt.
@@ -207,7 +279,7 @@ void RunReader(std::shared_ptr<Readers> readers) {
                 answers[i](look->found);
             }
         }
-        handOver.reset(); // no one wanted it: closed here
+        handOver.reset(); // no one took it: closed here
         lock.lock();
         look->answered = true;
         if (auto it = readers->looks.find(look->key); it != readers->looks.end() && it->second == look)
@@ -223,6 +295,8 @@ void RunReader(std::shared_ptr<Readers> readers) {
 // takes. With the lock held.
 void StartReaders(const std::shared_ptr<Readers>& readers, Clock::time_point now) {
     const std::size_t startable = Startable(*readers, now);
+    if (startable == 0)
+        return;
     // As many idle readers as there are looks to take, not every one: each
     // that wakes takes the lock the askers take.
     for (std::size_t woken = 0; woken < std::min(readers->idle, startable); ++woken)
@@ -238,23 +312,32 @@ void StartReaders(const std::shared_ptr<Readers>& readers, Clock::time_point now
     }
 }
 
-// Whether waiting longer for `look` is in vain: it has had no answer from
-// its file system for kQXPhotoLookGrace, or cannot begin while the file
-// system's looks under way are all such.
-bool Hopeless(Readers& readers, const Look& look, Clock::time_point now) {
-    const FileSystem& fileSystem = readers.fileSystems[look.device];
-    if (look.answering)
-        return false;
-    if (look.reading)
-        return now - std::max(look.started, fileSystem.lastAnswer) >= kQXPhotoLookGrace;
-    if (readers.threads == 0)
-        return true; // no reader could be made
-    return fileSystem.reading >= fileSystem.Capacity(now) && fileSystem.Stalled(now);
+// Sets aside the reads past the grace and lets others begin in their place,
+// and more join a file system whose reading has become slow. With the lock
+// held.
+void Nudge(const std::shared_ptr<Readers>& readers, Clock::time_point now) {
+    readers->ledger.SetAsideOverdue(now);
+    StartReaders(readers, now);
 }
 
-bool AllHopeless(Readers& readers, const QXPhotoLookAsks& asks, Clock::time_point now) {
-    for (const auto& look : asks.asked)
-        if (!look->answered && !Hopeless(readers, *look, now))
+// Whether waiting longer for `look` is in vain: under way and past waiting
+// for, or unable to begin while its file system is stalled.
+bool Hopeless(Readers& readers, const Look& look, Clock::time_point now) {
+    if (look.answering || look.answered)
+        return false;
+    const FileSystem& fileSystem = FileSystemOf(readers, look.key.first);
+    if (look.reading)
+        return ReadingHopeless(fileSystem, look, now);
+    if (readers.threads == 0)
+        return true; // no reader could be made
+    return Stalled(readers, fileSystem, now);
+}
+
+bool AllHopeless(Readers& readers, QXPhotoLookAsks& asks, Clock::time_point now) {
+    while (asks.firstOpen < asks.asked.size() && asks.asked[asks.firstOpen]->answered)
+        ++asks.firstOpen;
+    for (std::size_t i = asks.firstOpen; i < asks.asked.size(); ++i)
+        if (!asks.asked[i]->answered && !Hopeless(readers, *asks.asked[i], now))
             return false;
     return true;
 }
@@ -271,14 +354,26 @@ std::size_t Withdraw(Readers& readers, QXPhotoLookAsks& asks) {
         waiting.erase(std::remove_if(waiting.begin(), waiting.end(),
                                      [&](const auto& other) { return other.get() == &asks; }),
                       waiting.end());
-        if (look->reading || !waiting.empty())
+        if (!look->queued || !waiting.empty())
             continue;
-        auto& queue = readers.fileSystems[look->device].queue;
-        queue.erase(std::remove(queue.begin(), queue.end(), look), queue.end());
+        look->queued = false; // passed over when its turn comes
+        look->answers.clear();
+        look->wantsFile.clear();
+        FileSystem& fileSystem = FileSystemOf(readers, look->key.first);
+        --fileSystem.queued;
+        // A stalled file system's queue takes nothing: what was withdrawn
+        // from it does not stay there.
+        if (fileSystem.queue.size() > 2 * fileSystem.queued + kAsksHandedTogether) {
+            auto& queue = fileSystem.queue;
+            queue.erase(
+                std::remove_if(queue.begin(), queue.end(), [](const auto& other) { return !other->queued; }),
+                queue.end());
+        }
         if (auto it = readers.looks.find(look->key); it != readers.looks.end() && it->second == look)
             readers.looks.erase(it);
     }
     asks.asked.clear();
+    asks.firstOpen = 0;
     asks.pending = 0;
     return unanswered;
 }
@@ -295,38 +390,59 @@ QXPhotoLookWait::~QXPhotoLookWait() {
 
 void QXPhotoLookWait::Ask(const LQXPath& file, dev_t device, bool readExif, QXPhotoLookAnswer answered,
                           bool keepOpen) {
-    const std::shared_ptr<Readers> readers = TheReaders();
-    std::unique_lock lock(readers->lock);
-    std::shared_ptr<Look>& look = readers->looks[file.GetPath().native()];
-    if (look && look->answering) {
-        // Read already: its answer is given here, at once.
-        const QXPhotoLook found = look->found;
-        lock.unlock();
-        answered(found);
+    m_toHand.push_back({file.GetPath().native(), device, readExif, std::move(answered), keepOpen});
+    if (m_toHand.size() >= kAsksHandedTogether)
+        HandOver();
+}
+
+void QXPhotoLookWait::HandOver() {
+    if (m_toHand.empty())
         return;
+    const std::shared_ptr<Readers> readers = TheReaders();
+    // Looks read already: their answers are given here, without the lock.
+    std::vector<std::pair<QXPhotoLookAnswer, QXPhotoLook>> readAlready;
+    {
+        std::lock_guard lock(readers->lock);
+        for (Asked& asked : m_toHand) {
+            std::pair<dev_t, std::string> key(asked.device, std::move(asked.file));
+            std::shared_ptr<Look>& look = readers->looks[key];
+            if (look && look->answering) {
+                readAlready.emplace_back(std::move(asked.answered), look->found);
+                continue;
+            }
+            if (!look) {
+                look = std::make_shared<Look>();
+                look->key = std::move(key);
+                look->readExif = asked.readExif;
+                look->queued = true;
+                FileSystem& fileSystem = FileSystemOf(*readers, asked.device);
+                fileSystem.queue.push_back(look);
+                ++fileSystem.queued;
+            }
+            if (!look->reading)
+                look->keepOpen = look->keepOpen || asked.keepOpen; // read on a reader once it begins
+            look->answers.push_back(std::move(asked.answered));
+            look->wantsFile.push_back(asked.keepOpen);
+            look->waiting.push_back(m_asks);
+            m_asks->asked.push_back(look);
+            ++m_asks->pending;
+        }
+        StartReaders(readers, Clock::now());
     }
-    if (!look) {
-        look = std::make_shared<Look>();
-        look->key = file.GetPath().native();
-        look->file = file;
-        look->device = device;
-        look->readExif = readExif;
-        readers->fileSystems[device].queue.push_back(look);
-    }
-    if (!look->reading)
-        look->keepOpen = look->keepOpen || keepOpen; // read on a reader once it begins
-    look->answers.push_back(std::move(answered));
-    look->wantsFile.push_back(keepOpen);
-    look->waiting.push_back(m_asks);
-    m_asks->asked.push_back(look);
-    ++m_asks->pending;
-    StartReaders(readers, Clock::now());
+    m_toHand.clear();
+    for (const auto& [answer, found] : readAlready)
+        answer(found);
 }
 
 std::size_t QXPhotoLookWait::Wait() {
+    HandOver();
     const std::shared_ptr<Readers> readers = TheReaders();
     std::unique_lock lock(readers->lock);
-    while (m_asks->pending > 0 && !AllHopeless(*readers, *m_asks, Clock::now())) {
+    while (m_asks->pending > 0) {
+        const Clock::time_point now = Clock::now();
+        Nudge(readers, now);
+        if (AllHopeless(*readers, *m_asks, now))
+            break;
         (void)m_asks->answered.wait_for(lock, kWaitPoll);
         if (m_asks->pending == 0)
             break;
@@ -345,11 +461,11 @@ bool PhotoFileSilent(const LQXPath& file, dev_t device) {
     const std::shared_ptr<Readers> readers = TheReaders();
     std::lock_guard lock(readers->lock);
     const Clock::time_point now = Clock::now();
-    if (auto it = readers->looks.find(file.GetPath().native()); it != readers->looks.end())
+    readers->ledger.SetAsideOverdue(now);
+    if (auto it = readers->looks.find({device, file.GetPath().native()}); it != readers->looks.end())
         return Hopeless(*readers, *it->second, now);
     auto fileSystem = readers->fileSystems.find(device);
-    return fileSystem != readers->fileSystems.end() &&
-           fileSystem->second.reading >= fileSystem->second.Capacity(now) && fileSystem->second.Stalled(now);
+    return fileSystem != readers->fileSystems.end() && Stalled(*readers, fileSystem->second, now);
 }
 
 std::size_t PhotoLooksReading() {
@@ -362,4 +478,10 @@ std::size_t PhotoLookReaders() {
     const std::shared_ptr<Readers> readers = TheReaders();
     std::lock_guard lock(readers->lock);
     return readers->threads;
+}
+
+void SetPhotoFileReadingForTests(QXPhotoFileReading reading) {
+    const std::shared_ptr<Readers> readers = TheReaders();
+    std::lock_guard lock(readers->lock);
+    readers->testReading = std::move(reading);
 }

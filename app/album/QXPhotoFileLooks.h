@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -20,25 +22,38 @@
 // share whose server went away) then holds one reader, and not the folder's
 // listing, a page's thumbnails or the program's end.
 //
+// A look is keyed by the file system its listing gave (its device) and its
+// path: a share mounted afresh at the same path is a new key, however many
+// looks are stuck in the old mount. A file with a look under way is not read
+// again until that look answers: later asks join it.
+//
+// The readers take a file system's files in turn from its queue and work
+// through them without handing back between files. While its reads answer
+// at once one reader does; once a read has taken kQXPhotoSlowRead, more
+// join it: kQXPhotoReadersUnproven while none of its reads has answered
+// (untried, or silent since it was mounted), kQXPhotoReadersWhileAnswering
+// once one has. A read that has gone on past kQXPhotoLookGrace is set
+// aside (QXOutsideWaitLedger): it no longer counts against its file system,
+// so another reader goes on with the rest of its files. What stays stuck has
+// a ceiling: kQXPhotoReadersSetAside reads set aside on a file system, and the
+// ledger's ceiling for the process; past those a stuck read stays counted.
+//
 // Those who ask wait for their looks while the file system answers, and go
 // on without a look once it has had no answer from its file system for
-// kQXPhotoLookGrace (the photo then keeps its file's time as its date). The
-// look goes on: when it answers at last, the photo object that asked learns
-// what it found, and the picture facts keep the date, so the next listing
-// of the photo has it without reading the file again.
-//
-// A file with a look under way is not read again until that look answers:
-// later asks join it. A file system has at most
-// kQXPhotoReadersWhileAnswering looks under way while its reads answer (one
-// answered within kQXPhotoLookGrace), and kQXPhotoReadersUnproven otherwise,
-// so one that has stopped answering holds that many readers at most however
-// often its photos are asked for, and asks for others of its files are
-// given up at once. Readers that find no more work end after a second.
+// kQXPhotoLookGrace, or once looks at its other files begun after that have
+// answered (the photo then keeps its file's time as its date). The grace
+// decides only how long an asker waits: the look goes on, and when it
+// answers at last, the photo object that asked learns what it found, and
+// the picture facts keep the date, so the next listing of the photo has it
+// without reading the file again. Readers that find no more work end after
+// a second.
 struct QXPhotoLook {
-    bool opened = false;           // a regular file was opened and read
-    QXFileIdentity identity;       // the file as its descriptor told it
-    std::shared_ptr<LQXExif> exif; // a JPEG's EXIF data, when it has any
-    QXDateTime taken;              // its EXIF date taken (UTC); not-a-date-time without one
+    bool opened = false;     // a regular file was opened and read
+    QXFileIdentity identity; // the file as its descriptor told it
+    // What of a JPEG's EXIF data a photo asks again (its turn, its embedded
+    // thumbnail: LQXExif::KeepTurnAndThumbnail), when it has any.
+    std::shared_ptr<LQXExif> exif;
+    QXDateTime taken; // its EXIF date taken (UTC); not-a-date-time without one
     // The file as the look opened it, for an asker that reads on through
     // it (Ask with keepOpen), so the file is opened once; empty otherwise.
     std::shared_ptr<const QXReadOnlyFile> file;
@@ -47,6 +62,11 @@ struct QXPhotoLook {
 inline constexpr std::chrono::seconds kQXPhotoLookGrace{3};
 inline constexpr unsigned kQXPhotoReadersWhileAnswering = 8;
 inline constexpr unsigned kQXPhotoReadersUnproven = 4;
+inline constexpr unsigned kQXPhotoReadersSetAside = 4;
+// A read that takes this long makes its file system's reading slow: more
+// readers join. A local disk answers in microseconds, where readers side by
+// side only contend.
+inline constexpr std::chrono::milliseconds kQXPhotoSlowRead{5};
 
 using QXPhotoLookAnswer = std::function<void(const QXPhotoLook&)>;
 
@@ -62,9 +82,13 @@ public:
     // Asks for a look at `file`, which lies on the file system `device`:
     // `readExif` reads its EXIF data (a JPEG), otherwise its first block.
     // `answered` runs on a reader once the look is done, also after Wait has
-    // given it up; it must not throw. A look already under way at the file,
-    // asked by anyone, is joined instead of begun again. With `keepOpen`
-    // the answer holds the opened file (unless the joined look had begun).
+    // given it up; it must not throw (for a file read already, it runs
+    // before Wait or the next asks begin, on this thread). A look already
+    // under way at the file on that file system, asked by anyone, is joined
+    // instead of begun again. Asks are handed to the readers together: a few
+    // dozen at a time, and those left at Wait. With `keepOpen` the answer
+    // holds the opened file (unless the look had begun without), and no
+    // other asker's answer does: one road reads through it.
     void Ask(const LQXPath& file, dev_t device, bool readExif, QXPhotoLookAnswer answered,
              bool keepOpen = false);
     // Waits until every look asked has answered, or until those that have
@@ -74,14 +98,25 @@ public:
     // answer.
     std::size_t Wait();
 
+    // Hands the asks not yet handed to the readers, without waiting: for
+    // an asker that is answered through `answered` alone and never Waits.
+    void HandOver();
+
 private:
+    struct Asked {
+        std::string file; // its path's native text
+        dev_t device;
+        bool readExif;
+        QXPhotoLookAnswer answered;
+        bool keepOpen;
+    };
     std::shared_ptr<struct QXPhotoLookAsks> m_asks;
+    std::vector<Asked> m_toHand;
 };
 
 // Whether reading `file`, which lies on `device`, would wait in vain: a look
-// at it has had no answer from its file system for kQXPhotoLookGrace, or
-// its file system has stopped answering and takes no more looks. Reads no
-// file. Any thread.
+// at it there is past waiting for (as Wait gives it up), or its file system
+// has stopped answering and takes no more looks. Reads no file. Any thread.
 bool PhotoFileSilent(const LQXPath& file, dev_t device);
 
 // The looks reading now, in the whole process: a file that never answers
@@ -90,3 +125,9 @@ std::size_t PhotoLooksReading();
 
 // The readers the process has now, at work or waiting for work. Any thread.
 std::size_t PhotoLookReaders();
+
+// How the readers read a file: the tests of the rule put a read of their own
+// in place of the file's (one that answers late, or never until let go).
+// Empty: the files are read. Any thread; reads begun keep the one they had.
+using QXPhotoFileReading = std::function<QXPhotoLook(const LQXPath& file, bool readExif)>;
+void SetPhotoFileReadingForTests(QXPhotoFileReading reading);

@@ -14,6 +14,7 @@
 #include "framework/core/QXUiThreadFileAccess.h"
 #include "framework/core/QXUtf.h"
 
+#include <atomic>
 #include <exception>
 #include <optional>
 #include <string>
@@ -206,20 +207,6 @@ QXResult QXPhotoItemFile::GetExif(std::shared_ptr<LQXExif>& exif) {
         exif.reset();
         return QXResult::False;
     }
-    {
-        std::lock_guard lock(m_lock);
-        if (m_exifRead) {
-            exif = m_exif;
-            return QXResult::Ok;
-        }
-    }
-    // The file answered a look that read its first block only: its EXIF
-    // data is read here.
-    QXReadOnlyFile file;
-    auto read = std::make_shared<LQXExif>();
-    const bool opened = file.Open(m_path, UINT64_MAX);
-    LearnExif(opened && read->Read(file.Descriptor()) ? read : nullptr,
-              opened ? QXFileIdentity::Of(file.Status()) : QXFileIdentity());
     std::lock_guard lock(m_lock);
     exif = m_exif;
     return QXResult::Ok;
@@ -238,9 +225,17 @@ QXResult QXPhotoItemFile::GetTakenTime(QXDateTime& time) {
     std::shared_ptr<LQXExif> exif;
     if (GetExif(exif) != QXResult::Ok)
         return QXResult::False; // its file has not answered: not known yet
+    {
+        // The look that read the EXIF data taught its date (the data kept
+        // holds no date any more).
+        std::lock_guard lock(m_lock);
+        if (!m_takenTime.is_not_a_date_time()) {
+            time = m_takenTime;
+            return QXResult::Ok;
+        }
+    }
     QXDateTime found;
-    if (!exif || !exif->GetDateTime(found))
-        (void)m_path.GetLastWriteTime(found); // stays not-a-date-time when unreadable
+    (void)m_path.GetLastWriteTime(found); // stays not-a-date-time when unreadable
     if (found.is_not_a_date_time())
         return QXResult::False;
     std::lock_guard lock(m_lock);
@@ -287,19 +282,45 @@ void QXPhotoItemFile::LearnTakenTime(const QXDateTime& exifDate, const timespec*
         m_takenTime = ModificationTime(m_listedFile.modified); // likewise
 }
 
-void QXPhotoItemFile::LearnLook(const QXPhotoLook& look, bool exifRead) {
+namespace {
+
+// The files looks opened that photos hold for their pictures' checks: a
+// pass that is left before it checks them holds no more than this many.
+constexpr int kMostLookFilesHeld = 64;
+std::atomic<int> g_lookFilesHeld{0};
+
+// `file`, counted among the files held while it is; empty when as many are
+// held already.
+std::shared_ptr<const QXReadOnlyFile> HoldLookFile(std::shared_ptr<const QXReadOnlyFile> file) {
+    if (!file || g_lookFilesHeld.fetch_add(1) >= kMostLookFilesHeld) {
+        if (file)
+            --g_lookFilesHeld;
+        return nullptr;
+    }
+    const QXReadOnlyFile* held = file.get();
+    return std::shared_ptr<const QXReadOnlyFile>(held,
+                                                 [file = std::move(file)](const QXReadOnlyFile*) mutable {
+                                                     file.reset();
+                                                     --g_lookFilesHeld;
+                                                 });
+}
+
+} // namespace
+
+void QXPhotoItemFile::LearnLook(const QXPhotoLook& look, bool keepFile) {
+    std::shared_ptr<const QXReadOnlyFile> held = keepFile ? HoldLookFile(look.file) : nullptr;
     {
         std::lock_guard lock(m_lock);
         m_looked = true;
-        if (!exifRead)
-            return;        // its first block, which tells no date
         if (!m_exifRead) { // another look may have taught it meanwhile
             m_exif = look.exif;
             m_exifRead = true;
         }
+        if (held)
+            m_lookFile = std::move(held);
     }
     LearnTakenTime(look.taken, look.opened ? &look.identity.modified : nullptr);
-    if (look.opened && IsJpeg()) {
+    if (look.opened && IsJpegName(m_path)) {
         // Its turn is kept beside the date the look kept.
         QXPictureFacts turn;
         turn.orientationKnown = true;
@@ -309,31 +330,9 @@ void QXPhotoItemFile::LearnLook(const QXPhotoLook& look, bool exifRead) {
     }
 }
 
-void QXPhotoItemFile::LearnExif(const std::shared_ptr<LQXExif>& exif, const QXFileIdentity& file) {
-    QXPictureFacts facts;
-    facts.dateKnown = facts.orientationKnown = true;
-    if (exif) {
-        if (!exif->GetDateTime(facts.taken))
-            facts.taken = QXDateTime();                // none: its modification time stands in
-        (void)exif->GetOrientation(facts.orientation); // 0 without one
-    }
-    {
-        std::lock_guard lock(m_lock);
-        m_looked = true; // it answered this read
-        if (!m_exifRead) {
-            m_exif = exif;
-            m_exifRead = true;
-        }
-    }
-    if (!file.Known())
-        return; // not opened: nothing to tell of it
-    LearnTakenTime(facts.taken, &file.modified);
-    KeepPictureFacts(file, facts);
-}
-
 void QXPhotoItemFile::LearnKnownFacts(const QXFileIdentity& named) {
     QXPictureFacts facts;
-    if (!IsJpeg()) {
+    if (!IsJpegName(m_path)) {
         facts.dateKnown = facts.orientationKnown = true; // no EXIF data: its time, no turn
     } else if (!FindPictureFacts(named, facts)) {
         return;
@@ -345,19 +344,25 @@ void QXPhotoItemFile::LearnKnownFacts(const QXFileIdentity& named) {
         m_turn = facts.orientation;
 }
 
-bool QXPhotoItemFile::TurnKnown() {
-    std::lock_guard lock(m_lock);
-    return m_exifRead || m_turn >= 0;
+bool QXPhotoItemFile::PictureKnown() {
+    QXFileIdentity named;
+    if (!QXFileIdentity::Read(m_path, named))
+        return false; // the look finds it gone
+    QXPictureFacts facts;
+    if (!FindPictureFacts(named, facts))
+        return false;
+    if (!IsJpegName(m_path))
+        facts.dateKnown = facts.orientationKnown = true; // no EXIF data: its time, no turn
+    if (!facts.dateKnown || !IsNotable(facts))
+        return false;
+    LearnKnownFacts(named);
+    return true;
 }
 
-bool QXPhotoItemFile::IsJpeg() const {
-    return IsJpegName(m_path);
-}
-
-QXPhotoLookAnswer QXPhotoItemFile::TeachLook(bool exifRead) {
-    return [photo = weak_from_this(), exifRead](const QXPhotoLook& look) {
+QXPhotoLookAnswer QXPhotoItemFile::TeachLook(bool keepFile) {
+    return [photo = weak_from_this(), keepFile](const QXPhotoLook& look) {
         if (auto self = photo.lock())
-            self->LearnLook(look, exifRead);
+            self->LearnLook(look, keepFile);
     };
 }
 
@@ -370,12 +375,17 @@ void QXPhotoItemFile::LearnDateOrAsk(QXPhotoLookWait& dates) {
         device = m_listedDevice;
     }
     QXPictureFacts facts;
-    if (!IsJpegName(m_path))
+    if (!IsJpegName(m_path)) {
         LearnTakenTime(QXDateTime()); // no EXIF data: its modification time
-    else if (FindPictureFacts(listed, facts) && facts.dateKnown)
+    } else if (FindPictureFacts(listed, facts) && facts.dateKnown) {
         LearnTakenTime(facts.taken); // read at an earlier listing
-    else
+    } else {
+        {
+            std::lock_guard lock(m_lock);
+            m_lookAsked = true;
+        }
         dates.Ask(m_path, device, true, TeachLook());
+    }
 }
 
 void QXPhotoItemFile::LearnFileFacts(const struct stat& listed) {
@@ -385,75 +395,78 @@ void QXPhotoItemFile::LearnFileFacts(const struct stat& listed) {
     (void)dates.Wait(); // a look that did not answer leaves the date unknown
 }
 
-bool QXPhotoItemFile::FileAnswers(bool readExif, std::shared_ptr<const QXReadOnlyFile>* opened,
-                                  const QXFileIdentity* named) {
-    bool listed = false;
+bool QXPhotoItemFile::AskLook(QXPhotoLookWait& wait, QXPhotoLookAnswer answered, bool keepFile) {
+    // Looked at on the file system it lies on now: an album shown again
+    // keeps the photos of its last listing, and a share mounted afresh
+    // where the photo's read hung is another file system, read afresh.
     dev_t device = 0;
+    if (!FileSystemNow(device))
+        return false;
+    {
+        std::lock_guard lock(m_lock);
+        m_lookAsked = true;
+    }
+    wait.Ask(
+        m_path, device, IsJpegName(m_path),
+        [teach = TeachLook(keepFile), answered = std::move(answered)](const QXPhotoLook& found) {
+            teach(found);
+            answered(found);
+        },
+        keepFile);
+    return true;
+}
+
+bool QXPhotoItemFile::FileAnswers() {
     {
         std::lock_guard lock(m_lock);
         if (m_looked)
             return true;
-        listed = m_listed;
-        device = m_listedDevice;
-    }
-    struct stat status {};
-    if (!listed && named) {
-        device = named->device;
-    } else if (!listed) {
-        AssertNotOnUiThreadForFileAccess(m_path.GetPath().native(), "a look at");
-        if (::stat(m_path.GetPath().c_str(), &status) != 0)
-            return true; // nothing there to wait on: the road finds it gone
-        device = status.st_dev;
     }
     // The answer comes here too when the photo is not held by a shared
-    // pointer; either way it is learnt once. A file that is no JPEG has no
-    // EXIF data to read.
-    const bool exifRead = readExif || !IsJpeg();
+    // pointer; either way it is learnt once.
     auto answered = std::make_shared<QXPhotoLook>();
     QXPhotoLookWait look;
-    look.Ask(
-        m_path, device, readExif && IsJpeg(),
-        [answered, teach = TeachLook(exifRead)](const QXPhotoLook& found) {
-            *answered = found;
-            teach(found);
-        },
-        opened != nullptr);
+    if (!AskLook(look, [answered](const QXPhotoLook& found) { *answered = found; }))
+        return true; // nothing there to wait on: the road finds it gone
     if (look.Wait() != 0)
         return false;
-    LearnLook(*answered, exifRead);
-    if (opened)
-        *opened = std::move(answered->file);
+    LearnLook(*answered);
     return true;
 }
 
-QXWorkOutcome QXPhotoItemFile::OpenToRead(QXPictureFile& picture, bool readExif,
-                                          const QXFileIdentity& named) {
-    bool looked = false;
+bool QXPhotoItemFile::FileSystemNow(dev_t& device) const {
+    AssertNotOnUiThreadForFileAccess(m_path.GetPath().native(), "a look at");
+    struct stat status {};
+    if (::stat(m_path.GetPath().c_str(), &status) != 0)
+        return false;
+    device = status.st_dev;
+    return true;
+}
+
+QXFirstLook QXPhotoItemFile::GetFirstLook() {
+    std::lock_guard lock(m_lock);
+    return m_looked ? QXFirstLook::Answered : m_lookAsked ? QXFirstLook::Out : QXFirstLook::NotAsked;
+}
+
+QXResult QXPhotoItemFile::AskFirstLook(QXPhotoLookWait& wait, std::function<void()> answered,
+                                       bool forPicture) {
     {
         std::lock_guard lock(m_lock);
-        looked = m_looked;
+        if (m_looked)
+            return QXResult::Ok;
     }
-    bool open = false;
-    if (!looked) {
-        // Its first read goes through a look; the look's file is read on.
-        std::shared_ptr<const QXReadOnlyFile> file;
-        if (!FileAnswers(readExif, &file, &named))
-            return QXWorkOutcome::Stopped; // nothing is known of it yet
-        open = file && picture.Adopt(std::move(file));
+    if (forPicture && PictureKnown())
+        return QXResult::Ok; // nothing of it is read
+    if (weak_from_this().expired()) {
+        (void)FileAnswers(); // a road that finds it unanswered still makes nothing of it
+        return QXResult::Ok;
     }
-    if (!open && !picture.Open(m_path))
-        return QXWorkOutcome::Failed;
-    bool read = !readExif || !IsJpeg();
-    if (!read) {
-        std::lock_guard lock(m_lock);
-        read = m_exifRead;
-    }
-    if (!read) {
-        auto exif = std::make_shared<LQXExif>();
-        LearnExif(exif->Read(picture.File().Descriptor()) ? exif : nullptr,
-                  QXFileIdentity::Of(picture.File().Status()));
-    }
-    return QXWorkOutcome::Done;
+    // Taught before `answered` runs: whoever it wakes finds the look learnt.
+    if (!AskLook(
+            wait, [answered = std::move(answered)](const QXPhotoLook&) { answered(); }, forPicture))
+        return QXResult::Ok;
+    wait.HandOver(); // no one waits for it: the readers begin it now
+    return QXResult::False;
 }
 
 QXResult QXPhotoItemFile::GetCreatedTime(QXDateTime& time) {
@@ -474,8 +487,8 @@ QXResult QXPhotoItemFile::GetCreatedTime(QXDateTime& time) {
 QXResult QXPhotoItemFile::SetAccount(std::shared_ptr<IQXPhotoAccount> account) {
     {
         std::lock_guard lock(m_lock);
-        m_thumbnailPlace.reset(); // worked out anew for this account
-        m_previewPlace.reset();
+        m_thumbnailPlace.clear(); // worked out anew for this account
+        m_previewPlace.clear();
     }
     return QXPhotoFileBase::SetAccount(std::move(account));
 }
@@ -483,8 +496,8 @@ QXResult QXPhotoItemFile::SetAccount(std::shared_ptr<IQXPhotoAccount> account) {
 QXResult QXPhotoItemFile::GetMirrorPath(bool preview, LQXPath& path) {
     {
         std::lock_guard lock(m_lock);
-        if (const std::optional<LQXPath>& place = preview ? m_previewPlace : m_thumbnailPlace) {
-            path = *place;
+        if (const std::string& place = preview ? m_previewPlace : m_thumbnailPlace; !place.empty()) {
+            path = LQXPath::FromNative(place);
             return QXResult::Ok;
         }
     }
@@ -510,7 +523,7 @@ QXResult QXPhotoItemFile::GetMirrorPath(bool preview, LQXPath& path) {
     if (!built.Append(relative))
         return QXResult::False;
     std::lock_guard lock(m_lock);
-    (preview ? m_previewPlace : m_thumbnailPlace) = built;
+    (preview ? m_previewPlace : m_thumbnailPlace) = built.GetPath().native();
     path = built;
     return QXResult::Ok;
 }
@@ -603,6 +616,7 @@ QXResult QXPhotoItemFile::IsThumbnailCached(bool& cached) {
         // told (its turn) is read again with its new tile.
         m_exif.reset();
         m_exifRead = false;
+        m_looked = false; // the next road that reads it asks for a look again
         m_turn = -1;
     }
     m_tileSeen = tile == TileState::Current     ? TileSeen::Current
@@ -772,42 +786,50 @@ QXResult QXPhotoItemFile::GetShownPicturePath(LQXPath& path) {
 
 QXResult QXPhotoItemFile::CheckContent(QXShownPictureWork work) {
     bool listed = false;
-    dev_t device = 0;
     {
         std::lock_guard lock(m_lock);
         listed = m_listed;
-        device = m_listedDevice;
     }
-    // Not read while reads of it (or of its file system) wait in vain.
-    if (listed && PhotoFileSilent(m_path, device))
-        return QXResult::Ok;
     const QXShownPicturePlace place = [this](LQXPath& shown) {
         return GetShownPicturePath(shown) == QXResult::Ok;
     };
+    // The file is named once (a look at its path), which tells the file
+    // system it lies on now too.
     QXFileIdentity named;
     if (!QXFileIdentity::Read(m_path, named)) {
         m_contentCheck.Check(*this, work, place); // gone, or no look at it answers: the check tells which
         return QXResult::Ok;
     }
+    // Not read while reads of it (or of its file system, where it lies now)
+    // wait in vain.
+    if (listed && PhotoFileSilent(m_path, named.device))
+        return QXResult::Ok;
     // What the program learnt of the file as it is now needs no read: its
-    // date and turn, its picture (QXPictureAtHand). What it has not
-    // learnt is read through one descriptor, the EXIF data first.
+    // date and turn, its picture (QXPictureAtHand). Otherwise it is opened
+    // once, or read through the file its look opened.
     LearnKnownFacts(named);
-    bool dateKnown = false;
-    {
-        std::lock_guard lock(m_lock);
-        dateKnown = !m_takenTime.is_not_a_date_time();
-    }
-    const bool readExif = IsJpeg() && (!TurnKnown() || (work == QXShownPictureWork::Make && !dateKnown));
     QXPictureAtHand atHand;
     atHand.named = named;
-    atHand.opensAnyway = readExif;
-    atHand.open = [this, readExif, &named](QXPictureFile& picture) {
-        return OpenToRead(picture, readExif, named);
-    };
+    atHand.open = [this, &named](QXPictureFile& picture) { return OpenToRead(picture, named); };
     m_contentCheck.Check(*this, work, place, atHand);
+    {
+        std::lock_guard lock(m_lock);
+        m_lookFile.reset(); // read through, or not needed
+    }
     NoteTile(named);
     return QXResult::Ok;
+}
+
+QXWorkOutcome QXPhotoItemFile::OpenToRead(QXPictureFile& picture, const QXFileIdentity& named) {
+    std::shared_ptr<const QXReadOnlyFile> looked;
+    {
+        std::lock_guard lock(m_lock);
+        looked = std::move(m_lookFile);
+    }
+    // The file its look opened, when it is the file as named just now.
+    if (looked && QXFileIdentity::Of(looked->Status()) == named && picture.Adopt(std::move(looked)))
+        return QXWorkOutcome::Done;
+    return picture.Open(m_path) ? QXWorkOutcome::Done : QXWorkOutcome::Failed;
 }
 
 void QXPhotoItemFile::NoteTile(const QXFileIdentity& named) {
@@ -822,7 +844,7 @@ void QXPhotoItemFile::NoteTile(const QXFileIdentity& named) {
     QXTileNotes notes;
     if (!m_thumbnailSize.GetKnownSize(notes.width, notes.height) || !FindPictureFacts(named, notes.photo))
         return;
-    if (!IsJpeg()) {
+    if (!IsJpegName(m_path)) {
         notes.photo.orientationKnown = true; // no EXIF data: no turn
         notes.photo.orientation = 0;
     }

@@ -60,9 +60,10 @@ public:
     QXResult IsThumbnailCached(bool& cached) override;
     // Makes the thumbnail: Ok when made here, False when a current one
     // exists or it cannot be made (a file that is there but gives no
-    // picture then shows the fallback picture), or while the file has not
-    // answered a look (it is tried again at its next showing). One made
-    // from the photo as it was before goes first.
+    // picture then shows the fallback picture), or when the file has not
+    // answered a look within its wait (the contents loader asks for the
+    // look first, AskFirstLook, and makes the thumbnail once it has
+    // answered). One made from the photo as it was before goes first.
     QXResult DownloadThumbnail() override;
     QXResult GetPreviewPath(LQXPath& path) override;
     QXResult GetPreviewSize(int& width, int& height) override;
@@ -88,14 +89,24 @@ public:
     QXResult DownloadContent() override { return QXResult::NotImplemented; }
     // Looks at the file (CheckPhotoContent); its shown picture, when it
     // needs one, lies at GetShownPicturePath. Ok. Nothing is checked of a
-    // file whose reads wait in vain (PhotoFileSilent), or whose first read
-    // does not answer. The file is named once (a stat) and opened at most
-    // once: not at all when the program knows its picture, its turn and,
-    // for the pictures' pass (Make), its date; otherwise its EXIF data is
-    // read through the descriptor its picture is read through. A tile kept
-    // for the photo as it is gets what was learnt in its notes.
+    // file whose reads wait in vain (PhotoFileSilent). The file is named
+    // once (a stat) and opened at most once: not at all when the program
+    // knows its picture (and its date and turn), and through the file its
+    // look opened when the look was asked for the pictures' pass. A tile
+    // kept for the photo as it is gets what was learnt in its notes.
     QXResult CheckContent(QXShownPictureWork work) override;
     QXResult GetCheckedContent(QXContentCheck& check) override;
+    // Answered once a look at the file has answered; Out while one asked
+    // for (by the listing, a road, AskFirstLook) has not.
+    QXFirstLook GetFirstLook() override;
+    // Asks for a look at the file unless one has answered; False when
+    // asked. Where nothing is there to look at the roads find the file
+    // gone: Ok. An object not held by a shared pointer cannot be taught
+    // by a late answer: it waits for the look as its roads do. For the
+    // pictures' pass (`forPicture`) the photo holds the file the look
+    // opened until its CheckContent reads it.
+    QXResult AskFirstLook(QXPhotoLookWait& wait, std::function<void()> answered,
+                          bool forPicture = false) override;
     // The place of the program's own decode of the file when the pages are
     // not handed the file as it is (CheckPhotoContent): beside the
     // thumbnail, its name with kQXShownPictureSuffix (a name too long for
@@ -128,9 +139,9 @@ public:
     // Workers: LearnListing, then a look at the file (waited for), as
     // LearnDateOrAsk learns its date.
     void LearnFileFacts(const struct stat& listed);
-    // What a look at the file found: its date taken, and its EXIF data
-    // when the look read it (`exifRead`).
-    void LearnLook(const QXPhotoLook& look, bool exifRead = true);
+    // What a look at the file found: its EXIF data and date taken.
+    // With `keepFile`, the file the look opened is held for CheckContent.
+    void LearnLook(const QXPhotoLook& look, bool keepFile = false);
 
 private:
     // Photos folder (or the preview folder below it), the account's relative
@@ -141,46 +152,49 @@ private:
     // Whether the file, as it is now, is the one that gave no thumbnail.
     bool IsStillTheRefusedFile();
 
-    // Whether the file has answered a look: asks for one when none has
-    // (reading its EXIF data with `readExif`), and waits for it
-    // (QXPhotoLookWait::Wait). With `opened`, the look hands over the file
-    // it opened, when it opened one for this ask. `named`: the file system
-    // a look at its name found it on just now. Workers.
-    bool FileAnswers(bool readExif, std::shared_ptr<const QXReadOnlyFile>* opened = nullptr,
-                     const QXFileIdentity* named = nullptr);
-    bool FileAnswers() { return FileAnswers(IsJpeg()); }
-    bool IsJpeg() const;
-    // Opens the file for the content check: through the look of its first
-    // read while it has answered none (the look's file taken over), and
-    // then its EXIF data read through that descriptor when `readExif` and
-    // not read yet. `named`: the file as a look at its name found it just
-    // now. Stopped when the look did not answer.
-    QXWorkOutcome OpenToRead(QXPictureFile& picture, bool readExif, const QXFileIdentity& named);
+    // The file system the file lies on now (a look at its path); false
+    // when it cannot be looked at. Workers.
+    bool FileSystemNow(dev_t& device) const;
+    // Whether the file has answered a look: asks for one when none has,
+    // and waits for it (QXPhotoLookWait::Wait). Workers.
+    bool FileAnswers();
+    // Asks `wait` for a look at the file, `answered` running on a reader
+    // once it has answered (after what it found has been learnt, when the
+    // object is held by a shared pointer). False, asking nothing, when the
+    // file is not there to look at (the roads then find it gone).
+    // With `keepFile` the look hands over the file it opened (LearnLook).
+    bool AskLook(QXPhotoLookWait& wait, QXPhotoLookAnswer answered, bool keepFile = false);
     // The date taken as known without a read: the EXIF date a look found
     // (not-a-date-time: the file has none, and its modification time, as
     // `modified` or the listing gave it, stands in).
     void LearnTakenTime(const QXDateTime& exifDate, const timespec* modified = nullptr);
-    // What the EXIF data of the file `file` tells (its date, its turn),
-    // kept with the picture facts too.
-    void LearnExif(const std::shared_ptr<LQXExif>& exif, const QXFileIdentity& file);
     // What the picture facts keep of the file as it is named now (`named`):
     // its date and turn.
     void LearnKnownFacts(const QXFileIdentity& named);
-    // Whether the turn is known (the EXIF data read, or a turn learnt).
-    bool TurnKnown();
+    // Whether the program learnt all its content check and the slider ask
+    // of the file as it is named now (its picture, date and turn), which
+    // it learns then without a read.
+    bool PictureKnown();
+    // Opens the file for the content check: the file its look opened when
+    // the photo holds it and it is the file as named just now (`named`),
+    // otherwise at its path.
+    QXWorkOutcome OpenToRead(QXPictureFile& picture, const QXFileIdentity& named);
     // Writes into the attribute of a tile kept for the photo named `named`
     // what was learnt of it, when it does not carry it yet.
     void NoteTile(const QXFileIdentity& named);
     // An answer that teaches this photo what its look found, also after the
     // asker gave up waiting, for as long as the photo is there.
-    QXPhotoLookAnswer TeachLook(bool exifRead = true);
+    QXPhotoLookAnswer TeachLook(bool keepFile = false);
 
     std::mutex m_lock; // the EXIF data, the taken time, the refusal, what workers found, the places
     // The mirrored thumbnail and preview paths once worked out: they follow
     // from the photo's path and its account's folders alone, so a look at a
     // tile needs no look at the folders above it.
-    std::optional<LQXPath> m_thumbnailPlace;
-    std::optional<LQXPath> m_previewPlace;
+    // Kept as their text (empty until worked out): a path object keeps
+    // each of its components besides, which a large album would keep for
+    // every photo.
+    std::string m_thumbnailPlace;
+    std::string m_previewPlace;
     // Set when the file gave no thumbnail: the thumbnail path is then the
     // fallback picture until a thumbnail file exists, or until a worker
     // finds the file changed (m_refusedFile: its identity when it failed).
@@ -205,9 +219,13 @@ private:
     // it is there until a worker finds it gone), which the UI thread is told.
     bool m_contentPresent = true;
     bool m_exifRead = false;
-    // A look at the file answered (QXPhotoFileLooks.h).
+    // A look at the file answered (QXPhotoFileLooks.h); one was asked for.
     bool m_looked = false;
+    bool m_lookAsked = false;
     std::shared_ptr<LQXExif> m_exif;
+    // The file a look opened for the pictures' pass, until CheckContent
+    // reads through it.
+    std::shared_ptr<const QXReadOnlyFile> m_lookFile;
     QXDateTime m_takenTime;
     // The file as the listing found it, once it told it, and the file
     // system it lies on.

@@ -1,18 +1,36 @@
 #include "app/album/QXPictureFacts.h"
 
+#include <cstdint>
 #include <deque>
-#include <map>
 #include <mutex>
+#include <unordered_map>
 
 namespace {
 
 // The identity of a file's contents as its descriptor tells it.
 using FileKey = QXFileIdentity;
 
+struct FileKeyHash {
+    std::size_t operator()(const FileKey& key) const {
+        std::uint64_t hash = 0x9E3779B97F4A7C15ull;
+        for (const std::uint64_t part :
+             {std::uint64_t(key.device), std::uint64_t(key.inode), std::uint64_t(key.size),
+              std::uint64_t(key.modified.tv_sec), std::uint64_t(key.modified.tv_nsec),
+              std::uint64_t(key.changed.tv_sec), std::uint64_t(key.changed.tv_nsec)}) {
+            hash ^= part + 0x9E3779B97F4A7C15ull + (hash << 6) + (hash >> 2);
+            hash *= 0xFF51AFD7ED558CCDull;
+        }
+        return static_cast<std::size_t>(hash ^ (hash >> 33));
+    }
+};
+
 struct FactsStore {
     std::mutex lock;
-    std::map<FileKey, QXPictureFacts> facts;
-    std::deque<FileKey> order; // oldest first
+    std::unordered_map<FileKey, QXPictureFacts, FileKeyHash> facts;
+    // Oldest first; the key each entry holds, not a copy of it, which is
+    // half of what a file's entry takes (an entry stays where it is while
+    // the table grows).
+    std::deque<const FileKey*> order;
 };
 
 FactsStore& Store() {
@@ -45,14 +63,15 @@ void KeepPictureFacts(const QXFileIdentity& file, const QXPictureFacts& facts) {
     const FileKey& key = file;
     std::lock_guard lock(store.lock);
     auto [kept, added] = store.facts.try_emplace(key);
+    QXPictureFacts& entry = kept->second;
     if (added) {
-        store.order.push_back(key);
+        store.order.push_back(&kept->first);
         if (store.order.size() > kQXMostPictureFactsKept) {
-            store.facts.erase(store.order.front());
+            const FileKey oldest = *store.order.front(); // a copy: the entry goes with it
             store.order.pop_front();
+            store.facts.erase(oldest);
         }
     }
-    QXPictureFacts& entry = kept->second;
     if (facts.headerKnown) {
         entry.headerKnown = true;
         entry.refused = facts.refused;

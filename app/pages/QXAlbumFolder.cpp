@@ -3,11 +3,12 @@
 #include "app/album/QXLocalPaths.h"
 #include "framework/core/LQXPath.h"
 #include "framework/core/QXBoundedLook.h"
+#include "framework/core/QXMountPlace.h"
 #include "framework/core/QXUiThread.h"
 
 namespace {
 
-// The looks at albums' folders, keyed by the folder.
+// The looks at albums' folders, keyed by the folder and its mount.
 QXBoundedLook<bool>& FolderLooks() {
     static QXBoundedLook<bool> looks;
     return looks;
@@ -45,8 +46,11 @@ bool WhenAlbumFolderAnswers(std::shared_ptr<IQXPhotoAccount> account, std::wstri
     if (!account || !GetAlbumFolder(*account, albumId, folder))
         return false;
     DebugAssertUiThread("WhenAlbumFolderAnswers");
+    // Keyed by the album's folder at the mount where it lies now: a share
+    // mounted afresh on the same folder is looked at afresh.
     return FolderLooks().Ask(
-        folder, [account, albumId] { return IsAlbumFolderMissing(*account, albumId); },
+        MountPlaceOf(LQXPath(folder).GetPath().native()), folder,
+        [account, albumId] { return IsAlbumFolderMissing(*account, albumId); },
         [answered = std::move(answered)](const bool& missing) {
             if (answered)
                 answered(missing);

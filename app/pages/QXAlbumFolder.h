@@ -15,14 +15,15 @@ bool IsAlbumFolderMissing(IQXPhotoAccount& account, const std::wstring& albumId)
 // Looks at the album's folder on a worker of the thread service (a folder
 // on a share that stops answering holds only that worker) and, on the UI
 // thread, calls `answered` with whether IsAlbumFolderMissing. The looks at
-// one folder are shared and bounded (QXBoundedLook): an ask joins a look
-// under way that has waited a few seconds at most, else looks again (the
-// share may have been mounted afresh), and at most four looks at a folder
-// wait at once, so openings of an album on a share that stopped answering
-// add at most that many threads; the look that answers first answers every
-// ask waiting. False, and nothing is called, for the albums of web services
-// or when no worker can look. `answered` should hold its page weakly. UI
-// thread only.
+// one folder are shared and bounded (QXBoundedLook), keyed by the folder
+// and the mount where it lies now: an ask joins a look under way that has
+// waited a few seconds at most, else looks again (the share may answer by
+// now), a share mounted afresh on the folder is looked at afresh however
+// many looks wait in the old one, and openings of an album on a share that
+// stopped answering add at most four threads; a look answers the asks made
+// while it or an older one was the newest. False, and nothing is called,
+// for the albums of web services or when no worker can look. `answered`
+// should hold its page weakly. UI thread only.
 bool WhenAlbumFolderAnswers(std::shared_ptr<IQXPhotoAccount> account, std::wstring albumId,
                             std::function<void(bool missing)> answered);
 

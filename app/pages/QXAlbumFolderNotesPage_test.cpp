@@ -1,12 +1,15 @@
-// What the album and slider pages say about their folder, in the real
-// WebKit view: a folder account made by the test over photos on disk, the
-// pages filled by the real loaders, and every worker of the thread service
-// held at a gate until the test lets it go, as a folder on a share that does
-// not answer holds the workers that look at it. A folder that has not
-// answered says so in its time and nothing more, the album page still
-// showing that it waits; a folder that could not be opened at first and
-// then lists shows its photos without a note that it cannot be found; a
-// folder that is gone says so, with no photo listed before.
+// What the album and slider pages say about their folder, and show while
+// they wait for it, in the real WebKit view: a folder account made by the
+// test over photos on disk, the pages filled by the real loaders, and every
+// worker of the thread service held at a gate until the test lets it go, as
+// a folder on a share that does not answer holds the workers that look at
+// it. Both pages show that they wait from the start; a folder that has not
+// answered says so in its time and nothing more, the page still showing
+// that it waits; a folder that has answered never says so, however long its
+// photos take to list; a folder that could not be opened at first and then
+// lists shows its photos without a note that it cannot be found; a folder
+// that is gone says so, with no photo listed before. Tiles whose pictures
+// have not come keep still.
 
 #include "app/pages/QXViewBuilders.h"
 #include "app/pages/testing/PageTesting.h"
@@ -16,6 +19,7 @@
 #include "app/album/QXPhotoAlbumDataLoaderThread.h"
 #include "app/album/QXPhotoAlbumPreferenceKeys.h"
 #include "app/album/testing/QXAlbumLoaderFakes.h"
+#include "app/photosite/IQXPhotoAccount.h"
 #include "framework/core/IQXActionService.h"
 #include "framework/core/IQXPreferenceService.h"
 #include "framework/core/QXActionFields.h"
@@ -66,6 +70,17 @@ std::wstring ShowsScript(const wchar_t* id) {
            L"');if(!e)return false;var r=e.getBoundingClientRect();"
            L"return getComputedStyle(e).display!=='none'&&r.width>0&&r.height>0;})()";
 }
+
+// Each page in each of the program's languages.
+struct PageInLanguage {
+    Page page;
+    const char* locale;
+    const char* language;
+};
+const PageInLanguage kPagesInEachLanguage[] = {{Page::Album, "en_US.UTF-8", "en"},
+                                               {Page::Album, "ja_JP.UTF-8", "ja"},
+                                               {Page::Slider, "en_US.UTF-8", "en"},
+                                               {Page::Slider, "ja_JP.UTF-8", "ja"}};
 
 class AlbumFolderNotesTest : public pagetest::PageFixture {
 protected:
@@ -123,13 +138,36 @@ protected:
         }
         return browser;
     }
-    // Back to the base; the gate shut again.
+    // Back to the base; the gate shut again, and the album's photos
+    // forgotten, so that its next page lists its folder anew.
     void Leave() {
         EXPECT_EQ(world->views->PreviousView(), QXResult::Ok);
         gate->Shut();
+        std::shared_ptr<IQXPhotoAccount> folder;
+        std::shared_ptr<IQXPhotoAlbumLoader> loader;
+        ASSERT_EQ(photos->FindAccount(L"Folder", account, folder), QXResult::Ok);
+        ASSERT_EQ(folder->GetAlbumLoader(L"/Trip", loader), QXResult::Ok);
+        EXPECT_EQ(loader->Reset(), QXResult::Ok);
     }
 
     bool Shows(IQXBrowser& page, const wchar_t* id) { return Evaluate(page, ShowsScript(id)) == L"true"; }
+    // The page shows that it waits and for what: its spinner, and beside it
+    // that it loads the photos (`silent` false) or that the folder has not
+    // answered yet, in the page's words in `language`.
+    void ExpectWaiting(Page kind, IQXBrowser& page, const char* language, bool silent, const char* when) {
+        SCOPED_TRACE(when);
+        const std::string file = kind == Page::Album ? "PhotoAlbum" : "PhotoSlider";
+        const std::string prefix = kind == Page::Album ? "album." : "slider.";
+        EXPECT_TRUE(Shows(page, L"spinner")) << "the page does not show that it waits";
+        EXPECT_EQ(Shows(page, L"loading"), !silent);
+        EXPECT_EQ(Shows(page, L"silent"), silent);
+        const std::wstring loading = pagetest::ShippedPageText(language, file, prefix + "loading");
+        const std::wstring silence = pagetest::ShippedPageText(language, file, prefix + "folderSilent");
+        EXPECT_FALSE(loading.empty());
+        EXPECT_FALSE(silence.empty());
+        EXPECT_EQ(Evaluate(page, L"document.getElementById('loading').textContent"), loading);
+        EXPECT_EQ(Evaluate(page, L"document.getElementById('silent').textContent"), silence);
+    }
     // Waits until the look at the folder is held at the gate.
     bool LookHeld() {
         return RunUntil([&] { return !gate->held.empty(); }, 60s);
@@ -170,18 +208,13 @@ protected:
     std::wstring account;
 };
 
-// The look at the folder does not answer: in its time, and in each
-// language, the page says that the folder has not answered yet, the album
-// page with its spinner still turning; when the folder answers and lists,
-// the note goes and the photos show.
+// The look at the folder does not answer: from the start, in each language,
+// the page shows that it waits; in its time it says that the folder has not
+// answered yet, its spinner still turning; when the folder answers, the
+// page says again that it loads the photos, and when they list, the notes
+// go and the photos show.
 TEST_F(AlbumFolderNotesTest, AFolderThatHasNotAnsweredSaysSoInItsTimeAndKeepsWaiting) {
-    struct Case {
-        Page page;
-        const char* locale;
-        const char* language;
-    };
-    for (const Case& c : {Case{Page::Album, "en_US.UTF-8", "en"}, Case{Page::Album, "ja_JP.UTF-8", "ja"},
-                          Case{Page::Slider, "en_US.UTF-8", "en"}, Case{Page::Slider, "ja_JP.UTF-8", "ja"}}) {
+    for (const PageInLanguage& c : kPagesInEachLanguage) {
         SCOPED_TRACE(std::string(Name(c.page)) + " " + c.language);
         qxtesting::ScopedEnvironment language("LC_ALL", c.locale);
         const std::wstring expected =
@@ -196,6 +229,14 @@ TEST_F(AlbumFolderNotesTest, AFolderThatHasNotAnsweredSaysSoInItsTimeAndKeepsWai
         auto page = Open(c.page);
         ASSERT_TRUE(page);
         const auto up = std::chrono::steady_clock::now();
+        // From the start the page shows that it waits (looked at, once the
+        // script reaches the new document, while the note's time is surely
+        // still to come).
+        ASSERT_TRUE(WaitForScript(*page, L"document.getElementById('silent') !== null"));
+        if (std::chrono::steady_clock::now() - asked < kNoteAfter - 1s) {
+            ExpectWaiting(c.page, *page, c.language, false, "at first");
+            EXPECT_FALSE(SaveScreenshot(std::string(Name(c.page)) + "-waits-" + c.language).empty());
+        }
         ASSERT_TRUE(LookHeld()) << "the page never looked at its folder";
         ASSERT_TRUE(RunUntil([&] { return Shows(*page, L"silent"); }, kNoteAfter + kNoteLateness + 30s))
             << "the page never said that its folder has not answered yet";
@@ -207,22 +248,92 @@ TEST_F(AlbumFolderNotesTest, AFolderThatHasNotAnsweredSaysSoInItsTimeAndKeepsWai
             << "said after " << std::chrono::duration_cast<std::chrono::milliseconds>(seen - up).count()
             << " ms";
         EXPECT_EQ(Evaluate(*page, L"document.getElementById('silent').textContent"), expected);
-        if (c.page == Page::Album) {
-            EXPECT_FALSE(Shows(*page, L"loading"));
-            EXPECT_TRUE(Shows(*page, L"spinner")) << "the spinner went with the note";
-        }
+        ExpectWaiting(c.page, *page, c.language, true, "once the folder was silent a while");
         EXPECT_FALSE(
             SaveScreenshot(std::string(Name(c.page)) + "-folder-not-answered-yet-" + c.language).empty());
+
+        // The folder answers; its listing is held: the page loads its photos.
+        ASSERT_TRUE(gate->LetOneGo());
+        ASSERT_TRUE(RunUntil([&] { return gate->Holds<QXPhotoAlbumDataLoaderThread>(); }, 60s))
+            << "the page did not list its folder once it answered";
+        EXPECT_TRUE(RunUntil([&] { return !Shows(*page, L"silent"); }, 30s))
+            << "the page still says that its folder has not answered";
+        ExpectWaiting(c.page, *page, c.language, false, "once the folder answered");
 
         gate->Open();
         EXPECT_TRUE(ShowsThePhotos(c.page, *page, kPhotos, L"photo0.jpg")) << N(Describe(c.page, *page));
         EXPECT_FALSE(Shows(*page, L"silent"));
+        EXPECT_FALSE(Shows(*page, L"spinner"));
         if (c.page == Page::Album) {
             EXPECT_FALSE(Shows(*page, L"status"));
         }
         page.reset();
         Leave();
     }
+}
+
+// The look at the folder answers at once, and its listing takes long (a
+// large folder whose photos' dates are read, grouped by day): the page says
+// well past the note's time that it loads the photos, in each language,
+// never that the folder has not answered; the photos come and the note goes.
+TEST_F(AlbumFolderNotesTest, AFolderThatAnsweredNeverSaysItHasNotWhileItsPhotosList) {
+    for (const PageInLanguage& c : kPagesInEachLanguage) {
+        SCOPED_TRACE(std::string(Name(c.page)) + " " + c.language);
+        qxtesting::ScopedEnvironment language("LC_ALL", c.locale);
+        auto page = Open(c.page);
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(LookHeld()) << "the page never looked at its folder";
+        ASSERT_TRUE(gate->LetOneGo());
+        ASSERT_TRUE(RunUntil([&] { return gate->Holds<QXPhotoAlbumDataLoaderThread>(); }, 60s))
+            << "the page did not list its folder once it answered";
+        // Past the time the note would come, with a loaded machine's slack.
+        const auto until = std::chrono::steady_clock::now() + kNoteAfter + kNoteLateness;
+        bool said = false;
+        (void)RunUntil(
+            [&] {
+                said = said || Shows(*page, L"silent");
+                return said || std::chrono::steady_clock::now() > until;
+            },
+            kNoteAfter + kNoteLateness + 30s);
+        EXPECT_FALSE(said) << "the page said that its folder, which answered, has not answered yet";
+        ExpectWaiting(c.page, *page, c.language, false, "while the photos list");
+        EXPECT_FALSE(
+            SaveScreenshot(std::string(Name(c.page)) + "-folder-answered-photos-listing-" + c.language)
+                .empty());
+
+        gate->Open();
+        EXPECT_TRUE(ShowsThePhotos(c.page, *page, kPhotos, L"photo0.jpg")) << N(Describe(c.page, *page));
+        EXPECT_FALSE(Shows(*page, L"spinner"));
+        EXPECT_FALSE(Shows(*page, L"silent"));
+        page.reset();
+        Leave();
+    }
+}
+
+// Tiles whose pictures have not come (the contents loader held, as by a
+// share whose photos never answer) shimmer a moment as they are made, then
+// keep still: the page runs no animation while it waits for them.
+TEST_F(AlbumFolderNotesTest, TilesWhosePicturesHaveNotComeKeepStill) {
+    auto page = Open(Page::Album);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(LookHeld()) << "the page never looked at its folder";
+    ASSERT_TRUE(gate->LetOneGo());
+    ASSERT_TRUE(RunUntil([&] { return gate->Holds<QXPhotoAlbumDataLoaderThread>(); }, 60s));
+    ASSERT_TRUE(gate->LetOneGo());
+    ASSERT_TRUE(WaitForScript(*page, L"document.querySelectorAll('.album-tile.empty').length === " +
+                                         std::to_wstring(kPhotos)))
+        << N(Describe(Page::Album, *page));
+    const std::wstring running =
+        L"document.getAnimations().filter(function(a){return a.playState==='running';}).length";
+    EXPECT_NE(Evaluate(*page, running), L"0") << "the tiles did not shimmer as they were made";
+    EXPECT_TRUE(WaitForScript(*page, running + L" === 0", 20s))
+        << "the page still animates " << N(Evaluate(*page, running)) << " things after 20 s";
+    RunFor(2s); // a while later
+    EXPECT_EQ(Evaluate(*page, running), L"0") << "an animation started again";
+    EXPECT_EQ(Evaluate(*page, L"String(document.querySelectorAll('.album-tile.empty').length)"),
+              std::to_wstring(kPhotos))
+        << "a picture came: the test shows nothing";
+    EXPECT_FALSE(SaveScreenshot("album-tiles-wait-still").empty());
 }
 
 // The look at the folder fails (a share that answers again with errors, as

@@ -4,31 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
-#include <exception>
 
 namespace {
-
-const QXDateTime kUnixEpoch(QXDate(1970, 1, 1));
-
-// The local calendar date of a UTC time through the C library's zone rules,
-// which also know the years before 1970. False when the time does not fit
-// or the zone conversion fails.
-bool ToLocalDate(const QXDateTime& utc, QXDate& out) {
-    try {
-        std::int64_t seconds = (utc - kUnixEpoch).total_seconds();
-        auto asTime = static_cast<std::time_t>(seconds);
-        std::tm local{};
-        if (localtime_r(&asTime, &local) == nullptr)
-            return false;
-        out =
-            QXDate(static_cast<unsigned short>(local.tm_year + 1900),
-                   static_cast<unsigned short>(local.tm_mon + 1), static_cast<unsigned short>(local.tm_mday));
-        return true;
-    } catch (const std::exception&) {
-        return false; // a year outside the date type's range
-    }
-}
 
 // Appends `text` as the contents of a single-quoted script string, so the
 // page receives exactly `text` (a raw tab would become a blank on its way
@@ -79,9 +56,10 @@ bool QXGroupDateLess::operator()(const QXDate& a, const QXDate& b) const {
 void GetGroupDate(const QXDateTime& time, std::uint32_t kind, QXDate& date) {
     if (time.is_special())
         return;
-    QXDate local;
-    if (!ToLocalDate(time, local))
+    QXDateTime localTime;
+    if (!UtcToLocalDateTime(time, localTime))
         return;
+    const QXDate local = localTime.date();
     switch (kind) {
     case kGroupAll:
         date = QXDate(1400, 1, 1);
@@ -183,21 +161,29 @@ void WriteGroupsText(const QXPhotoGroupMap& groups, std::uint32_t kind, bool lat
         std::for_each(groups.begin(), groups.end(), write);
 }
 
+QXDate GetPhotoGroupDate(IQXPhotoItem& item, std::uint32_t kind, bool& taken) {
+    QXDateTime time;
+    taken = item.GetTakenTime(time) == QXResult::Ok && !time.is_special();
+    if (!taken) {
+        time = QXDateTime();
+        (void)item.GetCreatedTime(time); // not-a-date-time stays when there is none
+    }
+    QXDate date; // not-a-date
+    GetGroupDate(time, kind, date);
+    return date;
+}
+
 void CollectPhotoGroups(IQXPhotoAlbumLoader& loader, std::uint32_t first, std::uint32_t count,
-                        std::uint32_t kind, QXPhotoGroupMap& groups) {
+                        std::uint32_t kind, QXPhotoGroupMap& groups, std::vector<std::uint32_t>* untaken) {
     for (std::uint64_t i = first; i < std::uint64_t{first} + count; ++i) {
         auto index = static_cast<std::uint32_t>(i);
         std::shared_ptr<IQXPhotoItem> item;
         if (loader.GetItem(index, item) != QXResult::Ok || !item)
             continue;
-        QXDateTime time;
-        if (item->GetTakenTime(time) != QXResult::Ok || time.is_special()) {
-            time = QXDateTime();
-            (void)item->GetCreatedTime(time); // not-a-date-time stays when there is none
-        }
-        QXDate date; // not-a-date
-        GetGroupDate(time, kind, date);
-        groups[date].push_back(index);
+        bool taken = false;
+        groups[GetPhotoGroupDate(*item, kind, taken)].push_back(index);
+        if (!taken && untaken)
+            untaken->push_back(index);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 class IQXPhotoAlbumLoader;
+class IQXPhotoItem;
 
 // The date groups of the album page: each photo falls into the group of its
 // local calendar day, month or year (or one group for all), and every batch
@@ -56,11 +57,18 @@ void WriteGroupJSON(bool notFirst, const QXDate& date, const std::vector<std::ui
 // `latestFirst` (the not-a-date group then comes first).
 void WriteGroupsText(const QXPhotoGroupMap& groups, std::uint32_t kind, bool latestFirst, std::wstring& out);
 
+// The group date of a photo by the date it was taken, else created
+// (not-a-date without either); `taken` tells whether the date taken was
+// known.
+QXDate GetPhotoGroupDate(IQXPhotoItem& item, std::uint32_t kind, bool& taken);
+
 // Adds the items first .. first + count - 1 of the loader to `groups` by the
 // date each was taken, else created. An index the loader no longer has is
-// left out.
+// left out. Those placed without a date taken (it may be learnt later) are
+// added to `untaken` when given.
 void CollectPhotoGroups(IQXPhotoAlbumLoader& loader, std::uint32_t first, std::uint32_t count,
-                        std::uint32_t kind, QXPhotoGroupMap& groups);
+                        std::uint32_t kind, QXPhotoGroupMap& groups,
+                        std::vector<std::uint32_t>* untaken = nullptr);
 
 // Empty tiles go to the page at most this many per script.
 inline constexpr std::uint32_t kEmptyTileBatchSize = 100;

@@ -1,36 +1,14 @@
 #include "app/pages/QXPhotoAlbumDateGroups.h"
 #include "app/pages/testing/QXAlbumPageFakes.h"
+#include "framework/core/testing/ScopedTimeZone.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
-#include <optional>
 #include <string>
 
 namespace {
 
-// Runs a test in a fixed time zone (a POSIX zone text, no zone files needed)
-// and puts the previous one back.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone) {
-        if (const char* old = std::getenv("TZ"))
-            m_old = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone() {
-        if (m_old)
-            setenv("TZ", m_old->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::optional<std::string> m_old;
-};
+using qxtesting::ScopedTimeZone;
 
 QXDateTime At(int year, int month, int day, int hour, int minute) {
     return QXDateTime(QXDate(year, month, day),

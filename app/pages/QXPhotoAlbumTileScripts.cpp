@@ -127,3 +127,7 @@ void FillEmptyItemsScript(QXTextTemplate& script, const std::wstring& groups, bo
     script.Replace(L"<%QXAlbumSortIsOrderAscending%>", Flag(ascending));
     script.Replace(L"<%QXHasNext%>", Flag(hasNext));
 }
+
+void FillMovedItemsScript(QXTextTemplate& script, const std::wstring& groups) {
+    script.Replace(L"<%QXMovedItemsJSON%>", groups);
+}

@@ -66,3 +66,7 @@ void FillEmptyAlbumsScript(QXTextTemplate& script, std::uint32_t start, std::uin
 // "<%QXHasNext%>".
 void FillEmptyItemsScript(QXTextTemplate& script, const std::wstring& groups, bool grouping, bool ascending,
                           bool hasNext);
+
+// Fills "<%QXMovedItemsJSON%>" of the script that moves tiles to other date
+// groups with the group text of their new groups.
+void FillMovedItemsScript(QXTextTemplate& script, const std::wstring& groups);

@@ -201,13 +201,16 @@ QXResult QXPhotoAlbumView::OnDocumentComplete(const std::shared_ptr<IQXBrowser>&
         });
     if (!looking)
         return m_loader->Load();
-    // A folder that has listed nothing a few seconds on says that it has
-    // not answered yet in place of the loading note, until its first photos
-    // come (the page drops the note then).
+    // A folder that has not answered a few seconds on says so in place of
+    // the loading note, until it answers or its first photos come (the page
+    // drops the note then). One that has answered says nothing of the kind
+    // while its photos are read, however long that takes (a large folder
+    // grouped by date, a slow share).
     PostAfter(kQXFolderSilentAfterMs, [](QXPhotoAlbumView& page) {
         QXTextTemplate note;
-        if (!page.m_stopped && page.LoadScript(L"js/showFolderSilent.js", note))
-            (void)page.ExecuteJavaScript(note.GetSingleLineText()); // a page that is gone shows nothing
+        if (page.m_stopped || page.m_folderAnswered || !page.LoadScript(L"js/showFolderSilent.js", note))
+            return;
+        page.m_folderSilentSaid = page.ExecuteJavaScript(note.GetSingleLineText()) == QXResult::Ok;
     });
     return QXResult::Ok;
 }
@@ -216,8 +219,11 @@ void QXPhotoAlbumView::OnFolderAnswered(bool missing) {
     QXTextTemplate note;
     if (m_stopped)
         return; // the user left the page
+    m_folderAnswered = true;
     if (missing && LoadScript(L"js/showFolderMissing.js", note))
         (void)ExecuteJavaScript(note.GetSingleLineText()); // the page lists what it can anyway
+    else if (m_folderSilentSaid && LoadScript(L"js/showFolderAnswered.js", note))
+        (void)ExecuteJavaScript(note.GetSingleLineText()); // a page that is gone shows nothing
     // What the loader holds from an earlier listing is not what the folder
     // holds now: it lists anew, so the photos that come are the folder's own.
     if (missing)

@@ -167,8 +167,19 @@ private:
     bool GetUniqueNames(std::wstring& site, std::wstring& account) const;
     bool SiteCanChangeOrder(bool& can) const;
 
+    // A photo placed in its group by the date its file was made, whose date
+    // taken a worker has learnt since (a photo whose file answered late):
+    // its tile is queued to move to the group of that date, when that is
+    // another. Tiles keep the loader's order (their indexes, which the
+    // slider and the slideshow step through) within a group.
+    void FollowLateDate(std::uint32_t index, const std::shared_ptr<IQXPhotoItem>& item);
+    // Appends the script that moves the queued tiles to their groups, all
+    // in one, and empties the queue.
+    void WriteTileMoves(std::wstring& script);
+
     // The two queues' flushes. Each queue has at most one flush posted at a
-    // time: a callback that finds one posted only queues its item.
+    // time: a callback that finds one posted only queues its item. The
+    // tiles' flush moves the tiles queued to move first.
     QXResult FlushItemTiles();
     QXResult FlushThumbnailUpdates();
     void PostTileFlush(int delayMs);
@@ -200,6 +211,10 @@ private:
     bool m_stopped = false;
     bool m_loadingStarted = false;
     bool m_hasItems = false;
+    // The look at the album's folder has answered; the page has said that
+    // the folder has not answered yet.
+    bool m_folderAnswered = false;
+    bool m_folderSilentSaid = false;
     std::shared_ptr<IQXPhotoAccount> m_account;
     std::shared_ptr<IQXPhotoAlbumLoader> m_loader;
     std::shared_ptr<PhotoAlbumLoaderThreadManager> m_threads;
@@ -207,6 +222,10 @@ private:
     QXTextTemplate m_tileTemplate;
     ItemQueue m_updateQueue;
     QXTextTemplate m_updateTemplate;
+    // Indexes whose tile was placed by the date its file was made, the
+    // date taken not being known then; and the tiles to move.
+    std::vector<bool> m_placedUntaken;
+    ItemQueue m_moveQueue;
     std::shared_ptr<QXBrowserViewCommonStyleHelper> m_style;
     std::wstring m_linkURL;
     std::uint32_t m_currentThumbnailSize = 0;

@@ -271,6 +271,82 @@ TEST_F(QXPhotoAlbumPageTest, AnAlbumOfSomeHundredPhotosFillsInByGroupsZoomsAndRe
     }
 }
 
+// Tiles whose dates taken came after they were placed go to their days'
+// groups, made with their headings where there were none, each keeping its
+// picture (the same element: nothing is loaded or painted again) and the
+// focus; a group left without tiles goes, and a group's blocks of rows stay
+// full but for its last, in the order of the tiles' indexes.
+TEST_F(QXPhotoAlbumPageTest, TilesOfLateDatesMoveToTheirDaysGroupsKeepingTheirPictures) {
+    constexpr int kFirstDay = 150; // photos 0 .. 149; 150 and 151 a day later
+    const fs::path root = user.Path() / "Pictures";
+    const QXDateTime first(QXDate(2021, 3, 1), boost::posix_time::hours(12));
+    for (int i = 0; i < kFirstDay + 2; ++i) {
+        const cv::Scalar colour((i * 37) % 200 + 30, (i * 91) % 200 + 30, (i * 53) % 200 + 30);
+        WritePhoto(root / "Trip" / ("photo" + std::to_string(1000 + i) + ".jpg"),
+                   MakeJpeg(48, 36, colour, colour),
+                   i < kFirstDay ? first : first + boost::gregorian::days(1));
+    }
+    const std::wstring account = AddFolderAccount(root);
+    ASSERT_FALSE(account.empty());
+    ASSERT_EQ(SetPreferenceInteger(kPhotoAlbumAutoFilterKindKey, static_cast<std::int32_t>(kGroupByDay)),
+              QXResult::Ok);
+    auto page = Show(account, L"/Trip");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(WaitForPictures(*page, kFirstDay + 2));
+    const auto groupOf = [&](int i) {
+        return Text(*page, L"document.getElementById('tile-" + std::to_wstring(i) +
+                               L"').closest('.album-group').dataset.key");
+    };
+    ASSERT_EQ(groupOf(151), L"20210302");
+    // Marked, and the tile that moves has the focus.
+    Text(*page, L"(function(){var t=document.getElementById('tile-151');"
+                L"t.querySelector('img').dataset.mark='kept';t.focus();return 1;})()");
+
+    // Photo 151 to the first day, 0 to a day of its own after the others,
+    // then 150 to the first day too: its day's group goes.
+    const std::pair<int, QXDate> moves[] = {{151, QXDate(2021, 3, 1)}, {0, QXDate(2021, 3, 5)}};
+    QXPhotoGroupMap groups;
+    for (const auto& [index, day] : moves)
+        groups[day].push_back(static_cast<std::uint32_t>(index));
+    std::wstring text;
+    WriteGroupsText(groups, kGroupByDay, false, text);
+    Text(*page, L"QXAlbum.moveItems([" + text + L"]), 1");
+    EXPECT_EQ(groupOf(151), L"20210301");
+    EXPECT_EQ(groupOf(0), L"20210305");
+    EXPECT_EQ(Text(*page, L"document.getElementById('tile-151').querySelector('img').dataset.mark"), L"kept")
+        << "the tile's picture was made again";
+    EXPECT_EQ(Text(*page, L"document.activeElement.id"), L"tile-151") << "the moved tile lost the focus";
+    EXPECT_EQ(Text(*page, L"Array.prototype.map.call(document.querySelectorAll('.album-group'),"
+                          L"function(g){return g.dataset.key;}).join(' ')"),
+              L"20210301 20210302 20210305");
+    std::wstring heading;
+    ASSERT_TRUE(FormatDateDayHeading(QXDate(2021, 3, 5), heading));
+    EXPECT_EQ(
+        Text(*page, L"document.querySelector('.album-group:last-child .album-group-heading').innerHTML"),
+        heading);
+
+    groups.clear();
+    groups[QXDate(2021, 3, 1)].push_back(150);
+    WriteGroupsText(groups, kGroupByDay, false, text);
+    Text(*page, L"QXAlbum.moveItems([" + text + L"]), 1");
+    EXPECT_EQ(Text(*page, L"document.querySelectorAll('.album-group').length"), L"2")
+        << "the emptied group stayed";
+    // The first day's tiles: 1 .. 151 in their order, every block full but
+    // the last.
+    EXPECT_EQ(
+        Text(
+            *page,
+            L"(function(){var box=document.querySelector('.album-group .album-tiles');"
+            L"var blocks=box.children, full=blocks[0].childElementCount, last=-1, ok=true;"
+            L"for(var "
+            L"b=0;b<blocks.length;b++){if(b<blocks.length-1&&blocks[b].childElementCount!==full)ok=false;"
+            L"for(var t=0;t<blocks[b].children.length;t++){var i=Number(blocks[b].children[t].dataset.index);"
+            L"if(i<=last)ok=false;last=i;}}"
+            L"return ok+' '+box.querySelectorAll('.album-tile').length+' '+blocks.length;})()"),
+        L"true 151 2");
+    EXPECT_FALSE(SaveScreenshot("album-page-late-dates").empty());
+}
+
 // The page groups its photos by date and turns them upright without the UI
 // thread opening, reading or looking at any photo: a share that stops
 // answering then holds only the workers. Every look the UI thread takes at

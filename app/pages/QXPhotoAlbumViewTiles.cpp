@@ -100,6 +100,7 @@ QXResult QXPhotoAlbumView::OnItemPreviewLoaded(int index, std::shared_ptr<IQXPho
     if (index < 0 || loader->GetItem(Unsigned(index), item) != QXResult::Ok)
         return QXResult::False;
     m_tileQueue.emplace(Unsigned(index), item);
+    FollowLateDate(Unsigned(index), item);
     (void)FlushItemTiles(); // a tile that cannot go now stays queued for the next flush
     return QXResult::Ok;
 }
@@ -114,8 +115,53 @@ QXResult QXPhotoAlbumView::OnItemThumbnailLoaded(int index, std::shared_ptr<IQXP
     if (index < 0 || loader->GetItem(Unsigned(index), item) != QXResult::Ok)
         return QXResult::False;
     m_updateQueue.emplace(Unsigned(index), item);
+    FollowLateDate(Unsigned(index), item);
+    if (!m_moveQueue.empty())
+        (void)FlushItemTiles();    // the same
     (void)FlushThumbnailUpdates(); // the same
     return QXResult::Ok;
+}
+
+void QXPhotoAlbumView::FollowLateDate(std::uint32_t index, const std::shared_ptr<IQXPhotoItem>& item) {
+    QXDateTime taken;
+    if (!item || index >= m_placedUntaken.size() || !m_placedUntaken[index] ||
+        item->GetTakenTime(taken) != QXResult::Ok || taken.is_special())
+        return; // placed by its date taken, or that is still not known
+    m_placedUntaken[index] = false;
+    std::uint32_t kind = kGroupByDay;
+    GetPhotoAlbumAutoFilterKind(kind);
+    QXDateTime created;
+    QXDate now, placed; // not-a-date
+    GetGroupDate(taken, kind, now);
+    if (item->GetCreatedTime(created) == QXResult::Ok)
+        GetGroupDate(created, kind, placed);
+    const QXGroupDateLess less;
+    if (less(now, placed) || less(placed, now))
+        m_moveQueue.emplace(index, item);
+}
+
+void QXPhotoAlbumView::WriteTileMoves(std::wstring& script) {
+    if (m_moveQueue.empty())
+        return;
+    ItemQueue moves;
+    moves.swap(m_moveQueue);
+    std::uint32_t kind = kGroupByDay;
+    GetPhotoAlbumAutoFilterKind(kind);
+    std::uint32_t order = 0;
+    (void)GetPhotoAlbumAutoFilterOrder(order); // the value read is not needed here
+    bool canChangeOrder = false;
+    QXTextTemplate move;
+    if (!SiteCanChangeOrder(canChangeOrder) || !LoadScript(L"js/moveItems.js", move))
+        return; // the tiles stay where they are
+    QXPhotoGroupMap groups;
+    for (const auto& [index, item] : moves) {
+        bool taken = false;
+        groups[GetPhotoGroupDate(*item, kind, taken)].push_back(index);
+    }
+    std::wstring groupsText;
+    WriteGroupsText(groups, kind, IsGroupOrderLatestFirst(canChangeOrder, order), groupsText);
+    FillMovedItemsScript(move, groupsText);
+    script += move.GetSingleLineText();
 }
 
 void QXPhotoAlbumView::PostTileFlush(int delayMs) {
@@ -152,7 +198,7 @@ void QXPhotoAlbumView::SendPacedScript(const std::wstring& script, int delayMs, 
 }
 
 QXResult QXPhotoAlbumView::FlushItemTiles() {
-    if (m_stopped || m_tileQueue.empty())
+    if (m_stopped || (m_tileQueue.empty() && m_moveQueue.empty()))
         return QXResult::Ok;
     if (m_tileScriptUnanswered)
         return QXResult::Ok; // the answer posts the next flush, which takes the queue as it is then
@@ -170,6 +216,7 @@ QXResult QXPhotoAlbumView::FlushItemTiles() {
     if (!GetUniqueNames(site, account))
         return QXResult::False;
     std::wstring script = L"(function(d){";
+    WriteTileMoves(script);
     for (int n = 0; n < kTilesPerScript && !m_tileQueue.empty(); ++n) {
         auto first = m_tileQueue.begin();
         (void)WriteItemTileScript(m_tileTemplate, site, account, first->first, first->second.get(),
@@ -240,7 +287,13 @@ QXResult QXPhotoAlbumView::AddItemsBatch(std::uint32_t first, std::uint32_t coun
     if (!SiteCanChangeOrder(canChangeOrder))
         return QXResult::False;
     QXPhotoGroupMap groups;
-    CollectPhotoGroups(*loader, next, n, kind, groups);
+    std::vector<std::uint32_t> untaken;
+    CollectPhotoGroups(*loader, next, n, kind, groups, &untaken);
+    for (std::uint32_t index : untaken) {
+        if (index >= m_placedUntaken.size())
+            m_placedUntaken.resize(std::size_t{index} + 1);
+        m_placedUntaken[index] = true;
+    }
     std::wstring groupsText;
     WriteGroupsText(groups, kind, IsGroupOrderLatestFirst(canChangeOrder, order), groupsText);
     QXTextTemplate script;

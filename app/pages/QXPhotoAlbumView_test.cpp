@@ -213,6 +213,77 @@ TEST_F(QXPhotoAlbumViewTest, ARunGoesOutInBatchesThenAsksForItsThumbnailsOnce) {
     EXPECT_TRUE(has);
 }
 
+// Photos placed in their day's group by the time their files were written
+// (their dates taken were not known: their files had not answered), whose
+// dates taken workers learn later: at their next tile report, the tiles
+// whose day changed move to their days' groups, all those of one flush in
+// one script before its tiles; a date that leaves a photo in its group, a
+// date still unknown, and a photo placed by its date taken move nothing.
+TEST_F(QXPhotoAlbumViewTest, ALateDateTakenMovesItsTileToItsDaysGroup) {
+    ASSERT_EQ(SetPreferenceInteger(kPhotoAlbumAutoFilterKindKey, 1), QXResult::Ok); // by day
+    const QXDateTime written(QXDate(2024, 1, 1), boost::posix_time::hours(12));
+    const QXDateTime june(QXDate(2020, 6, 1), boost::posix_time::hours(12));
+    struct Late {
+        const char* name;
+        QXDateTime placedBy; // the date taken when it was placed (none: its file's time)
+        QXDateTime learnt;   // its date taken when it is reported
+        bool moves;
+    };
+    const Late cases[] = {
+        {"another day", {}, june, true},
+        {"the same day", {}, written + boost::posix_time::hours(3), false},
+        {"still unknown", {}, {}, false},
+        {"placed by its date taken", written, june, false},
+        {"another day too", {}, june + boost::posix_time::hours(1), true},
+    };
+    const auto count = static_cast<int>(std::size(cases));
+    for (int i = 0; i < count; ++i) {
+        items[i]->created = written;
+        items[i]->taken = cases[i].placedBy;
+    }
+    EXPECT_EQ(page->OnItemsAdded(0, count, loader), QXResult::Ok);
+    for (int round = 0; round < 3 && loader->thumbnailRequests.empty(); ++round)
+        (void)callbacks->RunDelayed();
+    ASSERT_EQ(loader->thumbnailRequests.size(), 1u) << "the empty tiles did not all go out";
+    EXPECT_EQ(Count(browser->scripts[0], L"{'uid':'20240101'"), 1u);
+    for (int i = 0; i < count; ++i)
+        items[i]->taken = cases[i].learnt;
+    // The first report starts the spacing of the tile scripts; the others
+    // come within it and go out together.
+    EXPECT_EQ(page->OnItemPreviewLoaded(100, loader), QXResult::Ok);
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(page->OnItemPreviewLoaded(i, loader), QXResult::Ok);
+    for (int round = 0; round < 3; ++round) {
+        now += 150;
+        (void)callbacks->RunDelayed();
+    }
+    std::wstring moves;
+    std::size_t moveScripts = 0;
+    for (const auto& script : browser->scripts)
+        if (script.find(L"QXAlbum.moveItems(") != std::wstring::npos) {
+            ++moveScripts;
+            moves = script;
+        }
+    ASSERT_EQ(moveScripts, 1u) << "the moves of one flush went out in " << moveScripts << " scripts";
+    EXPECT_EQ(Count(moves, L"QXAlbum.moveItems("), 1u);
+    EXPECT_LT(moves.find(L"QXAlbum.moveItems("), moves.find(L"QXAlbum.setItemPicture("))
+        << "the tiles went before the moves";
+    EXPECT_NE(moves.find(L"QXAlbum.moveItems([{'uid':'20200601',"), std::wstring::npos) << ToUTF8(moves);
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(Count(moves, L"{'uid':'" + std::to_wstring(i) + L"'}"), cases[i].moves ? 1u : 0u)
+            << cases[i].name;
+    // A tile moves once: later reports of the same photos move nothing.
+    const std::size_t sent = browser->scripts.size();
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(page->OnItemThumbnailLoaded(i, loader), QXResult::Ok);
+    for (int round = 0; round < 3; ++round) {
+        now += 150;
+        (void)callbacks->RunDelayed();
+    }
+    for (std::size_t i = sent; i < browser->scripts.size(); ++i)
+        EXPECT_EQ(browser->scripts[i].find(L"QXAlbum.moveItems("), std::wstring::npos) << "moved again";
+}
+
 // A browser whose page answers the paced scripts only when the test says so,
 // as a page in another process answers when it gets to them.
 class LaterAnsweringBrowser final : public viewtest::RecordingPlatformBrowserView,

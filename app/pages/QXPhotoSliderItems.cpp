@@ -154,8 +154,11 @@ std::wstring FormatSliderCaption(IQXPhotoItem& item) {
     QXDateTime time;
     if (item.GetTakenTime(time) != QXResult::Ok || time.is_not_a_date_time())
         (void)item.GetCreatedTime(time); // files have none: stays not-a-date-time
+    // Told in local time, as the album's day headings tell it: a camera's
+    // clock read without an offset shows again what it showed.
+    QXDateTime local;
     std::wstring caption;
-    if (!time.is_special() && FormatDateTime(time, caption) && caption.size() >= 3)
+    if (UtcToLocalDateTime(time, local) && FormatDateTime(local, caption) && caption.size() >= 3)
         caption.resize(caption.size() - 3); // minutes are enough
     else
         caption.clear();

@@ -30,8 +30,9 @@ using QXSliderItemQueue = std::map<std::uint32_t, std::shared_ptr<IQXPhotoItem>>
 // picture cannot be told is left out. False when nothing was written.
 bool BuildSliderItemsText(const QXSliderItemQueue& queue, std::wstring& text);
 
-// "YYYY/MM/DD hh:mm - title" of the photo: the date taken, else created;
-// either part alone when the other is missing; empty without both.
+// "YYYY/MM/DD hh:mm - title" of the photo: the date taken, else created,
+// in the machine's local time (UtcToLocalDateTime); either part alone when
+// the other is missing; empty without both.
 std::wstring FormatSliderCaption(IQXPhotoItem& item);
 
 // The page's report of the photo it shows:

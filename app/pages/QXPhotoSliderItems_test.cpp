@@ -9,10 +9,12 @@
 #include "app/album/testing/QXPictureBombs.h"
 #include "app/album/testing/QXShownPictures.h"
 #include "app/album/testing/QXTestPhotoAccount.h"
+#include "app/pages/QXPhotoAlbumDateGroups.h"
 #include "app/pages/testing/QXSliderFakes.h"
 #include "framework/core/QXFileIdentity.h"
 #include "framework/core/QXUiThread.h"
 #include "framework/core/QXUtf.h"
+#include "framework/core/testing/ScopedTimeZone.h"
 #include "framework/core/testing/TemporaryFolder.h"
 #include "framework/view/QXPageEscaping.h"
 #include "framework/view/QXThemeService.h"
@@ -354,6 +356,7 @@ TEST_F(SliderItemsOfLocalFiles, PicturesTheBrowserIsNotHandedAsTheyAreComeFromTh
 
 TEST(SliderCaption, DateToTheMinuteAndTitle) {
     using boost::posix_time::time_from_string;
+    qxtesting::ScopedTimeZone utc("UTC0");
     struct Case {
         const char* taken;
         const char* created;
@@ -385,13 +388,14 @@ TEST(SliderCaption, DateToTheMinuteAndTitle) {
 // worker has learnt the photo's date (as its picture's pass does), it
 // tells the date taken.
 TEST(SliderCaption, ALocalPhotoNothingHasReadTellsItsListedTimeWithoutOpeningItsFile) {
+    qxtesting::ScopedTimeZone utc("UTC0");
     qxtesting::TemporaryFolder folder("slidercaption");
     const std::filesystem::path file = folder.Path() / "DSC_2000.jpg";
     std::vector<uchar> jpeg;
     ASSERT_TRUE(cv::imencode(".jpg", albumtesting::GradientPicture(64, 48), jpeg));
     QXExifFileBuilder exif(false);
     exif.exif = {QXExifFileBuilder::Ascii(0x9003, "2025:03:10 08:00:00"),
-                 QXExifFileBuilder::Ascii(0x9011, "+00:00")}; // UTC, whatever this machine's zone
+                 QXExifFileBuilder::Ascii(0x9011, "+00:00")}; // UTC, the test's zone
     const std::string plain(jpeg.begin(), jpeg.end());
     ASSERT_TRUE(albumtesting::WriteBytes(file, exif.Into(plain)));
     const timespec written[2] = {{1704164645, 0}, {1704164645, 0}}; // 2024-01-02 03:04:05 UTC
@@ -420,6 +424,79 @@ TEST(SliderCaption, ALocalPhotoNothingHasReadTellsItsListedTimeWithoutOpeningIts
     const std::wstring after = FormatSliderCaption(*photo);
     ForgetUiThread();
     EXPECT_EQ(after, L"2025/03/10 08:00 - DSC_2000.jpg");
+}
+
+// The words of a heading as the page shows them: its markup left out, its
+// blanks and tabs made one blank.
+std::wstring ShownText(const std::wstring& html) {
+    std::wstring text;
+    bool inTag = false;
+    for (wchar_t c : html) {
+        if (c == L'<' || c == L'>')
+            inTag = c == L'<';
+        else if (!inTag && (c != L' ' && c != L'\t'))
+            text += c;
+        else if (!inTag && !text.empty() && text.back() != L' ')
+            text += L' ';
+    }
+    while (!text.empty() && text.back() == L' ')
+        text.pop_back();
+    return text;
+}
+
+// The caption tells a photo's date as the album's day heading places it: in
+// the machine's local time. A camera's clock read without an offset
+// ("2020:06:01 01:30:00") is told as it showed, in any zone, however near
+// midnight; a photo without a date taken tells its file's time in the same
+// local time in both.
+TEST(SliderCaption, TellsTheLocalTimeAsTheDayHeadingDoes) {
+    struct Case {
+        const char* zone;
+        const char* name;
+        const char* exifTaken; // nullptr: no EXIF date
+        const wchar_t* caption;
+        const wchar_t* day; // the day heading, as it reads
+    };
+    // Every file written at 2020-05-31 23:30:00 UTC.
+    constexpr std::int64_t kWritten = 1590967800;
+    const Case cases[] = {
+        {"Europe/Berlin", "a.jpg", "2020:06:01 01:30:00", L"2020/06/01 01:30 - a.jpg", L"2020/06/01 Monday"},
+        {"America/New_York", "a.jpg", "2020:06:01 01:30:00", L"2020/06/01 01:30 - a.jpg",
+         L"2020/06/01 Monday"},
+        {"Europe/Berlin", "b.jpg", nullptr, L"2020/06/01 01:30 - b.jpg", L"2020/06/01 Monday"},
+        {"America/New_York", "b.jpg", nullptr, L"2020/05/31 19:30 - b.jpg", L"2020/05/31 Sunday"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.name);
+        qxtesting::ScopedTimeZone zone(c.zone);
+        qxtesting::TemporaryFolder folder("slidercaption");
+        const std::filesystem::path file = folder.Path() / c.name;
+        std::vector<uchar> jpeg;
+        ASSERT_TRUE(cv::imencode(".jpg", albumtesting::GradientPicture(64, 48), jpeg));
+        std::string bytes(jpeg.begin(), jpeg.end());
+        if (c.exifTaken) {
+            QXExifFileBuilder exif(false);
+            exif.exif = {QXExifFileBuilder::Ascii(0x9003, c.exifTaken)};
+            bytes = exif.Into(bytes);
+        }
+        ASSERT_TRUE(albumtesting::WriteBytes(file, bytes));
+        const timespec written[2] = {{kWritten, 0}, {kWritten, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), written, 0), 0);
+        struct stat listed {};
+        ASSERT_EQ(::stat(file.c_str(), &listed), 0);
+        auto photo = std::make_shared<QXPhotoItemFile>(LQXPath(ToWide(file.string())));
+        photo->LearnListing(listed);
+        // A worker reads the photo's date, as the listing's readers do.
+        QXDateTime taken;
+        std::thread([&] { EXPECT_EQ(photo->GetTakenTime(taken), QXResult::Ok); }).join();
+
+        EXPECT_EQ(FormatSliderCaption(*photo), c.caption);
+        QXDate day;
+        GetGroupDate(taken, kGroupByDay, day);
+        std::wstring heading;
+        GetGroupDisplayHTML(day, kGroupByDay, heading);
+        EXPECT_EQ(ShownText(heading), c.day);
+    }
 }
 
 TEST(SliderIndexEvent, OnlyTheExactPrefixAndAPlainNumber) {

@@ -170,18 +170,21 @@ QXResult QXPhotoSliderView::OnDocumentComplete(const std::shared_ptr<IQXBrowser>
         });
     if (!looking)
         return m_loader->Load();
-    // A folder whose photo has not come a few seconds on says that it has
-    // not answered yet, until a photo is shown.
+    // A folder that has not answered a few seconds on says so beside the
+    // page's waiting sign, until it answers or a photo is shown; one that
+    // has answered says nothing of the kind while its photos are read.
     std::shared_ptr<IQXMessageCallbackService> messages;
     if (GetMessageCallbackService(messages) == QXResult::Ok && messages)
-        (void)messages->PostFunctionAfter(kQXFolderSilentAfterMs, [weak = std::weak_ptr<QXPhotoSliderView>(
-                                                                       Self())] {
-            auto page = weak.lock();
-            QXTextTemplate note;
-            if (page && !page->m_stopped && page->LoadSnippet(L"showFolderSilent.js", note))
-                (void)page->ExecuteJavaScript(note.GetSingleLineText()); // a page that is gone shows nothing
-            return static_cast<int>(QXResult::Ok);
-        }); // always Ok
+        (void)messages->PostFunctionAfter(
+            kQXFolderSilentAfterMs, [weak = std::weak_ptr<QXPhotoSliderView>(Self())] {
+                auto page = weak.lock();
+                QXTextTemplate note;
+                if (page && !page->m_stopped && !page->m_folderAnswered &&
+                    page->LoadSnippet(L"showFolderSilent.js", note))
+                    page->m_folderSilentSaid =
+                        page->ExecuteJavaScript(note.GetSingleLineText()) == QXResult::Ok;
+                return static_cast<int>(QXResult::Ok);
+            }); // always Ok
     return QXResult::Ok;
 }
 
@@ -189,8 +192,11 @@ void QXPhotoSliderView::OnFolderAnswered(bool missing) {
     QXTextTemplate note;
     if (m_stopped)
         return; // the user left the page
+    m_folderAnswered = true;
     if (missing && LoadSnippet(L"showFolderMissing.js", note))
         (void)ExecuteJavaScript(note.GetSingleLineText()); // the page lists what it can anyway
+    else if (m_folderSilentSaid && LoadSnippet(L"showFolderAnswered.js", note))
+        (void)ExecuteJavaScript(note.GetSingleLineText()); // a page that is gone shows nothing
     // What the loader holds from an earlier listing is not what the folder
     // holds now: it lists anew, so the photos that come are the folder's own.
     if (missing)

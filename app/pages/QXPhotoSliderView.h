@@ -148,6 +148,10 @@ private:
     std::shared_ptr<IQXPhotoAlbumLoader> m_loader;
     std::shared_ptr<PhotoAlbumLoaderThreadManager> m_threads;
     bool m_stopped = false;
+    // The look at the album's folder has answered; the page has said that
+    // the folder has not answered yet.
+    bool m_folderAnswered = false;
+    bool m_folderSilentSaid = false;
     QXSliderItemQueue m_itemQueue;
     bool m_indexKnown = false;
     bool m_hasPrevious = false;

@@ -12,6 +12,7 @@
 #include "framework/core/testing/QXTestApplicationService.h"
 #include "framework/core/testing/QXTestDirectoryService.h"
 #include "framework/core/testing/QXTestFolder.h"
+#include "framework/core/testing/ScopedTimeZone.h"
 #include "framework/view/IQXToolbar.h"
 #include "framework/view/testing/RecordingPlatformBrowserView.h"
 
@@ -320,6 +321,7 @@ TEST_F(PhotoSliderViewTest, NextPageIsAskedForUntilTheStartPhotoIsLoaded) {
 }
 
 TEST_F(PhotoSliderViewTest, IndexReportPrefetchesCaptionsAndReadsTheNavigation) {
+    qxtesting::ScopedTimeZone utc("UTC0"); // the caption tells local time
     Open(0, 0);
     PhotoSetup beach;
     SetPhoto(12, beach);
@@ -368,6 +370,7 @@ TEST_F(PhotoSliderViewTest, IndexReportPrefetchesCaptionsAndReadsTheNavigation) 
 // nothing.
 TEST_F(PhotoSliderViewTest, ADateLearntLaterReachesTheCaptionOfThePhotoStillShown) {
     using boost::posix_time::time_from_string;
+    qxtesting::ScopedTimeZone utc("UTC0"); // the caption tells local time
     Open(0, 0);
     for (std::size_t index : {2u, 3u}) {
         SetPhoto(index, {});

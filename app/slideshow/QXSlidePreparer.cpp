@@ -12,8 +12,9 @@ namespace {
 
 // Below the frame thread, the UI thread and the display server, which keep
 // the frames on time; above the background workers, so that a slide is
-// ready before its transition on a busy machine too.
-constexpr int kPreparationNice = 10;
+// ready before its transition on a busy machine too. Counted from the
+// priority the program runs at.
+constexpr int kPreparationNiceSteps = 10;
 
 } // namespace
 
@@ -101,7 +102,7 @@ bool QXSlidePreparer::Take(const QXSlideJob& job, QXSlideMade& made) {
 }
 
 void QXSlidePreparer::Run() {
-    (void)LowerCurrentThreadPriority(kPreparationNice); // refused: the job runs at the usual priority
+    (void)LowerCurrentThreadPriorityBy(kPreparationNiceSteps); // refused: the job runs at the usual priority
     std::unique_lock lock(m_lock);
     for (;;) {
         m_wake.wait(lock, [this] { return m_stop || m_waiting; });

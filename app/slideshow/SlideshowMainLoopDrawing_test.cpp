@@ -130,10 +130,14 @@ TEST(SlideshowMainLoop, TheSurfaceIsClearedOnlyWhereTheFrameLeavesPartOfItUncove
 // only asks for them and never waits: while a slide is being made the
 // frames go on, the photo on screen is not put up again at each of them,
 // the still phase lasts until the next photo is made, and then the
-// transition runs. The worker runs below the frame thread's priority, and
-// the image library's parallel loops inside a preparation run on it alone
-// (not on the library's threads, which the frame would share).
+// transition runs. The worker runs below the frame thread's priority,
+// whatever priority the tests run at (one below which no thread can run
+// leaves only that unchecked), and the image library's parallel loops
+// inside a preparation run on it alone (not on the library's threads,
+// which the frame would share).
 TEST(SlideshowMainLoop, OnAWorkerTheFrameThreadNeverWaitsForASlideImage) {
+    // The frame thread's priority: the one the tests were started at.
+    const int frameNice = GetCurrentThreadNice();
     LoopRig rig(3, false, 64, 48, QXSlidePreparation::OnWorker);
     rig.UseTransition(100, 50);
     rig.UseFilters(1);
@@ -215,8 +219,13 @@ TEST(SlideshowMainLoop, OnAWorkerTheFrameThreadNeverWaitsForASlideImage) {
     EXPECT_EQ(rig.world.filters->all[0]->Reds(), (std::vector<int>{SlideRed(0), SlideRed(1)}));
     std::lock_guard lock(mutex);
     EXPECT_NE(applier, std::this_thread::get_id());
-    EXPECT_GT(applierNice, GetCurrentThreadNice());
     EXPECT_EQ(loopThreads, std::set<std::thread::id>{applier});
+    EXPECT_GE(applierNice, frameNice) << "the worker runs above the frame thread";
+    if (frameNice >= kBackgroundNice)
+        GTEST_SKIP() << "the tests run at nice " << frameNice
+                     << ", the lowest priority, where no worker can run below the frame thread: that it "
+                        "does is left unchecked (the rest was checked)";
+    EXPECT_GT(applierNice, frameNice);
 }
 
 } // namespace

@@ -541,53 +541,79 @@ TEST(SlideshowMainLoop, WithoutANameTheLoopPicksARandomTransitionOfTheList) {
     EXPECT_EQ(rig.loop.GetState(), SlideshowMainLoop::Transition);
 }
 
-// The two picks of a start agree also when the calendar second turns
-// between them (a busy machine): the display time asked is the one of the
-// transition that then runs.
-TEST(SlideshowMainLoop, TheTwoPicksOfAStartAgreeWhenASecondTurnsBetweenThem) {
-    LoopRig rig(2);
+// The two picks of a start, and the two of a slide change, agree also when
+// the calendar second turns between them (a busy machine): the display time
+// asked is the one of the transition that then runs.
+TEST(SlideshowMainLoop, TheTwoPicksOfAStartOrASlideChangeAgreeWhenASecondTurnsBetweenThem) {
     constexpr int kCount = 4;
-    for (int i = 0; i < kCount; ++i) {
-        auto transition = std::make_shared<ScriptedTransition>(L"T" + std::to_wstring(i), 100 * (i + 1), 50);
-        // The first pick's transition is asked its display time; the second
-        // pick comes only once the second has turned.
-        transition->whenDisplayTimeAsked = [] {
-            const std::time_t asked = std::time(nullptr);
-            while (std::time(nullptr) == asked)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        };
-        rig.world.transitions->all.push_back(std::move(transition));
-    }
-    rig.world.transitions->current = L"";
+    constexpr std::int32_t kDurationMs = 50;
+    const auto displayOf = [](int i) { return 100 * (i + 1); };
     const auto pickAt = [&](std::time_t second) {
         std::mt19937 engine{static_cast<std::uint32_t>(second)};
         return std::uniform_int_distribution<int>(0, kCount - 1)(engine);
     };
-    // Starts at the beginning of a second whose pick differs from the next
-    // second's, so that picks made on either side of the turn would differ.
-    std::time_t second = std::time(nullptr);
-    for (;;) {
-        while (std::time(nullptr) == second)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        second = std::time(nullptr);
-        if (pickAt(second) != pickAt(second + 1))
-            break;
+    // Waits for the beginning of a second whose pick differs from the next
+    // second's, so that picks made on either side of its turn would differ.
+    const auto startOfASecondWhosePicksDiffer = [&] {
+        std::time_t second = std::time(nullptr);
+        for (;;) {
+            while (std::time(nullptr) == second)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            second = std::time(nullptr);
+            if (pickAt(second) != pickAt(second + 1))
+                return;
+        }
+    };
+    for (const bool change : {false, true}) {
+        SCOPED_TRACE(change ? "a slide change" : "the start");
+        LoopRig rig(2);
+        bool holding = false; // the first pick's ask waits for the second to turn
+        int asked = -1;       // the transition last asked its display time
+        for (int i = 0; i < kCount; ++i) {
+            auto transition =
+                std::make_shared<ScriptedTransition>(L"T" + std::to_wstring(i), displayOf(i), kDurationMs);
+            // The first pick's transition is asked its display time; the
+            // second pick comes only once the second has turned.
+            transition->whenDisplayTimeAsked = [&holding, &asked, i] {
+                asked = i;
+                const std::time_t now = std::time(nullptr);
+                while (holding && std::time(nullptr) == now)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            };
+            rig.world.transitions->all.push_back(std::move(transition));
+        }
+        rig.world.transitions->current = L"";
+        const auto running = [&] {
+            for (int i = 0; i < kCount; ++i)
+                if (rig.world.transitions->all[i].get() == rig.loop.RunningTransition())
+                    return i;
+            return -1;
+        };
+        std::int64_t now = 1000;
+        rig.loop.RequestStart(0);
+        if (change) {
+            // Through the first slide's still phase and its transition, up to
+            // the frame that ends it.
+            rig.loop.Tick(now);
+            ASSERT_GE(running(), 0);
+            now += displayOf(running());
+            rig.loop.Tick(now);
+            ASSERT_EQ(rig.loop.GetState(), SlideshowMainLoop::Transition);
+            now += kDurationMs;
+        }
+        holding = true;
+        startOfASecondWhosePicksDiffer();
+        rig.loop.Tick(now);
+        holding = false;
+        ASSERT_EQ(rig.loop.GetState(), SlideshowMainLoop::Showing);
+        const int ran = running();
+        ASSERT_GE(ran, 0);
+        EXPECT_EQ(ran, asked) << "the display time came from another transition than the one running";
+        rig.loop.Tick(now + displayOf(ran) - 1);
+        EXPECT_EQ(rig.loop.GetState(), SlideshowMainLoop::Showing);
+        rig.loop.Tick(now + displayOf(ran));
+        EXPECT_EQ(rig.loop.GetState(), SlideshowMainLoop::Transition);
     }
-    rig.loop.RequestStart(0);
-    rig.loop.Tick(1000);
-    int running = -1;
-    for (int i = 0; i < kCount; ++i)
-        if (rig.world.transitions->all[i].get() == rig.loop.RunningTransition())
-            running = i;
-    ASSERT_GE(running, 0);
-    auto ran = std::dynamic_pointer_cast<ScriptedTransition>(rig.world.transitions->all[running]);
-    ASSERT_TRUE(ran);
-    EXPECT_EQ(ran->Count("display"), 1)
-        << "the display time came from another transition than the one running";
-    rig.loop.Tick(1000 + 100 * (running + 1) - 1);
-    EXPECT_EQ(rig.loop.GetState(), SlideshowMainLoop::Showing);
-    rig.loop.Tick(1000 + 100 * (running + 1));
-    EXPECT_EQ(rig.loop.GetState(), SlideshowMainLoop::Transition);
 }
 
 // A slideshow started while the last one's frame thread still runs: each

@@ -82,6 +82,18 @@ LQXPath::LQXPath(const std::wstring& text) : LQXPath() {
 
 LQXPath::LQXPath(const LQXPath& other) : m_path(other.m_path ? NewPath(*other.m_path) : nullptr) {}
 
+LQXPath LQXPath::FromNative(const std::string& native) {
+    LQXPath path;
+    if (path.m_path) {
+        try {
+            *path.m_path = native;
+        } catch (const std::bad_alloc&) {
+            path.m_path.reset(); // without a path, as when none could be allocated
+        }
+    }
+    return path;
+}
+
 LQXPath::~LQXPath() = default;
 
 LQXPath& LQXPath::Assign(const LQXPath& other) {

@@ -29,6 +29,9 @@ public:
     // Append refuses the text.
     explicit LQXPath(const std::wstring& text);
     LQXPath(const LQXPath& other);
+    // The path whose native text is `native` (GetPath().native() of another
+    // path), as it is: for a path kept as its text.
+    static LQXPath FromNative(const std::string& native);
     LQXPath& operator=(const LQXPath& other) { return Assign(other); }
     ~LQXPath();
 

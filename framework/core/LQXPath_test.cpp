@@ -102,6 +102,18 @@ TEST(LQXPathTest, CopiesAreIndependent) {
     EXPECT_TRUE(c.GetPath().empty());
 }
 
+// A path kept as its native text comes back as it was, whatever its
+// components hold.
+TEST(LQXPathTest, APathFromItsNativeTextIsThePathItCameFrom) {
+    for (const wchar_t* text :
+         {L"/photos/2016/trip/a.JPG", L"/caf\u00e9/\u5199\u771f \\ x.jpg", L"relative/b.png", L""}) {
+        const LQXPath built(text);
+        const LQXPath kept = LQXPath::FromNative(built.GetPath().native());
+        EXPECT_EQ(kept.GetPath(), built.GetPath());
+        EXPECT_EQ(Text(kept), Text(built));
+    }
+}
+
 TEST(LQXPathTest, FileUrlIsRawAndRoundTrips) {
     struct Case {
         const wchar_t* path;

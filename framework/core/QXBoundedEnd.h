@@ -51,9 +51,12 @@
 // answer counts too while that server is at work (SetDisplayServer).
 // `asleep` is long enough to see a few of those short waits, and short
 // enough that a UI thread that waits on a worker from the signal on is cut
-// at the limit itself. `busyLimit` bounds the end of a thread that never
-// looks asleep (one that polls for a worker in a loop), which would
-// otherwise never be cut.
+// at the limit itself. `busyLimit` is the end's ceiling: it bounds the end
+// of a thread that never looks asleep (one that polls for a worker in a
+// loop, one that a loaded machine gives little processor time, one that
+// waits for a display server that works on without answering), which would
+// otherwise never be cut, and so holds the whole end to a bound a desktop
+// session can wait for.
 class QXBoundedEnd {
 public:
     struct Options {
@@ -88,8 +91,9 @@ public:
     // descriptor: a round trip to the X server) and that server is at work,
     // the end thread counts as at work too: the server answers once it has
     // got through what was asked of it before (a page's drawing), which on a
-    // loaded machine takes longer than `asleep`. A server that does nothing
-    // does not answer; the end is cut as for any other wait. Any thread.
+    // loaded machine takes longer than `asleep`; up to `busyLimit`, as a
+    // thread at work. A server that does nothing does not answer; the end
+    // is cut as for any other wait. Any thread.
     void SetDisplayServer(int connection, pid_t server) noexcept;
     // The status the process ends with when the limit passes; 0 until set.
     void SetStatus(int status) noexcept { m_status.store(status); }

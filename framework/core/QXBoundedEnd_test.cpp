@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <poll.h>
@@ -365,22 +366,29 @@ private:
 };
 
 // A wait for the display server's answer alone (a round trip) goes on with
-// the end while that server is at work, however long it works: on a loaded
-// machine it works through the drawing asked before the round trip first.
-// A server that does nothing, or a wait on more than its answer (a loop of
-// its own), is cut short as any other wait.
-TEST(QXBoundedEnd, ARoundTripToTheDisplayServerGoesOnWhileTheServerWorks) {
+// the end while that server is at work: on a loaded machine it works
+// through the drawing asked before the round trip first. It goes on up to
+// the busy limit and no further: a server that works on without answering
+// holds the end no longer than a UI thread at work does. A server that does
+// nothing, or a wait on more than its answer (a loop of its own), is cut
+// short at the limit as any other wait.
+TEST(QXBoundedEnd, ARoundTripToTheDisplayServerGoesOnWhileTheServerWorksUpToTheBusyLimit) {
     constexpr auto kServerWorks = kLimit * 5;
+    constexpr auto kBusyLimit = kLimit * 10;
     struct Case {
         const char* name;
         std::optional<std::chrono::milliseconds> works;
         bool alsoAnotherDescriptor;
-        bool cutShort;
+        // Cut short within [notBefore, before) of the request; not cut when
+        // empty.
+        std::optional<std::pair<std::chrono::milliseconds, std::chrono::milliseconds>> cut;
     };
     const Case cases[] = {
-        {"the server works, then answers", kServerWorks, false, false},
-        {"the server does nothing", std::nullopt, false, true},
-        {"a wait for more than the server's answer", kServerWorks, true, true},
+        {"the server works, then answers", kServerWorks, false, std::nullopt},
+        {"the server works on without answering", kPatience, false,
+         std::pair{kBusyLimit, kBusyLimit + 1000ms}},
+        {"the server does nothing", std::nullopt, false, std::pair{kLimit, kLimit + 1000ms}},
+        {"a wait for more than the server's answer", kServerWorks, true, std::pair{kLimit, kLimit + 1000ms}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -397,15 +405,18 @@ TEST(QXBoundedEnd, ARoundTripToTheDisplayServerGoesOnWhileTheServerWorks) {
         QXBoundedEnd::Options options = Recording(record);
         options.endThread = ui.Id();
         options.asleep = 200ms;
+        options.busyLimit = kBusyLimit;
         QXBoundedEnd end(std::move(options));
         end.SetDisplayServer(server.Connection(), server.Process());
         const auto requested = Clock::now();
         end.RequestEnd();
         end.EndStart();
         auto exited = record->exited.get_future();
-        if (c.cutShort) {
+        if (c.cut) {
             ASSERT_EQ(exited.wait_for(kPatience), std::future_status::ready);
-            EXPECT_LT(record->Time(record->Events().size() - 1) - requested, kLimit + 1000ms);
+            const auto cutAt = record->Time(record->Events().size() - 1) - requested;
+            EXPECT_GE(cutAt, c.cut->first);
+            EXPECT_LT(cutAt, c.cut->second);
         } else {
             while (!ui.Answered() && Clock::now() - requested < kPatience)
                 std::this_thread::sleep_for(5ms);
@@ -414,7 +425,7 @@ TEST(QXBoundedEnd, ARoundTripToTheDisplayServerGoesOnWhileTheServerWorks) {
             EXPECT_GE(Clock::now() - serverStarted, kServerWorks);
         }
         end.Finish();
-        EXPECT_EQ(end.CutShort(), c.cutShort);
+        EXPECT_EQ(end.CutShort(), c.cut.has_value());
         server.Stop();
         ::close(other[0]);
         ::close(other[1]);

@@ -5,6 +5,7 @@
 #include <boost/date_time/posix_time/posix_time.hpp>
 
 #include <cstdio>
+#include <ctime>
 #include <cwchar>
 #include <exception>
 #include <vector>
@@ -105,6 +106,25 @@ bool UnixTimeToDateTime(std::int64_t seconds, QXDateTime& out) {
     }
     out = Epoch() + pt::seconds(seconds);
     return !out.is_not_a_date_time();
+}
+
+bool UtcToLocalDateTime(const QXDateTime& utc, QXDateTime& out) {
+    if (utc.is_special())
+        return false;
+    try {
+        const auto instant = static_cast<std::time_t>((utc - Epoch()).total_seconds());
+        std::tm local{};
+        if (localtime_r(&instant, &local) == nullptr)
+            return false;
+        out = QXDateTime(QXDate(static_cast<unsigned short>(local.tm_year + 1900),
+                                static_cast<unsigned short>(local.tm_mon + 1),
+                                static_cast<unsigned short>(local.tm_mday)),
+                         pt::time_duration(local.tm_hour, local.tm_min, local.tm_sec) +
+                             pt::microseconds(utc.time_of_day().fractional_seconds()));
+        return true;
+    } catch (const std::exception&) {
+        return false; // a local year outside the date type's range
+    }
 }
 
 bool ParseDateTime(const std::wstring& text, QXDateTime& out) {

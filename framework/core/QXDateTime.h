@@ -30,6 +30,15 @@ bool ParseDateTime(const std::wstring& text, QXDateTime& out);
 // zero. False (and `out` unchanged) when the date and time do not parse.
 bool ParseDateTimeWithOffset(const std::wstring& text, QXDateTime& out);
 
+// The time the machine's clocks showed at the UTC instant `utc`, in the
+// machine's time zone with its summer time at that date (years before 1970
+// too). The photos' dates are instants in UTC; what the album shows of them,
+// its day headings and the slider's caption alike, is this local time, which
+// for a camera's clock read without an offset is the time that clock showed.
+// False (and `out` unchanged) for a special value or an instant the zone
+// rules cannot turn.
+bool UtcToLocalDateTime(const QXDateTime& utc, QXDateTime& out);
+
 // "YYYY/MM/DD hh:mm:ss", the fraction dropped; "+infinity" and "-infinity"
 // for those values. False (and `out` unchanged) for not-a-date-time or a
 // value the date library cannot write.

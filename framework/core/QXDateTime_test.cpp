@@ -1,5 +1,7 @@
 #include "framework/core/QXDateTime.h"
 
+#include "framework/core/testing/ScopedTimeZone.h"
+
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <gtest/gtest.h>
 
@@ -122,6 +124,47 @@ TEST(QXDateTimeTest, UnixTimeIsSixtyFourBitSecondsSince1970) {
         EXPECT_EQ(UnixTimeToDateTime(c.seconds, out), std::string(c.expected) != "-");
         EXPECT_EQ(Iso(out), c.expected);
     }
+}
+
+// A UTC instant as the machine's clocks showed it: the zone's offset at that
+// date, summer time included, also before 1970; the fraction kept.
+TEST(QXDateTimeTest, UtcToLocalDateTimeIsTheTimeTheMachinesClocksShowed) {
+    struct Case {
+        const char* zone;
+        const char* utc;
+        const char* local;
+    };
+    const Case cases[] = {
+        {"Europe/Berlin", "2020-05-31 23:30:00", "2020-06-01T01:30:00"}, // summer time: +2
+        {"Europe/Berlin", "2020-01-15 23:30:00", "2020-01-16T00:30:00"}, // winter time: +1
+        {"Europe/Berlin", "1960-07-01 12:00:00", "1960-07-01T13:00:00"}, // before 1970, no summer time then
+        {"America/New_York", "2020-06-01 05:30:00", "2020-06-01T01:30:00"},
+        {"America/New_York", "2020-06-01 03:59:59.250000", "2020-05-31T23:59:59.250000"},
+        {"America/New_York", "2020-11-01 05:30:00", "2020-11-01T01:30:00"}, // 01:30 the first time
+        {"America/New_York", "2020-11-01 06:30:00", "2020-11-01T01:30:00"}, // and the second
+        {"Asia/Kathmandu", "2020-06-01 00:00:00", "2020-06-01T05:45:00"},
+        {"UTC0", "2020-06-01 01:30:00", "2020-06-01T01:30:00"},
+        {"UTC0", "9999-12-31 23:59:59", "9999-12-31T23:59:59"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.utc);
+        qxtesting::ScopedTimeZone zone(c.zone);
+        QXDateTime out = kUntouched;
+        EXPECT_TRUE(UtcToLocalDateTime(pt::time_from_string(c.utc), out));
+        EXPECT_EQ(Iso(out), c.local);
+    }
+    qxtesting::ScopedTimeZone zone("Asia/Tokyo");
+    for (const QXDateTime special :
+         {QXDateTime(boost::date_time::not_a_date_time), QXDateTime(boost::date_time::pos_infin),
+          QXDateTime(boost::date_time::neg_infin)}) {
+        QXDateTime out = kUntouched;
+        EXPECT_FALSE(UtcToLocalDateTime(special, out)) << special;
+        EXPECT_EQ(out, kUntouched);
+    }
+    // The last day the date type holds, a day later in Tokyo: no date.
+    QXDateTime out = kUntouched;
+    EXPECT_FALSE(UtcToLocalDateTime(pt::time_from_string("9999-12-31 23:00:00"), out));
+    EXPECT_EQ(out, kUntouched);
 }
 
 TEST(QXDateTimeTest, FormatDateTimeWritesSlashesAndDropsTheFraction) {

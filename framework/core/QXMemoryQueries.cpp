@@ -1,9 +1,19 @@
 #include "framework/core/QXSystemQueries.h"
 
 #include <charconv>
+#include <cstddef>
 #include <fstream>
 #include <iterator>
 #include <limits>
+
+#include <malloc.h>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers' runtime; its header comes with clang only. Their allocator
+// serves every allocation of the process, the C library's count none.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#define QX_SANITIZER_HEAP 1
+#endif
 
 namespace {
 
@@ -53,6 +63,16 @@ bool ReadProcKilobytes(std::string_view text, std::string_view key, std::uint64_
 std::uint64_t GetProcessWorkingSetSize() {
     std::uint64_t bytes = 0;
     return ReadProcValue("/proc/self/status", "VmRSS", bytes) ? bytes : 0;
+}
+
+std::uint64_t GetProcessHeapInUse() {
+#ifdef QX_SANITIZER_HEAP
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    // Small blocks of the arenas and the blocks mapped on their own.
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
 }
 
 bool GetAvailableMemory(std::uint64_t& bytes) {

@@ -3,6 +3,7 @@
 // -fsanitize=thread this test also shows that no read races a write.
 #include "framework/core/LQXPath.h"
 #include "framework/core/QXPreferenceFile.h"
+#include "framework/core/QXUiThread.h"
 #include "framework/core/QXWriterFirstSharedMutex.h"
 #include "framework/core/QXXMLPreferenceService.h"
 #include "framework/core/testing/QXPreferenceTestEnvironment.h"
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -164,6 +166,55 @@ TEST_F(QXPreferenceConcurrencyTest, SavesOnOtherThreadsWhileTheUiThreadWrites) {
     }
     EXPECT_EQ(interval, std::to_wstring(kRounds));
     EXPECT_EQ(text, (kRounds - 1) % 2 ? first : second);
+}
+
+// A hidden view's save is written by a thread of the service's own: the UI
+// thread neither writes the file nor waits for it, also while that write is
+// held (a disk flush that a parallel build made take a second), and goes on
+// reading, changing and hiding views meanwhile. Once let go, the saves go
+// through, the later one with the later values; the stop then saves what
+// changed after them.
+TEST_F(QXPreferenceConcurrencyTest, AHiddenViewsSaveIsWrittenOffTheUiThreadWhichNeverWaitsForIt) {
+    SetUiThreadToCurrent();
+    auto service = StartRegistered();
+    std::promise<void> letGo;
+    const std::shared_future<void> released = letGo.get_future().share();
+    std::atomic<int> held{0};
+    std::atomic<bool> onUiThread{false};
+    service->SetBeforeHiddenViewSave([&, released] {
+        onUiThread = onUiThread || IsUiThread();
+        ++held;
+        released.wait();
+    });
+    const auto interval = [&] {
+        std::vector<QXPreferenceFileEntry> entries;
+        (void)ReadPreferenceFile(LQXPath(UserFile().wstring()), entries, true); // none yet: empty
+        for (const auto& entry : entries)
+            if (entry.key == L"glimmerBox.qxPhotoSlideshow.interval")
+                return entry.value;
+        return std::wstring();
+    };
+    ASSERT_EQ(SetPreferenceInteger(L"glimmerBox.qxPhotoSlideshow.interval", 7), QXResult::Ok);
+    EXPECT_EQ(service->OnViewHidden(nullptr), QXResult::Ok);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (held == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(held, 1) << "the hidden view's save was not handed to a thread of its own";
+    // The write is held: the UI thread goes on.
+    std::int32_t read = 0;
+    EXPECT_EQ(GetPreferenceInteger(L"glimmerBox.qxPhotoSlideshow.interval", read), QXResult::Ok);
+    EXPECT_EQ(read, 7);
+    ASSERT_EQ(SetPreferenceInteger(L"glimmerBox.qxPhotoSlideshow.interval", 8), QXResult::Ok);
+    EXPECT_EQ(service->OnViewHidden(nullptr), QXResult::Ok);
+    EXPECT_EQ(interval(), L"");
+    letGo.set_value();
+    service->WaitForHiddenViewSaves();
+    EXPECT_EQ(interval(), L"8");
+    EXPECT_FALSE(onUiThread);
+    ASSERT_EQ(SetPreferenceInteger(L"glimmerBox.qxPhotoSlideshow.interval", 9), QXResult::Ok);
+    EXPECT_EQ(service->Stop(), QXResult::Ok);
+    EXPECT_EQ(interval(), L"9");
+    ForgetUiThread();
 }
 
 // The lock of the items: once a write waits, a new read waits behind it, so

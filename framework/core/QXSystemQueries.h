@@ -78,6 +78,10 @@ bool IsWindows8Point1OrLater();
 // This process's resident set in bytes (VmRSS of /proc/self/status); 0 when
 // it cannot be read.
 std::uint64_t GetProcessWorkingSetSize();
+// The bytes this process's heap has handed out and not had back: what a run
+// keeps, without the pages an allocator holds on to (a sanitizer's
+// quarantine, the C library's free lists) that the resident set counts too.
+std::uint64_t GetProcessHeapInUse();
 // The memory available to programs without swapping (MemAvailable of
 // /proc/meminfo), in bytes; false when it cannot be read or reads 0. What
 // this process holds is not in it: it is not taken off again.

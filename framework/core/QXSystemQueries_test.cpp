@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include <climits>
 #include <fstream>
 #include <vector>
@@ -155,6 +154,15 @@ TEST(QXMemoryQueries, FiguresFollowTheProcess) {
         block[i] = static_cast<char>(i);
     std::uint64_t after = GetProcessWorkingSetSize();
     EXPECT_GE(after, before + (48u << 20));
+    // The heap counts a block while it is held, and not once it is let go.
+    const std::uint64_t held = GetProcessHeapInUse();
+    EXPECT_GE(held, std::uint64_t{64} << 20);
+    {
+        std::vector<char> more(32u << 20, 'x');
+        EXPECT_GE(GetProcessHeapInUse(), held + (32u << 20));
+        EXPECT_EQ(more[1u << 20], 'x');
+    }
+    EXPECT_LT(GetProcessHeapInUse(), held + (16u << 20));
 
     EXPECT_TRUE(HasEnoughFreeMemory(0));
     EXPECT_TRUE(HasEnoughFreeMemory(1u << 20));

@@ -8,10 +8,13 @@ inline constexpr int kBackgroundNice = 19;
 // background nice value. False when the system refused.
 bool LowerCurrentThreadPriority();
 
-// Lowers the calling thread alone to `nice` (0 ... 19): for a worker whose
-// results are wanted soon, below the threads that keep time but above the
-// background. False when the system refused.
-bool LowerCurrentThreadPriority(int nice);
+// Lowers the calling thread alone `steps` below its own nice value (a new
+// thread has the one of the thread that started it), down to the background
+// at most; it is never raised, so a program started at a low priority keeps
+// such a worker below the threads that started it there too. For a worker
+// whose results are wanted soon: below the threads that keep time, above
+// the background. False when the system refused.
+bool LowerCurrentThreadPriorityBy(int steps);
 
 // The nice value of the calling thread.
 int GetCurrentThreadNice();

@@ -91,7 +91,12 @@ bool QXUtf16KeyLess::operator()(const std::wstring& a, const std::wstring& b) co
 // ---------------------------------------------------------------------------
 // Lifecycle
 
+QXXMLPreferenceService::~QXXMLPreferenceService() {
+    EndHiddenViewSaves();
+}
+
 QXResult QXXMLPreferenceService::Initialize() {
+    EndHiddenViewSaves();
     // Until the user's file is read again, nothing may be saved over it.
     m_userLayerLoaded = false;
     ItemMap items;
@@ -134,10 +139,12 @@ QXResult QXXMLPreferenceService::Initialize() {
 }
 
 QXResult QXXMLPreferenceService::Stop() {
+    EndHiddenViewSaves();
     return Save();
 }
 
 QXResult QXXMLPreferenceService::Terminate() {
+    EndHiddenViewSaves();
     // Nothing to undo when the listener was never filed.
     if (auto self = weak_from_this().lock())
         (void)RemoveEventListener<EQXView>(
@@ -161,7 +168,61 @@ QXResult QXXMLPreferenceService::GetStopPriority(int& priority) {
 }
 
 QXResult QXXMLPreferenceService::OnViewHidden(const std::shared_ptr<IQXView>&) {
-    return Save();
+    if (!m_userLayerLoaded)
+        return QXResult::NotAvailable; // as the save itself would answer
+    AskHiddenViewSave();
+    return QXResult::Ok;
+}
+
+void QXXMLPreferenceService::AskHiddenViewSave() {
+    std::lock_guard lock(m_saverMutex);
+    ++m_savesAsked;
+    if (!m_saver.joinable()) {
+        m_saverEnding = false;
+        m_saver = std::thread([this] { RunHiddenViewSaves(); });
+    }
+    m_saverWake.notify_all();
+}
+
+void QXXMLPreferenceService::RunHiddenViewSaves() {
+    std::unique_lock lock(m_saverMutex);
+    for (;;) {
+        m_saverWake.wait(lock, [this] { return m_saverEnding || m_savesDone < m_savesAsked; });
+        if (m_savesDone == m_savesAsked)
+            return; // asked to end, with nothing left to write
+        // One save writes what every ask so far wants.
+        const std::uint64_t asked = m_savesAsked;
+        const std::function<void()> before = m_beforeHiddenViewSave;
+        lock.unlock();
+        if (before)
+            before();
+        (void)Save(); // a failed save says so on stderr; the next one tries again
+        lock.lock();
+        m_savesDone = asked;
+        m_saverWake.notify_all();
+    }
+}
+
+void QXXMLPreferenceService::EndHiddenViewSaves() {
+    {
+        std::lock_guard lock(m_saverMutex);
+        if (!m_saver.joinable())
+            return;
+        m_saverEnding = true;
+    }
+    m_saverWake.notify_all();
+    m_saver.join();
+}
+
+void QXXMLPreferenceService::SetBeforeHiddenViewSave(std::function<void()> hook) {
+    std::lock_guard lock(m_saverMutex);
+    m_beforeHiddenViewSave = std::move(hook);
+}
+
+void QXXMLPreferenceService::WaitForHiddenViewSaves() {
+    std::unique_lock lock(m_saverMutex);
+    const std::uint64_t asked = m_savesAsked;
+    m_saverWake.wait(lock, [&] { return m_savesDone >= asked; });
 }
 
 // ---------------------------------------------------------------------------

@@ -8,12 +8,15 @@
 #include "framework/core/QXWriterFirstSharedMutex.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <shared_mutex> // std::shared_lock
 #include <string>
+#include <thread>
 #include <vector>
 
 // Orders keys as their UTF-16 units compare: a character past U+FFFF sorts
@@ -34,9 +37,13 @@ struct QXUtf16KeyLess {
 //
 // The user's file is written back (Save) when a view is hidden and at Stop,
 // only when something changed since the last save, always whole: a crash
-// never leaves a cut-off file. A user file that does not parse is kept as
-// Prefs.xml.bad (or .bad.2, ...) and a new one is started; it is never
-// written over. Both that and a save that fails are reported on stderr.
+// never leaves a cut-off file. A hidden view's save is written by a thread
+// of the service's own, so the UI thread never waits for the disk (its
+// flush took a second beside a parallel build); Stop waits for what that
+// thread was asked to write, then saves what changed since. A user file
+// that does not parse is kept as Prefs.xml.bad (or .bad.2, ...) and a new
+// one is started; it is never written over. Both that and a save that fails
+// are reported on stderr.
 //
 // A write of a key, value or description that the file could not give back
 // at the next start is refused with InvalidArgument and changes nothing:
@@ -55,6 +62,8 @@ class QXXMLPreferenceService : public IQXPreferenceService,
                                public EQXView,
                                public std::enable_shared_from_this<QXXMLPreferenceService> {
 public:
+    ~QXXMLPreferenceService() override;
+
     // IQXService
     QXResult Initialize() override;
     QXResult Stop() override;
@@ -107,6 +116,13 @@ public:
     // The counter of IncrementCounter and DecrementCounter.
     std::int32_t GetCounter() const { return m_counter.load(); }
 
+    // For tests: runs on the thread that writes the saves of hidden views,
+    // before each of them; it may hold the save.
+    void SetBeforeHiddenViewSave(std::function<void()> hook);
+    // For tests: waits until the saves that hidden views asked for so far
+    // are done (written, or nothing to write).
+    void WaitForHiddenViewSaves();
+
 private:
     using ItemMap = std::map<std::wstring, std::shared_ptr<PreferenceItemBase>, QXUtf16KeyLess>;
     enum class Layer { Default, User };
@@ -121,6 +137,13 @@ private:
     bool FitsInFile(const std::wstring& key, const std::wstring& value, QXPreferenceKind kind,
                     const std::wstring& description, size_t& size) const;
     QXResult WriteUserFile();
+    // The thread that writes the saves of hidden views: asked from the UI
+    // thread, started at the first ask; it ends, once it has done what it
+    // was asked, when the lifecycle ends it (Initialize, Stop, Terminate,
+    // the destructor, all on the thread that runs the lifecycle).
+    void AskHiddenViewSave();
+    void RunHiddenViewSaves();
+    void EndHiddenViewSaves();
 
     // The item under `key`; when absent, a new one of `kind` (no default,
     // no description) is added first. Null when it cannot be made. The
@@ -169,4 +192,11 @@ private:
     // since the last save that went through.
     std::atomic<std::uint64_t> m_changes{0};
     std::uint64_t m_savedChanges = 0; // under m_saveMutex
+    std::thread m_saver;              // started and joined by the lifecycle's thread only
+    std::mutex m_saverMutex;
+    std::condition_variable m_saverWake;
+    std::uint64_t m_savesAsked = 0;               // under m_saverMutex
+    std::uint64_t m_savesDone = 0;                // under m_saverMutex
+    bool m_saverEnding = false;                   // under m_saverMutex
+    std::function<void()> m_beforeHiddenViewSave; // under m_saverMutex
 };

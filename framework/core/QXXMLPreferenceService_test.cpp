@@ -313,6 +313,7 @@ TEST_F(QXXMLPreferenceServiceTest, SavesWriteOnlyAfterAChange) {
         if (step.change)
             step.change();
         EXPECT_EQ(service->OnViewHidden(nullptr), QXResult::Ok) << step.what;
+        service->WaitForHiddenViewSaves();
         EXPECT_EQ(ReadFile(UserFile()) != marker, step.written) << step.what;
     }
 }
@@ -613,11 +614,13 @@ TEST_F(QXXMLPreferenceServiceTest, AHiddenViewSavesTheUserFile) {
     FireEvent<EQXView>([](EQXView& listener) { return listener.OnViewShown(nullptr); });
     EXPECT_EQ(ReadFile(UserFile()).find("a.k"), std::string::npos);
     FireEvent<EQXView>([](EQXView& listener) { return listener.OnViewHidden(nullptr); });
+    service->WaitForHiddenViewSaves();
     EXPECT_NE(ReadFile(UserFile()).find("key=\"a.k\" value=\"3\""), std::string::npos);
 
     EXPECT_EQ(service->Terminate(), QXResult::Ok);
     EXPECT_EQ(SetPreferenceInteger(L"a.k", 4), QXResult::Ok);
     FireEvent<EQXView>([](EQXView& listener) { return listener.OnViewHidden(nullptr); });
+    service->WaitForHiddenViewSaves();
     EXPECT_NE(ReadFile(UserFile()).find("value=\"3\""), std::string::npos);
     EXPECT_EQ(service->Stop(), QXResult::Ok);
     EXPECT_NE(ReadFile(UserFile()).find("value=\"4\""), std::string::npos);

@@ -135,7 +135,8 @@ bool CGlimmerboxApp::InitInstance(int& argc, char**& argv) {
                                                                  .save = SaveSettings,
                                                                  .saveLimit = kLastSaveLimit,
                                                                  .exit = {},
-                                                                 .endThread = gettid()});
+                                                                 .endThread = gettid(),
+                                                                 .busyLimit = kEndCeiling});
     m_signals = std::make_unique<EndSignals>(*m_end, [this] { Quit(); });
 
     // The command line, GTK's own options taken out without opening the

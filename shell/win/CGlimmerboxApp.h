@@ -47,18 +47,26 @@ public:
     // of the resource folder, or a pin that could not write the launcher
     // entry. The whole end is bounded: when it has not got through
     // kEndLimit after the end was asked for (a worker it waits on does not
-    // finish), the settings are saved once more and the process ends with
-    // _exit and that status, from the bounded end's own thread.
+    // finish), or kEndCeiling whatever it does, the settings are saved once
+    // more and the process ends with _exit and that status, from the bounded
+    // end's own thread.
     int ExitInstance();
 
     // The orderly end's limit, from the signal or the close button (or the
-    // end of the start, when that comes later), and the limit of the last
-    // save after it. The orderly end takes 0.1 to 0.4 s in the sanitizer's
-    // build; what is left of the two seconds within which SIGTERM ends the
-    // program is for the kernel, which took up to 1.1 s on a loaded machine
-    // (a Release build beside a parallel build) to end the process's threads
-    // and take its memory back.
+    // end of the start, when that comes later), its ceiling, and the limit
+    // of the last save after either. Past the limit the end is cut once the
+    // UI thread has waited a moment (on a worker, a lock, a file, a display
+    // server that does nothing); a UI thread at work goes on, or one whose
+    // X server is at work, but only up to the ceiling: the end is done or
+    // cut by then (its last save given kLastSaveLimit more), and the
+    // Release program is gone within 3 s of the signal however loaded the
+    // machine is. Measured beside a parallel build (load
+    // 37-43): the orderly end took 0.05 to 0.4 s in the Release build and
+    // 0.2 to 1.7 s in the sanitizer's, most of that waiting for a processor;
+    // the kernel then took 0.1 to 0.5 s to let the Release process's threads
+    // and memory go.
     static constexpr std::chrono::milliseconds kEndLimit{750};
+    static constexpr std::chrono::milliseconds kEndCeiling{2000};
     static constexpr std::chrono::milliseconds kLastSaveLimit{300};
 
     // Ends the main loop, or keeps it from running when it has not started

@@ -11,6 +11,7 @@
 
 #include "app/album/LQXExif.h"
 #include "app/album/QXPhotoAlbumDataLoaderFolder.h"
+#include "app/album/QXPhotoFileLooks.h"
 #include "app/album/QXPictureFacts.h"
 #include "app/album/testing/QXAlbumLoaderFakes.h"
 #include "app/album/testing/QXAlbumTestFiles.h"
@@ -191,7 +192,10 @@ TEST_F(FolderListingOnASlowShare, ThePhotosAreReadOnceAndTogetherOnlyWhereThePag
         if (c.dated) {
             EXPECT_LT(took, kListingBound);
             EXPECT_EQ(reads, kPhotoCount) << "one read a photo";
-            EXPECT_GT(readers, 1u) << "the photos are read several at a time";
+            // A share that answers is read by as many readers as one may
+            // have once it answered.
+            EXPECT_GE(readers, std::size_t{kQXPhotoReadersWhileAnswering})
+                << "the photos are read several at a time, as many as the share may have";
         } else {
             EXPECT_EQ(reads, 0) << "nothing needs the photos' dates";
         }

@@ -14,6 +14,7 @@
 #include "app/album/testing/QXAlbumTestFiles.h"
 #include "app/album/testing/QXAlbumTestServices.h"
 #include "app/album/testing/QXFolderListing.h"
+#include "app/album/testing/QXFolderWatch.h"
 #include "app/album/testing/QXShownPictures.h"
 #include "app/album/testing/QXTestPhotoAccount.h"
 #include "framework/core/QXThreadService.h"
@@ -23,10 +24,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -44,37 +42,18 @@ using namespace std::chrono_literals;
 // into it) while it is watched.
 class FolderWrites {
 public:
-    explicit FolderWrites(const fs::path& folder) : m_watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-        m_watching = m_watch >= 0 && ::inotify_add_watch(m_watch, folder.c_str(),
-                                                         IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO) >= 0;
-    }
-    ~FolderWrites() {
-        if (m_watch >= 0)
-            ::close(m_watch);
-    }
-    FolderWrites(const FolderWrites&) = delete;
-    FolderWrites& operator=(const FolderWrites&) = delete;
+    explicit FolderWrites(const fs::path& folder)
+        : m_watch(folder, IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO) {}
 
-    bool Watching() const { return m_watching; }
+    bool Watching() const { return m_watch.Watching(); }
     // The names written since the watch began.
     std::set<std::string> Names() {
-        alignas(inotify_event) char events[4096];
-        for (;;) {
-            const ssize_t read = ::read(m_watch, events, sizeof events);
-            if (read <= 0)
-                return m_names;
-            for (ssize_t at = 0; at < read;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-                if (event->len > 0)
-                    m_names.insert(event->name);
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            }
-        }
+        m_watch.Take([this](const std::string& name, std::uint32_t) { m_names.insert(name); });
+        return m_names;
     }
 
 private:
-    int m_watch;
-    bool m_watching = false;
+    QXFolderWatch m_watch;
     std::set<std::string> m_names;
 };
 

@@ -1,13 +1,18 @@
 // The real program, as a new user, ended by a signal at the moments a
 // user's desktop sends one: SIGHUP when the terminal it was started from
-// closes or the session ends, SIGTERM while the shared libraries start
-// (before the program's own start), and SIGTERM while the folder chooser
-// is open. Each ends it
-// in order with exit status 0, the last setting change saved.
+// closes or the session ends, a burst of them as a session's end may send
+// (ten SIGTERMs, or SIGTERM, SIGINT and SIGHUP mixed), SIGTERM while the
+// shared libraries start (before the program's own start), and SIGTERM
+// while the folder chooser is open. Each ends it in order with exit status
+// 0, the last setting change saved, and once it runs, within the bound a
+// desktop session gives a program: done or cut within 3 s of the signal,
+// also on a loaded machine (there the end may be cut at its ceiling, for
+// the time the machine took, and only so).
 
 #include "framework/core/QXLifecycleTrace.h"
 #include "platform/ActivationChannel.h"
 #include "platform/testing/PrivateDBus.h"
+#include "shell/win/CGlimmerboxApp.h"
 #include "shell/win/testing/ProgramEnd.h"
 #include "shell/win/testing/ProgramTesting.h"
 
@@ -35,7 +40,8 @@ constexpr const char* kIntervalKey = "glimmerBox.qxPhotoSlideshow.interval";
 
 struct Case {
     const char* name;
-    int signal;
+    // Sent one after the other at once.
+    std::vector<int> signals;
     enum class When {
         // From a library's initialiser (one preloaded into the program):
         // the shared libraries start, the program's own code has not run.
@@ -52,10 +58,21 @@ void PrintTo(const Case& c, std::ostream* out) {
 }
 
 const Case kCases[] = {
-    {"SighupWithASettingChanged", SIGHUP, Case::When::WithASettingChanged},
-    {"SigtermWhileTheLibrariesStart", SIGTERM, Case::When::WhileTheLibrariesStart},
-    {"SigtermWithTheFolderChooserOpen", SIGTERM, Case::When::WithTheFolderChooserOpen},
+    {"SighupWithASettingChanged", {SIGHUP}, Case::When::WithASettingChanged},
+    {"TenSigtermsWithASettingChanged", std::vector<int>(10, SIGTERM), Case::When::WithASettingChanged},
+    {"AMixedStormOfTenWithASettingChanged",
+     {SIGTERM, SIGINT, SIGHUP, SIGTERM, SIGHUP, SIGINT, SIGTERM, SIGTERM, SIGHUP, SIGINT},
+     Case::When::WithASettingChanged},
+    // The signal comes from the library, before the program's own start.
+    {"SigtermWhileTheLibrariesStart", {}, Case::When::WhileTheLibrariesStart},
+    {"SigtermWithTheFolderChooserOpen", {SIGTERM}, Case::When::WithTheFolderChooserOpen},
 };
+
+// Done or cut within this of the first signal: the program's last act (the
+// sanitizer's own work after that is not the program's). A signal during
+// the start is bounded from the start's end, which a loaded machine may put
+// off for long; that case is held to the order alone.
+constexpr auto kEndBound = 3s;
 
 class ProgramEndSignals : public shelltest::ProgramFixture, public ::testing::WithParamInterface<Case> {
 protected:
@@ -112,14 +129,23 @@ TEST_P(ProgramEndSignals, EndsInOrderWithStatusZeroAndTheSettingSaved) {
     if (c.when != Case::When::WhileTheLibrariesStart) {
         ASSERT_NE(g_subprocess_get_identifier(m_program), nullptr) << "the program ended by itself";
         asked = std::chrono::steady_clock::now();
-        g_subprocess_send_signal(m_program, c.signal);
+        for (const int signal : c.signals)
+            g_subprocess_send_signal(m_program, signal);
     }
     const shelltest::ProgramEnd end = shelltest::WaitForProgramEnd(m_program, Trace(), asked, 180s);
     RecordProperty("ended_ms",
                    std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(end.ended).count()));
     ASSERT_TRUE(end.EndedWell()) << end.Describe() << "\n" << Log();
-    EXPECT_FALSE(end.cutShort) << end.Describe() << "\n" << Log();
-    EXPECT_EQ(Log().find("did not get through"), std::string::npos) << Log();
+    if (c.when != Case::When::WhileTheLibrariesStart) {
+        EXPECT_LT(end.ended, kEndBound) << end.Describe();
+    }
+    // In order: an end cut short was cut at the ceiling, with the UI thread
+    // still at its orderly end on a machine that gave it little time, never
+    // in a dialog or on a wait that the end should have ended.
+    if (end.cutShort) {
+        EXPECT_TRUE(end.CutAtTheCeiling(CGlimmerboxApp::kEndCeiling)) << end.Describe() << "\n" << Log();
+        RecordProperty("cut_short", end.Describe());
+    }
     if (settingChanged) {
         EXPECT_EQ(shelltest::SavedPreference(shelltest::SettingsFile(m_root.Path()), kIntervalKey), L"7");
     }

@@ -2,15 +2,16 @@
 // whose server has stopped answering altogether: a look at the folder, at a
 // name in it or at its list never returns (glimmerbox_hung_share gone
 // silent, a FUSE file system of the test's own; testing/HungShare.cpp).
-// The album's page and the slider's say in their time that the folder has
-// not answered yet instead of loading without a word, the window answers
-// within a second all the while, openings of the album again and again add
-// at most four looks at the folder however long they go on, a fresh share
-// mounted where the dead one was lists at the album's next opening, and once
-// the share fails those looks (as a soft mount does in the end), the answers
-// come to pages the user has left: they are left alone. Pages still open
-// then list the photos that the share serves again, without a note that the
-// folder cannot be opened.
+// The album's page and the slider's show from the start that they wait, and
+// say in their time that the folder has not answered yet instead of loading
+// without a word, the window answers within a second all the while,
+// openings of the album again and again add at most four looks at the
+// folder however long they go on, a fresh share mounted where the dead one
+// was lists at the album's next opening, and once the share fails those
+// looks (as a soft mount does in the end), the answers come to pages the
+// user has left: they are left alone. Pages still open then list the
+// photos that the share serves again, without a note that the folder cannot
+// be opened.
 
 #include "shell/win/testing/AlbumProgram.h"
 #include "shell/win/testing/AnswerWatch.h"
@@ -155,7 +156,19 @@ TEST_F(ProgramOnASilentShare, TheAlbumAndTheSliderSayInTheirTimeThatTheFolderHas
     asked = std::chrono::steady_clock::now();
     ASSERT_NO_FATAL_FAILURE(OpenSlider());
     up = std::chrono::steady_clock::now();
-    (void)ExpectTheFolderNoteInItsTime(asked, up, "slider"); // its failure is the test's
+    // From the start the slider shows that it waits, as the album does
+    // (looked at while the note's time is surely still to come).
+    if (up - asked < shelltest::kFolderNoteAfter - 1s) {
+        EXPECT_TRUE(PageShows("spinner") && PageShows("loading"))
+            << "the slider shows a plain black page while it waits";
+        std::this_thread::sleep_for(300ms); // painted as laid out
+        SaveWindow("slider-waits");
+    }
+    if (ExpectTheFolderNoteInItsTime(asked, up, "slider")) {
+        EXPECT_FALSE(PageShows("loading"));
+        EXPECT_TRUE(PageShows("spinner")) << "the slider's spinner went with its note";
+    }
+    std::this_thread::sleep_for(300ms); // as above
     SaveWindow("slider-folder-silent");
     ExpectTheWindowAnswered("while the pages waited for the folder");
 }

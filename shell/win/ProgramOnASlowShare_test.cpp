@@ -7,8 +7,9 @@
 // of the share's reads comes from the UI thread. (On a local disk the
 // slowest answer is some tens of milliseconds.) On a share that serves one
 // read at a time, an album whose listing reads every photo's date takes its
-// time: its page says in its time that the folder has not answered yet,
-// still showing that it waits, and the note goes when the photos come.
+// time: the folder has answered, so its page says all the while that it
+// loads the photos, its spinner turning, never that the folder has not
+// answered yet, and the note goes when the photos come.
 
 #include "shell/win/testing/AlbumProgram.h"
 #include "shell/win/testing/AnswerWatch.h"
@@ -142,11 +143,11 @@ class AlbumOnASlowShare : public ProgramOnASlowShare, public ::testing::WithPara
 
 // Twenty photos on a share that serves one read at a time, each half a
 // second after the one before: a listing that reads their dates takes some
-// ten seconds. Meanwhile the album page says in its time that the folder has
-// not answered yet, its spinner still turning, and never that the folder
-// does not answer; the note goes when the photos come. A listing that reads
-// no photo comes at once, without the note.
-TEST_P(AlbumOnASlowShare, ThePageSaysOnlyThatTheFolderHasNotAnsweredYetUntilItLists) {
+// ten seconds. The folder itself answered at once: meanwhile the album page
+// says that it loads the photos, its spinner turning, past the time a
+// folder that has not answered would be said to, and never that; the note
+// goes when the photos come. A listing that reads no photo comes at once.
+TEST_P(AlbumOnASlowShare, ThePageSaysThatItLoadsThePhotosUntilTheyList) {
     const SlowListing& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(ShareLinkedPhotos(20, true));
     if (IsSkipped())
@@ -157,18 +158,25 @@ TEST_P(AlbumOnASlowShare, ThePageSaysOnlyThatTheFolderHasNotAnsweredYetUntilItLi
               0u);
     EXPECT_EQ(Ask("run SetPhotoAlbumViewSortKind(" + std::to_string(c.sort) + ")").rfind("ok ", 0), 0u);
 
-    const auto asked = std::chrono::steady_clock::now();
     ASSERT_NO_FATAL_FAILURE(OpenAlbum(m_account));
     ASSERT_TRUE(WaitFor([&] { return PageShows("status"); }, 60s)) << "the album's page did not come up";
     const auto up = std::chrono::steady_clock::now();
     if (c.readsDates) {
-        if (ExpectTheFolderNoteInItsTime(asked, up, "album page")) {
-            EXPECT_FALSE(PageShows("loading"));
-            EXPECT_TRUE(PageShows("spinner")) << "the album page's spinner went with its note";
-            EXPECT_FALSE(PageShows("tile-0"))
-                << "the folder listed before the note came: the test shows nothing";
-        }
-        SaveWindow(std::string("slow-share-not-yet-") + c.name);
+        // Watched until past the time the note would come.
+        const auto until = up + shelltest::kFolderNoteAfter + 2s;
+        bool said = false;
+        (void)WaitFor(
+            [&] {
+                said = said || PageShows("silent");
+                return said || PageShows("tile-0") || std::chrono::steady_clock::now() > until;
+            },
+            120s);
+        EXPECT_FALSE(said) << "the page said that the folder, which answered, has not answered yet";
+        EXPECT_FALSE(PageShows("tile-0"))
+            << "the folder listed before the note's time: the test shows nothing";
+        EXPECT_TRUE(PageShows("loading"));
+        EXPECT_TRUE(PageShows("spinner"));
+        SaveWindow(std::string("slow-share-loading-") + c.name);
     }
     EXPECT_TRUE(WaitFor([&] { return PageShows("tile-0"); }, 120s)) << "the album never listed";
     const auto listed = std::chrono::steady_clock::now();

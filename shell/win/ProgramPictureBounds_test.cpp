@@ -8,7 +8,9 @@
 // shows its photos, and SIGTERM ends the program at once.
 
 #include "app/album/testing/QXSlowPictures.h"
+#include "shell/win/CGlimmerboxApp.h"
 #include "shell/win/testing/AlbumProgram.h"
+#include "shell/win/testing/ProgramEnd.h"
 
 #include <gio/gio.h>
 #include <opencv2/imgcodecs.hpp>
@@ -19,7 +21,6 @@
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
@@ -143,14 +144,6 @@ protected:
         return -1;
     }
 
-    bool Released() const {
-        std::ifstream trace(Trace());
-        for (std::string line; std::getline(trace, line);)
-            if (line.rfind("released ", 0) == 0)
-                return true;
-        return false;
-    }
-
     const std::vector<std::string> m_photos = {"a-baseline.jpg", "b-progressive.jpg", "c-plain.png",
                                                "d-print-cmyk.jpg"};
     std::string m_slowAccount, m_photoAccount;
@@ -223,17 +216,20 @@ TEST_P(ProgramPictureBounds, LeavingAnAlbumOfSlowPicturesFreesTheNextAlbumAndThe
 
     // SIGTERM ends the program at once: its process-wide objects go, after
     // main, within the bound (what the sanitizer checks after that is not
-    // the program's).
+    // the program's). A machine that gives the program little time may have
+    // the end cut at its ceiling with the UI thread still at work; a cut
+    // for a wait (on a picture's worker) is what this test is for.
     const auto term = std::chrono::steady_clock::now();
     g_subprocess_send_signal(m_program, SIGTERM);
-    ASSERT_TRUE(WaitFor([&] { return Released(); }, 60s))
-        << "SIGTERM did not end the program in 60 s; the threads that want most, in cores:"
-        << SampleCpu(Pid(), 1000ms).busiest;
-    const auto ending = std::chrono::steady_clock::now() - term;
-    EXPECT_LT(ending, kEndBound) << Milliseconds(ending) << " ms";
-    ASSERT_TRUE(WaitFor([&] { return g_subprocess_get_identifier(m_program) == nullptr; }, 180s));
-    ASSERT_TRUE(g_subprocess_get_if_exited(m_program)) << "ended by a signal";
-    EXPECT_EQ(g_subprocess_get_exit_status(m_program), 0);
+    const pid_t program = Pid();
+    const shelltest::ProgramEnd end = shelltest::WaitForProgramEnd(m_program, Trace(), term, 60s);
+    ASSERT_TRUE(end.gone) << "SIGTERM did not end the program in 60 s; the threads that want most, in cores:"
+                          << SampleCpu(program, 1000ms).busiest;
+    ASSERT_TRUE(end.EndedWell()) << end.Describe();
+    if (end.cutShort) {
+        EXPECT_TRUE(end.CutAtTheCeiling(CGlimmerboxApp::kEndCeiling)) << end.Describe();
+    }
+    EXPECT_LT(end.ended, kEndBound) << end.Describe();
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, ProgramPictureBounds, ::testing::ValuesIn(kSlowFolders),

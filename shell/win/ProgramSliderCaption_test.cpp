@@ -4,7 +4,10 @@
 // was made then. At the program's next start, with every tile kept, the
 // slider's caption tells each photo's date taken, not its file's time:
 // nothing has read the photos yet, and the album sorted so lists no dates.
-// Screenshots go to <build>/screenshots.
+// In any time zone the caption tells the time the camera's clock showed, as
+// the album's day heading places the photo, also a photo taken near
+// midnight, and a photo without a date taken tells its file's time in the
+// zone's local time in both. Screenshots go to <build>/screenshots.
 
 #include "app/album/testing/QXExifFileBuilder.h"
 #include "shell/win/testing/AlbumProgram.h"
@@ -14,10 +17,16 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -117,6 +126,60 @@ TEST_F(ProgramSliderCaption, AtTheNextStartWithEveryTileKeptTheSliderTellsTheDat
         if (i + 1 < std::size(kPhotos)) {
             EXPECT_EQ(Ask("run PhotoSliderNext"), "ok 1");
         }
+    }
+}
+
+// A photo taken at 01:30 on 1 June 2020 by a camera's clock (its EXIF date,
+// without an offset), and one without a date taken written at 23:30 UTC the
+// evening before: in Berlin and in New York, the slider's caption tells the
+// first as the camera's clock showed it, and the second in the zone's local
+// time, as the album's day headings (seen in the screenshots) place them.
+TEST_F(ProgramSliderCaption, TheCaptionTellsTheCamerasClockInEveryTimeZone) {
+    struct Zone {
+        const char* name;
+        const char* written; // the second photo's caption
+    };
+    const Zone zones[] = {{"Europe/Berlin", "2020/06/01 01:30 - b.jpg"},
+                          {"America/New_York", "2020/05/31 19:30 - b.jpg"}};
+    constexpr std::int64_t kMay31At2330Utc = 1590967800;
+    for (const Zone& zone : zones) {
+        SCOPED_TRACE(zone.name);
+        const std::string tag = std::string(zone.name).substr(std::string(zone.name).find('/') + 1);
+        const fs::path pictures = m_root.Path() / ("pictures-" + tag);
+        fs::create_directories(pictures);
+        std::ofstream(pictures / "a.jpg", std::ios::binary)
+            << DatedJpeg(shelltest::kPhotoColours[0], "2020:06:01 01:30:00");
+        std::ofstream(pictures / "b.jpg", std::ios::binary)
+            << shelltest::FlatJpeg(shelltest::kPhotoColours[1], albumtesting::JpegForm::Baseline, 640, 480);
+        const timespec written[2] = {{kMay31At2330Utc, 0}, {kMay31At2330Utc, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (pictures / "b.jpg").c_str(), written, 0), 0);
+        const std::string account = LinkFolder(pictures);
+        ASSERT_FALSE(account.empty());
+
+        ASSERT_NO_FATAL_FAILURE(StartAtHome({}, {{"TZ", zone.name}}));
+        ASSERT_NO_FATAL_FAILURE(OpenAlbum(account));
+        EXPECT_TRUE(WaitFor([&] { return PageShows("tile-1"); }, 120s)) << "the album did not list";
+        EXPECT_TRUE(WaitFor(
+            [&] { return !TileFileOf(account, "a.jpg").empty() && !TileFileOf(account, "b.jpg").empty(); },
+            60s))
+            << "the tiles were not made";
+        std::this_thread::sleep_for(500ms); // the pictures fade in
+        LetThePagePaint();
+        EXPECT_TRUE(shelltest::SaveScreenshot(m_x->Grab(m_x->MainWindow()), "program-album-day-" + tag));
+        EXPECT_EQ(Ask("run ShowView(PhotoSlider|Folder|" + account + "||0)"), "ok 1");
+        const std::pair<int, std::string> shown[] = {{0, "2020/06/01 01:30 - a.jpg"}, {1, zone.written}};
+        for (const auto& [index, expected] : shown) {
+            ASSERT_TRUE(WaitForView("PhotoSlider(Folder) showing " + std::to_string(index), 60s)) << m_view;
+            std::string caption;
+            EXPECT_TRUE(WaitFor([&] { return (caption = Caption()) == expected; }, 30s))
+                << "the caption says \"" << caption << "\"";
+            EXPECT_TRUE(shelltest::SaveScreenshot(
+                m_x->Grab(m_x->MainWindow()), "program-slider-caption-" + tag + "-" + std::to_string(index)));
+            if (index == 0) {
+                EXPECT_EQ(Ask("run PhotoSliderNext"), "ok 1");
+            }
+        }
+        ASSERT_NO_FATAL_FAILURE(EndProgram());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/album/IQXShowingPhotoItem.h"
 #include "framework/core/IQXActionService.h"
+#include "framework/core/QXSystemQueries.h"
 #include "framework/core/QXUtf.h"
 #include "framework/view/IQXApplicationBarService.h"
 #include "framework/view/IQXView.h"
@@ -74,6 +75,8 @@ std::string AnswerActionRequest(const std::string& request) {
         return CaptionAnswer();
     if (request == "handover")
         return "handover " + DescribeInstanceHandOvers();
+    if (request == "heap")
+        return "heap " + std::to_string(GetProcessHeapInUse());
     if (request.rfind(kRun, 0) == 0) {
         const std::wstring text = ToWide(request.substr(std::strlen(kRun)));
         return "ok " + std::to_string(static_cast<int>(ExecuteAction(text.c_str())));

@@ -22,6 +22,8 @@ class MainFrameWindow;
 //                        photo it shows; "view" alone without a view.
 //   "handover"           answers "handover " and DescribeInstanceHandOvers
 //                        (InstanceHandOver.h): what later starts handed over.
+//   "heap"               answers "heap <bytes>": what the program's heap
+//                        holds now (GetProcessHeapInUse).
 //   "caption"            answers "caption <text>": the caption the
 //                        navigation bar shows (whole, as the view gave it);
 //                        "caption" alone before the bars exist.

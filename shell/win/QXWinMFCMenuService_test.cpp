@@ -9,6 +9,7 @@
 #include "framework/core/testing/QXTestApplicationService.h"
 #include "framework/core/testing/QXTestDirectoryService.h"
 #include "framework/core/testing/TemporaryFolder.h"
+#include "platform/ModalDialogs.h"
 #include "platform/testing/PointerTesting.h"
 #include "platform/testing/WebTesting.h"
 #include "shell/win/PopupMenuFromTree.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -216,6 +218,51 @@ TEST_F(MenuServiceTest, ShowMenuWaitsForTheChoiceAndRunsItsAction) {
     EXPECT_EQ(objectWarnings, 0) << "a handler of the taken-out item was left to a freed object";
     EXPECT_EQ(sort->runs.size(), 1u);
     EXPECT_EQ(driver.Acted(), 4);
+}
+
+// The program's end closes the menu that is open (EndModalDialogs), and
+// ShowMenu returns at once with nothing run, also while the main loop is
+// kept busy (a window's redraws and their answers from the X server and the
+// web process, on a loaded machine): the menu's loop does not end from an
+// idle, which a busy loop holds back, and the end with it. (The end is the
+// whole process's: ctest runs each test in a process of its own.)
+TEST_F(MenuServiceTest, TheProgramsEndClosesTheMenuAtOnceAlsoWhileTheMainLoopIsBusy) {
+    platform::testing::ParkedPointer parked;
+    WriteMenu("templates/menu.xml", R"m(<Root><Item action="Sort(date)" label="Date"/></Root>)m");
+    platform::testing::ScreenLock screen; // the menu takes the pointer and keyboard
+    using Clock = std::chrono::steady_clock;
+    struct Busy {
+        guint source = 0; // always ready, at the priority of the window's events
+        guint guard = 0;
+        Clock::time_point ended;
+    } busy;
+    PopupMenuDriver driver([&](GtkMenu*) {
+        busy.source = g_idle_add_full(
+            G_PRIORITY_DEFAULT, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
+        // A loop that waits for an idle all the same is let go after a
+        // while, failing the test instead of holding it.
+        busy.guard = g_timeout_add_full(
+            G_PRIORITY_HIGH, 5000,
+            [](gpointer data) -> gboolean {
+                auto* busy = static_cast<Busy*>(data);
+                g_source_remove(busy->source);
+                busy->source = busy->guard = 0;
+                return G_SOURCE_REMOVE;
+            },
+            &busy, nullptr);
+        busy.ended = Clock::now();
+        EndModalDialogs();
+    });
+    EXPECT_EQ(menus->ShowMenu(L"templates/menu.xml", {200, 300}, {}, 1, 1), QXResult::Ok);
+    const auto took = Clock::now() - busy.ended;
+    for (guint source : {busy.source, busy.guard})
+        if (source)
+            g_source_remove(source);
+    ASSERT_EQ(driver.Acted(), 1);
+    EXPECT_LT(took, std::chrono::seconds(1))
+        << "the menu's loop ended " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+        << " ms after the end closed the menu";
+    EXPECT_TRUE(sort->runs.empty());
 }
 
 // The service listens while it runs, to the application, the main frame's

@@ -181,32 +181,37 @@ std::string AnswerFrames(GtkWidget* page, bool start) {
     return text;
 }
 
-// Where the element `id` of the page in `web` lies on the screen: "box X Y
-// W H", all 0 when the page has no such element or does not show it.
-std::string AnswerElementBox(WebKitWebView* web, const std::string& id) {
+// Where the element `id` of the page in `web` lies in its page; false when
+// the page has no such element or does not show it.
+bool ElementInPage(WebKitWebView* web, const std::string& id, ScreenRect& box) {
     const bool plain = !id.empty() && std::all_of(id.begin(), id.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
                c == '_';
     });
-    int left = 0, top = 0, width = 0, height = 0;
-    if (web && plain) {
-        const std::string script =
-            "var e = document.getElementById('" + id +
-            "'); if (!e) return '0 0 0 0'; var s = getComputedStyle(e); var r = e.getBoundingClientRect();"
-            "if (s.display === 'none' || s.visibility === 'hidden' || Number(s.opacity) === 0 ||"
-            " r.width === 0 || r.height === 0) return '0 0 0 0';"
-            "return [r.left, r.top, r.width, r.height].map(Math.round).join(' ');";
-        const ScreenRect page = OnScreen(GTK_WIDGET(web));
-        if (std::sscanf(Evaluate(web, script.c_str()).c_str(), "%d %d %d %d", &left, &top, &width, &height) ==
-                4 &&
-            width > 0 && height > 0) {
-            left += page.x;
-            top += page.y;
-        } else {
-            left = top = width = height = 0;
-        }
-    }
-    return Describe("box", ScreenRect{left, top, width, height});
+    if (!web || !plain)
+        return false;
+    const std::string script =
+        "var e = document.getElementById('" + id +
+        "'); if (!e) return '0 0 0 0'; var s = getComputedStyle(e); var r = e.getBoundingClientRect();"
+        "if (s.display === 'none' || s.visibility === 'hidden' || Number(s.opacity) === 0 ||"
+        " r.width === 0 || r.height === 0) return '0 0 0 0';"
+        "return [r.left, r.top, r.width, r.height].map(Math.round).join(' ');";
+    return std::sscanf(Evaluate(web, script.c_str()).c_str(), "%d %d %d %d", &box.x, &box.y, &box.width,
+                       &box.height) == 4 &&
+           box.width > 0 && box.height > 0;
+}
+
+// Where the element `id` of the page in `web` lies on the screen: "box X Y
+// W H", all 0 when the page has no such element or does not show it.
+std::string AnswerElementBox(WebKitWebView* web, const std::string& id) {
+    ScreenRect box;
+    if (!ElementInPage(web, id, box))
+        return Describe("box", ScreenRect{});
+    // Asked of the display server only for an element that is shown.
+    const ScreenRect page = OnScreen(GTK_WIDGET(web));
+    box.x += page.x;
+    box.y += page.y;
+    return Describe("box", box);
 }
 
 } // namespace
@@ -234,6 +239,10 @@ std::string AnswerWindowLayoutRequest(platform::MainFrameWindow& frame, const st
     }
     if (request.rfind("box ", 0) == 0)
         return AnswerElementBox(web, request.substr(4));
+    if (request.rfind("shows ", 0) == 0) {
+        ScreenRect box;
+        return ElementInPage(web, request.substr(6), box) ? "shows 1" : "shows 0";
+    }
     if (request == "frames start" || request == "frames stop")
         return AnswerFrames(page, request == "frames start");
     return {};

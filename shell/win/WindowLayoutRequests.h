@@ -25,6 +25,9 @@ class MainFrameWindow;
 //               page whose id is ID (letters, digits, '-' and '_') lies on
 //               the screen; "box 0 0 0 0" when there is no such element or
 //               the page does not show it.
+//   "shows ID"  answers "shows 1" when the active web page shows its element
+//               ID, "shows 0" otherwise; unlike "box", without a question to
+//               the display server.
 //   "frames start" starts timing the paints of the active page (a
 //               slideshow's canvas): answers "frames 1", or "frames 0"
 //               without an active page. "frames stop" stops and answers

@@ -78,6 +78,10 @@ private:
     std::vector<std::size_t> m_given;
 };
 
+// The same folder before and after its share was mounted afresh.
+const std::string kDeadShare = "63:0:63:/mnt/share";
+const std::string kFreshShare = "71:0:71:/mnt/share";
+
 class BoundedLookTest : public platform::testing::MainLoopFixture {
 protected:
     void SetUp() override {
@@ -94,13 +98,15 @@ protected:
         MainLoopFixture::TearDown();
     }
 
-    bool Ask(QXBoundedLook<int>& look, const std::wstring& key, const std::string& name) {
-        return look.Ask(key, m_held.Look(), m_held.Answered(name));
+    bool Ask(QXBoundedLook<int>& look, const std::wstring& key, const std::string& name,
+             const std::string& place = kDeadShare) {
+        return look.Ask(place, key, m_held.Look(), m_held.Answered(name));
     }
     // Waits until `left` looks of `key` are under way: a look's answer
     // reaches every ask it answers in the same step that ends it.
-    bool LooksLeft(const QXBoundedLook<int>& look, const std::wstring& key, std::size_t left) {
-        return RunUntil([&] { return look.LooksUnderWay(key) == left; });
+    bool LooksLeft(const QXBoundedLook<int>& look, const std::wstring& key, std::size_t left,
+                   const std::string& place = kDeadShare) {
+        return RunUntil([&] { return look.LooksUnderWay(place, key) == left; });
     }
     // Waits until `count` looks run on their workers.
     bool Started(int count) {
@@ -116,14 +122,14 @@ using Answers = std::vector<std::string>;
 // Asks of one key while its look waits share that look, and all of them
 // take its answer, on the UI thread; another key has a look of its own.
 TEST_F(BoundedLookTest, AsksOfOneKeyShareItsLookAndAllTakeItsAnswer) {
-    QXBoundedLook<int> look({10min, 4});
+    QXBoundedLook<int> look({10min, 3, 4});
     ASSERT_TRUE(Ask(look, L"/share/album", "album page"));
     ASSERT_TRUE(Ask(look, L"/share/album", "slider page"));
     ASSERT_TRUE(Ask(look, L"/share/album", "album page again"));
     ASSERT_TRUE(Ask(look, L"/share/other", "other album"));
     ASSERT_TRUE(Started(2));
-    EXPECT_EQ(look.LooksUnderWay(L"/share/album"), 1u);
-    EXPECT_EQ(look.LooksUnderWay(L"/share/other"), 1u);
+    EXPECT_EQ(look.LooksUnderWay(kDeadShare, L"/share/album"), 1u);
+    EXPECT_EQ(look.LooksUnderWay(kDeadShare, L"/share/other"), 1u);
 
     m_held.Answer(0, 7);
     ASSERT_TRUE(LooksLeft(look, L"/share/album", 0));
@@ -137,57 +143,96 @@ TEST_F(BoundedLookTest, AsksOfOneKeyShareItsLookAndAllTakeItsAnswer) {
     EXPECT_EQ(m_held.started, 2);
 }
 
-// A look that has waited longer than the hold does not hold a later ask,
-// which looks again; the look that answers first answers the earlier ask
-// too, and a look's late answer answers only the asks that came since.
-TEST_F(BoundedLookTest, ALookThatWaitedPastTheHoldDoesNotHoldALaterAsk) {
-    QXBoundedLook<int> look({300ms, 4});
-    ASSERT_TRUE(Ask(look, L"/share/album", "opened on the dead share"));
+// A look that has waited past the grace is set aside: a later ask looks
+// again, and an ask while that fresh look waits joins it. A newer look's
+// answer answers the older asks too; an older look's answer never reaches
+// an ask made while a newer look was under way.
+TEST_F(BoundedLookTest, ALookPastTheGraceIsSetAsideAndItsStaleAnswerReachesNoNewerAsk) {
+    QXBoundedLook<int> look({300ms, 3, 4});
+    ASSERT_TRUE(Ask(look, L"/share/album", "opened while the share hung"));
     ASSERT_TRUE(Started(1));
     RunFor(400ms);
-    ASSERT_TRUE(Ask(look, L"/share/album", "opened on the fresh share"));
-    ASSERT_TRUE(Started(2)) << "the later ask waited for the old look";
-    EXPECT_EQ(look.LooksUnderWay(L"/share/album"), 2u);
+    ASSERT_TRUE(Ask(look, L"/share/album", "opened again"));
+    // The fresh look is joined, though one set aside waits beside it.
+    ASSERT_TRUE(Ask(look, L"/share/album", "slider"));
+    ASSERT_TRUE(Started(2)) << "the later ask waited for the look set aside";
+    RunFor(100ms);
+    EXPECT_EQ(m_held.started, 2) << "an ask beside a fresh look looked again";
+    EXPECT_EQ(look.LooksUnderWay(kDeadShare, L"/share/album"), 2u);
 
     m_held.Answer(1, 1);
     ASSERT_TRUE(LooksLeft(look, L"/share/album", 1)); // the old one still waits
-    EXPECT_EQ(m_held.answered, (Answers{"opened on the dead share=1", "opened on the fresh share=1"}));
-    // An ask while only that old look waits looks afresh too; the old look's
-    // late answer, the first to come now, answers it.
-    ASSERT_TRUE(Ask(look, L"/share/album", "opened again"));
+    EXPECT_EQ(m_held.answered, (Answers{"opened while the share hung=1", "opened again=1", "slider=1"}));
+    // While only the old look waits, an ask looks afresh; the old look's late
+    // answer (the folder missing, as a dead mount's fails) does not reach it.
+    ASSERT_TRUE(Ask(look, L"/share/album", "opened once more"));
     ASSERT_TRUE(Started(3));
     m_held.Answer(0, 0);
     ASSERT_TRUE(LooksLeft(look, L"/share/album", 1));
-    ASSERT_EQ(m_held.answered.size(), 3u);
-    EXPECT_EQ(m_held.answered.back(), "opened again=0");
-    m_held.Answer(2, 1);
+    RunUntilIdle();
+    EXPECT_EQ(m_held.answered.size(), 3u) << m_held.answered.back();
+    m_held.Answer(3, 1);
     ASSERT_TRUE(LooksLeft(look, L"/share/album", 0));
-    EXPECT_EQ(m_held.answered.size(), 3u);
+    ASSERT_EQ(m_held.answered.size(), 4u);
+    EXPECT_EQ(m_held.answered.back(), "opened once more=1");
 }
 
-// However many asks come, no more than the bound of looks of one key wait:
-// later asks join them, and the first of them to answer answers all.
-TEST_F(BoundedLookTest, TheLooksOfOneKeyStayBounded) {
-    QXBoundedLook<int> look({0ms, 4});
+// However often a key of a place that never answers is asked, it holds at
+// most its ceiling of looks set aside and one more: later asks join that
+// one, and its answer answers them all.
+TEST_F(BoundedLookTest, TheLooksOfOneKeyStayBoundedHoweverOftenItIsAsked) {
+    QXBoundedLook<int> look({0ms, 3, 4});
     for (int i = 0; i < 20; ++i)
         ASSERT_TRUE(Ask(look, L"/share/album", "ask " + std::to_string(i)));
     ASSERT_TRUE(Started(4));
     RunFor(100ms);
     EXPECT_EQ(m_held.started, 4);
-    EXPECT_EQ(look.LooksUnderWay(L"/share/album"), 4u);
+    EXPECT_EQ(look.LooksUnderWay(kDeadShare, L"/share/album"), 4u);
 
-    m_held.Answer(2, 5);
+    m_held.Answer(3, 5);
     ASSERT_TRUE(LooksLeft(look, L"/share/album", 3));
     EXPECT_EQ(m_held.answered.size(), 20u);
     for (const std::string& answer : m_held.answered)
         EXPECT_EQ(answer.substr(answer.find('=')), "=5") << answer;
 }
 
+// A share mounted afresh on the folder is another place: it is looked at at
+// once, however many looks wait on the old mount, and only its own answer
+// reaches its ask.
+TEST_F(BoundedLookTest, AFolderMountedAfreshIsLookedAtAtOnce) {
+    QXBoundedLook<int> look({0ms, 3, 4});
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(Ask(look, L"/mnt/share", "dead " + std::to_string(i)));
+    ASSERT_TRUE(Started(4));
+    ASSERT_TRUE(Ask(look, L"/mnt/share", "fresh", kFreshShare));
+    ASSERT_TRUE(Started(5)) << "the fresh mount waited for the looks stuck on the old one";
+    m_held.Answer(6, 1);
+    ASSERT_TRUE(LooksLeft(look, L"/mnt/share", 0, kFreshShare));
+    EXPECT_EQ(m_held.answered, (Answers{"fresh=1"}));
+    EXPECT_EQ(look.LooksUnderWay(kDeadShare, L"/mnt/share"), 4u);
+}
+
+// The keys of one place share its room: an ask that finds none waits, and
+// its look begins once a look under way there is set aside.
+TEST_F(BoundedLookTest, AnAskWithoutRoomAtItsPlaceLooksOnceThereIs) {
+    QXBoundedLook<int> look({300ms, 1, 2});
+    ASSERT_TRUE(Ask(look, L"/share/a", "a"));
+    ASSERT_TRUE(Ask(look, L"/share/b", "b"));
+    ASSERT_TRUE(Ask(look, L"/share/c", "c"));
+    ASSERT_TRUE(Started(2));
+    EXPECT_EQ(look.LooksUnderWay(kDeadShare, L"/share/c"), 0u);
+    ASSERT_TRUE(Started(3)) << "the waiting ask never looked";
+    EXPECT_EQ(look.LooksUnderWay(kDeadShare, L"/share/c"), 1u);
+    m_held.Answer(2, 4);
+    ASSERT_TRUE(LooksLeft(look, L"/share/c", 0));
+    EXPECT_EQ(m_held.answered, (Answers{"c=4"}));
+}
+
 // An answer may ask again at once (a page that reloads): that ask starts a
 // look of its own instead of taking the answer it was made from.
 TEST_F(BoundedLookTest, AnAskMadeByAnAnswerLooksAfresh) {
-    QXBoundedLook<int> look({10min, 4});
-    ASSERT_TRUE(look.Ask(L"/share/album", m_held.Look(), [&](const int& answer) {
+    QXBoundedLook<int> look({10min, 3, 4});
+    ASSERT_TRUE(look.Ask(kDeadShare, L"/share/album", m_held.Look(), [&](const int& answer) {
         m_held.answered.push_back("first=" + std::to_string(answer));
         EXPECT_TRUE(Ask(look, L"/share/album", "asked by the answer"));
     }));
@@ -204,7 +249,7 @@ TEST_F(BoundedLookTest, AnAskMadeByAnAnswerLooksAfresh) {
 // A look that answers after the bounded look is gone answers nobody; where
 // no worker can be started there is no look, and the ask says so.
 TEST_F(BoundedLookTest, NoAnswerOutlivesTheLookAndNoWorkerMeansNoAsk) {
-    auto look = std::make_unique<QXBoundedLook<int>>(QXLookBounds{10min, 4});
+    auto look = std::make_unique<QXBoundedLook<int>>(QXLookBounds{10min, 3, 4});
     ASSERT_TRUE(Ask(*look, L"/share/album", "album page"));
     ASSERT_TRUE(Started(1));
     look.reset();
@@ -213,10 +258,10 @@ TEST_F(BoundedLookTest, NoAnswerOutlivesTheLookAndNoWorkerMeansNoAsk) {
     RunUntilIdle();
     EXPECT_TRUE(m_held.answered.empty());
 
-    QXBoundedLook<int> without({10min, 4});
+    QXBoundedLook<int> without({10min, 3, 4});
     EXPECT_EQ(m_threads->Terminate(), QXResult::Ok); // it starts no worker from now on
     EXPECT_FALSE(Ask(without, L"/share/album", "no worker"));
-    EXPECT_EQ(without.LooksUnderWay(L"/share/album"), 0u);
+    EXPECT_EQ(without.LooksUnderWay(kDeadShare, L"/share/album"), 0u);
     RunUntilIdle();
     EXPECT_TRUE(m_held.answered.empty());
 }

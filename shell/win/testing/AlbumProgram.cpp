@@ -2,6 +2,8 @@
 
 #include "shell/win/testing/LinkedFolder.h"
 
+#include "platform/ChildProcesses.h"
+
 #include <gio/gio.h>
 
 #include <gtest/gtest.h>
@@ -36,20 +38,26 @@ std::string FlatJpeg(const Rgb& colour, albumtesting::JpegForm form, int width, 
 }
 
 CpuSample SampleCpu(pid_t pid, std::chrono::milliseconds span) {
+    return SampleCpu(std::vector<pid_t>{pid}, span);
+}
+
+CpuSample SampleCpu(const std::vector<pid_t>& processes, std::chrono::milliseconds span) {
     struct Times {
         std::string name;
         double ran = 0, waited = 0;
     };
-    const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
     const auto read = [&] {
         std::map<std::string, Times> threads;
-        std::error_code error;
-        for (fs::directory_iterator it(tasks, error), end; !error && it != end; it.increment(error)) {
-            Times times;
-            std::ifstream(it->path() / "comm") >> times.name;
-            unsigned long long ran = 0, waited = 0;
-            if (std::ifstream(it->path() / "schedstat") >> ran >> waited)
-                threads[it->path().filename().string()] = {times.name, ran / 1e9, waited / 1e9};
+        for (pid_t pid : processes) {
+            const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+            std::error_code error;
+            for (fs::directory_iterator it(tasks, error), end; !error && it != end; it.increment(error)) {
+                Times times;
+                std::ifstream(it->path() / "comm") >> times.name;
+                unsigned long long ran = 0, waited = 0;
+                if (std::ifstream(it->path() / "schedstat") >> ran >> waited)
+                    threads[it->path().filename().string()] = {times.name, ran / 1e9, waited / 1e9};
+            }
         }
         return threads;
     };
@@ -72,6 +80,14 @@ CpuSample SampleCpu(pid_t pid, std::chrono::milliseconds span) {
         busiest << " [" << wanted[i].second << " " << wanted[i].first << "]";
     sample.busiest = busiest.str();
     return sample;
+}
+
+std::vector<pid_t> ProcessTree(pid_t root) {
+    std::vector<pid_t> tree{root};
+    for (std::size_t i = 0; i < tree.size(); ++i)
+        for (pid_t child : platform::ChildProcessesOf(tree[i]))
+            tree.push_back(child);
+    return tree;
 }
 
 void AlbumProgram::TearDown() {
@@ -187,9 +203,9 @@ void AlbumProgram::LetThePagePaint() const {
 }
 
 bool AlbumProgram::PageShows(const std::string& id) const {
-    int x = 0, y = 0, width = 0, height = 0;
-    return std::sscanf(Ask("box " + id).c_str(), "box %d %d %d %d", &x, &y, &width, &height) == 4 &&
-           width > 0 && height > 0;
+    // Asked often while the window is watched: without a round trip to the
+    // display server, which a loaded machine makes slow, on the UI thread.
+    return Ask("shows " + id) == "shows 1";
 }
 
 bool AlbumProgram::ExpectTheFolderNoteInItsTime(std::chrono::steady_clock::time_point asked,

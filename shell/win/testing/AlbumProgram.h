@@ -43,6 +43,12 @@ struct CpuSample {
 };
 
 CpuSample SampleCpu(pid_t pid, std::chrono::milliseconds span);
+// The same over every thread of `processes`.
+CpuSample SampleCpu(const std::vector<pid_t>& processes, std::chrono::milliseconds span);
+
+// The process `root` and every process it started, and they started, that
+// still runs (a program and its web engine's processes).
+std::vector<pid_t> ProcessTree(pid_t root);
 
 // The real program as a new user meets it, with folders of pictures linked
 // as folder accounts (two seconds a slide, the display left to sleep), on an

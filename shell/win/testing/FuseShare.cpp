@@ -77,6 +77,9 @@ FuseShare::FuseShare(const fs::path& folder, Options options)
         arguments.push_back("--one-at-a-time");
     if (m_options.answerAfter.count() > 0 && !m_options.neverAnswered.empty())
         arguments.insert(arguments.end(), {"--never-answer", m_options.neverAnswered});
+    for (const std::string& silent : m_options.silentFiles)
+        if (m_options.answerAfter.count() > 0)
+            arguments.insert(arguments.end(), {"--never-answer", silent});
     if (m_options.answerAfter.count() == 0 && m_options.firstReadsAnswer)
         arguments.push_back("--first-reads-answer");
     if (m_options.canGoSilent)

@@ -27,6 +27,8 @@ bool IsMountPoint(const std::filesystem::path& folder);
 class FuseShare {
 public:
     struct Options {
+        // A name may lie in a folder of the share ("a/photo.jpg", one
+        // level).
         std::vector<std::string> files;
         // Where the server logs its events (HungShare.cpp).
         std::filesystem::path log;
@@ -48,6 +50,9 @@ public:
         // A hung share that answers each file's first read (with zeros):
         // only later reads wait.
         bool firstReadsAnswer = false;
+        // More of a slow share's files whose reads are not answered at all,
+        // as neverAnswered's.
+        std::vector<std::string> silentFiles = {};
     };
     FuseShare(const std::filesystem::path& folder, Options options);
     ~FuseShare();

@@ -5,7 +5,7 @@
 // read of a file's bytes never answers. A test mounts it (FUSE, as root)
 // where a linked folder of the program is.
 //
-//   glimmerbox_hung_share [--answer-after <ms> <folder> [--one-at-a-time] [--never-answer <name>] |
+//   glimmerbox_hung_share [--answer-after <ms> <folder> [--one-at-a-time] [--never-answer <name>]... |
 //                          --first-reads-answer]
 //                         [--can-go-silent] <mount point> <event log> <file name>...
 //
@@ -19,8 +19,13 @@
 // With --never-answer, a read of the file <name> is not answered at all, as
 // one of a cloud placeholder whose download never comes (logged "hung
 // <thread id>" after its "read" line), until SIGUSR2 answers those reads
-// with the file's bytes, and every later one as the others. A hung share's
-// files have one fixed time. Either way a file's times stay as they are
+// with the file's bytes, and every later one as the others; given more than
+// once, each file named is such a one. A hung share's files have one fixed
+// time.
+//
+// A file name may lie in a folder ("a/photo.jpg", one level): the share then
+// holds that folder, with the files named in it (a slow share's are those of
+// the same names in <folder>'s sub-folder). Either way a file's times stay as they are
 // however often the share is mounted, as a server's files keep theirs.
 //
 // As the kernel's network file systems do in a hard mount (their waits are
@@ -70,6 +75,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,6 +94,8 @@ constexpr fuse_ino_t kFirstFile = 2;
 constexpr off_t kHungSize = 40000;
 
 std::vector<std::string> g_names;
+// The folders the names lie in (one level), whose inodes follow the files'.
+std::vector<std::string> g_folders;
 std::string g_log;
 std::mutex g_mutex;
 
@@ -120,7 +128,7 @@ std::vector<Waiting> g_waiting; // under g_mutex
 bool g_firstReadsAnswer = false;
 std::vector<bool> g_firstReadAnswered; // under g_mutex
 // A slow share's file whose reads are held back until SIGUSR2.
-std::string g_neverAnswered;
+std::set<std::string> g_neverAnswered;
 bool g_neverAnsweredReleased = false; // under g_mutex
 
 // A slow share's reads, answered in the order they came.
@@ -161,18 +169,44 @@ bool HoldWhileSilent(fuse_req_t request) {
     return true;
 }
 
+bool IsFile(fuse_ino_t inode) {
+    return inode >= kFirstFile && inode < kFirstFile + g_names.size();
+}
+
+// The folder a name lies in ("" for the share's own) and its name there.
+std::string FolderOf(const std::string& name) {
+    const std::size_t slash = name.find('/');
+    return slash == std::string::npos ? std::string() : name.substr(0, slash);
+}
+std::string LeafOf(const std::string& name) {
+    return name.substr(name.find('/') + 1); // npos + 1: the whole name
+}
+
+fuse_ino_t FirstFolder() {
+    return kFirstFile + g_names.size();
+}
+
+// Whether `inode` is a folder: the share's own, or one the names lie in.
+bool IsFolder(fuse_ino_t inode) {
+    return inode == FUSE_ROOT_ID || (inode >= FirstFolder() && inode < FirstFolder() + g_folders.size());
+}
+// A folder's name in the share ("" for the share's own).
+std::string FolderName(fuse_ino_t inode) {
+    return inode == FUSE_ROOT_ID ? std::string() : g_folders[inode - FirstFolder()];
+}
+
 void Attributes(fuse_ino_t inode, struct stat& attributes) {
     attributes = {};
     attributes.st_ino = inode;
     attributes.st_uid = getuid();
     attributes.st_gid = getgid();
     attributes.st_mtim = attributes.st_atim = attributes.st_ctim = kFixedTime;
-    if (inode != FUSE_ROOT_ID && !g_times.empty()) {
+    if (!IsFolder(inode) && !g_times.empty()) {
         // A slow share's file has the times of the file it serves.
         attributes.st_mtim = attributes.st_atim = g_times[inode - kFirstFile].modified;
         attributes.st_ctim = g_times[inode - kFirstFile].changed;
     }
-    if (inode == FUSE_ROOT_ID) {
+    if (IsFolder(inode)) {
         attributes.st_mode = S_IFDIR | 0755;
         attributes.st_nlink = 2;
     } else {
@@ -184,18 +218,20 @@ void Attributes(fuse_ino_t inode, struct stat& attributes) {
     }
 }
 
-bool IsFile(fuse_ino_t inode) {
-    return inode >= kFirstFile && inode < kFirstFile + g_names.size();
-}
-
 void Lookup(fuse_req_t request, fuse_ino_t parent, const char* name) {
     if (HoldWhileSilent(request))
         return;
     fuse_ino_t inode = 0;
-    for (std::size_t i = 0; i < g_names.size(); ++i)
-        if (g_names[i] == name)
-            inode = kFirstFile + i;
-    if (parent != FUSE_ROOT_ID || inode == 0) {
+    if (IsFolder(parent)) {
+        const std::string folder = FolderName(parent);
+        for (std::size_t i = 0; i < g_names.size(); ++i)
+            if (FolderOf(g_names[i]) == folder && LeafOf(g_names[i]) == name)
+                inode = kFirstFile + i;
+        for (std::size_t i = 0; i < g_folders.size() && folder.empty(); ++i)
+            if (g_folders[i] == name)
+                inode = FirstFolder() + i;
+    }
+    if (inode == 0) {
         fuse_reply_err(request, ENOENT);
         return;
     }
@@ -209,7 +245,7 @@ void Lookup(fuse_req_t request, fuse_ino_t parent, const char* name) {
 void GetAttributes(fuse_req_t request, fuse_ino_t inode, fuse_file_info*) {
     if (HoldWhileSilent(request))
         return;
-    if (inode != FUSE_ROOT_ID && !IsFile(inode)) {
+    if (!IsFolder(inode) && !IsFile(inode)) {
         fuse_reply_err(request, ENOENT);
         return;
     }
@@ -221,7 +257,7 @@ void GetAttributes(fuse_req_t request, fuse_ino_t inode, fuse_file_info*) {
 void OpenFolder(fuse_req_t request, fuse_ino_t inode, fuse_file_info* info) {
     if (HoldWhileSilent(request))
         return;
-    if (inode != FUSE_ROOT_ID)
+    if (!IsFolder(inode))
         fuse_reply_err(request, ENOTDIR);
     else
         fuse_reply_open(request, info);
@@ -230,20 +266,24 @@ void OpenFolder(fuse_req_t request, fuse_ino_t inode, fuse_file_info* info) {
 void ReadFolder(fuse_req_t request, fuse_ino_t inode, size_t size, off_t offset, fuse_file_info*) {
     if (HoldWhileSilent(request))
         return;
-    if (inode != FUSE_ROOT_ID) {
+    if (!IsFolder(inode)) {
         fuse_reply_err(request, ENOTDIR);
         return;
     }
     std::vector<char> buffer(size);
     size_t used = 0;
-    std::vector<std::pair<const char*, fuse_ino_t>> entries = {{".", FUSE_ROOT_ID}, {"..", FUSE_ROOT_ID}};
+    const std::string folder = FolderName(inode);
+    std::vector<std::pair<std::string, fuse_ino_t>> entries = {{".", inode}, {"..", FUSE_ROOT_ID}};
+    for (std::size_t i = 0; i < g_folders.size() && folder.empty(); ++i)
+        entries.emplace_back(g_folders[i], FirstFolder() + i);
     for (std::size_t i = 0; i < g_names.size(); ++i)
-        entries.emplace_back(g_names[i].c_str(), kFirstFile + i);
+        if (FolderOf(g_names[i]) == folder)
+            entries.emplace_back(LeafOf(g_names[i]), kFirstFile + i);
     for (off_t i = offset; i < off_t(entries.size()); ++i) {
         struct stat attributes;
         Attributes(entries[i].second, attributes);
-        const size_t length = fuse_add_direntry(request, buffer.data() + used, size - used, entries[i].first,
-                                                &attributes, i + 1);
+        const size_t length = fuse_add_direntry(request, buffer.data() + used, size - used,
+                                                entries[i].first.c_str(), &attributes, i + 1);
         if (used + length > size)
             break;
         used += length;
@@ -317,7 +357,7 @@ void Read(fuse_req_t request, fuse_ino_t inode, size_t size, off_t offset, fuse_
         bool held = false;
         {
             std::lock_guard lock(g_mutex);
-            held = g_names[inode - kFirstFile] == g_neverAnswered && !g_neverAnsweredReleased;
+            held = g_neverAnswered.count(g_names[inode - kFirstFile]) != 0 && !g_neverAnsweredReleased;
             if (held)
                 g_waiting.push_back({request, thread, inode, size, offset});
         }
@@ -465,8 +505,8 @@ int main(int argc, char** argv) {
             ++argv;
             --argc;
         }
-        if (argc > 2 && std::strcmp(argv[1], "--never-answer") == 0) {
-            g_neverAnswered = argv[2];
+        while (argc > 2 && std::strcmp(argv[1], "--never-answer") == 0) {
+            g_neverAnswered.insert(argv[2]);
             argv += 2;
             argc -= 2;
         }
@@ -482,9 +522,10 @@ int main(int argc, char** argv) {
         --argc;
     }
     if (argc < 4) {
-        std::fprintf(stderr,
-                     "usage: glimmerbox_hung_share [--answer-after <ms> <folder> [--one-at-a-time] "
-                     "[--never-answer <name>]] [--can-go-silent] <mount point> <event log> <file name>...\n");
+        std::fprintf(
+            stderr,
+            "usage: glimmerbox_hung_share [--answer-after <ms> <folder> [--one-at-a-time] "
+            "[--never-answer <name>]...] [--can-go-silent] <mount point> <event log> <file name>...\n");
         return 2;
     }
     // Ends with the test that started it, whatever ends the test.
@@ -495,6 +536,10 @@ int main(int argc, char** argv) {
     const std::string mountPoint = argv[1];
     g_log = argv[2];
     g_names.assign(argv + 3, argv + argc);
+    for (const std::string& name : g_names)
+        if (!FolderOf(name).empty() &&
+            std::find(g_folders.begin(), g_folders.end(), FolderOf(name)) == g_folders.end())
+            g_folders.push_back(FolderOf(name));
     g_firstReadAnswered.assign(g_names.size(), false);
     if (!sources.empty() && !OpenSources(sources))
         return 2;

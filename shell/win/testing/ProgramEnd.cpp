@@ -5,6 +5,7 @@
 #include "shell/win/testing/ProgramTesting.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -34,7 +35,15 @@ std::string Ms(std::chrono::steady_clock::duration span) {
     return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(span).count()) + " ms";
 }
 
+constexpr const char* kCutShort = "end cut short after ";
+
 } // namespace
+
+bool ProgramEnd::CutAtTheCeiling(std::chrono::milliseconds ceiling) const {
+    return cutShort && cutAfter >= ceiling &&
+           (cutWhere == "the UI thread is at work" ||
+            cutWhere == "the UI thread waits for the display server's answer");
+}
 
 std::string ProgramEnd::Describe() const {
     std::string text;
@@ -78,7 +87,16 @@ ProgramEnd WaitForProgramEnd(GSubprocess* program, const std::filesystem::path& 
                 end.status = end.exited ? g_subprocess_get_exit_status(program) : -1;
             }
             const std::vector<std::string> last = Lines(trace);
-            end.cutShort = HasLineStarting(last, "end cut short");
+            for (const std::string& line : last) {
+                if (line.rfind(kCutShort, 0) != 0)
+                    continue;
+                // "<ms> ms: <where>"
+                const std::size_t after = std::strlen(kCutShort);
+                const std::size_t where = line.find(" ms: ", after);
+                end.cutShort = true;
+                end.cutAfter = std::chrono::milliseconds(std::atol(line.c_str() + after));
+                end.cutWhere = where == std::string::npos ? std::string() : line.substr(where + 5);
+            }
             for (std::size_t i = last.size() > 8 ? last.size() - 8 : 0; i < last.size(); ++i)
                 end.lastSteps += "\n  " + last[i];
             return end;

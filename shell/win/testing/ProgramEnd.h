@@ -26,9 +26,19 @@ struct ProgramEnd {
     std::chrono::steady_clock::duration ended{};
     // The last lines of the trace, where the end stopped.
     std::string lastSteps;
+    // An end cut short: when, and what the UI thread was in, as the trace
+    // says ("end cut short after <ms> ms: <where>").
+    std::chrono::milliseconds cutAfter{};
+    std::string cutWhere;
 
     // Gone by itself with status 0, orderly or cut short.
     bool EndedWell() const { return gone && exited && status == 0; }
+    // Cut short at the end's ceiling (`ceiling` after the signal) with the
+    // UI thread still at its orderly end: at work, or waiting for the
+    // display server's answer while that server worked. A machine that gives
+    // the program little time may end it so; any other cut is a wait that
+    // the end should have ended (a dialog, a menu, a worker).
+    bool CutAtTheCeiling(std::chrono::milliseconds ceiling) const;
     // Says which end it was, for a failure message.
     std::string Describe() const;
 };

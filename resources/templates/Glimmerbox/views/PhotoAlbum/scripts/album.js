@@ -16,6 +16,7 @@
     var hasNext = false;
     var nextAsked = false;
     var groupsAscending = true;
+    var groupsHeaded = false; /* date grouping on: groups have headings */
 
     /* A group's tiles sit in blocks of whole rows (.album-rows), each block
        a grid of its own, every block but the group's last as full as the
@@ -284,6 +285,25 @@
         sizeBlock(block);
     }
 
+    /* Takes a tile out of its group: the blocks after its own each give
+       their first tile to the one before, so every block but the last
+       stays full; a block left empty goes. */
+    function takeTile(tile) {
+        var block = tile.parentNode;
+        var box = block.parentNode;
+        block.removeChild(tile);
+        for (var next = block.nextElementSibling; next; next = block.nextElementSibling) {
+            block.appendChild(next.firstElementChild);
+            sizeBlock(block);
+            block = next;
+        }
+        if (block.childElementCount === 0) {
+            box.removeChild(block);
+        } else {
+            sizeBlock(block);
+        }
+    }
+
     /* Shows `url` in the tile's frame, placed by `style`. */
     function showPicture(tile, url, style) {
         var frame = tile.firstChild;
@@ -391,6 +411,7 @@
         addEmptyItems: function (groups, grouping, ascending, more) {
             theGrid();
             groupsAscending = ascending === true;
+            groupsHeaded = grouping === true;
             hasNext = more === true;
             nextAsked = false;
             var label = text('album.photo', 'Photo');
@@ -409,6 +430,35 @@
             if (grid.querySelector('.album-tile')) {
                 loaded();
                 folderListed();
+            }
+        },
+
+        /* Photo tiles whose date taken came after they were placed go to
+           the groups of that date, in the same form as addEmptyItems;
+           a tile keeps its picture (the element moves), and a group left
+           without tiles goes. */
+        moveItems: function (groups) {
+            theGrid();
+            var focused = document.activeElement;
+            for (var g = 0; g < groups.length; g++) {
+                var entry = groups[g];
+                var key = String(entry.uid);
+                var group = findGroup(key) || makeGroup(key, String(entry.dsp), groupsHeaded);
+                for (var i = 0; i < entry.items.length; i++) {
+                    var tile = byId('tile-' + String(entry.items[i].uid));
+                    var from = tile ? tile.closest('.album-group') : null;
+                    if (!from || from === group) {
+                        continue;
+                    }
+                    takeTile(tile);
+                    placeTile(group.lastChild, tile);
+                    if (!from.querySelector('.album-tile')) {
+                        grid.removeChild(from);
+                    }
+                }
+            }
+            if (focused && focused !== document.activeElement && grid.contains(focused)) {
+                focused.focus({ preventScroll: true });
             }
         },
 
@@ -463,10 +513,11 @@
             note.hidden = false;
         },
 
-        /* The album's folder has listed nothing for a while (a share that
-           stopped answering, or one that answers slowly): the loading note
-           says that it has not answered yet instead, beside the spinner, as
-           the page still waits; the note goes when the first photos come. */
+        /* The album's folder has not answered for a while (a share that
+           stopped answering): the loading note says that it has not
+           answered yet instead, beside the spinner, as the page still
+           waits; the note goes when the folder answers or the first photos
+           come. */
         showFolderSilent: function () {
             var status = byId('status');
             if (!status || status.hidden) {
@@ -474,6 +525,12 @@
             }
             byId('loading').hidden = true;
             byId('silent').hidden = false;
+        },
+
+        /* The folder has answered after all: the page loads its photos. */
+        showFolderAnswered: function () {
+            byId('silent').hidden = true;
+            byId('loading').hidden = false;
         },
 
         /* An album tile's picture, link and title (shown as plain text). */

@@ -162,7 +162,7 @@
             return;
         }
         started = true;
-        $("silent").hidden = true;
+        $("waiting").hidden = true;
         var start = Math.floor(Number(index)) || 0;
         start = Math.max(0, Math.min(start, items.length - 1));
         if (items.length === 0) {
@@ -199,18 +199,29 @@
             document.body.classList.toggle("under-bars", !/^0+px$/.test(height));
         }
     };
-    /* The album's folder has not given the photo for a while (a share that
-       stopped answering, or one that answers slowly): a note says that it
-       has not answered yet, until the slider starts. */
+    /* The album's folder has not answered for a while (a share that
+       stopped answering): beside the waiting sign, a note says so in place
+       of what the page waits for, until the folder answers or the slider
+       starts. */
     window.showFolderSilent = function () {
-        $("silent").hidden = started || document.body.classList.contains("folder-missing");
+        if (started || document.body.classList.contains("folder-missing")) {
+            return;
+        }
+        $("loading").hidden = true;
+        $("silent").hidden = false;
+    };
+    /* The folder has answered after all: the page waits for its photos. */
+    window.showFolderAnswered = function () {
+        $("silent").hidden = true;
+        $("loading").hidden = false;
     };
     /* The folder cannot be found or opened: its note in place of the
-       photos, until the folder lists photos after all (a share that failed
-       the look and answered right after); the program then lists it anew,
-       so photos that come are the folder's own. */
+       photos and of the waiting sign, until the folder lists photos after
+       all (a share that failed the look and answered right after); the
+       program then lists it anew, so photos that come are the folder's
+       own, and the page waits for them again. */
     window.showFolderMissing = function () {
-        $("silent").hidden = true;
+        window.showFolderAnswered();
         document.body.classList.add("folder-missing");
         $("notice").hidden = false;
     };

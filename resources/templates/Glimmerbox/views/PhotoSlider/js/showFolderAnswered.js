@@ -1,0 +1,2 @@
+/* The album's folder has answered after all: its photos are being read. */
+window.showFolderAnswered();
