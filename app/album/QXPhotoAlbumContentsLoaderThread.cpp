@@ -300,7 +300,7 @@ QXPhotoAlbumContentsLoaderThread::PreviewStep(IQXPhotoItem& item, Key key) {
     if (thumbnail) {
         // Its thumbnail is there: the thumbnails' pass has nothing to do
         // for it.
-        m_thumbnailThere[key.position] = 1;
+        m_thumbnailThere[key.position] = true;
         ReadTileSize(item, true);
         // A kept tile shows at once; while a look at its file is out
         // (asked for its date), its file is not read: its picture is
@@ -325,7 +325,7 @@ QXPhotoAlbumContentsLoaderThread::PreviewStep(IQXPhotoItem& item, Key key) {
             (void)item.IsThumbnailCached(thumbnail);
             if (!thumbnail)
                 return nullptr;
-            m_thumbnailThere[key.position] = 1;
+            m_thumbnailThere[key.position] = true;
         }
         ReadTileSize(item, thumbnail);
     }
@@ -378,7 +378,7 @@ void QXPhotoAlbumContentsLoaderThread::LoadAll() {
     if (IsCancelled())
         return;
     m_pass = Pass::Previews;
-    m_thumbnailThere.assign(m_itemThumbnailRequests.size(), 0);
+    m_thumbnailThere = std::vector<std::atomic<bool>>(m_itemThumbnailRequests.size()); // all false
     RunItemPass(false, &QXPhotoAlbumContentsLoaderThread::PreviewStep, true);
     if (!IsCancelled()) {
         m_pass = Pass::Thumbnails;
