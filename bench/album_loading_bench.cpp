@@ -12,8 +12,9 @@
 //  - peak memory of a content pass of 20 large pictures (6000 x 4000) fetched
 //    from a loopback server and fitted to the screen;
 //  - the slider's pictures' pass over 500 local photos with EXIF dates, each
-//    a new photo object as at a next start (nothing read of them yet), beside
-//    a bare open and read of each file's first 64 KiB on five threads.
+//    a new photo object, as shown again and as at the first opening after a
+//    start (nothing read of them yet), beside a bare open and read of each
+//    file's first 64 KiB on five threads.
 // The machine may be shared: run with --benchmark_repetitions and compare
 // medians; each pair runs interleaved in the same process.
 #include <fcntl.h>
@@ -508,22 +509,34 @@ const std::vector<fs::path>& DatedPictures() {
 }
 
 // The slider's pictures' pass over every dated photo, each a new photo
-// object of the account (its date, its picture's look).
+// object of the account (its date, its picture's look), with the processor
+// time of each pass. Argument: whether what each photo's file gave is
+// forgotten before each pass, as at the first opening after a start (1),
+// or kept from the pass before (0).
 void BM_LocalPicturesPass(benchmark::State& state) {
     const auto& files = DatedPictures();
+    const bool afresh = state.range(0) != 0;
     if (!Services()) {
         state.SkipWithError("services did not start");
         return;
     }
     auto account = AccountOver(files.front().parent_path());
     auto loader = std::make_shared<QXPhotoAlbumLoader>(account, L"", nullptr);
+    double cpu = 0; // of every thread of the process, which a busy machine leaves as it is
     for (auto _ : state) {
         state.PauseTiming();
+        if (afresh)
+            ForgetPictureFacts();
         auto [thread, handler] = LocalBatch(loader, account, files, BatchAsks::Pictures);
+        const double before = ProcessCpuSeconds();
         state.ResumeTiming();
         if (!RunBatch(thread, handler) || handler->Calls().size() != files.size() + 2)
             state.SkipWithError("the pass did not look at every photo");
+        state.PauseTiming();
+        cpu += ProcessCpuSeconds() - before;
+        state.ResumeTiming();
     }
+    state.counters["cpu_ms_per_pass"] = cpu * 1000.0 / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * kDatedPictures);
 }
 
@@ -569,7 +582,7 @@ BENCHMARK(BM_ContentsLoaderThumbnailsKept)
 BENCHMARK(BM_VipsThumbnail)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ContentPassPeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_DecodeOneLargePicture)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_LocalPicturesPass)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LocalPicturesPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadPhotoHeads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {

@@ -48,10 +48,13 @@ public:
     // joined), without waiting for it, and `answered` runs once it has
     // answered and the photo has learnt what it found (on a reader, or here
     // when it had just answered), unless `wait` withdrew the ask first. It
-    // must not throw.
-    virtual QXResult AskFirstLook(QXPhotoLookWait& wait, std::function<void()> answered) {
+    // must not throw. `forPicture`: asked by the pictures' pass, whose
+    // CheckContent reads the file next.
+    virtual QXResult AskFirstLook(QXPhotoLookWait& wait, std::function<void()> answered,
+                                  bool forPicture = false) {
         (void)wait;
         (void)answered;
+        (void)forPicture;
         return QXResult::Ok;
     }
 };

@@ -14,6 +14,7 @@
 #include "framework/core/QXWorkOutcome.h"
 
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,19 +42,18 @@ void ReadThumbnailSize(IQXPhotoItem& item) {
 // taken for the one it replaced.
 constexpr std::string_view kShownStampLead = "glimmerbox shown picture of ";
 
-std::string ShownStamp(const QXPictureFile& picture) {
-    const std::string text =
-        std::string(kShownStampLead) + QXFileIdentity::Of(picture.File().Status()).Stamp();
+std::string ShownStamp(const QXFileIdentity& picture) {
+    const std::string text = std::string(kShownStampLead) + picture.Stamp();
     const std::size_t length = text.size() + 2; // far below a segment's most
     std::string segment = {'\xFF', '\xFE', static_cast<char>(length >> 8), static_cast<char>(length & 0xFF)};
     return segment + text;
 }
 
 // Whether the shown picture opened as `shown` carries the stamp of the
-// picture file as it was opened: made from the picture as it is now. An
-// earlier version's stamp, which named the file's device and inode too, is
-// read by the rest.
-bool IsStampedAs(const QXPictureFile& picture, const QXPictureFile& shown) {
+// picture file as it was opened or named: made from the picture as it is
+// now. An earlier version's stamp, which named the file's device and inode
+// too, is read by the rest.
+bool IsStampedAs(const QXFileIdentity& picture, const QXPictureFile& shown) {
     constexpr std::size_t kMostStampBytes = 256; // some 100 in an earlier version's
     unsigned char head[6];
     if (!shown.File().ReadExactly(0, head, sizeof head) || head[0] != 0xFF || head[1] != 0xD8 ||
@@ -66,15 +66,14 @@ bool IsStampedAs(const QXPictureFile& picture, const QXPictureFile& shown) {
     if (!shown.File().ReadExactly(sizeof head, text.data(), text.size()) ||
         text.compare(0, kShownStampLead.size(), kShownStampLead) != 0)
         return false;
-    return QXFileIdentity::Of(picture.File().Status())
-        .IsStampedBy(std::string_view(text).substr(kShownStampLead.size()));
+    return picture.IsStampedBy(std::string_view(text).substr(kShownStampLead.size()));
 }
 
 // The JPEG `encoded` with the stamp of `picture` after its start marker.
 bool Stamped(const QXPictureFile& picture, std::vector<uchar>& encoded) {
     if (encoded.size() < 2 || encoded[0] != 0xFF || encoded[1] != 0xD8)
         return false;
-    const std::string stamp = ShownStamp(picture);
+    const std::string stamp = ShownStamp(QXFileIdentity::Of(picture.File().Status()));
     encoded.insert(encoded.begin() + 2, stamp.begin(), stamp.end());
     return true;
 }
@@ -93,7 +92,7 @@ bool ShownSize(const QXPictureHeader& header, int bound, cv::Size& size) {
 
 // Whether `shown` is the shown picture of `picture` as it is now: stamped
 // with its identity, a JPEG of `size`. Its path and size go to `check`.
-bool TakeShownPicture(const QXPictureFile& picture, const cv::Size& size, const LQXPath& shown,
+bool TakeShownPicture(const QXFileIdentity& picture, const cv::Size& size, const LQXPath& shown,
                       QXContentCheck& check) {
     QXPictureFile file;
     QXPictureHeader made;
@@ -198,7 +197,9 @@ QXWorkOutcome MakeShownPicture(QXPictureFile& picture, const QXPictureHeader& he
     if (!PublishFileNoReplace(temporary, shown)) {
         (void)temporary.RemoveFile(); // nothing else holds it
         // Another check of the same photo made it meanwhile.
-        return TakeShownPicture(picture, size, shown, check) ? QXWorkOutcome::Done : QXWorkOutcome::Failed;
+        return TakeShownPicture(QXFileIdentity::Of(picture.File().Status()), size, shown, check)
+                   ? QXWorkOutcome::Done
+                   : QXWorkOutcome::Failed;
     }
     QXFileIdentity made;
     check.identity = QXFileIdentity::Read(shown, made) ? made.Token() : std::string();
@@ -208,10 +209,17 @@ QXWorkOutcome MakeShownPicture(QXPictureFile& picture, const QXPictureHeader& he
     return QXWorkOutcome::Done;
 }
 
-// The check of a JPEG that pages get from its shown picture.
-void LookAtShownPicture(QXPictureFile& picture, const QXPictureHeader& header, QXShownPictureWork work,
-                        const QXShownPicturePlace& shownPlace, QXWorkOutcome& outcome,
-                        QXContentCheck& check) {
+// Opens the picture file for a decode, or gives the one opened already:
+// Done with it, Failed when it cannot be, Stopped when its first read did
+// not answer.
+using PictureOpener = std::function<QXWorkOutcome(QXPictureFile*& picture)>;
+
+// The check of a JPEG that pages get from its shown picture: `picture` is
+// the JPEG's identity as it was opened or named; it is opened with `open`
+// only when a shown picture is made.
+void LookAtShownPicture(const QXFileIdentity& picture, const QXPictureHeader& header, QXShownPictureWork work,
+                        const QXShownPicturePlace& shownPlace, const PictureOpener& open,
+                        QXWorkOutcome& outcome, QXContentCheck& check) {
     outcome = QXWorkOutcome::Done;
     cv::Size size;
     LQXPath shown;
@@ -230,7 +238,10 @@ void LookAtShownPicture(QXPictureFile& picture, const QXPictureHeader& header, Q
         return;
     }
     const LQXPath file = check.path;
-    outcome = MakeShownPicture(picture, header, size, shown, check);
+    QXPictureFile* opened = nullptr;
+    outcome = open(opened);
+    if (outcome == QXWorkOutcome::Done)
+        outcome = MakeShownPicture(*opened, header, size, shown, check);
     if (outcome == QXWorkOutcome::Done)
         check.state = QXContentCheck::State::Ready;
     else if (outcome == QXWorkOutcome::Failed)
@@ -239,11 +250,33 @@ void LookAtShownPicture(QXPictureFile& picture, const QXPictureHeader& header, Q
         outcome = QXWorkOutcome::Done;
 }
 
+// What the program knows of the picture of a file without reading it.
+enum class KnownPicture {
+    Little,    // too little: the file is read
+    None,      // it gives no picture the program decodes
+    AsItIs,    // the browser is handed it as it is, at its header's size
+    FromShown, // pages get it from its shown picture
+};
+
+KnownPicture Known(const QXPictureFacts& facts) {
+    if (!facts.headerKnown)
+        return KnownPicture::Little;
+    if (facts.refused || (facts.decodableKnown && !facts.decodable))
+        return KnownPicture::None;
+    const QXPictureHeader& header = facts.header;
+    const bool jpeg = header.type == QXImageType::JPEG;
+    if (!facts.decodableKnown || (jpeg && !facts.endKnown))
+        return KnownPicture::Little;
+    return header.printColours || (jpeg && facts.jpegEnd == QXJpegEnd::CutShort) ? KnownPicture::FromShown
+                                                                                 : KnownPicture::AsItIs;
+}
+
 // CheckPhotoContent past the thumbnail's size.
 QXWorkOutcome LookAtContent(IQXPhotoItem& item, QXShownPictureWork work,
-                            const QXShownPicturePlace& shownPlace, QXContentCheck& check) {
-    bool cached = false;
-    if (item.IsContentCached(cached) != QXResult::Ok || !cached) {
+                            const QXShownPicturePlace& shownPlace, const QXPictureAtHand& atHand,
+                            QXContentCheck& check) {
+    bool cached = atHand.named.has_value(); // named just now: it is there
+    if (!cached && (item.IsContentCached(cached) != QXResult::Ok || !cached)) {
         check.state = QXContentCheck::State::NotCached;
         return QXWorkOutcome::Done;
     }
@@ -252,7 +285,46 @@ QXWorkOutcome LookAtContent(IQXPhotoItem& item, QXShownPictureWork work,
         return QXWorkOutcome::Done;
     }
     QXPictureFile picture;
-    if (!picture.Open(check.path)) {
+    bool opened = false;
+    // Opens the file once, when it must be read.
+    const PictureOpener open = [&](QXPictureFile*& file) {
+        file = &picture;
+        if (opened)
+            return QXWorkOutcome::Done;
+        const QXWorkOutcome outcome = atHand.open                ? atHand.open(picture)
+                                      : picture.Open(check.path) ? QXWorkOutcome::Done
+                                                                 : QXWorkOutcome::Failed;
+        opened = outcome == QXWorkOutcome::Done;
+        return outcome;
+    };
+    // A picture the program learnt before, of the file as it was named
+    // just now, is told without opening the file.
+    QXPictureFacts known;
+    if (atHand.named && !atHand.opensAnyway && FindPictureFacts(*atHand.named, known)) {
+        switch (Known(known)) {
+        case KnownPicture::Little:
+            break;
+        case KnownPicture::None:
+            check.state = QXContentCheck::State::NoPicture;
+            return QXWorkOutcome::Done;
+        case KnownPicture::AsItIs:
+            check.state = QXContentCheck::State::Ready;
+            check.identity = atHand.named->Token();
+            check.width = static_cast<int>(known.header.width); // within the decodable bound
+            check.height = static_cast<int>(known.header.height);
+            return QXWorkOutcome::Done;
+        case KnownPicture::FromShown: {
+            QXWorkOutcome outcome = QXWorkOutcome::Done;
+            LookAtShownPicture(*atHand.named, known.header, work, shownPlace, open, outcome, check);
+            return outcome;
+        }
+        }
+    }
+    QXPictureFile* file = nullptr;
+    const QXWorkOutcome openedNow = open(file);
+    if (openedNow == QXWorkOutcome::Stopped)
+        return openedNow;
+    if (openedNow == QXWorkOutcome::Failed) {
         if (!check.path.Exists()) {
             // Not there (gone since it was found): the size the photo knows.
             check.state = item.GetContentSize(check.width, check.height) == QXResult::Ok
@@ -281,7 +353,8 @@ QXWorkOutcome LookAtContent(IQXPhotoItem& item, QXShownPictureWork work,
         return QXWorkOutcome::Stopped;
     if (end == QXJpegEnd::CutShort || header.printColours) {
         QXWorkOutcome outcome = QXWorkOutcome::Done;
-        LookAtShownPicture(picture, header, work, shownPlace, outcome, check);
+        LookAtShownPicture(QXFileIdentity::Of(picture.File().Status()), header, work, shownPlace, open,
+                           outcome, check);
         return outcome;
     }
     // As its header tells it, which is how the browser shows it.
@@ -295,17 +368,18 @@ QXWorkOutcome LookAtContent(IQXPhotoItem& item, QXShownPictureWork work,
 } // namespace
 
 bool CheckPhotoContent(IQXPhotoItem& item, QXShownPictureWork work, const QXShownPicturePlace& shownPlace,
-                       QXContentCheck& check) {
-    ReadThumbnailSize(item);
+                       QXContentCheck& check, const QXPictureAtHand& atHand) {
+    if (work == QXShownPictureWork::Make)
+        ReadThumbnailSize(item);
     check = {};
-    return LookAtContent(item, work, shownPlace, check) == QXWorkOutcome::Done;
+    return LookAtContent(item, work, shownPlace, atHand, check) == QXWorkOutcome::Done;
 }
 
 void QXContentCheckRecord::Check(IQXPhotoItem& item, QXShownPictureWork work,
-                                 const QXShownPicturePlace& shownPlace) {
+                                 const QXShownPicturePlace& shownPlace, const QXPictureAtHand& atHand) {
     std::lock_guard checking(m_checking);
     QXContentCheck check;
-    if (!CheckPhotoContent(item, work, shownPlace, check))
+    if (!CheckPhotoContent(item, work, shownPlace, check, atHand))
         return; // stopped: nothing is known, and what was found before stays
     std::lock_guard lock(m_lock);
     m_check = std::move(check);

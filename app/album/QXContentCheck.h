@@ -1,12 +1,16 @@
 #pragma once
 
 #include "framework/core/LQXPath.h"
+#include "framework/core/QXFileIdentity.h"
+#include "framework/core/QXWorkOutcome.h"
 
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 
 class IQXPhotoItem;
+class QXPictureFile;
 
 // What a photo's picture gave when a worker last looked at its file: pages
 // on the UI thread write the picture from this and open no file themselves.
@@ -48,9 +52,29 @@ enum class QXShownPictureWork {
     Make,     // one is made when none is there (the pictures' pass)
 };
 
+// What the caller has of the picture file when its check begins.
+struct QXPictureAtHand {
+    // Its identity as the caller's look at its name found it just now: the
+    // file is there, and when the program knows its picture already
+    // (QXPictureFacts: an ordinary picture, or none at all) the check opens
+    // nothing.
+    std::optional<QXFileIdentity> named;
+    // The caller reads the file through the check's descriptor in any case
+    // (`open` reads a photo's EXIF data): it is opened even when the
+    // program knows its picture.
+    bool opensAnyway = false;
+    // How the file is opened when the check reads it (a local photo's
+    // first read goes through a look on the photo readers, which hands
+    // over the file it opened): Failed when it cannot be, Stopped when its
+    // first read did not answer (the check then knows nothing and records
+    // nothing). The check opens the file at its path itself without one.
+    std::function<QXWorkOutcome(QXPictureFile& picture)> open;
+};
+
 // Worker threads: looks at the photo's picture file and gives what it
-// found; the thumbnail's or preview's size is read on the way, so a page
-// that lays out the photo later has it at hand. The file is opened once
+// found; for the pictures' pass (Make) the thumbnail's or preview's size is
+// read on the way, so a page that lays out the photo later has it at hand
+// (the tiles' passes read it where they find the tile). The file is opened once
 // (QXPictureFile) and every step reads through that descriptor. An ordinary
 // picture is looked at by its header only and is Ready as it is, at the size
 // its header gives. A JPEG the browser is not handed as it is (one cut short
@@ -79,15 +103,16 @@ enum class QXShownPictureWork {
 // then and nothing is written. Told by each step's own outcome, never by a
 // later look at the scope.
 bool CheckPhotoContent(IQXPhotoItem& item, QXShownPictureWork work, const QXShownPicturePlace& shownPlace,
-                       QXContentCheck& check);
+                       QXContentCheck& check, const QXPictureAtHand& atHand = {});
 
 // The last check of one photo. Checks of one photo run one at a time, so the
 // one kept is the one that looked last. Thread-safe.
 class QXContentCheckRecord {
 public:
-    // Worker threads: CheckPhotoContent(item, work, shownPlace), kept unless
-    // the check was stopped: a stopped check records nothing.
-    void Check(IQXPhotoItem& item, QXShownPictureWork work, const QXShownPicturePlace& shownPlace = {});
+    // Worker threads: CheckPhotoContent(item, work, shownPlace, atHand),
+    // kept unless the check was stopped: a stopped check records nothing.
+    void Check(IQXPhotoItem& item, QXShownPictureWork work, const QXShownPicturePlace& shownPlace = {},
+               const QXPictureAtHand& atHand = {});
     // Any thread; reads no file.
     QXContentCheck Get() const;
 

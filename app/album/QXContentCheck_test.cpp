@@ -435,19 +435,25 @@ TEST_F(ContentCheckTest, AStoppedCheckKeepsWhatWasFoundBefore) {
     const std::string whole = albumtesting::ShownKindJpeg(ShownKind::Ordinary, 320, 240);
     const std::string cut = albumtesting::ShownKindJpeg(ShownKind::CutShort, 320, 240);
 
-    // The asks of a whole check of the cut picture, on a photo of its own.
+    // The asks of a whole check of the cut picture, on a photo of its own
+    // whose file has answered its first read (as the photo below has when
+    // it is checked again): written again under another time.
     int asks = 0;
     {
         const std::string other = Root() + "/trip/other.jpg";
+        ASSERT_TRUE(albumtesting::WriteBytes(other, whole));
+        auto counted = std::make_shared<QXPhotoItemFile>(LQXPath(ToWide(other)));
+        (void)counted->SetAccount(m_account); // always Ok
+        ASSERT_EQ(StateName(Checked(*counted).state), std::string("Ready"));
         ASSERT_TRUE(albumtesting::WriteBytes(other, cut));
-        QXPhotoItemFile counted{LQXPath(ToWide(other))};
-        (void)counted.SetAccount(m_account); // always Ok
+        fs::last_write_time(other, fs::last_write_time(other) + 2s);
+        ForgetPictureFacts();
         const QXAbortScope counting([&] {
             ++asks;
             return false;
         });
         // Not fatal: the stopped checks below are what this test is about.
-        EXPECT_EQ(StateName(Checked(counted).state), std::string("Ready"));
+        EXPECT_EQ(StateName(Checked(*counted).state), std::string("Ready"));
     }
     EXPECT_GT(asks, 10) << "the header read, the walk and the decode ask";
 
@@ -517,8 +523,16 @@ TEST_F(ContentCheckTest, AStoppedCheckLeavesNothingKeptOfItsFile) {
     const std::string cut = albumtesting::ShownKindJpeg(ShownKind::CutShort, 320, 240);
     std::string file, shown;
     auto photo = Photo(Where::Local, cut, file, shown);
+    // Counted as the checks below run: of a file no check has seen, on a
+    // photo whose file has answered its first read.
+    ASSERT_EQ(StateName(Checked(*photo).state), std::string("Ready"));
+    const auto written = fs::last_write_time(file);
     int asks = 0;
     {
+        ASSERT_TRUE(albumtesting::WriteBytes(file, cut));
+        fs::last_write_time(file, written - std::chrono::seconds(1));
+        std::error_code error;
+        fs::remove(shown, error);
         const QXAbortScope counting([&] {
             ++asks;
             return false;
@@ -526,7 +540,6 @@ TEST_F(ContentCheckTest, AStoppedCheckLeavesNothingKeptOfItsFile) {
         EXPECT_EQ(StateName(Checked(*photo).state), std::string("Ready"));
     }
     ASSERT_GT(asks, 10) << "the header read, the walk and the decode ask";
-    const auto written = fs::last_write_time(file);
     for (int stop = 1; stop <= asks; ++stop) {
         SCOPED_TRACE("stopped from ask " + std::to_string(stop) + " of " + std::to_string(asks));
         // Written again under another time: a file no check has seen.

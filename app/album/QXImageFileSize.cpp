@@ -53,3 +53,16 @@ QXResult ImageFileSize::SetSize(int width, int height) {
     m_sizeKnown = true;
     return QXResult::Ok;
 }
+
+bool ImageFileSize::GetKnownSize(int& width, int& height) {
+    std::lock_guard lock(m_lock);
+    width = m_width;
+    height = m_height;
+    return m_sizeKnown;
+}
+
+void ImageFileSize::ForgetSize() {
+    std::lock_guard lock(m_lock);
+    m_sizeKnown = false;
+    m_width = m_height = 0;
+}

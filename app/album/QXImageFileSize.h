@@ -24,6 +24,11 @@ public:
     QXResult GetSize(int& width, int& height, const PathSource& pathSource, bool onlyExisting = false);
     // Stores the size; Ok.
     QXResult SetSize(int width, int height);
+    // The size when it is known, reading nothing; false otherwise.
+    bool GetKnownSize(int& width, int& height);
+    // Forgets the size known: the file was made again (a tile of a photo
+    // that changed), and its header is read at the next GetSize.
+    void ForgetSize();
 
 private:
     std::mutex m_lock;

@@ -39,18 +39,18 @@ bool MakeFolder(const LQXPath& folder) {
     return folder.IsDirectory();
 }
 
-QXResult GetPhotosFolder(LQXPath& folder) {
+QXResult GetPhotosFolder(LQXPath& folder, bool make) {
     std::shared_ptr<IQXDirectoryService> directories;
     LQXPath built;
     // The service makes it when it is missing.
     if (GetDirectoryService(directories) != QXResult::Ok || !directories ||
-        directories->GetDirectory(kQXDirPhotos, built, true) != QXResult::Ok)
+        directories->GetDirectory(kQXDirPhotos, built, make) != QXResult::Ok)
         return QXResult::False;
     folder = built;
     return QXResult::Ok;
 }
 
-QXResult GetAccountCacheFolder(IQXPhotoAccount& account, LQXPath& folder) {
+QXResult GetAccountCacheFolder(IQXPhotoAccount& account, LQXPath& folder, bool make) {
     LQXPath relative;
     std::wstring text;
     if (account.AppendRelativeFolder(relative) != QXResult::Ok || !relative.GetString(text) || text.empty() ||
@@ -58,8 +58,15 @@ QXResult GetAccountCacheFolder(IQXPhotoAccount& account, LQXPath& folder) {
         text.back() == L'/')
         return QXResult::False;
     LQXPath built;
-    if (GetPhotosFolder(built) != QXResult::Ok || !built.Append(text) || !MakeFolder(built))
+    if (GetPhotosFolder(built, make) != QXResult::Ok || !built.Append(text) || (make && !MakeFolder(built)))
         return QXResult::False;
     folder = built;
     return QXResult::Ok;
+}
+
+bool MakeFolderInPhotos(const LQXPath& folder) {
+    if (folder.IsDirectory())
+        return true;
+    LQXPath photos; // made first, as the service makes it: for this user alone
+    return GetPhotosFolder(photos) == QXResult::Ok && MakeFolder(folder);
 }

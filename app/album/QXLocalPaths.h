@@ -28,12 +28,18 @@ QXResult GetAccountRootFolder(IQXPhotoAccount& account, std::wstring& root);
 QXResult GetLocalRelativeText(IQXPhotoAccount& account, const LQXPath& path, std::wstring& relative);
 
 // The photos folder with the account's relative folder appended, made when
-// missing. False when the relative folder would leave the photos folder or
+// missing (unless `make` is false: a look at what it holds needs no folder
+// made). False when the relative folder would leave the photos folder or
 // nothing could be made.
-QXResult GetAccountCacheFolder(IQXPhotoAccount& account, LQXPath& folder);
+QXResult GetAccountCacheFolder(IQXPhotoAccount& account, LQXPath& folder, bool make = true);
 
-// The photos folder itself, made when missing.
-QXResult GetPhotosFolder(LQXPath& folder);
+// The photos folder itself, made when missing (unless `make` is false).
+QXResult GetPhotosFolder(LQXPath& folder, bool make = true);
+
+// Makes `folder`, which lies below the photos folder, when missing: the
+// photos folder as the directory service makes it, then the folders below
+// it. True when it is a folder now.
+bool MakeFolderInPhotos(const LQXPath& folder);
 
 // Makes the folder when missing; true when it is a folder now (made here or
 // by another thread).

@@ -12,13 +12,19 @@ namespace {
 
 constexpr const char* kMadeFromAttribute = "user.glimmerbox.made-from";
 
-// Far more than a stamp takes (some 70 bytes, an earlier version's some 90).
-constexpr std::size_t kStampBytes = 256;
+// Far more than a stamp takes (some 70 bytes, an earlier version's some 90)
+// with a tile's notes (some 120).
+constexpr std::size_t kStampBytes = 512;
+
+// What parts a stamp from the notes after it.
+constexpr std::string_view kNotesLead = "; ";
 
 } // namespace
 
-bool StampMadeFrom(const LQXPath& made, const QXFileIdentity& source) {
-    const std::string stamp = source.Stamp();
+bool StampMadeFrom(const LQXPath& made, const QXFileIdentity& source, std::string_view notes) {
+    std::string stamp = source.Stamp();
+    if (!notes.empty())
+        stamp.append(kNotesLead).append(notes);
     return ::setxattr(made.GetPath().c_str(), kMadeFromAttribute, stamp.data(), stamp.size(), 0) == 0;
 }
 
@@ -28,14 +34,28 @@ bool MarkMadeFrom(const LQXPath& made, const QXFileIdentity& source) {
     return ::utimensat(AT_FDCWD, made.GetPath().c_str(), times, 0) == 0;
 }
 
-QXMadeFrom LookAtMadeFrom(const LQXPath& made, const QXFileIdentity& photo) {
+QXMadeFrom LookAtMadeFrom(const LQXPath& made, const QXFileIdentity& photo, std::string* notes,
+                          bool* stamped) {
+    if (notes)
+        notes->clear();
+    if (stamped)
+        *stamped = true;
     const char* const path = made.GetPath().c_str();
     char stamp[kStampBytes];
     const ssize_t length = ::getxattr(path, kMadeFromAttribute, stamp, sizeof stamp);
-    if (length >= 0)
-        return photo.IsStampedBy(std::string_view(stamp, static_cast<std::size_t>(length)))
-                   ? QXMadeFrom::Same
-                   : QXMadeFrom::Other;
+    if (length >= 0) {
+        std::string_view text(stamp, static_cast<std::size_t>(length));
+        std::string_view after;
+        if (const std::size_t lead = text.find(kNotesLead); lead != std::string_view::npos) {
+            after = text.substr(lead + kNotesLead.size());
+            text = text.substr(0, lead);
+        }
+        if (!photo.IsStampedBy(text))
+            return QXMadeFrom::Other;
+        if (notes)
+            notes->assign(after);
+        return QXMadeFrom::Same;
+    }
     switch (errno) {
     case ENOENT:
     case ENOTDIR:
@@ -47,6 +67,8 @@ QXMadeFrom LookAtMadeFrom(const LQXPath& made, const QXFileIdentity& photo) {
     default:
         break; // no user attributes kept there (ENOTSUP), or none to be had
     }
+    if (stamped)
+        *stamped = false;
     struct stat status {};
     if (::stat(path, &status) != 0)
         return QXMadeFrom::Missing;

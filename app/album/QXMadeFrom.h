@@ -4,6 +4,8 @@
 #include "framework/core/QXFileIdentity.h"
 
 #include <ctime>
+#include <string>
+#include <string_view>
 
 // What the program makes of a local photo and keeps between runs (its tile,
 // its preview) tells which file it was made from in two ways: the photo's
@@ -27,15 +29,20 @@ enum class QXMadeFrom {
 // its time could not be set.
 bool MarkMadeFrom(const LQXPath& made, const QXFileIdentity& source);
 
-// Stamps an earlier version's file `made`, judged to be made from `source`;
-// false where no attributes are kept.
-bool StampMadeFrom(const LQXPath& made, const QXFileIdentity& source);
+// Stamps an earlier version's file `made`, judged to be made from `source`,
+// or a file of the program's that gets `notes` (a tile's, QXTileNotes.h)
+// after its stamp; false where no attributes are kept.
+bool StampMadeFrom(const LQXPath& made, const QXFileIdentity& source, std::string_view notes = {});
 
 // What `made` is to the photo whose file is now `photo`: told by its stamp
 // (an earlier version's, with the device and inode it wrote, is read by the
 // rest), or, where its file system keeps no user attributes, by its time:
-// Same when it has the photo's modification time.
-QXMadeFrom LookAtMadeFrom(const LQXPath& made, const QXFileIdentity& photo);
+// Same when it has the photo's modification time. When it is Same by its
+// stamp, `notes` (when given) gets what it carries after the stamp, else
+// it is emptied. `stamped` (when given) tells whether the file system keeps
+// its attributes.
+QXMadeFrom LookAtMadeFrom(const LQXPath& made, const QXFileIdentity& photo, std::string* notes = nullptr,
+                          bool* stamped = nullptr);
 
 // Whether `stored`, a time a file system stored for a file given the time
 // `given`, is that time: the same, or cut to what the file system keeps

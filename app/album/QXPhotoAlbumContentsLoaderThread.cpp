@@ -188,7 +188,8 @@ bool QXPhotoAlbumContentsLoaderThread::SetAsideUntilLooked(IQXPhotoItem& item, K
     if (item.GetFirstLook() == QXFirstLook::Answered)
         return false;
     auto ask = std::make_shared<QXPhotoLookWait>();
-    if (item.AskFirstLook(*ask, m_setAside->SetAside(key, ask)) == QXResult::Ok) {
+    // The pictures' pass reads on through the file the look opens.
+    if (item.AskFirstLook(*ask, m_setAside->SetAside(key, ask), key.picture) == QXResult::Ok) {
         m_setAside->Forget(key); // it had answered: read now
         return false;
     }
@@ -278,11 +279,29 @@ void QXPhotoAlbumContentsLoaderThread::RecordMadePreview(IQXPhotoItem& item) {
     m_madePreviews.push_back(preview);
 }
 
+namespace {
+
+// Reads the size of the picture a tile shows, found there just now, so the
+// page that lays it out has it at hand (a kept tile's is known with it).
+void ReadTileSize(IQXPhotoItem& item, bool thumbnail) {
+    int width = 0, height = 0;
+    if (thumbnail)
+        (void)item.GetThumbnailSize(width, height); // kept by the item once read
+    else
+        (void)item.GetPreviewSize(width, height); // likewise
+}
+
+} // namespace
+
 QXPhotoAlbumContentsLoaderThread::HandlerReport
 QXPhotoAlbumContentsLoaderThread::PreviewStep(IQXPhotoItem& item, Key key) {
     bool thumbnail = false, preview = false;
     (void)item.IsThumbnailCached(thumbnail); // false when it cannot tell
     if (thumbnail) {
+        // Its thumbnail is there: the thumbnails' pass has nothing to do
+        // for it.
+        m_thumbnailThere[key.position] = true;
+        ReadTileSize(item, true);
         // A kept tile shows at once; while a look at its file is out
         // (asked for its date), its file is not read: its picture is
         // checked, and it is reported again with its date, once the look
@@ -306,7 +325,9 @@ QXPhotoAlbumContentsLoaderThread::PreviewStep(IQXPhotoItem& item, Key key) {
             (void)item.IsThumbnailCached(thumbnail);
             if (!thumbnail)
                 return nullptr;
+            m_thumbnailThere[key.position] = true;
         }
+        ReadTileSize(item, thumbnail);
     }
     (void)item.CheckContent(QXShownPictureWork::TakeOnly); // always Ok
     return &IQXPhotoAlbumLoaderHandler::OnItemPreviewLoaded;
@@ -314,6 +335,10 @@ QXPhotoAlbumContentsLoaderThread::PreviewStep(IQXPhotoItem& item, Key key) {
 
 QXPhotoAlbumContentsLoaderThread::HandlerReport
 QXPhotoAlbumContentsLoaderThread::ThumbnailStep(IQXPhotoItem& item, Key key) {
+    // One whose thumbnail the previews' pass found (or made) was reported
+    // there.
+    if (m_thumbnailThere[key.position])
+        return nullptr;
     bool cached = false;
     (void)item.IsThumbnailCached(cached); // false when it cannot tell
     if (cached || SetAsideUntilLooked(item, key))
@@ -322,6 +347,7 @@ QXPhotoAlbumContentsLoaderThread::ThumbnailStep(IQXPhotoItem& item, Key key) {
     (void)item.IsThumbnailCached(cached);
     if (!cached)
         return nullptr;
+    ReadTileSize(item, true);
     (void)item.CheckContent(QXShownPictureWork::TakeOnly); // always Ok
     return &IQXPhotoAlbumLoaderHandler::OnItemThumbnailLoaded;
 }
@@ -334,15 +360,16 @@ QXPhotoAlbumContentsLoaderThread::PictureStep(IQXPhotoItem& item, Key key) {
         return nullptr;
     if (SetAsideUntilLooked(item, key))
         return nullptr;
-    // The photo's date is learnt here, where its file is read for its
-    // picture: the slider tells it in its caption, and the UI thread knows
-    // only what a worker learnt (a listing reads dates only where the album
-    // page groups or sorts by them). Read at most once a photo, by its look.
-    QXDateTime taken;
-    (void)item.GetTakenTime(taken); // none: pages tell the created time
     // The pictures' pass: a shown picture is made here, never for a tile,
-    // whose pass would wait on a second decode of the photo.
+    // whose pass would wait on a second decode of the photo. The check
+    // reads through the file the photo's look opened, and learns the
+    // photo's date from the look (or from what was learnt of the photo
+    // before): the slider tells it in its caption, and the UI thread knows
+    // only what a worker learnt (a listing reads dates only where the album
+    // page groups or sorts by them).
     (void)item.CheckContent(QXShownPictureWork::Make); // always Ok
+    QXDateTime taken;
+    (void)item.GetTakenTime(taken); // known by now; none: pages tell the created time
     return &IQXPhotoAlbumLoaderHandler::OnItemContentLoaded;
 }
 
@@ -351,6 +378,7 @@ void QXPhotoAlbumContentsLoaderThread::LoadAll() {
     if (IsCancelled())
         return;
     m_pass = Pass::Previews;
+    m_thumbnailThere = std::vector<std::atomic<bool>>(m_itemThumbnailRequests.size()); // all false
     RunItemPass(false, &QXPhotoAlbumContentsLoaderThread::PreviewStep, true);
     if (!IsCancelled()) {
         m_pass = Pass::Thumbnails;

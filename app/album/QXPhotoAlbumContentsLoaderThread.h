@@ -143,6 +143,10 @@ private:
     bool m_flag = false;
     std::mutex m_previewLock;
     std::vector<LQXPath> m_madePreviews; // by this batch
+    // Of each item thumbnail request: whether the previews' pass found its
+    // thumbnail there. Written by the worker of its request, and read by
+    // another that takes up the same photo set aside again meanwhile.
+    std::vector<std::atomic<bool>> m_thumbnailThere;
     const std::shared_ptr<QXSetAsidePhotos> m_setAside = std::make_shared<QXSetAsidePhotos>();
     // The pass under way; written by the batch between passes only, so the
     // workers of a pass (started after it is written) read it as it stands.

@@ -50,14 +50,16 @@ struct QXPhotoLookAsks {
 struct QXPhotoFileLook {
     std::pair<dev_t, std::string> key; // the file system and the path's native text
     bool readExif = false;
+    bool keepOpen = false;  // the answer holds the opened file
     bool queued = false;    // waits for a reader
     bool reading = false;   // a reader has begun it
     bool answering = false; // read; its answers are being given
     bool answered = false;  // every answer given
     Clock::time_point started;
     QXOutsideWaitLedger::Wait wait = 0; // while reading
-    QXPhotoLook found;
+    QXPhotoLook found;                  // without the file, which goes to one asker alone
     std::vector<QXPhotoLookAnswer> answers;
+    std::vector<bool> wantsFile;                           // of each answer: asked with keepOpen
     std::vector<std::shared_ptr<QXPhotoLookAsks>> waiting; // those that count it as pending
 };
 
@@ -188,14 +190,18 @@ std::shared_ptr<Look> TakeStartable(Readers& readers, Clock::time_point now) {
 // The look itself: the file opened once, without waiting, and read through
 // that descriptor. What a JPEG's EXIF data says of its date is kept with
 // the picture facts.
-QXPhotoLook LookAt(const LQXPath& path, bool readExif) {
+// With `keepOpen` the file opened goes with what was found.
+QXPhotoLook LookAt(const LQXPath& path, bool readExif, bool keepOpen) {
     AssertNotOnUiThreadForFileAccess(path.GetPath().native(), "a look at");
     QXPhotoLook found;
-    QXReadOnlyFile file;
-    if (!file.Open(path, UINT64_MAX))
+    auto opened = std::make_shared<QXReadOnlyFile>();
+    const QXReadOnlyFile& file = *opened;
+    if (!opened->Open(path, UINT64_MAX))
         return found;
     found.opened = true;
     found.identity = QXFileIdentity::Of(file.Status());
+    if (keepOpen)
+        found.file = std::move(opened);
     if (!readExif) {
         char block[kFirstBlockBytes];
         (void)file.ReadAt(0, block, sizeof block); // an error is an answer too
@@ -249,18 +255,31 @@ void RunReader(std::shared_ptr<Readers> readers) {
         const QXPhotoFileReading reading = readers->testReading;
         lock.unlock();
         const LQXPath file = LQXPath::FromNative(look->key.second);
-        QXPhotoLook found = reading ? reading(file, look->readExif) : LookAt(file, look->readExif);
+        QXPhotoLook found =
+            reading ? reading(file, look->readExif) : LookAt(file, look->readExif, look->keepOpen);
         lock.lock();
         Finish(*readers, *look, Clock::now());
+        // The opened file goes to the first asker that reads on through it,
+        // and to no one else.
+        std::shared_ptr<const QXReadOnlyFile> handOver = std::move(found.file);
         look->found = std::move(found);
         look->answering = true;
         std::vector<QXPhotoLookAnswer> answers = std::move(look->answers);
+        std::vector<bool> wantsFile = std::move(look->wantsFile);
         ++readers->idle; // free for the next look once the answers are given
         lock.unlock();
         // Given before the waits hear of it: a caller that waited finds
         // what its answer learnt.
-        for (const QXPhotoLookAnswer& answer : answers)
-            answer(look->found);
+        for (std::size_t i = 0; i < answers.size(); ++i) {
+            if (handOver && wantsFile[i]) {
+                QXPhotoLook withFile = look->found;
+                withFile.file = std::move(handOver);
+                answers[i](withFile);
+            } else {
+                answers[i](look->found);
+            }
+        }
+        handOver.reset(); // no one took it: closed here
         lock.lock();
         look->answered = true;
         if (auto it = readers->looks.find(look->key); it != readers->looks.end() && it->second == look)
@@ -278,8 +297,10 @@ void StartReaders(const std::shared_ptr<Readers>& readers, Clock::time_point now
     const std::size_t startable = Startable(*readers, now);
     if (startable == 0)
         return;
-    if (readers->idle > 0)
-        readers->work.notify_all();
+    // As many idle readers as there are looks to take, not every one: each
+    // that wakes takes the lock the askers take.
+    for (std::size_t woken = 0; woken < std::min(readers->idle, startable); ++woken)
+        readers->work.notify_one();
     for (std::size_t started = readers->idle; started < startable; ++started) {
         try {
             std::thread(RunReader, readers).detach();
@@ -337,6 +358,7 @@ std::size_t Withdraw(Readers& readers, QXPhotoLookAsks& asks) {
             continue;
         look->queued = false; // passed over when its turn comes
         look->answers.clear();
+        look->wantsFile.clear();
         FileSystem& fileSystem = FileSystemOf(readers, look->key.first);
         --fileSystem.queued;
         // A stalled file system's queue takes nothing: what was withdrawn
@@ -366,8 +388,9 @@ QXPhotoLookWait::~QXPhotoLookWait() {
     (void)Withdraw(*readers, *m_asks); // nothing waits for the count any more
 }
 
-void QXPhotoLookWait::Ask(const LQXPath& file, dev_t device, bool readExif, QXPhotoLookAnswer answered) {
-    m_toHand.push_back({file.GetPath().native(), device, readExif, std::move(answered)});
+void QXPhotoLookWait::Ask(const LQXPath& file, dev_t device, bool readExif, QXPhotoLookAnswer answered,
+                          bool keepOpen) {
+    m_toHand.push_back({file.GetPath().native(), device, readExif, std::move(answered), keepOpen});
     if (m_toHand.size() >= kAsksHandedTogether)
         HandOver();
 }
@@ -396,7 +419,10 @@ void QXPhotoLookWait::HandOver() {
                 fileSystem.queue.push_back(look);
                 ++fileSystem.queued;
             }
+            if (!look->reading)
+                look->keepOpen = look->keepOpen || asked.keepOpen; // read on a reader once it begins
             look->answers.push_back(std::move(asked.answered));
+            look->wantsFile.push_back(asked.keepOpen);
             look->waiting.push_back(m_asks);
             m_asks->asked.push_back(look);
             ++m_asks->pending;

@@ -4,6 +4,7 @@
 #include "framework/core/LQXPath.h"
 #include "framework/core/QXDateTime.h"
 #include "framework/core/QXFileIdentity.h"
+#include "framework/core/QXReadOnlyFile.h"
 
 #include <chrono>
 #include <cstddef>
@@ -53,6 +54,9 @@ struct QXPhotoLook {
     // thumbnail: LQXExif::KeepTurnAndThumbnail), when it has any.
     std::shared_ptr<LQXExif> exif;
     QXDateTime taken; // its EXIF date taken (UTC); not-a-date-time without one
+    // The file as the look opened it, for an asker that reads on through
+    // it (Ask with keepOpen), so the file is opened once; empty otherwise.
+    std::shared_ptr<const QXReadOnlyFile> file;
 };
 
 inline constexpr std::chrono::seconds kQXPhotoLookGrace{3};
@@ -82,8 +86,11 @@ public:
     // before Wait or the next asks begin, on this thread). A look already
     // under way at the file on that file system, asked by anyone, is joined
     // instead of begun again. Asks are handed to the readers together: a few
-    // dozen at a time, and those left at Wait.
-    void Ask(const LQXPath& file, dev_t device, bool readExif, QXPhotoLookAnswer answered);
+    // dozen at a time, and those left at Wait. With `keepOpen` the answer
+    // holds the opened file (unless the look had begun without), and no
+    // other asker's answer does: one road reads through it.
+    void Ask(const LQXPath& file, dev_t device, bool readExif, QXPhotoLookAnswer answered,
+             bool keepOpen = false);
     // Waits until every look asked has answered, or until those that have
     // not have had no answer from their file systems for kQXPhotoLookGrace,
     // or the calling thread's work is stopped (QXAbortScope). Asks not
@@ -94,12 +101,17 @@ public:
     // not wait here but is called back by `answered`.
     void HandOver();
 
+    // Hands the asks not yet handed to the readers, without waiting: for
+    // an asker that is answered through `answered` alone and never Waits.
+    void HandOver();
+
 private:
     struct Asked {
         std::string file; // its path's native text
         dev_t device;
         bool readExif;
         QXPhotoLookAnswer answered;
+        bool keepOpen;
     };
     std::shared_ptr<struct QXPhotoLookAsks> m_asks;
     std::vector<Asked> m_toHand;

@@ -8,12 +8,16 @@
 #include "app/album/QXPhotoCacheFiles.h"
 #include "app/album/QXPhotoCachePaths.h"
 #include "app/album/QXPictureFacts.h"
+#include "app/album/QXTileNotes.h"
 #include "app/photosite/IQXPhotoAccount.h"
 #include "framework/core/QXUiThread.h"
 #include "framework/core/QXUiThreadFileAccess.h"
 #include "framework/core/QXUtf.h"
 
+#include <atomic>
 #include <exception>
+#include <optional>
+#include <string>
 #include <tuple>
 
 #include <sys/stat.h>
@@ -48,8 +52,10 @@ enum class TileState { Missing, Current, OutOfDate };
 // stamp where they are kept (made by an earlier version) holds unless the
 // photo was written after it, and is stamped now, so a later change with
 // its time put back is seen too.
-TileState LookAtTile(const QXFileIdentity& photo, const LQXPath& tile) {
-    switch (LookAtMadeFrom(tile, photo)) {
+// `notes` gets what a current tile carries after its stamp; `stamped`
+// whether the tile's file system keeps its attributes.
+TileState LookAtTile(const QXFileIdentity& photo, const LQXPath& tile, std::string& notes, bool& stamped) {
+    switch (LookAtMadeFrom(tile, photo, &notes, &stamped)) {
     case QXMadeFrom::Missing:
         return TileState::Missing;
     case QXMadeFrom::Same:
@@ -264,17 +270,45 @@ void QXPhotoItemFile::LearnListing(const struct stat& listed) {
     m_listed = true;
 }
 
-void QXPhotoItemFile::LearnTakenTime(const QXDateTime& exifDate) {
+void QXPhotoItemFile::LearnTakenTime(const QXDateTime& exifDate, const timespec* modified) {
     std::lock_guard lock(m_lock);
     if (!m_takenTime.is_not_a_date_time())
         return;
     if (!exifDate.is_special())
         m_takenTime = exifDate;
+    else if (modified)
+        m_takenTime = ModificationTime(*modified); // stays not-a-date-time when unusable
     else if (m_listed)
-        m_takenTime = ModificationTime(m_listedFile.modified); // stays not-a-date-time when unusable
+        m_takenTime = ModificationTime(m_listedFile.modified); // likewise
 }
 
-void QXPhotoItemFile::LearnLook(const QXPhotoLook& look) {
+namespace {
+
+// The files looks opened that photos hold for their pictures' checks: a
+// pass that is left before it checks them holds no more than this many.
+constexpr int kMostLookFilesHeld = 64;
+std::atomic<int> g_lookFilesHeld{0};
+
+// `file`, counted among the files held while it is; empty when as many are
+// held already.
+std::shared_ptr<const QXReadOnlyFile> HoldLookFile(std::shared_ptr<const QXReadOnlyFile> file) {
+    if (!file || g_lookFilesHeld.fetch_add(1) >= kMostLookFilesHeld) {
+        if (file)
+            --g_lookFilesHeld;
+        return nullptr;
+    }
+    const QXReadOnlyFile* held = file.get();
+    return std::shared_ptr<const QXReadOnlyFile>(held,
+                                                 [file = std::move(file)](const QXReadOnlyFile*) mutable {
+                                                     file.reset();
+                                                     --g_lookFilesHeld;
+                                                 });
+}
+
+} // namespace
+
+void QXPhotoItemFile::LearnLook(const QXPhotoLook& look, bool keepFile) {
+    std::shared_ptr<const QXReadOnlyFile> held = keepFile ? HoldLookFile(look.file) : nullptr;
     {
         std::lock_guard lock(m_lock);
         m_looked = true;
@@ -282,14 +316,53 @@ void QXPhotoItemFile::LearnLook(const QXPhotoLook& look) {
             m_exif = look.exif;
             m_exifRead = true;
         }
+        if (held)
+            m_lookFile = std::move(held);
     }
-    LearnTakenTime(look.taken);
+    LearnTakenTime(look.taken, look.opened ? &look.identity.modified : nullptr);
+    if (look.opened && IsJpegName(m_path)) {
+        // Its turn is kept beside the date the look kept.
+        QXPictureFacts turn;
+        turn.orientationKnown = true;
+        if (look.exif)
+            (void)look.exif->GetOrientation(turn.orientation); // 0 without one
+        KeepPictureFacts(look.identity, turn);
+    }
 }
 
-QXPhotoLookAnswer QXPhotoItemFile::TeachLook() {
-    return [photo = weak_from_this()](const QXPhotoLook& look) {
+void QXPhotoItemFile::LearnKnownFacts(const QXFileIdentity& named) {
+    QXPictureFacts facts;
+    if (!IsJpegName(m_path)) {
+        facts.dateKnown = facts.orientationKnown = true; // no EXIF data: its time, no turn
+    } else if (!FindPictureFacts(named, facts)) {
+        return;
+    }
+    if (facts.dateKnown)
+        LearnTakenTime(facts.taken, &named.modified);
+    std::lock_guard lock(m_lock);
+    if (facts.orientationKnown && m_turn < 0)
+        m_turn = facts.orientation;
+}
+
+bool QXPhotoItemFile::PictureKnown() {
+    QXFileIdentity named;
+    if (!QXFileIdentity::Read(m_path, named))
+        return false; // the look finds it gone
+    QXPictureFacts facts;
+    if (!FindPictureFacts(named, facts))
+        return false;
+    if (!IsJpegName(m_path))
+        facts.dateKnown = facts.orientationKnown = true; // no EXIF data: its time, no turn
+    if (!facts.dateKnown || !IsNotable(facts))
+        return false;
+    LearnKnownFacts(named);
+    return true;
+}
+
+QXPhotoLookAnswer QXPhotoItemFile::TeachLook(bool keepFile) {
+    return [photo = weak_from_this(), keepFile](const QXPhotoLook& look) {
         if (auto self = photo.lock())
-            self->LearnLook(look);
+            self->LearnLook(look, keepFile);
     };
 }
 
@@ -322,7 +395,7 @@ void QXPhotoItemFile::LearnFileFacts(const struct stat& listed) {
     (void)dates.Wait(); // a look that did not answer leaves the date unknown
 }
 
-bool QXPhotoItemFile::AskLook(QXPhotoLookWait& wait, QXPhotoLookAnswer answered) {
+bool QXPhotoItemFile::AskLook(QXPhotoLookWait& wait, QXPhotoLookAnswer answered, bool keepFile) {
     // Looked at on the file system it lies on now: an album shown again
     // keeps the photos of its last listing, and a share mounted afresh
     // where the photo's read hung is another file system, read afresh.
@@ -333,11 +406,13 @@ bool QXPhotoItemFile::AskLook(QXPhotoLookWait& wait, QXPhotoLookAnswer answered)
         std::lock_guard lock(m_lock);
         m_lookAsked = true;
     }
-    wait.Ask(m_path, device, IsJpegName(m_path),
-             [teach = TeachLook(), answered = std::move(answered)](const QXPhotoLook& found) {
-                 teach(found);
-                 answered(found);
-             });
+    wait.Ask(
+        m_path, device, IsJpegName(m_path),
+        [teach = TeachLook(keepFile), answered = std::move(answered)](const QXPhotoLook& found) {
+            teach(found);
+            answered(found);
+        },
+        keepFile);
     return true;
 }
 
@@ -373,20 +448,24 @@ QXFirstLook QXPhotoItemFile::GetFirstLook() {
     return m_looked ? QXFirstLook::Answered : m_lookAsked ? QXFirstLook::Out : QXFirstLook::NotAsked;
 }
 
-QXResult QXPhotoItemFile::AskFirstLook(QXPhotoLookWait& wait, std::function<void()> answered) {
+QXResult QXPhotoItemFile::AskFirstLook(QXPhotoLookWait& wait, std::function<void()> answered,
+                                       bool forPicture) {
     {
         std::lock_guard lock(m_lock);
         if (m_looked)
             return QXResult::Ok;
     }
+    if (forPicture && PictureKnown())
+        return QXResult::Ok; // nothing of it is read
     if (weak_from_this().expired()) {
         (void)FileAnswers(); // a road that finds it unanswered still makes nothing of it
         return QXResult::Ok;
     }
     // Taught before `answered` runs: whoever it wakes finds the look learnt.
-    if (!AskLook(wait, [answered = std::move(answered)](const QXPhotoLook&) { answered(); }))
+    if (!AskLook(
+            wait, [answered = std::move(answered)](const QXPhotoLook&) { answered(); }, forPicture))
         return QXResult::Ok;
-    wait.HandOver(); // nobody waits on `wait`: the readers take the ask now
+    wait.HandOver(); // no one waits for it: the readers begin it now
     return QXResult::False;
 }
 
@@ -428,18 +507,20 @@ QXResult QXPhotoItemFile::GetMirrorPath(bool preview, LQXPath& path) {
     if (!account || GetLocalRelativeText(*account, m_path, relative) != QXResult::Ok || relative.empty() ||
         !IsPlainRelativePath(relative))
         return QXResult::False;
+    // Worked out without a look at the folders: those who write a file
+    // there make its folder (MakeFolderInPhotos).
     if (preview) {
         LQXPath relativeFolder;
         std::wstring folderText;
-        if (GetPhotosFolder(built) != QXResult::Ok || !built.Append(kQXLocalPreviewFolder) ||
+        if (GetPhotosFolder(built, false) != QXResult::Ok || !built.Append(kQXLocalPreviewFolder) ||
             account->AppendRelativeFolder(relativeFolder) != QXResult::Ok ||
             !relativeFolder.GetString(folderText) || folderText.empty() || folderText.front() == L'/' ||
             !IsPlainRelativePath(folderText) || !built.Append(folderText))
             return QXResult::False;
-    } else if (GetAccountCacheFolder(*account, built) != QXResult::Ok) {
+    } else if (GetAccountCacheFolder(*account, built, false) != QXResult::Ok) {
         return QXResult::False;
     }
-    if (!built.Append(relative) || !MakeFolder(ParentOf(built)))
+    if (!built.Append(relative))
         return QXResult::False;
     std::lock_guard lock(m_lock);
     (preview ? m_previewPlace : m_thumbnailPlace) = built.GetPath().native();
@@ -488,10 +569,14 @@ QXResult QXPhotoItemFile::IsThumbnailCached(bool& cached) {
     LQXPath path;
     const bool placed = GetThumbnailPath(path) == QXResult::Ok;
     if (IsUiThread()) {
-        // The photo is not looked at here: what a worker last found.
-        cached = placed && path.Exists();
-        std::lock_guard lock(m_lock);
-        cached = cached && !m_tileOutOfDate;
+        // The photo is not looked at here: what a worker last found, and
+        // before any did, whether the program's own file is there.
+        TileSeen seen = TileSeen::Unknown;
+        {
+            std::lock_guard lock(m_lock);
+            seen = m_tileSeen;
+        }
+        cached = placed && (seen == TileSeen::Unknown ? path.Exists() : seen == TileSeen::Current);
         return QXResult::Ok;
     }
     // A tile made from the photo as it was before (edited in place, or
@@ -500,33 +585,71 @@ QXResult QXPhotoItemFile::IsThumbnailCached(bool& cached) {
     // cannot be looked at keeps the tile it has.
     QXFileIdentity photo;
     TileState tile = TileState::Missing;
+    std::string notes;
+    bool stamped = false;
     if (placed && !refused && QXFileIdentity::Read(m_path, photo))
-        tile = LookAtTile(photo, path);
+        tile = LookAtTile(photo, path, notes, stamped);
     else if (placed && path.Exists())
         tile = TileState::Current; // the fallback picture, or a photo gone
     cached = tile == TileState::Current;
+    // What a kept tile tells of itself and its photo is known from here
+    // on, also to the content check and the UI thread.
+    const std::optional<QXTileNotes> told =
+        cached && !notes.empty() ? QXTileNotes::Parse(notes) : std::optional<QXTileNotes>();
+    bool another = false;
+    {
+        std::lock_guard lock(m_lock);
+        another = !(photo == m_tileFor);
+    }
+    // The size of the tile: told by it, or read from it again when it may
+    // be another than the one whose size is known (taken outside the lock,
+    // which the size's path source takes).
+    if (told)
+        (void)m_thumbnailSize.SetSize(told->width, told->height); // always Ok
+    else if (another)
+        m_thumbnailSize.ForgetSize();
+    if (told)
+        KeepPictureFacts(photo, told->photo);
     std::lock_guard lock(m_lock);
-    m_tileOutOfDate = tile == TileState::OutOfDate;
+    if (tile == TileState::OutOfDate) {
+        // The photo changed since its tile was made: what its EXIF data
+        // told (its turn) is read again with its new tile.
+        m_exif.reset();
+        m_exifRead = false;
+        m_looked = false; // the next road that reads it asks for a look again
+        m_turn = -1;
+    }
+    m_tileSeen = tile == TileState::Current     ? TileSeen::Current
+                 : tile == TileState::OutOfDate ? TileSeen::OutOfDate
+                                                : TileSeen::Missing;
+    m_tileFor = photo;
+    m_tileStamped = cached && stamped && photo.Known();
+    m_tileNoted = told.has_value();
+    if (told && m_turn < 0)
+        m_turn = told->photo.orientation;
     return QXResult::Ok;
 }
 
 QXResult QXPhotoItemFile::DownloadThumbnail() {
     LQXPath path;
-    // Its folder made again when it has gone since the path was worked out.
-    if (!Account() || GetMirrorPath(false, path) != QXResult::Ok || !MakeFolder(ParentOf(path)))
+    // Its folder made when it is not there (yet, or any more).
+    if (!Account() || GetMirrorPath(false, path) != QXResult::Ok || !MakeFolderInPhotos(ParentOf(path)))
         return QXResult::False;
     if (!FileAnswers())
         return QXResult::False; // its reads wait: tried again at its next showing
     bool outOfDate = false;
     {
         std::lock_guard lock(m_lock);
-        outOfDate = m_tileOutOfDate;
+        outOfDate = m_tileSeen == TileSeen::OutOfDate;
     }
     if (outOfDate)
         (void)path.RemoveFile(); // made from the photo as it was; one left fails the making below
     const QXWorkOutcome made = WriteLocalThumbnail(m_path, path);
-    if (made == QXWorkOutcome::Done)
+    if (made == QXWorkOutcome::Done) {
+        std::lock_guard lock(m_lock);
+        m_tileSeen = TileSeen::Unknown; // a worker's next look tells what it is
         return QXResult::Ok;
+    }
     // A file that is there but gives no picture (empty, damaged, or larger
     // than the program decodes) shows the fallback picture as its thumbnail,
     // so its tile opens the slider like any other. Kept by this object only:
@@ -585,7 +708,8 @@ QXResult QXPhotoItemFile::CreatePreview() {
             return QXResult::Ok;
         (void)path.RemoveFile(); // the photo changed: its old preview goes
     }
-    if (!exif || !MakeFolder(ParentOf(path))) // gone with the previews of an earlier batch
+    if (!exif ||
+        !MakeFolderInPhotos(ParentOf(path))) // not made yet, or gone with an earlier batch's previews
         return QXResult::Ok;
     // Written beside its place and renamed, so a page never shows half of it.
     LQXPath temporary = MakeUniqueSiblingPath(path, L"___tmp___");
@@ -597,6 +721,15 @@ QXResult QXPhotoItemFile::CreatePreview() {
 
 QXResult QXPhotoItemFile::GetOrientation(int& orientation) {
     orientation = 0;
+    {
+        // Learnt without the EXIF data (a tile's notes, the picture facts):
+        // nothing to read for it.
+        std::lock_guard lock(m_lock);
+        if (!m_exifRead && m_turn >= 0) {
+            orientation = m_turn;
+            return QXResult::Ok;
+        }
+    }
     std::shared_ptr<LQXExif> exif;
     (void)GetExif(exif); // empty when the file has not answered: 0 then
     if (exif)
@@ -645,7 +778,7 @@ QXResult QXPhotoItemFile::GetShownPicturePath(LQXPath& path) {
     if (GetMirrorPath(false, mirror) != QXResult::Ok || !mirror.GetFileName(name))
         return QXResult::False;
     LQXPath built = ParentOf(mirror);
-    if (!MakeFolder(built) || !built.Append(ShownPictureName(name)))
+    if (!MakeFolderInPhotos(built) || !built.Append(ShownPictureName(name)))
         return QXResult::False;
     path = built;
     return QXResult::Ok;
@@ -657,14 +790,74 @@ QXResult QXPhotoItemFile::CheckContent(QXShownPictureWork work) {
         std::lock_guard lock(m_lock);
         listed = m_listed;
     }
-    // Not read while reads of it (or of its file system, where it lies now)
-    // wait in vain; the check opens the file once itself otherwise.
-    dev_t device = 0;
-    if (listed && FileSystemNow(device) && PhotoFileSilent(m_path, device))
+    const QXShownPicturePlace place = [this](LQXPath& shown) {
+        return GetShownPicturePath(shown) == QXResult::Ok;
+    };
+    // The file is named once (a look at its path), which tells the file
+    // system it lies on now too.
+    QXFileIdentity named;
+    if (!QXFileIdentity::Read(m_path, named)) {
+        m_contentCheck.Check(*this, work, place); // gone, or no look at it answers: the check tells which
         return QXResult::Ok;
-    m_contentCheck.Check(*this, work,
-                         [this](LQXPath& place) { return GetShownPicturePath(place) == QXResult::Ok; });
+    }
+    // Not read while reads of it (or of its file system, where it lies now)
+    // wait in vain.
+    if (listed && PhotoFileSilent(m_path, named.device))
+        return QXResult::Ok;
+    // What the program learnt of the file as it is now needs no read: its
+    // date and turn, its picture (QXPictureAtHand). Otherwise it is opened
+    // once, or read through the file its look opened.
+    LearnKnownFacts(named);
+    QXPictureAtHand atHand;
+    atHand.named = named;
+    atHand.open = [this, &named](QXPictureFile& picture) { return OpenToRead(picture, named); };
+    m_contentCheck.Check(*this, work, place, atHand);
+    {
+        std::lock_guard lock(m_lock);
+        m_lookFile.reset(); // read through, or not needed
+    }
+    NoteTile(named);
     return QXResult::Ok;
+}
+
+QXWorkOutcome QXPhotoItemFile::OpenToRead(QXPictureFile& picture, const QXFileIdentity& named) {
+    std::shared_ptr<const QXReadOnlyFile> looked;
+    {
+        std::lock_guard lock(m_lock);
+        looked = std::move(m_lookFile);
+    }
+    // The file its look opened, when it is the file as named just now.
+    if (looked && QXFileIdentity::Of(looked->Status()) == named && picture.Adopt(std::move(looked)))
+        return QXWorkOutcome::Done;
+    return picture.Open(m_path) ? QXWorkOutcome::Done : QXWorkOutcome::Failed;
+}
+
+void QXPhotoItemFile::NoteTile(const QXFileIdentity& named) {
+    {
+        std::lock_guard lock(m_lock);
+        if (m_tileSeen != TileSeen::Current || m_tileNoted || !m_tileStamped || !(m_tileFor == named))
+            return;
+    }
+    // All of the photo's file as it is now, as the picture facts know it
+    // (its turn too: what the object learnt of it may be of the file as it
+    // was), and the tile's size as read from it.
+    QXTileNotes notes;
+    if (!m_thumbnailSize.GetKnownSize(notes.width, notes.height) || !FindPictureFacts(named, notes.photo))
+        return;
+    if (!IsJpegName(m_path)) {
+        notes.photo.orientationKnown = true; // no EXIF data: no turn
+        notes.photo.orientation = 0;
+    }
+    LQXPath tile;
+    if (!IsNotable(notes.photo) || GetMirrorPath(false, tile) != QXResult::Ok)
+        return;
+    // Beside the stamp the tile has: read at its next look, whatever the
+    // program has forgotten by then. A tile that cannot be written keeps
+    // its stamp alone, and is read as before.
+    if (StampMadeFrom(tile, named, notes.Text())) {
+        std::lock_guard lock(m_lock);
+        m_tileNoted = true;
+    }
 }
 
 QXResult QXPhotoItemFile::GetCheckedContent(QXContentCheck& check) {

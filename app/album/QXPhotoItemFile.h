@@ -4,6 +4,7 @@
 #include "app/album/LQXExif.h"
 #include "app/album/QXPhotoFileBase.h"
 #include "app/album/QXPhotoFileLooks.h"
+#include "app/album/QXPictureFile.h"
 #include "framework/core/QXFileIdentity.h"
 #include "framework/core/QXWorkOutcome.h"
 
@@ -51,8 +52,11 @@ public:
     // (IsThumbnailCached, asked by the loader when the album is shown).
     QXResult GetThumbnailPath(LQXPath& path) override;
     // Off the UI thread: whether the thumbnail is there and was made from
-    // the photo as it is now (its stamp, see WriteLocalThumbnail); the UI
-    // thread is told what a worker last found.
+    // the photo as it is now (its stamp, see WriteLocalThumbnail): a look
+    // at the photo and at the tile's attribute, whose notes (QXTileNotes)
+    // tell the tile's size and turn and what the photo's file gives. The UI
+    // thread is told what a worker last found (before any did, whether the
+    // tile is there).
     QXResult IsThumbnailCached(bool& cached) override;
     // Makes the thumbnail: Ok when made here, False when a current one
     // exists or it cannot be made (a file that is there but gives no
@@ -69,6 +73,8 @@ public:
     QXResult IsPreviewCached(bool& cached) override;
     // Writes the EXIF thumbnail, when there is one, as the preview; Ok.
     QXResult CreatePreview() override;
+    // The EXIF turn, as read from the file or kept with its tile; 0 when
+    // none is known.
     QXResult GetOrientation(int& orientation) override;
 
     QXResult GetContentUrl(std::wstring&) override { return QXResult::NotImplemented; }
@@ -83,7 +89,11 @@ public:
     QXResult DownloadContent() override { return QXResult::NotImplemented; }
     // Looks at the file (CheckPhotoContent); its shown picture, when it
     // needs one, lies at GetShownPicturePath. Ok. Nothing is checked of a
-    // file whose reads wait in vain (PhotoFileSilent).
+    // file whose reads wait in vain (PhotoFileSilent). The file is named
+    // once (a stat) and opened at most once: not at all when the program
+    // knows its picture (and its date and turn), and through the file its
+    // look opened when the look was asked for the pictures' pass. A tile
+    // kept for the photo as it is gets what was learnt in its notes.
     QXResult CheckContent(QXShownPictureWork work) override;
     QXResult GetCheckedContent(QXContentCheck& check) override;
     // Answered once a look at the file has answered; Out while one asked
@@ -92,8 +102,11 @@ public:
     // Asks for a look at the file unless one has answered; False when
     // asked. Where nothing is there to look at the roads find the file
     // gone: Ok. An object not held by a shared pointer cannot be taught
-    // by a late answer: it waits for the look as its roads do.
-    QXResult AskFirstLook(QXPhotoLookWait& wait, std::function<void()> answered) override;
+    // by a late answer: it waits for the look as its roads do. For the
+    // pictures' pass (`forPicture`) the photo holds the file the look
+    // opened until its CheckContent reads it.
+    QXResult AskFirstLook(QXPhotoLookWait& wait, std::function<void()> answered,
+                          bool forPicture = false) override;
     // The place of the program's own decode of the file when the pages are
     // not handed the file as it is (CheckPhotoContent): beside the
     // thumbnail, its name with kQXShownPictureSuffix (a name too long for
@@ -127,7 +140,8 @@ public:
     // LearnDateOrAsk learns its date.
     void LearnFileFacts(const struct stat& listed);
     // What a look at the file found: its EXIF data and date taken.
-    void LearnLook(const QXPhotoLook& look);
+    // With `keepFile`, the file the look opened is held for CheckContent.
+    void LearnLook(const QXPhotoLook& look, bool keepFile = false);
 
 private:
     // Photos folder (or the preview folder below it), the account's relative
@@ -148,14 +162,29 @@ private:
     // once it has answered (after what it found has been learnt, when the
     // object is held by a shared pointer). False, asking nothing, when the
     // file is not there to look at (the roads then find it gone).
-    bool AskLook(QXPhotoLookWait& wait, QXPhotoLookAnswer answered);
+    // With `keepFile` the look hands over the file it opened (LearnLook).
+    bool AskLook(QXPhotoLookWait& wait, QXPhotoLookAnswer answered, bool keepFile = false);
     // The date taken as known without a read: the EXIF date a look found
-    // (not-a-date-time: the file has none, and its modification time
-    // stands in).
-    void LearnTakenTime(const QXDateTime& exifDate);
+    // (not-a-date-time: the file has none, and its modification time, as
+    // `modified` or the listing gave it, stands in).
+    void LearnTakenTime(const QXDateTime& exifDate, const timespec* modified = nullptr);
+    // What the picture facts keep of the file as it is named now (`named`):
+    // its date and turn.
+    void LearnKnownFacts(const QXFileIdentity& named);
+    // Whether the program learnt all its content check and the slider ask
+    // of the file as it is named now (its picture, date and turn), which
+    // it learns then without a read.
+    bool PictureKnown();
+    // Opens the file for the content check: the file its look opened when
+    // the photo holds it and it is the file as named just now (`named`),
+    // otherwise at its path.
+    QXWorkOutcome OpenToRead(QXPictureFile& picture, const QXFileIdentity& named);
+    // Writes into the attribute of a tile kept for the photo named `named`
+    // what was learnt of it, when it does not carry it yet.
+    void NoteTile(const QXFileIdentity& named);
     // An answer that teaches this photo what its look found, also after the
     // asker gave up waiting, for as long as the photo is there.
-    QXPhotoLookAnswer TeachLook();
+    QXPhotoLookAnswer TeachLook(bool keepFile = false);
 
     std::mutex m_lock; // the EXIF data, the taken time, the refusal, what workers found, the places
     // The mirrored thumbnail and preview paths once worked out: they follow
@@ -172,8 +201,17 @@ private:
     bool m_cannotBeShown = false;
     QXFileIdentity m_refusedFile;
     // What a worker's IsThumbnailCached last found, which the UI thread is
-    // told: the thumbnail there was made from the photo as it was before.
-    bool m_tileOutOfDate = false;
+    // told: no tile, one made from the photo as it is (m_tileFor, its
+    // notes written when m_tileNoted; m_tileStamped where the photo cache
+    // keeps attributes), or one made from it as it was before.
+    enum class TileSeen : unsigned char { Unknown, Missing, Current, OutOfDate };
+    TileSeen m_tileSeen = TileSeen::Unknown;
+    bool m_tileNoted = false;
+    bool m_tileStamped = false;
+    QXFileIdentity m_tileFor;
+    // The EXIF turn as learnt without the EXIF data (a tile's notes, the
+    // picture facts); -1 while unknown.
+    int m_turn = -1;
     // What a worker's IsPreviewCached last found, which the UI thread is
     // told: whether the preview was made from the photo as it is.
     bool m_previewCurrent = false;
@@ -185,6 +223,9 @@ private:
     bool m_looked = false;
     bool m_lookAsked = false;
     std::shared_ptr<LQXExif> m_exif;
+    // The file a look opened for the pictures' pass, until CheckContent
+    // reads through it.
+    std::shared_ptr<const QXReadOnlyFile> m_lookFile;
     QXDateTime m_takenTime;
     // The file as the listing found it, once it told it, and the file
     // system it lies on.

@@ -90,6 +90,10 @@ void KeepPictureFacts(const QXFileIdentity& file, const QXPictureFacts& facts) {
         entry.dateKnown = true;
         entry.taken = facts.taken;
     }
+    if (facts.orientationKnown) {
+        entry.orientationKnown = true;
+        entry.orientation = facts.orientation;
+    }
 }
 
 void ForgetPictureFacts() {

@@ -12,7 +12,7 @@
 // What the program learnt of a picture file, kept while it runs so that a
 // second road or a second opening of an album does not read the file again:
 // its header (or that it was refused), whether it may be decoded, where its
-// picture's data ends, and a JPEG's date taken. Kept by the file's identity as its descriptor
+// picture's data ends, and a JPEG's date taken and turn. Kept by the file's identity as its descriptor
 // tells it (device, inode, size, modification and change time), so a file
 // that changed in any way is looked at afresh. What stopped work saw is
 // never kept: it says nothing of the file.
@@ -33,6 +33,9 @@ struct QXPictureFacts {
     // (QXPhotoFileLooks.h); not-a-date-time when it has none.
     bool dateKnown = false;
     QXDateTime taken;
+    // A JPEG's EXIF orientation (LQXExif::GetOrientation), 0 without one.
+    bool orientationKnown = false;
+    int orientation = 0;
 };
 
 // The facts kept for the file `status` describes; false when none are.

@@ -216,30 +216,38 @@ std::uint64_t PngByteBound(const QXPictureHeader& header) {
 } // namespace
 
 bool QXPictureFile::Open(const LQXPath& path) {
-    if (!m_file.Open(path, kQXMaxPictureFileBytes))
+    auto file = std::make_shared<QXReadOnlyFile>();
+    if (!file->Open(path, kQXMaxPictureFileBytes))
         return false;
-    (void)FindPictureFacts(m_file.Status(), m_facts); // nothing kept: all unknown
+    return Adopt(std::move(file));
+}
+
+bool QXPictureFile::Adopt(std::shared_ptr<const QXReadOnlyFile> file) {
+    if (m_file->IsOpen() || !file || !file->IsOpen() || file->Size() > kQXMaxPictureFileBytes)
+        return false;
+    m_file = std::move(file);
+    (void)FindPictureFacts(m_file->Status(), m_facts); // nothing kept: all unknown
     return true;
 }
 
 void QXPictureFile::Keep() const {
-    KeepPictureFacts(m_file.Status(), m_facts);
+    KeepPictureFacts(m_file->Status(), m_facts);
 }
 
 QXWorkOutcome QXPictureFile::ReadHeader(QXPictureHeader& header) {
     header = {};
-    if (!m_file.IsOpen())
+    if (!m_file->IsOpen())
         return QXWorkOutcome::Failed;
     if (!m_facts.headerKnown) {
         QXPictureHeader read;
         unsigned char first[4] = {};
-        const std::ptrdiff_t count = m_file.ReadAt(0, first, sizeof first);
+        const std::ptrdiff_t count = m_file->ReadAt(0, first, sizeof first);
         if (count < 0)
             return QXWorkOutcome::Failed; // a read error says nothing lasting
         bool found = false;
         if (HasJpegSignature(first, static_cast<std::size_t>(count))) {
             QXJpegDecoder decoder;
-            if (decoder.Open(m_file)) {
+            if (decoder.Open(*m_file)) {
                 read.type = QXImageType::JPEG;
                 read.width = decoder.Info().image_width;
                 read.height = decoder.Info().image_height;
@@ -252,7 +260,7 @@ QXWorkOutcome QXPictureFile::ReadHeader(QXPictureHeader& header) {
             }
         } else if (count == sizeof first && !(first[0] == 0xFF && first[1] == 0xD8)) {
             // Every other kind's size lies in its first bytes.
-            QXReadOnlyFileStream stream(m_file, kBlockBytes);
+            QXReadOnlyFileStream stream(*m_file, kBlockBytes);
             QXImageType type = QXImageType::Unknown;
             found = DetectImageType(stream, type) && type != QXImageType::Unknown &&
                     GetImageSizeFromStream(stream, read.width, read.height);
@@ -278,7 +286,7 @@ QXWorkOutcome QXPictureFile::Probe(QXPictureHeader& header) {
     if (!m_facts.decodableKnown) {
         bool decodable = IsDecodablePictureSize(header.width, header.height);
         if (decodable && header.type == QXImageType::GIF) {
-            QXReadOnlyFileStream stream(m_file, m_file.Size());
+            QXReadOnlyFileStream stream(*m_file, m_file->Size());
             std::uint64_t trailerEnd = 0;
             const QXWorkOutcome walked = WalkGifFrames(stream, trailerEnd);
             if (walked == QXWorkOutcome::Stopped || stream.Stopped())
@@ -307,7 +315,7 @@ QXJpegEnd QXPictureFile::FindJpegEnd() {
         // a picture without pixels.
         std::uint64_t dataEnd = 0;
         const QXJpegEnd end =
-            WalkJpegToEnd(m_file, JpegParsedByteBound(header.width, header.height), dataEnd);
+            WalkJpegToEnd(*m_file, JpegParsedByteBound(header.width, header.height), dataEnd);
         if (end == QXJpegEnd::Stopped)
             return end;
         m_facts.endKnown = true;
@@ -336,7 +344,7 @@ QXWorkOutcome QXPictureFile::FindDataEnd(std::uint64_t& end) {
             break; // a frame larger than the bound walks on to the trailer too
         case QXImageType::PNG: {
             std::uint64_t pngEnd = 0;
-            if (FindPngEnd(m_file, PngByteBound(header), pngEnd) == QXWorkOutcome::Stopped)
+            if (FindPngEnd(*m_file, PngByteBound(header), pngEnd) == QXWorkOutcome::Stopped)
                 return QXWorkOutcome::Stopped;
             m_facts.endKnown = true;
             m_facts.dataEnd = pngEnd;
@@ -345,7 +353,7 @@ QXWorkOutcome QXPictureFile::FindDataEnd(std::uint64_t& end) {
         }
         case QXImageType::BMP:
             m_facts.endKnown = true;
-            m_facts.dataEnd = FindBmpEnd(m_file);
+            m_facts.dataEnd = FindBmpEnd(*m_file);
             Keep();
             break;
         case QXImageType::Unknown:
@@ -363,7 +371,7 @@ QXWorkOutcome QXPictureFile::KeepsAsItIs(bool& keeps) {
     if (found != QXWorkOutcome::Done)
         return found;
     const QXPictureHeader& header = m_facts.header;
-    const std::uint64_t size = m_file.Size();
+    const std::uint64_t size = m_file->Size();
     if (size > kQXCacheCopyCeiling || header.printColours)
         return QXWorkOutcome::Done;
     if (end > 0)
@@ -377,7 +385,7 @@ QXWorkOutcome QXPictureFile::KeepsAsItIs(bool& keeps) {
 }
 
 void QXPictureFile::KeepRefused() {
-    if (!m_file.IsOpen())
+    if (!m_file->IsOpen())
         return;
     m_facts.headerKnown = true;
     m_facts.refused = true;
@@ -386,9 +394,9 @@ void QXPictureFile::KeepRefused() {
 }
 
 QXWorkOutcome QXPictureFile::CopyTo(const LQXPath& target, std::uint64_t length) const {
-    if (!m_file.IsOpen() || target.GetPath().empty())
+    if (!m_file->IsOpen() || target.GetPath().empty())
         return QXWorkOutcome::Failed;
-    length = std::min(length, m_file.Size());
+    length = std::min(length, m_file->Size());
     const std::string& name = target.GetPath().native();
     int fd;
     do {
@@ -407,7 +415,7 @@ QXWorkOutcome QXPictureFile::CopyTo(const LQXPath& target, std::uint64_t length)
         }
         const std::size_t wanted =
             static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), length - at));
-        const std::ptrdiff_t read = m_file.ReadAt(at, block.data(), wanted);
+        const std::ptrdiff_t read = m_file->ReadAt(at, block.data(), wanted);
         if (read <= 0 || !QXWriteAll(out.Get(), block.data(), static_cast<std::size_t>(read)))
             outcome = QXWorkOutcome::Failed;
         else

@@ -7,6 +7,7 @@
 #include "framework/core/QXWorkOutcome.h"
 
 #include <cstdint>
+#include <memory>
 
 // The most bytes after a picture's data (its end marker, trailer or last
 // chunk) with which the photo cache still keeps its file as it is: room for
@@ -30,8 +31,14 @@ public:
     // False when the path is not a regular file within
     // kQXMaxPictureFileBytes (a FIFO or a device is never waited on).
     bool Open(const LQXPath& path);
+    // Takes a file another road opened (a look at a photo's file, which
+    // read its first bytes through it) instead, so the file is opened once
+    // for both. False, with nothing taken, for a file not open or larger
+    // than kQXMaxPictureFileBytes, or when this one is open already. The
+    // other road reads no more through it.
+    bool Adopt(std::shared_ptr<const QXReadOnlyFile> file);
 
-    const QXReadOnlyFile& File() const { return m_file; }
+    const QXReadOnlyFile& File() const { return *m_file; }
 
     // The header, as ReadPictureHeader gives it. Failed for a file of no
     // known kind or whose header gives no size.
@@ -69,6 +76,6 @@ public:
 private:
     void Keep() const;
 
-    QXReadOnlyFile m_file;
+    std::shared_ptr<const QXReadOnlyFile> m_file = std::make_shared<const QXReadOnlyFile>();
     QXPictureFacts m_facts;
 };

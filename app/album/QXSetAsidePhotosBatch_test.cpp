@@ -34,7 +34,7 @@ public:
     QXLatePhoto(bool late, bool throws) : m_looked(!late), m_throws(throws) {}
 
     QXFirstLook GetFirstLook() override { return m_looked ? QXFirstLook::Answered : QXFirstLook::Out; }
-    QXResult AskFirstLook(QXPhotoLookWait&, std::function<void()> answered) override {
+    QXResult AskFirstLook(QXPhotoLookWait&, std::function<void()> answered, bool) override {
         std::lock_guard lock(m_lock);
         if (m_looked)
             return QXResult::Ok;
