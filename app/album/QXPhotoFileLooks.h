@@ -97,10 +97,6 @@ public:
     // begun by then are withdrawn. Gives the number of asks that did not
     // answer.
     std::size_t Wait();
-    // Hands the asks not yet handed to the readers, for an asker that does
-    // not wait here but is called back by `answered`.
-    void HandOver();
-
     // Hands the asks not yet handed to the readers, without waiting: for
     // an asker that is answered through `answered` alone and never Waits.
     void HandOver();
