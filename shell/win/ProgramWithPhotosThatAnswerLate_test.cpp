@@ -224,11 +224,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LateShare{"OnePhotoAnswersTwentySecondsLate", 200ms, 3, 20s, 5s, 0, 0s},
                       // Each photo's tile takes seven reads (its first
                       // look, five to make its thumbnail, one to check its
-                      // picture): 28 s. The first four photos are looked
-                      // at while the folder lists, the next four once the
-                      // share has answered a read (4 s later): their tiles
-                      // cannot come before some 35 s.
-                      LateShare{"EveryReadTakesFourSeconds", 4000ms, -1, 0s, 0s, 8, 40s}),
+                      // picture): 28 s, and a pass makes five tiles at
+                      // once: five come by some 35 s, ten by some 60 s.
+                      LateShare{"EveryReadTakesFourSeconds", 4000ms, -1, 0s, 0s, 8, 70s}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
