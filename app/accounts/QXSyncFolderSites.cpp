@@ -43,7 +43,7 @@ bool UsableFolder(const std::wstring& text, LQXPath& folder) {
 }
 
 // The looks for synced folders, keyed by the site's setting and its text at
-// the mount where the setting's path lies: the synced folder when it was
+// the mount where the client's database lies: the synced folder when it was
 // found.
 QXBoundedLook<std::optional<LQXPath>>& SyncFolderLooks() {
     static QXBoundedLook<std::optional<LQXPath>> looks;
@@ -109,11 +109,11 @@ QXResult QXSyncFolderSiteBase::StartAddAccount(std::shared_ptr<IQXBrowser> brows
     const std::uint64_t ask = ++m_lastAsk;
     const bool forPage = browser != nullptr;
     std::weak_ptr<QXSyncFolderSiteBase> weakSite = weak_from_this();
-    // Keyed by the setting and its text, where the mount it names lies now:
-    // a share mounted afresh there is looked at afresh.
+    // Keyed by the setting and its text, where the mount of the database it
+    // names lies now: a share mounted afresh there is looked at afresh.
     const std::wstring key = std::wstring(GetSettingKey()) + L"=" + setting;
     const bool looking = SyncFolderLooks().Ask(
-        MountPlaceOf(LQXPath(setting).GetPath().native()), key,
+        MountPlaceOf(LQXPath(DatabaseText(setting)).GetPath().native()), key,
         [site = shared_from_this(), setting]() -> std::optional<LQXPath> {
             LQXPath folder;
             if (!site->FindFolder(setting, folder))
@@ -186,11 +186,14 @@ bool QXWinMFCPhotoSiteGoogleDrive::FindFolder(const std::wstring& clientText, LQ
     LQXPath client;
     if (!UsableFolder(clientText, client))
         return false;
-    LQXPath database = client;
-    return database.Append(L"user_default/sync_config.db") &&
-           QueryOneText(database, L"select data_value from 'data' where entry_key = 'local_sync_root_path'",
+    const LQXPath database(DatabaseText(clientText));
+    return QueryOneText(database, L"select data_value from 'data' where entry_key = 'local_sync_root_path'",
                         root) &&
            root.rfind(kLongPathPrefix, 0) == 0 && UsableFolder(root.substr(kLongPathPrefix.size()), folder);
+}
+
+std::wstring QXWinMFCPhotoSiteGoogleDrive::DatabaseText(const std::wstring& clientText) const {
+    return clientText + L"/user_default/sync_config.db";
 }
 
 QXResult QXWinMFCPhotoSiteiCloudPhotos::GetUniqueName(std::wstring& name) {

@@ -47,6 +47,10 @@ protected:
     // The synced folder when it can be found from the setting's text. Looks
     // at outside files: on a worker.
     virtual bool FindFolder(const std::wstring& setting, LQXPath& folder) const = 0;
+    // The client's database that FindFolder reads first, from the setting's
+    // text (without touching it): the look is keyed by the mount where that
+    // file lies, which may be mounted below the setting's folder.
+    virtual std::wstring DatabaseText(const std::wstring& setting) const { return setting; }
     virtual const wchar_t* GetDisplayNameKey() const = 0;
     virtual const wchar_t* GetErrorKey() const = 0;
 
@@ -72,6 +76,7 @@ protected:
         return L"glimmerBox.syncFolder.googleDrive.clientFolder";
     }
     bool FindFolder(const std::wstring& setting, LQXPath& folder) const override;
+    std::wstring DatabaseText(const std::wstring& setting) const override;
     const wchar_t* GetDisplayNameKey() const override {
         return L"string.QXWinMFCPhotoSiteGoogleDrive.000000";
     }

@@ -9,6 +9,15 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
 using namespace accounttesting;
 
 namespace {
@@ -150,6 +159,65 @@ TEST_F(QXSyncFolderSiteTest, AddingTwiceKeepsOneAccount) {
     ASSERT_EQ(service->GetAccountCount(count), QXResult::Ok);
     EXPECT_EQ(count, 1);
     EXPECT_TRUE(std::filesystem::exists(Accounts() / "WiniCloudPhotos" / "WiniCloudPhotos" / "account.xml"));
+}
+
+// The user corrects the setting while a look at the folder it named before
+// still waits (its database's open never answers, as on a share whose
+// server went away): the corrected folder is looked at at once, and the
+// account is made from it; the old look's answer, when it comes, is taken
+// by nobody.
+TEST_F(QXSyncFolderSiteTest, ASettingCorrectedWhileALookAtTheOldOneWaitsIsLookedAtAtOnce) {
+    const auto stuck = User() / "stuck-client";
+    const auto stuckDatabase = stuck / "user_default" / "sync_config.db";
+    std::filesystem::create_directories(stuckDatabase.parent_path());
+    // A FIFO: its open waits until a writer comes, then reads as no database.
+    ASSERT_EQ(::mkfifo(stuckDatabase.c_str(), 0600), 0);
+    // Lets the looks that wait in its open go on (a writer comes), until no
+    // worker is left; false when one is still there after a minute.
+    const auto letGo = [&] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (threads->GetThreadCount() != 0 && std::chrono::steady_clock::now() < end) {
+            const int writer = ::open(stuckDatabase.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0)
+                ::close(writer);
+            (void)m_callbacks->Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        (void)m_callbacks->Pump();
+        return threads->GetThreadCount() == 0;
+    };
+    // Let go however the test ends, so that its worker ends.
+    const std::unique_ptr<void, std::function<void(void*)>> atTheEnd(this, [&](void*) { (void)letGo(); });
+
+    const auto client = User() / "drive-client";
+    const auto root = User() / "Google Drive";
+    std::filesystem::create_directories(root);
+    MakeDatabase(
+        client / "user_default" / "sync_config.db",
+        {"create table data (entry_key text, data_key text, data_value text)",
+         "insert into data values ('local_sync_root_path', 'value', '\\\\?\\" + root.string() + "')"});
+    std::shared_ptr<IQXPhotoSite> site;
+    ASSERT_EQ(service->FindSite(L"WinGoogleDrive", site), QXResult::Ok);
+    SetSetting(L"glimmerBox.syncFolder.googleDrive.clientFolder", stuck.string());
+    ASSERT_EQ(site->StartAddAccount(nullptr), QXResult::Ok);
+    ASSERT_EQ(threads->GetThreadCount(), 1u);
+
+    SetSetting(L"glimmerBox.syncFolder.googleDrive.clientFolder", client.string());
+    StartAndWait(*site);
+    std::shared_ptr<IQXPhotoAccount> account;
+    std::wstring folder;
+    ASSERT_EQ(service->FindAccount(L"WinGoogleDrive", L"WinGoogleDrive", account), QXResult::Ok)
+        << "the corrected setting was not looked at";
+    EXPECT_EQ(account->GetData(L"RootFolder", folder), QXResult::Ok);
+    EXPECT_EQ(ToUTF8(folder), root.string());
+    EXPECT_TRUE(notices.empty());
+
+    // The old look answers (no database there): nobody takes it.
+    const std::size_t before = actions->Texts().size();
+    ASSERT_TRUE(letGo()) << "the old look never ended";
+    (void)m_callbacks->PumpUntil([] { return false; }, std::chrono::milliseconds(300)); // what it queued
+    EXPECT_TRUE(notices.empty());
+    EXPECT_EQ(actions->Texts().size(), before);
 }
 
 } // namespace

@@ -123,8 +123,8 @@ protected:
     fs::path Away() const { return user.Path() / "Away"; }
 
     // Shows the album's page over the base and waits for its document.
-    std::shared_ptr<IQXBrowser> Open(Page page) {
-        const std::wstring fields = JoinActionFields({L"Folder", account, L"/Trip"});
+    std::shared_ptr<IQXBrowser> Open(Page page, const std::wstring& album = L"/Trip") {
+        const std::wstring fields = JoinActionFields({L"Folder", account, album});
         EXPECT_EQ(page == Page::Album ? world->views->ShowView(L"PhotoAlbum", fields)
                                       : world->views->ShowView(L"PhotoSlider", fields + L"|0"),
                   QXResult::Ok);
@@ -403,6 +403,28 @@ TEST_F(AlbumFolderNotesTest, AFolderGoneSinceItListedSaysSoWithoutItsOldPhotos) 
     EXPECT_EQ(Evaluate(*page, L"document.getElementById('empty').classList.contains('folder-missing')"),
               L"true");
     EXPECT_EQ(Evaluate(*page, L"String(document.querySelectorAll('.album-tile').length)"), L"0");
+}
+
+// Another album of the account is opened while the look at the first one's
+// folder still waits: its own folder is looked at, and it takes that look's
+// answer, not the other album's: an album whose folder is gone says so.
+TEST_F(AlbumFolderNotesTest, AnAlbumOpenedWhileTheLookAtAnotherAlbumWaitsTakesItsOwnAnswer) {
+    auto trip = Open(Page::Album);
+    ASSERT_TRUE(trip);
+    ASSERT_TRUE(LookHeld()) << "the page never looked at its folder";
+    trip.reset();
+    Leave();
+    auto gone = Open(Page::Album, L"/Gone");
+    ASSERT_TRUE(gone);
+    (void)RunUntil([&] { return gate->held.size() >= 2; }, 10s); // its own look, held too
+    gate->Open();
+    EXPECT_TRUE(WaitForScript(*gone, L"document.getElementById('grid').classList.contains('albums')"))
+        << N(Describe(Page::Album, *gone));
+    EXPECT_TRUE(Shows(*gone, L"empty"));
+    EXPECT_EQ(Evaluate(*gone, L"document.getElementById('empty').classList.contains('folder-missing')"),
+              L"true")
+        << "the gone album does not say that its folder cannot be found";
+    EXPECT_FALSE(SaveScreenshot("album-gone-beside-a-waiting-look").empty());
 }
 
 } // namespace

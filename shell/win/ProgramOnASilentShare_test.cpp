@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,7 +53,10 @@ protected:
     void TearDown() override {
         m_watch.reset();
         AlbumProgram::TearDown(); // ends the program before its shares
-        m_freshShare.reset();     // before the dead one, which would unmount the folder as it ends
+        // The newest first: a dead one would unmount the folder as it ends.
+        m_freshShare.reset();
+        while (!m_laterDeadShares.empty())
+            m_laterDeadShares.pop_back();
         m_share.reset();
         EXPECT_FALSE(shelltest::IsMountPoint(Share())) << "the silent share is still mounted";
     }
@@ -135,7 +139,10 @@ protected:
 
     std::string m_account;
     std::unique_ptr<shelltest::FuseShare> m_share;
-    // A share mounted where the dead one was, once that one was unmounted.
+    // Shares that died on the folder after the first one, each mounted once
+    // the one before it was unmounted, in that order.
+    std::vector<std::unique_ptr<shelltest::FuseShare>> m_laterDeadShares;
+    // A share mounted where the dead ones were, once the last was unmounted.
     std::unique_ptr<shelltest::FuseShare> m_freshShare;
     std::unique_ptr<shelltest::AnswerWatch> m_watch;
 };
@@ -235,49 +242,6 @@ TEST_F(ProgramOnASilentShare, OpeningsOfTheAlbumAddAtMostFourLooksAtItsFolder) {
     RecordProperty("slowest_answer_ms", std::to_string(m_watch->SlowestAnswer().wait.count()));
 }
 
-// The share's server went away and the album was opened meanwhile: its look
-// waits for good. The dead mount is unmounted (lazily: its looks wait on)
-// and a fresh share with four photos is mounted on the same folder: the
-// album's next opening lists them, and its slider shows them, without a
-// restart.
-TEST_F(ProgramOnASilentShare, AFreshShareWhereTheDeadOneWasListsAtTheNextOpening) {
-    ASSERT_NO_FATAL_FAILURE(StartWithTheShareSilent());
-    ASSERT_NO_FATAL_FAILURE(OpenAlbumPage());
-    ASSERT_TRUE(WaitFor([&] { return Lookers() > 0; }, 60s)) << "the program never looked at the share";
-    ASSERT_TRUE(WaitFor([&] { return PageShows("silent"); }, 60s)) << "the album page never said so";
-    ASSERT_NO_FATAL_FAILURE(GoHome());
-
-    const fs::path photos = m_root.Path() / "fresh";
-    fs::create_directories(photos);
-    std::vector<std::string> names;
-    for (std::size_t i = 0; i < 4; ++i) {
-        names.push_back("fresh-" + std::to_string(i) + ".jpg");
-        std::ofstream(photos / names.back(), std::ios::binary)
-            << shelltest::FlatJpeg(shelltest::kPhotoColours[i]);
-    }
-    ASSERT_TRUE(m_share->Detach()) << "the dead share could not be unmounted";
-    shelltest::FuseShare::Options options{names, m_root.Path() / "fresh.log", 1ms, photos};
-    m_freshShare = std::make_unique<shelltest::FuseShare>(Share(), options);
-    ASSERT_TRUE(m_freshShare->Mounted()) << "the fresh share did not mount: " << m_freshShare->Errors();
-    std::size_t listed = 0;
-    for (const auto& entry : fs::directory_iterator(Share()))
-        listed += entry.is_regular_file();
-    ASSERT_EQ(listed, names.size()) << "the fresh share does not list its photos";
-
-    WatchTheWindow();
-    ASSERT_NO_FATAL_FAILURE(OpenAlbumPage());
-    EXPECT_TRUE(WaitFor([&] { return PageShows("tile-" + std::to_string(names.size() - 1)); }, 60s))
-        << "the album does not list the fresh share's photos; it "
-        << (PageShows("silent") ? "says that the folder does not answer" : "shows no note");
-    EXPECT_FALSE(PageShows("silent"));
-    EXPECT_TRUE(shelltest::SaveScreenshot(m_x->Grab(m_x->MainWindow()), "album-fresh-share"));
-    ASSERT_NO_FATAL_FAILURE(OpenSlider());
-    EXPECT_TRUE(WaitFor([&] { return Ask("view").find(" showing ") != std::string::npos; }, 60s))
-        << "the slider shows no photo of the fresh share: " << Ask("view");
-    EXPECT_TRUE(shelltest::SaveScreenshot(m_x->Grab(m_x->MainWindow()), "slider-fresh-share"));
-    ExpectTheWindowAnswered("while the album listed the fresh share");
-}
-
 TEST_F(ProgramOnASilentShare, PagesLeftBeforeTheirFolderAnswersAreLeftAlone) {
     ASSERT_NO_FATAL_FAILURE(StartWithTheShareSilent());
     ASSERT_NO_FATAL_FAILURE(OpenAlbumPage());
@@ -296,5 +260,173 @@ TEST_F(ProgramOnASilentShare, PagesLeftBeforeTheirFolderAnswersAreLeftAlone) {
     EXPECT_EQ(Ask("view"), "view Home");
     ExpectTheWindowAnswered("while the answers came");
 }
+
+// How shares died on the album's folder before a fresh one was mounted
+// there, and how that one answers.
+struct FreshShareCase {
+    const char* name;
+    // Shares mounted on the folder one after another (each once the one
+    // before it was unmounted, lazily: its looks wait on), each of which
+    // stopped answering.
+    int deadShares;
+    // Openings of the album on each dead share, each up this long, the home
+    // page between them.
+    int openings;
+    std::chrono::milliseconds openFor;
+    // The fresh share is mounted while the last of those openings is still
+    // up, and the album is opened again over it at once.
+    bool freshMountedWhileOpen;
+    // The fresh share answers each opening of its folder this late (a
+    // server slow to list).
+    std::chrono::milliseconds freshListsAfter;
+    // While the look at the fresh share waits, the dead shares fail the
+    // looks they held (as soft mounts do when their waits time out): the
+    // folder missing, as far as those looks could tell.
+    bool deadLooksFail;
+};
+
+void PrintTo(const FreshShareCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ProgramFreshShareWhereDeadOnesWere : public ProgramOnASilentShare,
+                                           public ::testing::WithParamInterface<FreshShareCase> {
+protected:
+    // Unmounts the dead share on the folder (lazily: whatever waits in it
+    // waits on) and mounts `options` there.
+    std::unique_ptr<shelltest::FuseShare> MountInPlace(const shelltest::FuseShare::Options& options) {
+        shelltest::FuseShare& dead = m_laterDeadShares.empty() ? *m_share : *m_laterDeadShares.back();
+        EXPECT_TRUE(dead.Detach()) << "the dead share could not be unmounted";
+        auto share = std::make_unique<shelltest::FuseShare>(Share(), options);
+        EXPECT_TRUE(share->Mounted()) << "the share did not mount: " << share->Errors();
+        return share;
+    }
+    // Whether one of `share`'s threads waits in a look at it.
+    static bool LookedAt(const shelltest::FuseShare& share) {
+        return shelltest::HasLineStartingWith(share.Events(), "look ");
+    }
+};
+
+// The share's server went away, the album was opened meanwhile, and its looks
+// wait for good; a fresh share with four photos is mounted on the same
+// folder. However often the album was opened on the dead shares, and
+// whatever their looks say meanwhile, the album's next opening lists the
+// fresh share's photos, without a note that the folder cannot be found or
+// has not answered, and its slider shows them, without a restart.
+TEST_P(ProgramFreshShareWhereDeadOnesWere, TheNextOpeningListsTheFreshSharesPhotos) {
+    const FreshShareCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(StartWithTheShareSilent());
+    std::chrono::steady_clock::time_point lastLook;
+    for (int dead = 0; dead < c.deadShares; ++dead) {
+        if (dead > 0) {
+            shelltest::FuseShare::Options options{
+                kPhotos, m_root.Path() / ("dead-" + std::to_string(dead) + ".log"), {}, {}};
+            options.canGoSilent = true;
+            m_laterDeadShares.push_back(MountInPlace(options));
+            ASSERT_TRUE(m_laterDeadShares.back()->Mounted());
+            ASSERT_TRUE(m_laterDeadShares.back()->GoSilent());
+        }
+        const shelltest::FuseShare& share = dead == 0 ? *m_share : *m_laterDeadShares.back();
+        for (int i = 0; i < c.openings; ++i) {
+            ASSERT_NO_FATAL_FAILURE(OpenAlbumPage());
+            if (i == 0) {
+                ASSERT_TRUE(WaitFor([&] { return LookedAt(share); }, 60s))
+                    << "the program never looked at the share";
+                lastLook = std::chrono::steady_clock::now();
+            }
+            std::this_thread::sleep_for(c.openFor);
+            if (c.freshMountedWhileOpen && dead + 1 == c.deadShares && i + 1 == c.openings)
+                break;
+            ASSERT_NO_FATAL_FAILURE(GoHome());
+        }
+    }
+
+    const fs::path photos = m_root.Path() / "fresh";
+    fs::create_directories(photos);
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < 4; ++i) {
+        names.push_back("fresh-" + std::to_string(i) + ".jpg");
+        std::ofstream(photos / names.back(), std::ios::binary)
+            << shelltest::FlatJpeg(shelltest::kPhotoColours[i]);
+    }
+    shelltest::FuseShare::Options options{names, m_root.Path() / "fresh.log", 1ms, photos};
+    options.listAfter = c.freshListsAfter;
+    m_freshShare = MountInPlace(options);
+    ASSERT_TRUE(m_freshShare->Mounted());
+    const auto mounted = std::chrono::steady_clock::now();
+    std::size_t listed = 0;
+    for (const auto& entry : fs::directory_iterator(Share()))
+        listed += entry.is_regular_file();
+    ASSERT_EQ(listed, names.size()) << "the fresh share does not list its photos";
+
+    WatchTheWindow();
+    const std::string last = "tile-" + std::to_string(names.size() - 1);
+    bool missingSaid = false;
+    int listedAt = 0;
+    for (int opening = 1; opening <= 2 && listedAt == 0; ++opening) {
+        if (opening > 1) {
+            ADD_FAILURE()
+                << "the first opening after the fresh share was mounted did not list its photos; it "
+                << (PageShows("silent") ? "says that the folder does not answer" : "shows no note");
+            ASSERT_NO_FATAL_FAILURE(GoHome());
+        }
+        const auto asked = std::chrono::steady_clock::now();
+        ASSERT_NO_FATAL_FAILURE(OpenAlbumPage());
+        if (opening == 1) {
+            RecordProperty("fresh_mounted_after_the_last_dead_look_ms",
+                           std::to_string(shelltest::Milliseconds(mounted - lastLook)));
+            RecordProperty("fresh_asked_after_the_last_dead_look_ms",
+                           std::to_string(shelltest::Milliseconds(asked - lastLook)));
+        }
+        if (opening == 1 && c.deadLooksFail) {
+            ASSERT_TRUE(
+                WaitFor([&] { return shelltest::HasLineStartingWith(m_freshShare->Events(), "list "); }, 60s))
+                << "the program never looked at the fresh share's folder";
+            ASSERT_TRUE(m_share->AnswerAgain());
+            for (const auto& dead : m_laterDeadShares)
+                ASSERT_TRUE(dead->AnswerAgain());
+        }
+        if (WaitFor(
+                [&] {
+                    missingSaid = missingSaid || PageShows("empty");
+                    return PageShows(last);
+                },
+                60s))
+            listedAt = opening;
+    }
+    RecordProperty("listed_at_opening", std::to_string(listedAt));
+    ASSERT_NE(listedAt, 0) << "the album does not list the fresh share's photos; it "
+                           << (PageShows("silent") ? "says that the folder does not answer"
+                                                   : "shows no note");
+    EXPECT_FALSE(missingSaid) << "the album said that its folder cannot be found while its photos came";
+    EXPECT_FALSE(PageShows("silent"));
+    EXPECT_FALSE(PageShows("empty"));
+    EXPECT_TRUE(
+        shelltest::SaveScreenshot(m_x->Grab(m_x->MainWindow()), std::string("album-fresh-share-") + c.name));
+    ASSERT_NO_FATAL_FAILURE(OpenSlider());
+    EXPECT_TRUE(
+        WaitFor([&] { return Ask("view").find(" showing ") != std::string::npos && ShowsAPhoto(); }, 60s))
+        << "the slider shows no photo of the fresh share: " << Ask("view");
+    EXPECT_FALSE(PageShows("notice")) << "the slider says that the folder cannot be found";
+    EXPECT_TRUE(
+        shelltest::SaveScreenshot(m_x->Grab(m_x->MainWindow()), std::string("slider-fresh-share-") + c.name));
+    ExpectTheWindowAnswered("while the album listed the fresh share");
+}
+
+const FreshShareCase kFreshShareCases[] = {
+    {"OneDeadOpening", 1, 1, 4000ms, false, 0ms, false},
+    {"FourDeadOpenings", 1, 4, 4000ms, false, 0ms, false},
+    {"SixDeadOpenings", 1, 6, 4000ms, false, 0ms, false},
+    // The fresh share's album opened within moments of the dead share's look.
+    {"OpenedAgainAtOnce", 1, 1, 0ms, true, 0ms, false},
+    // Two shares died one after the other; the third lists slowly, and the
+    // dead ones' looks fail while its look waits.
+    {"TwoDeadSharesThenASlowOne", 2, 1, 4000ms, false, 3000ms, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Shares, ProgramFreshShareWhereDeadOnesWere, ::testing::ValuesIn(kFreshShareCases),
+                         [](const ::testing::TestParamInfo<FreshShareCase>& info) {
+                             return info.param.name;
+                         });
 
 } // namespace

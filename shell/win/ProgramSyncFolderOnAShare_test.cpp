@@ -41,7 +41,8 @@ protected:
     ProgramSyncFolderOnAShare() : AlbumProgram("glimmerbox-sync-share", "program-sync-share-failure") {}
 
     void TearDown() override {
-        AlbumProgram::TearDown(); // ends the program before its share
+        AlbumProgram::TearDown(); // ends the program before its shares
+        m_freshShare.reset();     // before the dead one, which would unmount the folder as it ends
         m_share.reset();
         EXPECT_FALSE(!m_mountPoint.empty() && shelltest::IsMountPoint(m_mountPoint))
             << "a share is still mounted";
@@ -102,6 +103,8 @@ protected:
     }
 
     std::unique_ptr<shelltest::FuseShare> m_share;
+    // A share mounted where m_share was, once that one was unmounted.
+    std::unique_ptr<shelltest::FuseShare> m_freshShare;
     fs::path m_mountPoint;
 };
 
@@ -142,6 +145,53 @@ TEST_F(ProgramSyncFolderOnAShare, VisitsOfTheSignInPageAddAtMostFourLooksAtADead
     EXPECT_GE(Waiters().size(), 2u) << "every visit waited for the first look";
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(Ask("view"), "view Home");
+}
+
+// The client's database lies on a share whose reads never answer (its
+// server went away): the Google Drive page is asked for again and again, a
+// few seconds apart, and each look at the database waits for good. The dead
+// share is unmounted (lazily: those looks wait on) and a fresh share with
+// the database is mounted where it was: the page's next visit makes the
+// account, without a restart.
+TEST_F(ProgramSyncFolderOnAShare, AFreshShareWhereTheDatabasesDeadOneWasMakesTheAccount) {
+    const fs::path client = m_root.Path() / "client";
+    const fs::path mountPoint = client / "user_default";
+    ASSERT_NO_FATAL_FAILURE(Mount(mountPoint, {{"sync_config.db"}, m_root.Path() / "share.log", {}, {}}));
+    if (IsSkipped())
+        return;
+    ASSERT_NO_FATAL_FAILURE(StartAtHome());
+    SetSetting("glimmerBox.syncFolder.googleDrive.clientFolder", client.string());
+    constexpr int kAsks = 5;
+    for (int i = 0; i < kAsks; ++i) {
+        ASSERT_NO_FATAL_FAILURE(ShowSignIn("WinGoogleDrive"));
+        if (i == 0) {
+            ASSERT_TRUE(WaitFor([&] { return !Waiters().empty(); }, 60s))
+                << "the program never read the client's database";
+        }
+        std::this_thread::sleep_for(3500ms);
+        ASSERT_NO_FATAL_FAILURE(GoHome());
+    }
+    RecordProperty("dead_looks", std::to_string(Waiters().size()));
+
+    const fs::path synced = m_root.Path() / "synced";
+    fs::create_directories(synced);
+    const fs::path source = m_root.Path() / "database";
+    MakeDatabase(
+        source / "sync_config.db",
+        {"create table data (entry_key text, data_key text, data_value text)",
+         "insert into data values ('local_sync_root_path', 'value', '\\\\?\\" + synced.string() + "')"});
+    ASSERT_TRUE(m_share->Detach()) << "the dead share could not be unmounted";
+    m_freshShare = std::make_unique<shelltest::FuseShare>(
+        mountPoint,
+        shelltest::FuseShare::Options{{"sync_config.db"}, m_root.Path() / "fresh.log", 1ms, source});
+    ASSERT_TRUE(m_freshShare->Mounted()) << "the fresh share did not mount: " << m_freshShare->Errors();
+
+    ASSERT_NO_FATAL_FAILURE(ShowSignIn("WinGoogleDrive"));
+    EXPECT_TRUE(WaitFor([&] { return HasAccount("WinGoogleDrive"); }, 60s))
+        << "no account was made from the fresh share's database";
+    EXPECT_TRUE(WaitForView("Home")) << m_view;
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(shelltest::SaveScreenshot(m_x->Grab(m_x->MainWindow()), "sync-fresh-share-account"));
 }
 
 // What the sign-in page of a sync-folder site does with the look's answer

@@ -84,6 +84,8 @@ FuseShare::FuseShare(const fs::path& folder, Options options)
         arguments.push_back("--first-reads-answer");
     if (m_options.canGoSilent)
         arguments.push_back("--can-go-silent");
+    if (m_options.listAfter.count() > 0)
+        arguments.insert(arguments.end(), {"--list-after", std::to_string(m_options.listAfter.count())});
     arguments.insert(arguments.end(), {folder.string(), m_options.log.string()});
     arguments.insert(arguments.end(), m_options.files.begin(), m_options.files.end());
     m_server = SpawnProgram(GLIMMERBOX_HUNG_SHARE, arguments, {}, "", m_options.log.string() + ".err");

@@ -53,6 +53,9 @@ public:
         // More of a slow share's files whose reads are not answered at all,
         // as neverAnswered's.
         std::vector<std::string> silentFiles = {};
+        // Every opening of the folder (to list it) answered this long after
+        // it came, as a server slow to list (logged "list <thread id>").
+        std::chrono::milliseconds listAfter{0};
     };
     FuseShare(const std::filesystem::path& folder, Options options);
     ~FuseShare();

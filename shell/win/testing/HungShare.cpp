@@ -7,7 +7,7 @@
 //
 //   glimmerbox_hung_share [--answer-after <ms> <folder> [--one-at-a-time] [--never-answer <name>]... |
 //                          --first-reads-answer]
-//                         [--can-go-silent] <mount point> <event log> <file name>...
+//                         [--can-go-silent] [--list-after <ms>] <mount point> <event log> <file name>...
 //
 // With --answer-after the share is slow instead of gone, as one behind a
 // poor link: the files are those of the same names in <folder>, with their
@@ -54,6 +54,11 @@
 // does (logged "look <thread id>", let go as a read is); SIGUSR2 makes it
 // answer again, and the looks that waited fail (EIO, as a soft mount's do
 // when they time out) (logged "silent" and "answering").
+//
+// With --list-after, every opening of the folder (to list it, or to see
+// that it can be opened) is answered <ms> milliseconds after it came, as a
+// server slow to list a large folder; other requests are answered as they
+// come meanwhile. Logged "list <thread id>" when an opening starts to wait.
 //
 // Exit status 77 when FUSE cannot be had here (no /dev/fuse, or the mount is
 // refused): the test then skips instead of failing.
@@ -254,11 +259,56 @@ void GetAttributes(fuse_req_t request, fuse_ino_t inode, fuse_file_info*) {
     fuse_reply_attr(request, &attributes, g_cacheFor);
 }
 
+// A slow-listing share's openings of the folder (--list-after), answered
+// in the order they came, each when it is due, until the server ends; those
+// left then are answered EIO.
+std::chrono::milliseconds g_listAfter{0};
+struct FolderOpening {
+    fuse_req_t request;
+    fuse_file_info info;
+    std::chrono::steady_clock::time_point due;
+};
+std::vector<FolderOpening> g_folderOpenings; // under g_mutex
+std::condition_variable g_folderOpeningsChanged;
+
+void AnswerFolderOpenings() {
+    std::unique_lock lock(g_mutex);
+    while (g_answering || !g_folderOpenings.empty()) {
+        if (g_folderOpenings.empty()) {
+            g_folderOpeningsChanged.wait(lock);
+            continue;
+        }
+        const auto due = g_folderOpenings.front().due;
+        if (g_answering && std::chrono::steady_clock::now() < due) {
+            g_folderOpeningsChanged.wait_until(lock, due);
+            continue;
+        }
+        FolderOpening opening = g_folderOpenings.front();
+        g_folderOpenings.erase(g_folderOpenings.begin());
+        const bool answering = g_answering;
+        lock.unlock();
+        if (answering)
+            fuse_reply_open(opening.request, &opening.info);
+        else
+            fuse_reply_err(opening.request, EIO);
+        lock.lock();
+    }
+}
+
+void OpenFolderLater(fuse_req_t request, const fuse_file_info& info) {
+    Log("list " + std::to_string(fuse_req_ctx(request)->pid));
+    std::lock_guard lock(g_mutex);
+    g_folderOpenings.push_back({request, info, std::chrono::steady_clock::now() + g_listAfter});
+    g_folderOpeningsChanged.notify_all();
+}
+
 void OpenFolder(fuse_req_t request, fuse_ino_t inode, fuse_file_info* info) {
     if (HoldWhileSilent(request))
         return;
     if (!IsFolder(inode))
         fuse_reply_err(request, ENOTDIR);
+    else if (g_listAfter.count() > 0)
+        OpenFolderLater(request, *info);
     else
         fuse_reply_open(request, info);
 }
@@ -521,11 +571,17 @@ int main(int argc, char** argv) {
         ++argv;
         --argc;
     }
+    if (argc > 2 && std::strcmp(argv[1], "--list-after") == 0) {
+        g_listAfter = std::chrono::milliseconds(std::atoi(argv[2]));
+        argv += 2;
+        argc -= 2;
+    }
     if (argc < 4) {
         std::fprintf(
             stderr,
             "usage: glimmerbox_hung_share [--answer-after <ms> <folder> [--one-at-a-time] "
-            "[--never-answer <name>]...] [--can-go-silent] <mount point> <event log> <file name>...\n");
+            "[--never-answer <name>]...] [--can-go-silent] [--list-after <ms>] <mount point> <event log> "
+            "<file name>...\n");
         return 2;
     }
     // Ends with the test that started it, whatever ends the test.
@@ -587,6 +643,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &all, &previous);
     std::thread watcher(WatchReaders);
     std::thread answerer(AnswerDelayed);
+    std::thread folderAnswerer(AnswerFolderOpenings);
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     Log("mounted");
 
@@ -598,8 +655,10 @@ int main(int argc, char** argv) {
         std::lock_guard lock(g_mutex);
         g_answering = false;
         g_delayedChanged.notify_all();
+        g_folderOpeningsChanged.notify_all();
     }
     answerer.join();
+    folderAnswerer.join();
     std::vector<Waiting> left;
     std::vector<Waiting> leftLooks;
     {
