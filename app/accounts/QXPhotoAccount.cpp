@@ -235,18 +235,12 @@ QXResult QXPhotoAccount::RemoveFiles(bool removeCache) {
 
 QXResult QXPhotoAccount::GetAlbumLoader(const std::wstring& albumId,
                                         std::shared_ptr<IQXPhotoAlbumLoader>& loader) {
+    std::lock_guard guard(m_lock);
     std::shared_ptr<QXPhotoAlbumLoader> previous;
-    {
-        std::lock_guard guard(m_lock);
-        if (auto found = m_albumLoaders.find(albumId); found != m_albumLoaders.end())
-            previous = found->second;
-    }
-    // Made outside the lock: the loader reads the account's data (its folder).
+    if (auto found = m_albumLoaders.find(albumId); found != m_albumLoaders.end())
+        previous = found->second;
     auto made = std::make_shared<QXPhotoAlbumLoader>(weak_from_this(), albumId, previous);
-    {
-        std::lock_guard guard(m_lock);
-        m_albumLoaders[albumId] = made;
-    }
+    m_albumLoaders[albumId] = made;
     loader = made;
     return QXResult::Ok;
 }

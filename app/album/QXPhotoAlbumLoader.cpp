@@ -1,7 +1,6 @@
 #include "app/album/QXPhotoAlbumLoader.h"
 
 #include "app/album/QXAlbumPageCache.h"
-#include "app/album/QXLocalPaths.h"
 #include "app/album/QXPhotoAlbumContentsLoaderThread.h"
 #include "app/photosite/IQXPhotoAccount.h"
 #include "app/photosite/IQXPhotoSite.h"
@@ -15,17 +14,10 @@ QXPhotoAlbumLoader::QXPhotoAlbumLoader(std::weak_ptr<IQXPhotoAccount> account, s
         return;
     m_title = previous->m_title;
     m_link = previous->m_link;
-    // A folder's album is what the folder holds now: a photo may have come
-    // (or a pipe given way to one) since the previous loader listed it, so
-    // it is listed afresh. A web album's pages are taken as they were.
-    std::wstring root;
-    const auto owner = m_account.lock();
-    if (!owner || GetAccountRootFolder(*owner, root) != QXResult::Ok) {
-        m_albums = previous->m_albums;
-        m_items = previous->m_items;
-        m_nextPageToken = previous->m_nextPageToken;
-        m_pageCount = previous->m_pageCount;
-    }
+    m_albums = previous->m_albums;
+    m_items = previous->m_items;
+    m_nextPageToken = previous->m_nextPageToken;
+    m_pageCount = previous->m_pageCount;
     // The threads the previous loader started still write into the cache:
     // stopping this loader stops them too.
     m_workers = previous->m_workers;

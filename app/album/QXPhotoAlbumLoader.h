@@ -26,9 +26,7 @@ public:
     static constexpr int kLoadRetryDelayMs = 100;
 
     // Starts from what `previous` holds (title, link, albums, items, token
-    // and page count), not from its handler, requests or thread; of a
-    // folder's album only the title and link: its first load lists the
-    // folder afresh.
+    // and page count), not from its handler, requests or thread.
     QXPhotoAlbumLoader(std::weak_ptr<IQXPhotoAccount> account, std::wstring albumId,
                        std::shared_ptr<QXPhotoAlbumLoader> previous);
 

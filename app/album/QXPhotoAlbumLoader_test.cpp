@@ -386,64 +386,17 @@ TEST_F(QXPhotoAlbumLoaderTest, ThreadsThatCannotStartLeaveTheLoaderIdle) {
     EXPECT_EQ(orphan->ClearCache(), QXResult::False);
 }
 
-// A new loader of the album starts from what the previous one held: a web
-// album's is replayed from it. A folder's album is what the folder holds
-// now, so the new loader's first load lists the folder afresh (a photo may
-// have come since) instead of telling what was listed before, and appends
-// the listing to nothing.
-TEST_F(QXPhotoAlbumLoaderTest, ANewLoaderStartsFromWhatThePreviousOneHeldAndAFolderListsAfresh) {
-    struct Case {
-        const char* name;
-        bool folder;
-        bool handler;
-        Calls told; // by the new loader's Load and then its page
-        int starts; // pages loaded by the new loader
-        int items;  // it holds in the end
-    };
-    const Case cases[] = {
-        {"web album",
-         false,
-         true,
-         {L"OnTitle(Trip,https://example.invalid/album)", L"OnAlbumsAdded(0,1)", L"OnItemsAdded(0,2)"},
-         0,
-         2},
-        {"folder album",
-         true,
-         true,
-         {L"OnTitle(Trip,https://example.invalid/album)", L"OnTitle(Trip,https://example.invalid/album)",
-          L"OnAlbumsAdded(0,1)", L"OnItemsAdded(0,2)"},
-         1,
-         2},
-        {"folder album without a handler", true, false, {}, 1, 2},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.folder) {
-            ASSERT_EQ(m_account->SetData(L"RootFolder", L"/home/me/Pictures"), QXResult::Ok);
-        } else {
-            ASSERT_EQ(m_account->SetData(L"RootFolder", L""), QXResult::Ok);
-        }
-        Serve({{L"", {1, 2}}});
-        auto previous = LoaderHolding(1, 2, L"Trip");
-        ASSERT_EQ(previous->SetHandler(m_handler), QXResult::Ok);
-        auto next = MakeLoader(L"album", previous);
-        if (c.handler) {
-            ASSERT_EQ(next->SetHandler(m_handler), QXResult::Ok);
-        }
-        const int before = m_threads->starts;
-        EXPECT_EQ(next->Load(), QXResult::Ok);
-        EXPECT_EQ(m_threads->starts - before, c.starts);
-        while (m_threads->RunNext()) {
-        }
-        EXPECT_EQ(m_handler->Take(), c.told);
-        int items = 0;
-        EXPECT_EQ(next->GetItemCount(items), QXResult::Ok);
-        EXPECT_EQ(items, c.items) << "what was held before is not listed twice";
-        EXPECT_EQ(next->GetPageCount(), 1);
-        int previousItems = 0;
-        EXPECT_EQ(previous->GetItemCount(previousItems), QXResult::Ok);
-        EXPECT_EQ(previousItems, 2) << "the previous loader keeps what it held";
-    }
+TEST_F(QXPhotoAlbumLoaderTest, ANewLoaderStartsFromWhatThePreviousOneHeld) {
+    Serve({{L"", {1, 2, L"p2"}}});
+    auto previous = LoaderHolding(1, 2, L"Trip");
+    ASSERT_EQ(previous->SetHandler(m_handler), QXResult::Ok);
+    auto next = MakeLoader(L"album", previous);
+    ASSERT_EQ(next->SetHandler(m_handler), QXResult::Ok);
+    EXPECT_EQ(next->Load(), QXResult::Ok);
+    EXPECT_EQ(m_handler->Take(), (Calls{L"OnTitle(Trip,https://example.invalid/album)", L"OnAlbumsAdded(0,1)",
+                                        L"OnItemsAdded(0,2)"}));
+    EXPECT_EQ(next->GetPageCount(), 1);
+    EXPECT_EQ(m_threads->starts, 1) << "nothing loaded again";
 }
 
 TEST_F(QXPhotoAlbumLoaderTest, AHandlerThatWentAwayMissesResultsButALaterLoadReplaysThem) {

@@ -1,13 +1,10 @@
-// The album page lists what the album's folder holds now, in the real
-// pages: at each opening, and at its Reload also right after the user came
-// back to the album from a page opened over it (the slider, the slideshow),
-// each of which took the album's loader of its own. Screenshots go to
-// <build>/screenshots.
+// The album page's Reload lists what the album's folder holds now, in the
+// real pages: also right after the user came back to the album from a page
+// opened over it (the slider, the slideshow), each of which took the album's
+// loader of its own. Screenshots go to <build>/screenshots.
 
 #include "app/pages/QXPhotoAlbumView.h"
 #include "app/pages/testing/QXPicturesPageFixture.h"
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -96,60 +93,6 @@ TEST_F(AlbumReloadPageTest, AReloadRightAfterComingBackFromAPageOverTheAlbumList
             << N(Evaluate(*slider, L"document.getElementById('position').textContent"));
         slider.reset();
         ASSERT_EQ(world->views->ReturnRootView(), QXResult::Ok);
-    }
-}
-
-// A photo that was not in the folder as a picture when the album was listed
-// (a named pipe had its name, or it was not there yet) is listed at the
-// album's next openings, and the slider opened from the album has it too.
-TEST_F(AlbumReloadPageTest, AnAlbumOpenedAgainListsAPhotoThatCameSinceItWasListed) {
-    struct Case {
-        const char* name;
-        bool fifoBefore; // a named pipe had the photo's name at the first listing
-    };
-    const fs::path root = user.Path() / "Pictures";
-    fs::create_directories(root);
-    const std::wstring account = pagetest::AddFolderAccount(*photos, root);
-    ASSERT_FALSE(account.empty());
-    for (const Case& c : {Case{"FifoReplacedByAPhoto", true}, Case{"PhotoAdded", false}}) {
-        SCOPED_TRACE(c.name);
-        const fs::path folder = root / c.name;
-        fs::create_directories(folder);
-        constexpr std::size_t kListed = 3;
-        for (std::size_t i = 0; i < kListed; ++i)
-            ASSERT_TRUE(albumtesting::WriteBytes(folder / ("photo" + std::to_string(i) + ".jpg"),
-                                                 Photo(cv::Scalar(60 * i, 200, 120))));
-        const fs::path late = folder / "photo3.jpg";
-        if (c.fifoBefore) {
-            ASSERT_EQ(::mkfifo(late.c_str(), 0600), 0);
-        }
-        const std::string name = c.name;
-        const std::wstring album =
-            JoinActionFields({L"Folder", account, L"/" + std::wstring(name.begin(), name.end())});
-        ASSERT_EQ(world->views->ShowView(L"PhotoAlbum", album), QXResult::Ok);
-        ASSERT_TRUE(AlbumShows(kListed));
-        ASSERT_EQ(world->views->PreviousView(), QXResult::Ok);
-
-        // The photo comes under that name, written beside it and renamed
-        // over it as a copy program does.
-        const fs::path written = folder / "photo3.jpg.part";
-        ASSERT_TRUE(albumtesting::WriteBytes(written, Photo(cv::Scalar(180, 120, 200))));
-        fs::rename(written, late);
-        for (int opening = 2; opening <= 3; ++opening) {
-            SCOPED_TRACE("opening " + std::to_string(opening));
-            ASSERT_EQ(world->views->ShowView(L"PhotoAlbum", album), QXResult::Ok);
-            EXPECT_TRUE(AlbumShows(kListed + 1))
-                << "the album misses the photo that came since it was listed";
-            EXPECT_FALSE(SaveScreenshot(std::string("album-opened-again-") + c.name).empty());
-            ASSERT_EQ(ExecuteAction((L"ShowView(PhotoSlider|" + album + L"|0)").c_str()), QXResult::Ok);
-            auto slider = Active<IQXBrowser>();
-            ASSERT_TRUE(slider && Active<IQXPhotoSliderView>());
-            EXPECT_TRUE(WaitForScript(*slider, L"document.getElementById('position').textContent === '1 / " +
-                                                   std::to_wstring(kListed + 1) + L"'"))
-                << N(Evaluate(*slider, L"document.getElementById('position').textContent"));
-            slider.reset();
-            ASSERT_EQ(world->views->ReturnRootView(), QXResult::Ok);
-        }
     }
 }
 
