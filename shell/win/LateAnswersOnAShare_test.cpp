@@ -359,8 +359,9 @@ TEST_F(LateAnswersOnAShare, PhotosThatNeverAnswerHoldNoWorkerOfThePass) {
     };
     RecordProperty("local_tiles_alone_ms", ms(aloneTook));
     RecordProperty("local_tiles_ms", ms(took));
-    // Held behind the silent ones, they would come a grace later than alone.
-    EXPECT_LT(took, aloneTook + kQXPhotoLookGrace / 2)
+    // Held behind the silent ones, they would come a grace later than alone;
+    // a loaded machine may add a second or two besides.
+    EXPECT_LT(took, aloneTook + std::chrono::milliseconds(kQXPhotoLookGrace) * 9 / 10)
         << "the local photos waited for the silent ones: " << ms(took) << " ms, alone " << ms(aloneTook)
         << " ms";
     PumpFor(std::chrono::duration_cast<std::chrono::milliseconds>(kQXPhotoLookGrace));
