@@ -252,6 +252,10 @@ void RunReader(std::shared_ptr<Readers> readers) {
             continue;
         }
         --readers->idle;
+        // The look taken may not be the one this reader was woken for: a
+        // file system whose read turned slow meanwhile may have been taken
+        // first. Whatever could begin now has a reader of its own.
+        StartReaders(readers, Clock::now());
         const QXPhotoFileReading reading = readers->testReading;
         lock.unlock();
         const LQXPath file = LQXPath::FromNative(look->key.second);
