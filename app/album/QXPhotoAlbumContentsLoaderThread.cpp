@@ -230,7 +230,9 @@ void QXPhotoAlbumContentsLoaderThread::LoadSetAside() {
     while (m_setAside->Count() > 0 && !IsCancelled()) {
         if (!m_setAside->HasAnswered()) {
             // Woken by an answer or a stop; a handler that has gone is
-            // seen at the next look.
+            // seen at the next look. Nobody waits on the looks themselves:
+            // the readers are told that time has passed.
+            NudgePhotoReaders();
             (void)m_setAside->WaitForAnswer(kSetAsideLook);
             continue;
         }

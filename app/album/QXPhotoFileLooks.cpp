@@ -461,6 +461,12 @@ std::size_t QXPhotoLookWait::Wait() {
     return Withdraw(*readers, *m_asks);
 }
 
+void NudgePhotoReaders() {
+    const std::shared_ptr<Readers> readers = TheReaders();
+    std::lock_guard lock(readers->lock);
+    Nudge(readers, Clock::now());
+}
+
 bool PhotoFileSilent(const LQXPath& file, dev_t device) {
     const std::shared_ptr<Readers> readers = TheReaders();
     std::lock_guard lock(readers->lock);
