@@ -224,11 +224,14 @@ void QXPhotoAlbumView::OnFolderAnswered(bool missing) {
         (void)ExecuteJavaScript(note.GetSingleLineText()); // the page lists what it can anyway
     else if (m_folderSilentSaid && LoadScript(L"js/showFolderAnswered.js", note))
         (void)ExecuteJavaScript(note.GetSingleLineText()); // a page that is gone shows nothing
-    // What the loader holds from an earlier listing is not what the folder
-    // holds now: it lists anew, so the photos that come are the folder's own.
-    if (missing)
-        (void)m_loader->Reset(); // always Ok
-    (void)m_loader->Load();      // a loader that cannot start leaves the page as it is
+    // The loader starts from the album's earlier listing, which is not what
+    // the folder holds now: a photo may have come since, or taken the place
+    // of something that was no picture then (a named pipe), and a missing
+    // folder holds nothing. A user opening the album sees the folder as it
+    // is, so the page lists it anew. The slider and the slideshow opened
+    // from this page take its listing as it is: their photos are its tiles.
+    (void)m_loader->Reset(); // always Ok
+    (void)m_loader->Load();  // a loader that cannot start leaves the page as it is
 }
 
 QXResult QXPhotoAlbumView::OnTitle(const std::wstring& title, const std::wstring& link) {

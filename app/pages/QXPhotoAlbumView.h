@@ -160,7 +160,7 @@ private:
     // Runs `work` on the UI thread after `delayMs`, while the page lives.
     void PostAfter(int delayMs, std::function<void(QXPhotoAlbumView&)> work);
     // The look at the album's folder answered: the missing folder is said,
-    // and the album lists.
+    // and the album lists what the folder holds now.
     void OnFolderAnswered(bool missing);
     bool LoadScript(const wchar_t* relative, QXTextTemplate& script) const;
     // The site and account unique names from the account object.
