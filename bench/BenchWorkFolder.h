@@ -4,6 +4,7 @@
 #include "framework/core/QXDirectoryService.h"
 #include "framework/core/QXUtf.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -24,6 +25,16 @@ inline std::filesystem::path BenchWorkFolder(const char* name) {
         return path;
     }();
     return folder;
+}
+
+// The processor time of every thread of the process so far, user and system,
+// in seconds: a benchmark reports it beside the wall time of the work it
+// timed, which may run on threads of its own.
+inline double ProcessCpuSeconds() {
+    rusage usage{};
+    (void)getrusage(RUSAGE_SELF, &usage); // zeros otherwise, which the figures would show
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // The directory service of a benchmark: the user's and the resource folders

@@ -18,7 +18,6 @@
 // The machine may be shared: run with --benchmark_repetitions and compare
 // medians; each pair runs interleaved in the same process.
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
@@ -242,14 +241,6 @@ std::vector<fs::path> MakePictures(const std::string& name, int count, int width
 const std::vector<fs::path>& CameraPictures() {
     static const auto files = MakePictures("camera", kThumbnailPictures, 4000, 3000);
     return files;
-}
-
-// The processor time of every thread of the process so far, user and system.
-double ProcessCpuSeconds() {
-    rusage usage{};
-    (void)getrusage(RUSAGE_SELF, &usage); // zeros otherwise, which the figures would show
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // Runs one contents loader batch to its end on the pumped UI thread.

@@ -32,7 +32,6 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -97,13 +96,6 @@ bool Services() {
                SetPreferenceInteger(L"glimmerBox.qxPhotoAlbum.autoFilter.kind", 0) == QXResult::Ok;
     }();
     return ready;
-}
-
-double ProcessCpuSeconds() {
-    rusage usage{};
-    (void)getrusage(RUSAGE_SELF, &usage); // zeros otherwise, which the figures would show
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 std::size_t HeapInUse() {
