@@ -301,6 +301,10 @@ QXWorkOutcome MakeThumbnail(const LQXPath& source, const LQXPath& target, QXFile
         return QXWorkOutcome::Failed;
     if (madeFrom)
         *madeFrom = QXFileIdentity::Of(file.File().Status());
+    return MakeThumbnail(file, target);
+}
+
+QXWorkOutcome MakeThumbnail(QXPictureFile& file, const LQXPath& target) {
     std::optional<QXDecodeTicket> ticket; // until the thumbnail is made
     cv::Mat image;
     QXWorkOutcome outcome = QXWorkOutcome::Failed;

@@ -74,6 +74,8 @@ bool MakeThumbnailFile(const LQXPath& source, const LQXPath& target);
 // The same, telling Failed from Stopped; `source`, when given, gets the
 // identity of the file as it was opened (the one the thumbnail shows).
 QXWorkOutcome MakeThumbnail(const LQXPath& source, const LQXPath& target, QXFileIdentity* madeFrom = nullptr);
+// The same, of a file opened already (read through it, as it holds it).
+QXWorkOutcome MakeThumbnail(QXPictureFile& file, const LQXPath& target);
 
 // Appends the CSS transform that turns a picture stored with that EXIF
 // orientation upright (nothing for 0, 1 and unknown values).

@@ -179,12 +179,16 @@ bool MakeJpegThumbnailFile(const LQXPath& source, const LQXPath& target) {
 }
 
 QXWorkOutcome MakeJpegThumbnail(const LQXPath& source, const LQXPath& target, QXFileIdentity* madeFrom) {
+    QXPictureFile file;
+    if (!file.Open(source))
+        return QXWorkOutcome::Failed;
+    if (madeFrom)
+        *madeFrom = QXFileIdentity::Of(file.File().Status());
+    return MakeJpegThumbnail(file, target);
+}
+
+QXWorkOutcome MakeJpegThumbnail(QXPictureFile& file, const LQXPath& target) {
     try {
-        QXPictureFile file;
-        if (!file.Open(source))
-            return QXWorkOutcome::Failed;
-        if (madeFrom)
-            *madeFrom = QXFileIdentity::Of(file.File().Status());
         DecodedPicture picture;
         int targetWidth = 0, targetHeight = 0;
         const QXWorkOutcome decoded = DecodeScaled(file, picture, targetWidth, targetHeight);

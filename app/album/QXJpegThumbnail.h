@@ -4,6 +4,8 @@
 #include "framework/core/QXFileIdentity.h"
 #include "framework/core/QXWorkOutcome.h"
 
+class QXPictureFile;
+
 // Writes a JPEG thumbnail of the JPEG file `source` to `target`: a picture
 // with a side of 300 or more is decoded by libjpeg at the nearest scale not
 // below the thumbnail (its DCT does most of the shrinking, with the fast
@@ -22,3 +24,5 @@ bool MakeJpegThumbnailFile(const LQXPath& source, const LQXPath& target);
 // given, gets the identity of the file as it was opened.
 QXWorkOutcome MakeJpegThumbnail(const LQXPath& source, const LQXPath& target,
                                 QXFileIdentity* madeFrom = nullptr);
+// The same, of a file opened already (read through it, as it holds it).
+QXWorkOutcome MakeJpegThumbnail(QXPictureFile& file, const LQXPath& target);

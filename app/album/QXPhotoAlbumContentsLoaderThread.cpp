@@ -231,8 +231,7 @@ void QXPhotoAlbumContentsLoaderThread::LoadSetAside() {
         if (!m_setAside->HasAnswered()) {
             // Woken by an answer or a stop; a handler that has gone is
             // seen at the next look. Nobody waits on the looks themselves:
-            // the readers are told that time has passed.
-            NudgePhotoReaders();
+            // the readers keep their own time.
             (void)m_setAside->WaitForAnswer(kSetAsideLook);
             continue;
         }

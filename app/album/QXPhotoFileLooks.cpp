@@ -13,6 +13,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -165,6 +166,31 @@ std::size_t Startable(const Readers& readers, Clock::time_point now) {
     return startable;
 }
 
+// The next moment at which time alone may let a queued look begin: a read
+// under way turns slow (its file system then takes more readers), or goes
+// past the grace (set aside, it leaves room for another). None when no
+// queued look waits on such a moment (a read past the grace that the
+// ceilings keep counted changes nothing by waiting).
+std::optional<Clock::time_point> NextTimedChange(const Readers& readers, Clock::time_point now) {
+    std::optional<Clock::time_point> next;
+    const auto consider = [&](Clock::time_point at) {
+        if (at > now && (!next || at < *next))
+            next = at;
+    };
+    for (const auto& [device, fileSystem] : readers.fileSystems) {
+        if (fileSystem.queued == 0)
+            continue;
+        for (const auto& look : fileSystem.reading) {
+            if (readers.ledger.IsSetAside(look->wait))
+                continue;
+            if (!fileSystem.slowReads)
+                consider(look->started + kQXPhotoSlowRead);
+            consider(look->started + kQXPhotoLookGrace);
+        }
+    }
+    return next;
+}
+
 std::shared_ptr<Look> TakeStartable(Readers& readers, Clock::time_point now) {
     for (auto& [device, fileSystem] : readers.fileSystems) {
         if (fileSystem.queued == 0 || Startable(readers, fileSystem, now) == 0)
@@ -241,10 +267,22 @@ void RunReader(std::shared_ptr<Readers> readers) {
     (void)LowerCurrentThreadPriority(); // a reader refused a lower priority reads all the same
     std::unique_lock lock(readers->lock);
     for (;;) {
+        // Reads past the grace leave their file systems' counts here, so
+        // askers that never wait are covered too.
+        readers->ledger.SetAsideOverdue(Clock::now());
         std::shared_ptr<Look> look = TakeStartable(*readers, Clock::now());
         if (!look) {
+            // An idle reader keeps time for the looks that only time can
+            // let begin: it wakes when the next read turns slow or goes
+            // past the grace, and ends only when nothing waits on one.
+            const Clock::time_point now = Clock::now();
+            const std::optional<Clock::time_point> change = NextTimedChange(*readers, now);
+            if (change) {
+                (void)readers->work.wait_until(lock, *change);
+                continue;
+            }
             if (readers->work.wait_for(lock, kReaderLinger) == std::cv_status::timeout &&
-                Startable(*readers, Clock::now()) == 0) {
+                Startable(*readers, Clock::now()) == 0 && !NextTimedChange(*readers, Clock::now())) {
                 --readers->idle;
                 --readers->threads;
                 return;
@@ -295,25 +333,36 @@ void RunReader(std::shared_ptr<Readers> readers) {
     }
 }
 
+// One more reader, idle until it finds work. With the lock held.
+bool StartReader(const std::shared_ptr<Readers>& readers) {
+    try {
+        std::thread(RunReader, readers).detach();
+    } catch (const std::system_error&) {
+        return false;
+    }
+    ++readers->threads;
+    ++readers->idle;
+    return true;
+}
+
 // Starts readers for the looks that could begin now and no idle reader
 // takes. With the lock held.
 void StartReaders(const std::shared_ptr<Readers>& readers, Clock::time_point now) {
     const std::size_t startable = Startable(*readers, now);
-    if (startable == 0)
+    // With every reader at a read, one more waits idle to keep time for
+    // the queued looks that time alone may let begin.
+    if (startable == 0) {
+        if (readers->idle == 0 && NextTimedChange(*readers, now))
+            StartReader(readers);
         return;
+    }
     // As many idle readers as there are looks to take, not every one: each
     // that wakes takes the lock the askers take.
     for (std::size_t woken = 0; woken < std::min(readers->idle, startable); ++woken)
         readers->work.notify_one();
-    for (std::size_t started = readers->idle; started < startable; ++started) {
-        try {
-            std::thread(RunReader, readers).detach();
-        } catch (const std::system_error&) {
+    for (std::size_t started = readers->idle; started < startable; ++started)
+        if (!StartReader(readers))
             return; // fewer readers; those there take the looks in turn
-        }
-        ++readers->threads;
-        ++readers->idle;
-    }
 }
 
 // Sets aside the reads past the grace and lets others begin in their place,
@@ -461,12 +510,6 @@ std::size_t QXPhotoLookWait::Wait() {
     return Withdraw(*readers, *m_asks);
 }
 
-void NudgePhotoReaders() {
-    const std::shared_ptr<Readers> readers = TheReaders();
-    std::lock_guard lock(readers->lock);
-    Nudge(readers, Clock::now());
-}
-
 bool PhotoFileSilent(const LQXPath& file, dev_t device) {
     const std::shared_ptr<Readers> readers = TheReaders();
     std::lock_guard lock(readers->lock);
@@ -476,6 +519,13 @@ bool PhotoFileSilent(const LQXPath& file, dev_t device) {
         return Hopeless(*readers, *it->second, now);
     auto fileSystem = readers->fileSystems.find(device);
     return fileSystem != readers->fileSystems.end() && Stalled(*readers, fileSystem->second, now);
+}
+
+bool PhotoFileSystemReadsSlowly(dev_t device) {
+    const std::shared_ptr<Readers> readers = TheReaders();
+    std::lock_guard lock(readers->lock);
+    auto fileSystem = readers->fileSystems.find(device);
+    return fileSystem != readers->fileSystems.end() && Wanted(*readers, fileSystem->second, Clock::now()) > 1;
 }
 
 std::size_t PhotoLooksReading() {

@@ -118,11 +118,11 @@ private:
 // has stopped answering and takes no more looks. Reads no file. Any thread.
 bool PhotoFileSilent(const LQXPath& file, dev_t device);
 
-// Lets the readers take up what time has made possible: a read past the
-// grace is set aside, and a file system whose read has turned slow takes
-// more readers. For askers that are answered through their callbacks and
-// never Wait, which does this for its own. Any thread.
-void NudgePhotoReaders();
+// Whether reads of the file system `device` are slow: its last read that
+// answered took kQXPhotoSlowRead or longer, or one under way has. A road that
+// reads a photo there more than once then reads it once, into memory. Any
+// thread.
+bool PhotoFileSystemReadsSlowly(dev_t device);
 
 // The looks reading now, in the whole process: a file that never answers
 // keeps its reader for good. Any thread.

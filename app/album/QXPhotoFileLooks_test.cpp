@@ -321,4 +321,52 @@ TEST_F(PhotoFileLooks, AFileSystemThatAnswersIsReadByEightReaders) {
     EXPECT_EQ(m_share->MostUnderWay(), std::size_t{kQXPhotoReadersWhileAnswering});
 }
 
+// Askers that never wait (a tile's own look, a batch answered through its
+// callbacks): nobody tells the readers that time has passed, yet the files
+// beside silent ones are read. The readers keep their own time: a read that
+// turns slow brings more readers, one past the grace is set aside.
+struct NeverWaited {
+    const char* name;
+    std::vector<int> silent;
+    // Every answering file's look has answered by then.
+    std::chrono::seconds within;
+};
+
+void PrintTo(const NeverWaited& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class PhotoFileLooksNeverWaitedFor : public PhotoFileLooks,
+                                     public ::testing::WithParamInterface<NeverWaited> {};
+
+TEST_P(PhotoFileLooksNeverWaitedFor, TheReadersTakeUpWhatTimeMakesPossible) {
+    const NeverWaited& c = GetParam();
+    const dev_t device = FreshDevice();
+    auto answered = std::make_shared<std::atomic<std::size_t>>(0);
+    std::size_t answering = 0;
+    QXPhotoLookWait asks;
+    for (int i = 0; i < 10; ++i) {
+        const std::string name = Name("never-waited", i);
+        if (std::find(c.silent.begin(), c.silent.end(), i) != c.silent.end())
+            m_share->Silence(name);
+        else
+            ++answering;
+        asks.Ask(LQXPath::FromNative(name), device, true, [answered](const QXPhotoLook&) { ++*answered; });
+    }
+    asks.HandOver();
+    const auto deadline = Clock::now() + c.within + kLoadedMachineSlack;
+    while (*answered < answering && Clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(answered->load(), answering) << "looks beside the silent ones stayed queued";
+}
+
+INSTANTIATE_TEST_SUITE_P(Askers, PhotoFileLooksNeverWaitedFor,
+                         // One silent file first: its read turns slow, and more readers join.
+                         // Four: the readers of a file system not yet heard from are all stuck,
+                         // and the reads set aside after the grace let others begin.
+                         ::testing::Values(NeverWaited{"OneSilentFileFirst", {0}, 1s},
+                                           NeverWaited{
+                                               "FourSilentFilesFirst", {0, 1, 2, 3}, 2 * kQXPhotoLookGrace}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

@@ -142,17 +142,21 @@ bool MakeLocalThumbnail(const LQXPath& source, const LQXPath& thumbnail) {
     return WriteLocalThumbnail(source, thumbnail) == QXWorkOutcome::Done;
 }
 
-QXWorkOutcome WriteLocalThumbnail(const LQXPath& source, const LQXPath& thumbnail) {
+QXWorkOutcome WriteLocalThumbnail(const LQXPath& source, const LQXPath& thumbnail,
+                                  std::shared_ptr<const QXReadOnlyFile> opened) {
     if (thumbnail.Exists())
+        return QXWorkOutcome::Failed;
+    QXPictureFile file;
+    if (!(opened ? file.Adopt(std::move(opened)) : file.Open(source)))
         return QXWorkOutcome::Failed;
     // The writers choose the format by name: the temporary file keeps the
     // extension after a unique part.
     std::wstring extension = LowerExtension(thumbnail);
     LQXPath unique = MakeUniqueSiblingPath(thumbnail, L"___tmp___");
     LQXPath temporary = WithSuffix(unique, extension.empty() ? L".png" : extension);
-    QXFileIdentity madeFrom;
-    const QXWorkOutcome made = IsJpegName(source) ? MakeJpegThumbnail(source, temporary, &madeFrom)
-                                                  : MakeThumbnail(source, temporary, &madeFrom);
+    const QXFileIdentity madeFrom = QXFileIdentity::Of(file.File().Status());
+    const QXWorkOutcome made =
+        IsJpegName(source) ? MakeJpegThumbnail(file, temporary) : MakeThumbnail(file, temporary);
     if (made == QXWorkOutcome::Done) {
         // Marked before it is published, so no tile is ever seen without
         // its stamp where the file system keeps one, or without the photo's
@@ -287,6 +291,9 @@ namespace {
 // The files looks opened that photos hold for their pictures' checks: a
 // pass that is left before it checks them holds no more than this many.
 constexpr int kMostLookFilesHeld = 64;
+// The largest photo read into memory where its file system reads slowly
+// (the process holds no more than kQXMostFileBytesHeld of them at once).
+constexpr std::uint64_t kHeldPhotoBytes = std::uint64_t{32} << 20;
 std::atomic<int> g_lookFilesHeld{0};
 
 // `file`, counted among the files held while it is; empty when as many are
@@ -644,7 +651,14 @@ QXResult QXPhotoItemFile::DownloadThumbnail() {
     }
     if (outOfDate)
         (void)path.RemoveFile(); // made from the photo as it was; one left fails the making below
-    const QXWorkOutcome made = WriteLocalThumbnail(m_path, path);
+    std::shared_ptr<const QXReadOnlyFile> held = ReadWholeWhereSlow();
+    const QXWorkOutcome made = WriteLocalThumbnail(m_path, path, held);
+    if (held) {
+        // Its picture's check reads the same bytes.
+        held = HoldLookFile(std::move(held));
+        std::lock_guard lock(m_lock);
+        m_lookFile = std::move(held);
+    }
     if (made == QXWorkOutcome::Done) {
         std::lock_guard lock(m_lock);
         m_tileSeen = TileSeen::Unknown; // a worker's next look tells what it is
@@ -665,6 +679,22 @@ QXResult QXPhotoItemFile::DownloadThumbnail() {
         m_refusedFile = refused;
     }
     return QXResult::False;
+}
+
+std::shared_ptr<const QXReadOnlyFile> QXPhotoItemFile::ReadWholeWhereSlow() {
+    dev_t device = 0;
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_listed)
+            return nullptr;
+        device = m_listedDevice;
+    }
+    if (!PhotoFileSystemReadsSlowly(device))
+        return nullptr;
+    auto file = std::make_shared<QXReadOnlyFile>();
+    if (!file->Open(m_path, kQXMaxPictureFileBytes) || !file->HoldInMemory(kHeldPhotoBytes))
+        return nullptr; // read as anywhere else
+    return file;
 }
 
 QXResult QXPhotoItemFile::GetPreviewPath(LQXPath& path) {

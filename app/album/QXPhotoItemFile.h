@@ -179,6 +179,10 @@ private:
     // the photo holds it and it is the file as named just now (`named`),
     // otherwise at its path.
     QXWorkOutcome OpenToRead(QXPictureFile& picture, const QXFileIdentity& named);
+    // The photo's file opened and read whole into memory, where its file
+    // system reads slowly (each read a wait) and the photo is read by more
+    // than one road; empty elsewhere, or when it cannot be held.
+    std::shared_ptr<const QXReadOnlyFile> ReadWholeWhereSlow();
     // Writes into the attribute of a tile kept for the photo named `named`
     // what was learnt of it, when it does not carry it yet.
     void NoteTile(const QXFileIdentity& named);
@@ -245,4 +249,7 @@ private:
 bool MakeLocalThumbnail(const LQXPath& source, const LQXPath& thumbnail);
 // The same, telling a file that gives no thumbnail (Failed) from work that
 // was stopped (Stopped).
-QXWorkOutcome WriteLocalThumbnail(const LQXPath& source, const LQXPath& thumbnail);
+// With `opened`, the source is read through that file (as it was opened,
+// or from memory where it holds it) and not opened again.
+QXWorkOutcome WriteLocalThumbnail(const LQXPath& source, const LQXPath& thumbnail,
+                                  std::shared_ptr<const QXReadOnlyFile> opened = nullptr);

@@ -34,7 +34,10 @@ struct FactsStore {
 };
 
 FactsStore& Store() {
-    static FactsStore store;
+    // Never destroyed: a photo reader whose read answers as the process
+    // ends (a share let go) still keeps what it read, after the statics
+    // have gone.
+    static FactsStore& store = *new FactsStore;
     return store;
 }
 

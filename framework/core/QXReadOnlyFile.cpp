@@ -4,15 +4,46 @@
 #include "framework/core/QXFileDescriptor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <new>
 #include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace {
+
+std::atomic<std::uint64_t> g_bytesHeld{0};
+
+} // namespace
+
 QXReadOnlyFile::~QXReadOnlyFile() {
+    if (m_held)
+        g_bytesHeld -= m_size;
     if (m_fd >= 0)
         ::close(m_fd);
+}
+
+bool QXReadOnlyFile::HoldInMemory(std::uint64_t maxBytes) {
+    if (m_fd < 0 || m_held || m_size > maxBytes)
+        return false;
+    std::uint64_t held = g_bytesHeld.load();
+    do {
+        if (held + m_size > kQXMostFileBytesHeld)
+            return false;
+    } while (!g_bytesHeld.compare_exchange_weak(held, held + m_size));
+    try {
+        auto bytes = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(m_size));
+        if (ReadExactly(0, bytes.get(), static_cast<std::size_t>(m_size))) {
+            m_held = std::move(bytes);
+            return true;
+        }
+    } catch (const std::bad_alloc&) {
+    }
+    g_bytesHeld -= m_size;
+    return false;
 }
 
 bool QXReadOnlyFile::Open(const LQXPath& path, std::uint64_t maxBytes) {
@@ -39,6 +70,10 @@ std::ptrdiff_t QXReadOnlyFile::ReadAt(std::uint64_t offset, void* into, std::siz
     if (offset >= m_size)
         return 0;
     count = static_cast<std::size_t>(std::min<std::uint64_t>(count, m_size - offset));
+    if (m_held) {
+        std::memcpy(into, m_held.get() + offset, count);
+        return static_cast<std::ptrdiff_t>(count);
+    }
     for (;;) {
         const ssize_t read = ::pread(m_fd, into, count, static_cast<off_t>(offset));
         if (read < 0 && errno == EINTR)

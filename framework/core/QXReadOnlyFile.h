@@ -10,6 +10,10 @@
 
 #include <sys/stat.h>
 
+// The most bytes of files held in memory (QXReadOnlyFile::HoldInMemory) in
+// the whole process at once.
+inline constexpr std::uint64_t kQXMostFileBytesHeld = std::uint64_t{128} << 20;
+
 // An outside file opened once for reading. Opening never waits (a FIFO
 // without a writer, a device), and the descriptor is kept only when it is a
 // regular file of at most the given size; every read then goes through that
@@ -34,6 +38,15 @@ public:
     std::uint64_t Size() const { return m_size; }
     const struct stat& Status() const { return m_status; }
 
+    // Reads the whole file now, in as few reads as the file system takes,
+    // and answers every later read from memory: for a file on a file
+    // system whose every read is slow, read by several roads in turn.
+    // False, with nothing held, for a file of more than `maxBytes`, when the
+    // process holds kQXMostFileBytesHeld already, or when a read fails or
+    // the file ends early.
+    bool HoldInMemory(std::uint64_t maxBytes);
+    bool HeldInMemory() const { return m_held != nullptr; }
+
     // Reads up to `count` bytes at `offset`, never past Size(); the bytes
     // read (0 at that end), or -1 on a read error.
     std::ptrdiff_t ReadAt(std::uint64_t offset, void* into, std::size_t count) const;
@@ -51,6 +64,7 @@ public:
 private:
     int m_fd = -1;
     std::uint64_t m_size = 0;
+    std::unique_ptr<char[]> m_held; // the whole file, once held
     struct stat m_status {};
     mutable std::uint64_t m_bytesRead = 0;
 };

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -75,6 +76,53 @@ TEST(QXReadOnlyFile, ReadsStopAtTheSizeItHadWhenOpenedAndSeeAChange) {
     EXPECT_FALSE(file.ReadExactly(8, bytes, 3));
     EXPECT_TRUE(file.Changed());
     EXPECT_EQ(file.BytesRead(), 4u + 2u) << "of the three bytes asked at 8, the two there";
+}
+
+// A file held in memory is read once, whole; later reads are answered from
+// what was read, whatever the file holds since. What is held is bounded by
+// the file's bound and by the process's ceiling, which a file let go of
+// frees again.
+TEST(QXReadOnlyFile, AFileHeldInMemoryIsReadOnceWithinItsBounds) {
+    QXTestFolder folder;
+    const LQXPath path = folder.Write("photo.jpg", "0123456789");
+    auto small = std::make_unique<QXReadOnlyFile>();
+    QXReadOnlyFile& file = *small;
+    ASSERT_TRUE(file.Open(path, 1 << 20));
+    EXPECT_FALSE(file.HoldInMemory(9)) << "a file past the bound given";
+    ASSERT_TRUE(file.HoldInMemory(10));
+    EXPECT_TRUE(file.HeldInMemory());
+    EXPECT_EQ(file.BytesRead(), 10u);
+    std::ofstream(path.GetPath(), std::ios::in | std::ios::out) << "abcdefghij"; // written over in place
+    char bytes[16] = {};
+    EXPECT_EQ(file.ReadAt(3, bytes, sizeof bytes), 7);
+    EXPECT_EQ(std::string(bytes, 7), "3456789") << "read again from the file";
+    EXPECT_EQ(file.ReadAt(10, bytes, sizeof bytes), 0);
+    EXPECT_EQ(file.BytesRead(), 10u) << "read again from the file";
+
+    // Large files of nothing (sparse): two fill the process's ceiling.
+    const auto large = [&](const char* name) {
+        const LQXPath at = folder.Write(name, "");
+        EXPECT_EQ(::truncate(at.GetPath().c_str(), off_t(kQXMostFileBytesHeld / 2)), 0);
+        auto opened = std::make_unique<QXReadOnlyFile>();
+        EXPECT_TRUE(opened->Open(at, kQXMostFileBytesHeld));
+        return opened;
+    };
+    auto first = large("first.jpg");
+    auto second = large("second.jpg");
+    auto third = std::make_unique<QXReadOnlyFile>();
+    ASSERT_TRUE(third->Open(folder.Write("third.jpg", "0123456789"), 1 << 20));
+    // The small one above is held still: one of the large ones finds the
+    // ceiling.
+    EXPECT_TRUE(first->HoldInMemory(kQXMostFileBytesHeld));
+    EXPECT_FALSE(second->HoldInMemory(kQXMostFileBytesHeld)) << "past the process's ceiling";
+    small.reset();
+    EXPECT_TRUE(second->HoldInMemory(kQXMostFileBytesHeld)) << "the small file let go of freed its bytes";
+    EXPECT_FALSE(third->HoldInMemory(1 << 20)) << "past the process's ceiling";
+    first.reset();
+    EXPECT_TRUE(third->HoldInMemory(1 << 20)) << "a large file let go of freed its bytes";
+    char byte = 1;
+    EXPECT_EQ(second->ReadAt(kQXMostFileBytesHeld / 2 - 1, &byte, 1), 1);
+    EXPECT_EQ(byte, 0);
 }
 
 // A file written over in place by another of the same size, its

@@ -222,11 +222,11 @@ TEST_P(ProgramWithPhotosThatAnswerLate, ThePageShowsTheirTilesWhenTheyAnswer) {
 INSTANTIATE_TEST_SUITE_P(
     Shares, ProgramWithPhotosThatAnswerLate,
     ::testing::Values(LateShare{"OnePhotoAnswersTwentySecondsLate", 200ms, 3, 20s, 5s, 0, 0s},
-                      // Each photo's tile takes seven reads (its first
-                      // look, five to make its thumbnail, one to check its
-                      // picture): 28 s, and a pass makes five tiles at
-                      // once: five come by some 35 s, ten by some 60 s.
-                      LateShare{"EveryReadTakesFourSeconds", 4000ms, -1, 0s, 0s, 8, 70s}),
+                      // Each photo's tile takes two reads: its first look,
+                      // and one that reads it whole into memory, from
+                      // which its thumbnail is made and its picture
+                      // checked; a pass makes five tiles at once.
+                      LateShare{"EveryReadTakesFourSeconds", 4000ms, -1, 0s, 0s, 8, 34s}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
