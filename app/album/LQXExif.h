@@ -3,6 +3,7 @@
 #include "app/album/QXExifTables.h"
 #include "framework/core/LQXPath.h"
 #include "framework/core/QXDateTime.h"
+#include "framework/core/QXReadOnlyFile.h"
 
 // The EXIF data of one JPEG file and the three things the program asks of
 // it: when the picture was taken, which way up it is, and its embedded
@@ -18,6 +19,12 @@ public:
     bool Read(int fd) {
         int result = 0;
         m_tables = ReadExifTablesFromDescriptor(fd, result);
+        return !m_tables.empty();
+    }
+    // The same through a file opened already, by the size it was opened at.
+    bool Read(const QXReadOnlyFile& file) {
+        int result = 0;
+        m_tables = ReadExifTablesFromFile(file.Descriptor(), file.Size(), result);
         return !m_tables.empty();
     }
     const ExifTables& GetTables() const { return m_tables; }

@@ -402,14 +402,19 @@ ExifTables ReadExifTables(const std::string& fileName, int& result) {
 
 ExifTables ReadExifTablesFromDescriptor(int fd, int& result) {
     struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+        return ReadExifTablesFromFile(fd, static_cast<std::uint64_t>(info.st_size), result);
+    result = kExifCannotRead;
+    return {};
+}
+
+ExifTables ReadExifTablesFromFile(int fd, std::uint64_t size, int& result) {
     try {
-        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
-            return ReadFromSource(ExifFileSource(fd, static_cast<std::uint64_t>(info.st_size)), result);
-        result = kExifCannotRead;
+        return ReadFromSource(ExifFileSource(fd, size), result);
     } catch (const std::bad_alloc&) {
         result = kExifNoMemory;
+        return {};
     }
-    return {};
 }
 
 ExifTables ReadExifTablesFromBytes(const std::uint8_t* bytes, std::size_t size, int& result) {

@@ -112,6 +112,9 @@ ExifTables ReadExifTables(const std::string& fileName, int& result);
 // The same through a descriptor the caller opened (and keeps): a regular
 // file's, read by offsets, so its position is left as it was.
 ExifTables ReadExifTablesFromDescriptor(int fd, int& result);
+// The same through a regular file the caller opened whose size its
+// descriptor told already.
+ExifTables ReadExifTablesFromFile(int fd, std::uint64_t size, int& result);
 // The same over a whole JPEG file held in memory.
 ExifTables ReadExifTablesFromBytes(const std::uint8_t* bytes, std::size_t size, int& result);
 

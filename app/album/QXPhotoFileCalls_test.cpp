@@ -214,6 +214,42 @@ INSTANTIATE_TEST_SUITE_P(Album, KeptTileCalls, ::testing::Values(
     [](const ::testing::TestParamInfo<KeptCase>& info) { return std::string(info.param.name); });
 // clang-format on
 
+// A folder listed by date with nothing learnt of its photos (a first
+// opening after a start): each photo's path is looked at once by the
+// listing, and its date read through one open: a look at the opened file's
+// status, one read, its close. Five file calls a photo, nothing more.
+TEST_F(PhotoFileCallsTest, ADateListingReadsEachPhotoThroughOneOpen) {
+    ASSERT_NO_FATAL_FAILURE(RegisterPreferenceService());
+    ASSERT_EQ(m_preferences->SetInteger(L"glimmerBox.qxPhotoAlbum.sort.kind", 2), QXResult::Ok); // date taken
+    constexpr int kPhotos = 6;
+    for (int i = 0; i < kPhotos; ++i)
+        ASSERT_TRUE(albumtesting::WriteBytes(
+            Root() + "/p" + std::to_string(i) + ".jpg",
+            CameraJpeg(64, 48, 1 + i, "2024:05:0" + std::to_string(1 + i) + " 10:00:00")));
+    ForgetPictureFacts();
+    QXPhotoItemList items;
+    std::vector<std::string> lines;
+    {
+        albumtesting::QXTracedCalls traced(m_folder.Root() + "/trace");
+        if (!traced.Failed().empty())
+            GTEST_SKIP() << "the file calls cannot be counted here: " << traced.Failed();
+        ASSERT_EQ(ListFolderOnAWorker(m_account, items), QXResult::Ok);
+        lines = traced.Stop();
+    }
+    ASSERT_EQ(items.size(), static_cast<std::size_t>(kPhotos));
+    for (const auto& item : items) {
+        QXDateTime taken;
+        EXPECT_EQ(item->GetTakenTime(taken), QXResult::Ok);
+    }
+    for (int i = 0; i < kPhotos; ++i) {
+        const std::string name = "p" + std::to_string(i) + ".jpg";
+        EXPECT_EQ(
+            albumtesting::QXTracedCalls::CallsBelow(lines, Root() + "/" + name),
+            (std::map<std::string, int>{{"close", 1}, {"newfstatat", 2}, {"openat", 1}, {"pread64", 1}}))
+            << name;
+    }
+}
+
 // A photo's tile follows the photo when it is written over with another
 // picture (another size, another turn, its time put back): at the album's
 // next showing (the same photo objects) the tile is made again, and the

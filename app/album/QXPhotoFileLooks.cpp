@@ -59,8 +59,11 @@ struct QXPhotoFileLook {
     Clock::time_point started;
     QXOutsideWaitLedger::Wait wait = 0; // while reading
     QXPhotoLook found;                  // without the file, which goes to one asker alone
-    std::vector<QXPhotoLookAnswer> answers;
-    std::vector<bool> wantsFile;                           // of each answer: asked with keepOpen
+    struct Answer {
+        QXPhotoLookAnswer answered;
+        bool wantsFile = false; // asked with keepOpen
+    };
+    std::vector<Answer> answers;
     std::vector<std::shared_ptr<QXPhotoLookAsks>> waiting; // those that count it as pending
 };
 
@@ -214,35 +217,40 @@ std::shared_ptr<Look> TakeStartable(Readers& readers, Clock::time_point now) {
 }
 
 // The look itself: the file opened once, without waiting, and read through
-// that descriptor. What a JPEG's EXIF data says of its date is kept with
-// the picture facts.
+// that descriptor. What a JPEG's EXIF data says of its date and its turn is
+// kept with the picture facts.
 // With `keepOpen` the file opened goes with what was found.
-QXPhotoLook LookAt(const LQXPath& path, bool readExif, bool keepOpen) {
-    AssertNotOnUiThreadForFileAccess(path.GetPath().native(), "a look at");
+QXPhotoLook LookAt(const std::string& native, bool readExif, bool keepOpen) {
+    AssertNotOnUiThreadForFileAccess(native, "a look at");
     QXPhotoLook found;
-    auto opened = std::make_shared<QXReadOnlyFile>();
-    const QXReadOnlyFile& file = *opened;
-    if (!opened->Open(path, UINT64_MAX))
+    // On the heap only for an asker that reads on through it.
+    QXReadOnlyFile here;
+    std::shared_ptr<QXReadOnlyFile> kept = keepOpen ? std::make_shared<QXReadOnlyFile>() : nullptr;
+    QXReadOnlyFile& file = kept ? *kept : here;
+    if (!file.Open(native, UINT64_MAX))
         return found;
     found.opened = true;
     found.identity = QXFileIdentity::Of(file.Status());
-    if (keepOpen)
-        found.file = std::move(opened);
     if (!readExif) {
         char block[kFirstBlockBytes];
         (void)file.ReadAt(0, block, sizeof block); // an error is an answer too
+        found.file = std::move(kept);
         return found;
-    }
-    auto exif = std::make_shared<LQXExif>();
-    if (exif->Read(file.Descriptor())) {
-        (void)exif->GetDateTime(found.taken); // stays not-a-date-time without one
-        if (exif->KeepTurnAndThumbnail())
-            found.exif = std::move(exif);
     }
     QXPictureFacts facts;
     facts.dateKnown = true;
+    facts.orientationKnown = true; // no turn without EXIF data
+    auto exif = std::make_shared<LQXExif>();
+    if (exif->Read(file)) {
+        (void)exif->GetDateTime(found.taken);          // stays not-a-date-time without one
+        (void)exif->GetOrientation(facts.orientation); // 0 without one
+        if (exif->KeepTurnAndThumbnail())
+            found.exif = std::move(exif);
+    }
     facts.taken = found.taken;
-    KeepPictureFacts(file.Status(), facts);
+    KeepPictureFacts(found.identity, facts);
+    found.factsKept = true;
+    found.file = std::move(kept);
     return found;
 }
 
@@ -296,9 +304,8 @@ void RunReader(std::shared_ptr<Readers> readers) {
         StartReaders(readers, Clock::now());
         const QXPhotoFileReading reading = readers->testReading;
         lock.unlock();
-        const LQXPath file = LQXPath::FromNative(look->key.second);
-        QXPhotoLook found =
-            reading ? reading(file, look->readExif) : LookAt(file, look->readExif, look->keepOpen);
+        QXPhotoLook found = reading ? reading(LQXPath::FromNative(look->key.second), look->readExif)
+                                    : LookAt(look->key.second, look->readExif, look->keepOpen);
         lock.lock();
         Finish(*readers, *look, Clock::now());
         // The opened file goes to the first asker that reads on through it,
@@ -306,19 +313,18 @@ void RunReader(std::shared_ptr<Readers> readers) {
         std::shared_ptr<const QXReadOnlyFile> handOver = std::move(found.file);
         look->found = std::move(found);
         look->answering = true;
-        std::vector<QXPhotoLookAnswer> answers = std::move(look->answers);
-        std::vector<bool> wantsFile = std::move(look->wantsFile);
+        std::vector<Look::Answer> answers = std::move(look->answers);
         ++readers->idle; // free for the next look once the answers are given
         lock.unlock();
         // Given before the waits hear of it: a caller that waited finds
         // what its answer learnt.
-        for (std::size_t i = 0; i < answers.size(); ++i) {
-            if (handOver && wantsFile[i]) {
+        for (const Look::Answer& answer : answers) {
+            if (handOver && answer.wantsFile) {
                 QXPhotoLook withFile = look->found;
                 withFile.file = std::move(handOver);
-                answers[i](withFile);
+                answer.answered(withFile);
             } else {
-                answers[i](look->found);
+                answer.answered(look->found);
             }
         }
         handOver.reset(); // no one took it: closed here
@@ -411,7 +417,6 @@ std::size_t Withdraw(Readers& readers, QXPhotoLookAsks& asks) {
             continue;
         look->queued = false; // passed over when its turn comes
         look->answers.clear();
-        look->wantsFile.clear();
         FileSystem& fileSystem = FileSystemOf(readers, look->key.first);
         --fileSystem.queued;
         // A stalled file system's queue takes nothing: what was withdrawn
@@ -474,8 +479,7 @@ void QXPhotoLookWait::HandOver() {
             }
             if (!look->reading)
                 look->keepOpen = look->keepOpen || asked.keepOpen; // read on a reader once it begins
-            look->answers.push_back(std::move(asked.answered));
-            look->wantsFile.push_back(asked.keepOpen);
+            look->answers.push_back({std::move(asked.answered), asked.keepOpen});
             look->waiting.push_back(m_asks);
             m_asks->asked.push_back(look);
             ++m_asks->pending;

@@ -57,6 +57,8 @@ struct QXPhotoLook {
     // The file as the look opened it, for an asker that reads on through
     // it (Ask with keepOpen), so the file is opened once; empty otherwise.
     std::shared_ptr<const QXReadOnlyFile> file;
+    // Its date and turn are kept with the picture facts already.
+    bool factsKept = false;
 };
 
 inline constexpr std::chrono::seconds kQXPhotoLookGrace{3};

@@ -327,8 +327,8 @@ void QXPhotoItemFile::LearnLook(const QXPhotoLook& look, bool keepFile) {
             m_lookFile = std::move(held);
     }
     LearnTakenTime(look.taken, look.opened ? &look.identity.modified : nullptr);
-    if (look.opened && IsJpegName(m_path)) {
-        // Its turn is kept beside the date the look kept.
+    if (look.opened && !look.factsKept && IsJpegName(m_path)) {
+        // Its turn is kept beside its date.
         QXPictureFacts turn;
         turn.orientationKnown = true;
         if (look.exif)

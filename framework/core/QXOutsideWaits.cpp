@@ -1,6 +1,7 @@
 #include "framework/core/QXOutsideWaits.h"
 
 #include <atomic>
+#include <iterator>
 
 namespace {
 
@@ -35,8 +36,9 @@ QXOutsideWaitLedger::~QXOutsideWaitLedger() {
 
 QXOutsideWaitLedger::Wait QXOutsideWaitLedger::Begin(const std::string& place, Clock::time_point now) {
     const Wait wait = ++m_last;
-    m_waits.emplace(wait, Record{place, now, false});
-    ++m_places[place].counted;
+    const Places::iterator at = m_places.try_emplace(place).first;
+    m_waits.emplace(wait, Record{at, now, false});
+    ++at->second.counted;
     return wait;
 }
 
@@ -44,16 +46,18 @@ void QXOutsideWaitLedger::End(Wait wait) {
     auto it = m_waits.find(wait);
     if (it == m_waits.end())
         return;
-    auto place = m_places.find(it->second.place);
+    Place& place = it->second.place->second;
     if (it->second.setAside) {
-        --place->second.setAside;
+        --place.setAside;
         GiveProcessRoom();
     } else {
-        --place->second.counted;
+        --place.counted;
     }
-    if (place->second.counted == 0 && place->second.setAside == 0)
-        m_places.erase(place);
     m_waits.erase(it);
+    if (m_places.size() > kEmptyPlacesKept) {
+        for (auto at = m_places.begin(); at != m_places.end();)
+            at = at->second.counted == 0 && at->second.setAside == 0 ? m_places.erase(at) : std::next(at);
+    }
 }
 
 void QXOutsideWaitLedger::SetAsideOverdue(Clock::time_point now) {
@@ -62,7 +66,7 @@ void QXOutsideWaitLedger::SetAsideOverdue(Clock::time_point now) {
             continue;
         if (now - record.began < m_bounds.grace)
             continue;
-        Place& place = m_places[record.place];
+        Place& place = record.place->second;
         if (place.setAside >= m_bounds.mostSetAside || !TakeProcessRoom())
             continue;
         record.setAside = true;

@@ -71,19 +71,24 @@ public:
     bool IsOverdue(Wait wait, Clock::time_point now) const;
 
 private:
-    struct Record {
-        std::string place;
-        Clock::time_point began;
-        bool setAside = false;
-    };
     struct Place {
         std::size_t counted = 0;
         std::size_t setAside = 0;
     };
+    using Places = std::map<std::string, Place>;
+    struct Record {
+        Places::iterator place; // stays while a wait of it is under way
+        Clock::time_point began;
+        bool setAside = false;
+    };
+    // A place whose waits have all ended is kept a while: a place read file
+    // by file begins and ends a wait for each without making its entry anew.
+    // Those emptied go once there are more than this many.
+    static constexpr std::size_t kEmptyPlacesKept = 16;
 
     const QXOutsideWaitBounds m_bounds;
     std::map<Wait, Record> m_waits; // by number: the oldest first
-    std::map<std::string, Place> m_places;
+    Places m_places;
     Wait m_last = 0;
 };
 

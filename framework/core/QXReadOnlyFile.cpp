@@ -47,9 +47,13 @@ bool QXReadOnlyFile::HoldInMemory(std::uint64_t maxBytes) {
 }
 
 bool QXReadOnlyFile::Open(const LQXPath& path, std::uint64_t maxBytes) {
-    if (m_fd >= 0 || path.GetPath().empty())
+    return Open(path.GetPath().native(), maxBytes);
+}
+
+bool QXReadOnlyFile::Open(const std::string& native, std::uint64_t maxBytes) {
+    if (m_fd >= 0 || native.empty())
         return false;
-    const int fd = QXOpenForReading(path.GetPath().native());
+    const int fd = QXOpenForReading(native);
     if (fd < 0)
         return false;
     struct stat status {};

@@ -7,6 +7,7 @@
 #include <istream>
 #include <memory>
 #include <streambuf>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -31,6 +32,8 @@ public:
     // False, with nothing kept, when the path cannot be opened, is not a
     // regular file or holds more than `maxBytes`. One file an object.
     bool Open(const LQXPath& path, std::uint64_t maxBytes);
+    // The same by the path's native text.
+    bool Open(const std::string& native, std::uint64_t maxBytes);
     bool IsOpen() const { return m_fd >= 0; }
 
     int Descriptor() const { return m_fd; }
