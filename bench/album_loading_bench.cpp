@@ -13,7 +13,8 @@
 //    from a loopback server and fitted to the screen;
 //  - the slider's pictures' pass over 500 local photos with EXIF dates, each
 //    a new photo object, as shown again and as at the first opening after a
-//    start (nothing read of them yet), beside a bare open and read of each
+//    start (nothing read of them yet), with the time to its first picture
+//    (the slide the slider shows), beside a bare open and read of each
 //    file's first 64 KiB on five threads.
 // The machine may be shared: run with --benchmark_repetitions and compare
 // medians; each pair runs interleaved in the same process.
@@ -23,9 +24,11 @@
 #include <utime.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <spawn.h>
 #include <string>
@@ -265,8 +268,8 @@ enum class BatchAsks { Thumbnails, Pictures };
 // the account.
 std::pair<std::shared_ptr<QXPhotoAlbumContentsLoaderThread>, std::shared_ptr<QXRecordingHandler>>
 LocalBatch(const std::shared_ptr<QXPhotoAlbumLoader>& loader, const std::shared_ptr<IQXPhotoAccount>& account,
-           const std::vector<fs::path>& files, BatchAsks asks = BatchAsks::Thumbnails) {
-    auto handler = std::make_shared<QXRecordingHandler>();
+           const std::vector<fs::path>& files, BatchAsks asks = BatchAsks::Thumbnails,
+           std::shared_ptr<QXRecordingHandler> handler = std::make_shared<QXRecordingHandler>()) {
     auto thread = std::make_shared<QXPhotoAlbumContentsLoaderThread>(loader, handler);
     std::set<unsigned> requested;
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -499,6 +502,18 @@ const std::vector<fs::path>& DatedPictures() {
     return files;
 }
 
+// A batch's handler that notes when the first picture's report reached the
+// UI thread: the slider shows the photo asked for then.
+class FirstPictureHandler : public QXRecordingHandler {
+public:
+    QXResult OnItemContentLoaded(int index, std::shared_ptr<IQXPhotoAlbumLoader> loader) override {
+        if (!first)
+            first = std::chrono::steady_clock::now();
+        return QXRecordingHandler::OnItemContentLoaded(index, loader);
+    }
+    std::optional<std::chrono::steady_clock::time_point> first; // the UI thread's
+};
+
 // The slider's pictures' pass over every dated photo, each a new photo
 // object of the account (its date, its picture's look), with the processor
 // time of each pass. Argument: whether what each photo's file gave is
@@ -513,21 +528,27 @@ void BM_LocalPicturesPass(benchmark::State& state) {
     }
     auto account = AccountOver(files.front().parent_path());
     auto loader = std::make_shared<QXPhotoAlbumLoader>(account, L"", nullptr);
-    double cpu = 0; // of every thread of the process, which a busy machine leaves as it is
+    double firstMs = 0; // to the first picture's report
+    double cpu = 0;     // of every thread of the process, which a busy machine leaves as it is
     for (auto _ : state) {
         state.PauseTiming();
         if (afresh)
             ForgetPictureFacts();
-        auto [thread, handler] = LocalBatch(loader, account, files, BatchAsks::Pictures);
+        auto firstPicture = std::make_shared<FirstPictureHandler>();
+        auto [thread, handler] = LocalBatch(loader, account, files, BatchAsks::Pictures, firstPicture);
         const double before = ProcessCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
         state.ResumeTiming();
-        if (!RunBatch(thread, handler) || handler->Calls().size() != files.size() + 2)
+        if (!RunBatch(thread, handler) || handler->Calls().size() != files.size() + 2 || !firstPicture->first)
             state.SkipWithError("the pass did not look at every photo");
         state.PauseTiming();
         cpu += ProcessCpuSeconds() - before;
+        if (firstPicture->first)
+            firstMs += std::chrono::duration<double, std::milli>(*firstPicture->first - start).count();
         state.ResumeTiming();
     }
     state.counters["cpu_ms_per_pass"] = cpu * 1000.0 / static_cast<double>(state.iterations());
+    state.counters["first_picture_ms"] = firstMs / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * kDatedPictures);
 }
 

@@ -19,6 +19,7 @@
 #include "app/album/testing/QXShownPictures.h"
 #include "app/album/testing/QXTestPhotoAccount.h"
 #include "app/album/testing/QXTracedCalls.h"
+#include "framework/core/QXLocalDisk.h"
 #include "framework/core/QXThreadService.h"
 #include "framework/core/QXUiThread.h"
 
@@ -29,11 +30,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -357,6 +361,73 @@ private:
     int m_watch;
     std::map<int, std::string> m_names;
 };
+
+// The pictures' pass asks a photo's look where its picture is read next. On
+// a local disk, whose reads always answer, it is read there and then: the
+// ask answers at once with the photo's date, and no reader is waited on. On
+// a file system whose reads may wait for good (here the test's own reads
+// stand for one) it goes to the photo readers, and the worker goes on.
+TEST_F(PhotoFileCallsTest, ThePicturesAskReadsAPhotoWhereItIsAskedOnlyOnALocalDisk) {
+    bool local = false;
+    std::thread([&] { local = LiesOnLocalDisk(Root()); }).join();
+    if (!local)
+        GTEST_SKIP() << "the test's folder is on no local disk here: " << Root();
+    ASSERT_TRUE(
+        albumtesting::WriteBytes(Root() + "/dated.jpg", CameraJpeg(320, 240, 6, "2024:05:01 10:00:00")));
+    struct Case {
+        const char* name;
+        bool readsMayWait;
+    };
+    for (const Case& c : {Case{"a local disk", false}, Case{"reads that may wait", true}}) {
+        SCOPED_TRACE(c.name);
+        ForgetPictureFacts(); // its date and turn, as the row before learnt them
+        if (c.readsMayWait)
+            SetPhotoFileReadingForTests([](const LQXPath&, bool) {
+                QXPhotoLook found;
+                found.opened = true;
+                return found;
+            });
+        auto photo = std::make_shared<QXPhotoItemFile>(LQXPath(ToWide(Root() + "/dated.jpg")));
+        (void)photo->SetAccount(m_account); // always Ok
+        // Held by the answer too: it may come after the row is done.
+        struct Answers {
+            std::mutex lock;
+            std::condition_variable came;
+            int count = 0;
+        };
+        auto answers = std::make_shared<Answers>();
+        QXResult asked = QXResult::Failed;
+        QXFirstLook lookAfterAsk = QXFirstLook::NotAsked;
+        QXPhotoLookWait wait;
+        std::thread worker([&] { // a worker of the pass, not the UI thread
+            asked = photo->AskFirstLook(
+                wait,
+                [answers] {
+                    std::lock_guard held(answers->lock);
+                    ++answers->count;
+                    answers->came.notify_all();
+                },
+                true);
+            lookAfterAsk = photo->GetFirstLook();
+        });
+        worker.join();
+        std::unique_lock held(answers->lock);
+        if (c.readsMayWait) {
+            EXPECT_EQ(asked, QXResult::False) << "not handed to the readers";
+            EXPECT_TRUE(answers->came.wait_for(held, std::chrono::seconds(30), [&] {
+                return answers->count > 0;
+            })) << "the readers never answered";
+            SetPhotoFileReadingForTests({});
+        } else {
+            EXPECT_EQ(asked, QXResult::Ok) << "handed to the readers instead of read here";
+            EXPECT_EQ(static_cast<int>(lookAfterAsk), static_cast<int>(QXFirstLook::Answered));
+            EXPECT_EQ(answers->count, 0) << "an answer came through the readers";
+            QXDateTime taken;
+            EXPECT_EQ(photo->GetTakenTime(taken), QXResult::Ok);
+            EXPECT_EQ(taken, QXDateTime(QXDate(2024, 5, 1), boost::posix_time::hours(10)));
+        }
+    }
+}
 
 // The slider's pictures' pass over photos of every kind, each a new photo
 // object: at the first pass (nothing learnt of the photos yet) each is

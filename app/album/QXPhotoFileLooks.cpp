@@ -2,12 +2,14 @@
 
 #include "app/album/QXPictureFacts.h"
 #include "framework/core/QXAbortScope.h"
+#include "framework/core/QXLocalDisk.h"
 #include "framework/core/QXOutsideWaits.h"
 #include "framework/core/QXReadOnlyFile.h"
 #include "framework/core/QXThreadPriority.h"
 #include "framework/core/QXUiThreadFileAccess.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -107,6 +109,10 @@ struct Readers {
     std::size_t reading = 0;
     QXPhotoFileReading testReading;
 };
+
+// Whether the tests read the files their own way: then no file system is
+// taken to answer.
+std::atomic<bool> g_testReading{false};
 
 std::shared_ptr<Readers> TheReaders() {
     // Held by every reader too: one that ends after the program's other
@@ -544,8 +550,15 @@ std::size_t PhotoLookReaders() {
     return readers->threads;
 }
 
+std::optional<QXPhotoLook> LookAtLocalFile(const LQXPath& file, bool readExif, bool keepOpen) {
+    if (g_testReading || !LiesOnLocalDisk(file.GetPath().native()))
+        return std::nullopt;
+    return LookAt(file, readExif, keepOpen);
+}
+
 void SetPhotoFileReadingForTests(QXPhotoFileReading reading) {
     const std::shared_ptr<Readers> readers = TheReaders();
     std::lock_guard lock(readers->lock);
+    g_testReading = static_cast<bool>(reading);
     readers->testReading = std::move(reading);
 }

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,15 @@ private:
     std::shared_ptr<struct QXPhotoLookAsks> m_asks;
     std::vector<Asked> m_toHand;
 };
+
+// The look at `file` read here, on the calling worker, when it lies on a
+// local disk (LiesOnLocalDisk), whose reads answer: a round trip to the
+// readers would cost more than the read. What it found, as a reader finds
+// it (with `keepOpen` the file opened). Nothing, reading nothing, on any
+// other file system (a share, a FUSE mount), whose reads may wait for good:
+// the readers are asked. While the tests read files their own way
+// (SetPhotoFileReadingForTests) no file system is read here. Workers.
+std::optional<QXPhotoLook> LookAtLocalFile(const LQXPath& file, bool readExif, bool keepOpen);
 
 // Whether reading `file`, which lies on `device`, would wait in vain: a look
 // at it there is past waiting for (as Wait gives it up), or its file system

@@ -464,6 +464,14 @@ QXResult QXPhotoItemFile::AskFirstLook(QXPhotoLookWait& wait, std::function<void
     }
     if (forPicture && PictureKnown())
         return QXResult::Ok; // nothing of it is read
+    // On a local disk the pictures' pass reads the look here, through the
+    // file its picture's check reads next.
+    if (forPicture) {
+        if (const std::optional<QXPhotoLook> look = LookAtLocalFile(m_path, IsJpegName(m_path), true)) {
+            LearnLook(*look, true);
+            return QXResult::Ok;
+        }
+    }
     if (weak_from_this().expired()) {
         (void)FileAnswers(); // a road that finds it unanswered still makes nothing of it
         return QXResult::Ok;

@@ -27,7 +27,8 @@
 // (QXPhotoFileLooks.h): its EXIF data for a JPEG, its first block for
 // another picture. Until a look at it has answered, no road of this object
 // reads it: a file whose reads never answer holds a reader, not the worker
-// that asked.
+// that asked. The pictures' pass reads the look of a file on a local disk,
+// whose reads answer, where it asks (LookAtLocalFile).
 class QXPhotoItemFile : public QXPhotoFileBase<IQXPhotoItem>,
                         public std::enable_shared_from_this<QXPhotoItemFile> {
 public:
@@ -104,7 +105,8 @@ public:
     // gone: Ok. An object not held by a shared pointer cannot be taught
     // by a late answer: it waits for the look as its roads do. For the
     // pictures' pass (`forPicture`) the photo holds the file the look
-    // opened until its CheckContent reads it.
+    // opened until its CheckContent reads it; on a local disk the look is
+    // read here, and Ok.
     QXResult AskFirstLook(QXPhotoLookWait& wait, std::function<void()> answered,
                           bool forPicture = false) override;
     // The place of the program's own decode of the file when the pages are
