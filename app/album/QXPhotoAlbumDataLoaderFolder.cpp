@@ -4,11 +4,13 @@
 #include "app/album/QXPhotoAlbumFile.h"
 #include "app/album/QXPhotoItemFile.h"
 #include "app/photosite/IQXPhotoAccount.h"
+#include "framework/core/QXLocalDisk.h"
 #include "framework/core/QXUiThreadFileAccess.h"
 #include "framework/core/QXUtf.h"
 
 #include <algorithm>
 #include <dirent.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <utility>
@@ -105,6 +107,17 @@ QXResult QXPhotoAlbumDataLoaderFolder::ParsePage(const LQXPath&, const std::wstr
     const bool readDates = NeedsPhotoDates();
     QXPhotoItemList found;
     QXPhotoLookWait dates;
+    // A folder on a local disk answers at once: the dates of its photos on
+    // that disk are read here, without a round trip to the photo readers,
+    // while its reads stay fast.
+    std::optional<dev_t> localDisk;
+    if (readDates) {
+        struct stat folderInfo {};
+        const std::string& native = folder.GetPath().native();
+        if (LiesOnLocalDisk(native) && stat(native.c_str(), &folderInfo) == 0)
+            localDisk = folderInfo.st_dev;
+    }
+    bool readHere = localDisk.has_value();
     for (const std::string& name : names) {
         std::wstring wideName;
         // A name that is not UTF-8 cannot be shown or named in a link.
@@ -131,8 +144,14 @@ QXResult QXPhotoAlbumDataLoaderFolder::ParsePage(const LQXPath&, const std::wstr
             // gets the photos, so each tile goes to its place at once: the
             // photos are read together by the photo readers while the
             // listing goes on.
-            if (readDates)
-                item->LearnDateOrAsk(dates);
+            if (readDates) {
+                // Not a photo linked from another file system.
+                const bool onFolderDisk = localDisk && info.st_dev == *localDisk;
+                bool readThisHere = readHere && onFolderDisk;
+                item->LearnDateOrAsk(dates, readThisHere);
+                if (onFolderDisk)
+                    readHere = readThisHere; // a slow read hands the rest to the readers
+            }
             found.push_back(std::move(item));
         }
     }

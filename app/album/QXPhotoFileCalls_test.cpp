@@ -221,36 +221,59 @@ INSTANTIATE_TEST_SUITE_P(Album, KeptTileCalls, ::testing::Values(
 // A folder listed by date with nothing learnt of its photos (a first
 // opening after a start): each photo's path is looked at once by the
 // listing, and its date read through one open: a look at the opened file's
-// status, one read, its close. Five file calls a photo, nothing more.
+// status, one read, its close. Five file calls a photo, nothing more. On a
+// local disk, whose reads answer, the listing's worker reads them itself
+// (the first photo it comes to, at least: a read slowed by a busy machine
+// hands the rest to the readers); where reads may wait, none of them (the
+// photo readers read them, a thread besides the listing's).
 TEST_F(PhotoFileCallsTest, ADateListingReadsEachPhotoThroughOneOpen) {
     ASSERT_NO_FATAL_FAILURE(RegisterPreferenceService());
     ASSERT_EQ(m_preferences->SetInteger(L"glimmerBox.qxPhotoAlbum.sort.kind", 2), QXResult::Ok); // date taken
+    bool local = false;
+    std::thread([&] { local = LiesOnLocalDisk(Root()); }).join();
+    if (!local)
+        GTEST_SKIP() << "the test's folder is on no local disk here: " << Root();
     constexpr int kPhotos = 6;
     for (int i = 0; i < kPhotos; ++i)
         ASSERT_TRUE(albumtesting::WriteBytes(
             Root() + "/p" + std::to_string(i) + ".jpg",
             CameraJpeg(64, 48, 1 + i, "2024:05:0" + std::to_string(1 + i) + " 10:00:00")));
-    ForgetPictureFacts();
-    QXPhotoItemList items;
-    std::vector<std::string> lines;
-    {
-        albumtesting::QXTracedCalls traced(m_folder.Root() + "/trace");
+    struct Case {
+        const char* name;
+        bool readsMayWait;
+    };
+    for (const Case& c : {Case{"a local disk", false}, Case{"reads that may wait", true}}) {
+        SCOPED_TRACE(c.name);
+        ForgetPictureFacts();
+        if (c.readsMayWait) // the readers' own look, as on any other file system
+            SetPhotoFileReadingForTests(
+                [](const LQXPath& file, bool readExif) { return LookAtFileForTests(file, readExif); });
+        QXPhotoItemList items;
+        std::vector<std::string> lines;
+        albumtesting::QXTracedCalls traced(m_folder.Root() + "/trace-" + std::to_string(c.readsMayWait));
         if (!traced.Failed().empty())
             GTEST_SKIP() << "the file calls cannot be counted here: " << traced.Failed();
         ASSERT_EQ(ListFolderOnAWorker(m_account, items), QXResult::Ok);
         lines = traced.Stop();
-    }
-    ASSERT_EQ(items.size(), static_cast<std::size_t>(kPhotos));
-    for (const auto& item : items) {
-        QXDateTime taken;
-        EXPECT_EQ(item->GetTakenTime(taken), QXResult::Ok);
-    }
-    for (int i = 0; i < kPhotos; ++i) {
-        const std::string name = "p" + std::to_string(i) + ".jpg";
-        EXPECT_EQ(
-            albumtesting::QXTracedCalls::CallsBelow(lines, Root() + "/" + name),
-            (std::map<std::string, int>{{"close", 1}, {"newfstatat", 2}, {"openat", 1}, {"pread64", 1}}))
-            << name;
+        SetPhotoFileReadingForTests({});
+        ASSERT_EQ(items.size(), static_cast<std::size_t>(kPhotos));
+        for (const auto& item : items) {
+            QXDateTime taken;
+            EXPECT_EQ(item->GetTakenTime(taken), QXResult::Ok);
+        }
+        int readByTheListing = 0; // its one thread's calls name the photo
+        for (int i = 0; i < kPhotos; ++i) {
+            const std::string name = Root() + "/p" + std::to_string(i) + ".jpg";
+            EXPECT_EQ(
+                albumtesting::QXTracedCalls::CallsBelow(lines, name),
+                (std::map<std::string, int>{{"close", 1}, {"newfstatat", 2}, {"openat", 1}, {"pread64", 1}}))
+                << name;
+            readByTheListing += traced.ThreadsCallingBelow(name) == 1 ? 1 : 0;
+        }
+        if (c.readsMayWait)
+            EXPECT_EQ(readByTheListing, 0) << "read on the listing's worker where reads may wait";
+        else
+            EXPECT_GE(readByTheListing, 1) << "every photo on a local disk was handed to the readers";
     }
 }
 

@@ -551,9 +551,19 @@ std::size_t PhotoLookReaders() {
 }
 
 std::optional<QXPhotoLook> LookAtLocalFile(const LQXPath& file, bool readExif, bool keepOpen) {
-    if (g_testReading || !LiesOnLocalDisk(file.GetPath().native()))
+    if (!LiesOnLocalDisk(file.GetPath().native()))
         return std::nullopt;
-    return LookAt(file, readExif, keepOpen);
+    return LookAtFileOnLocalDisk(file.GetPath().native(), readExif, keepOpen);
+}
+
+std::optional<QXPhotoLook> LookAtFileOnLocalDisk(const std::string& native, bool readExif, bool keepOpen) {
+    if (g_testReading)
+        return std::nullopt;
+    return LookAt(native, readExif, keepOpen);
+}
+
+QXPhotoLook LookAtFileForTests(const LQXPath& file, bool readExif) {
+    return LookAt(file.GetPath().native(), readExif, false);
 }
 
 void SetPhotoFileReadingForTests(QXPhotoFileReading reading) {

@@ -124,6 +124,9 @@ private:
 // the readers are asked. While the tests read files their own way
 // (SetPhotoFileReadingForTests) no file system is read here. Workers.
 std::optional<QXPhotoLook> LookAtLocalFile(const LQXPath& file, bool readExif, bool keepOpen);
+// As LookAtLocalFile, for a caller that has found already that `native`
+// lies on a local disk (a listing that looked at its folder's file system).
+std::optional<QXPhotoLook> LookAtFileOnLocalDisk(const std::string& native, bool readExif, bool keepOpen);
 
 // Whether reading `file`, which lies on `device`, would wait in vain: a look
 // at it there is past waiting for (as Wait gives it up), or its file system
@@ -148,3 +151,6 @@ std::size_t PhotoLookReaders();
 // Empty: the files are read. Any thread; reads begun keep the one they had.
 using QXPhotoFileReading = std::function<QXPhotoLook(const LQXPath& file, bool readExif)>;
 void SetPhotoFileReadingForTests(QXPhotoFileReading reading);
+// The look a reader makes, for such a read of the tests' own that reads the
+// file as the readers do. Workers.
+QXPhotoLook LookAtFileForTests(const LQXPath& file, bool readExif);

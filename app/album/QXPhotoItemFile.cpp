@@ -15,6 +15,7 @@
 #include "framework/core/QXUtf.h"
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <string>
@@ -373,7 +374,7 @@ QXPhotoLookAnswer QXPhotoItemFile::TeachLook(bool keepFile) {
     };
 }
 
-void QXPhotoItemFile::LearnDateOrAsk(QXPhotoLookWait& dates) {
+void QXPhotoItemFile::LearnDateOrAsk(QXPhotoLookWait& dates, bool& readHere) {
     QXFileIdentity listed;
     dev_t device = 0;
     {
@@ -386,7 +387,10 @@ void QXPhotoItemFile::LearnDateOrAsk(QXPhotoLookWait& dates) {
         LearnTakenTime(QXDateTime()); // no EXIF data: its modification time
     } else if (FindPictureFacts(listed, facts) && facts.dateKnown) {
         LearnTakenTime(facts.taken); // read at an earlier listing
+    } else if (readHere && LookHere(readHere)) {
+        // read here
     } else {
+        readHere = false;
         {
             std::lock_guard lock(m_lock);
             m_lookAsked = true;
@@ -395,10 +399,24 @@ void QXPhotoItemFile::LearnDateOrAsk(QXPhotoLookWait& dates) {
     }
 }
 
+bool QXPhotoItemFile::LookHere(bool& readHere) {
+    const auto started = std::chrono::steady_clock::now();
+    const std::optional<QXPhotoLook> look = LookAtFileOnLocalDisk(m_path.GetPath().native(), true, false);
+    if (!look)
+        return false;
+    LearnLook(*look);
+    // A disk that made this read wait (a cold spinning one) is read by the
+    // readers from here on, several files at once.
+    if (std::chrono::steady_clock::now() - started >= kQXPhotoSlowRead)
+        readHere = false;
+    return true;
+}
+
 void QXPhotoItemFile::LearnFileFacts(const struct stat& listed) {
     LearnListing(listed);
     QXPhotoLookWait dates;
-    LearnDateOrAsk(dates);
+    bool readHere = false; // the file system it lies on is not known
+    LearnDateOrAsk(dates, readHere);
     (void)dates.Wait(); // a look that did not answer leaves the date unknown
 }
 

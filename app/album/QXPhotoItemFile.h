@@ -136,8 +136,11 @@ public:
     // the file as listed, or asks `dates` for a look at it. The modification
     // time stands in for a missing EXIF date, so the pages find both known;
     // a photo whose look does not answer keeps no date taken, and is placed
-    // by its modification time.
-    void LearnDateOrAsk(QXPhotoLookWait& dates);
+    // by its modification time. With `readHere` (the photo lies on a local
+    // disk) the look is read here, on the listing's worker, as long as reads
+    // answer at once; a read that turns slow clears it, and the photos after
+    // it are read together by the readers.
+    void LearnDateOrAsk(QXPhotoLookWait& dates, bool& readHere);
     // Workers: LearnListing, then a look at the file (waited for), as
     // LearnDateOrAsk learns its date.
     void LearnFileFacts(const struct stat& listed);
@@ -146,6 +149,10 @@ public:
     void LearnLook(const QXPhotoLook& look, bool keepFile = false);
 
 private:
+    // LearnDateOrAsk's look read on the calling worker (LookAtFileOnLocalDisk):
+    // false, reading nothing, where it cannot be; clears `readHere` when
+    // the read was slow.
+    bool LookHere(bool& readHere);
     // Photos folder (or the preview folder below it), the account's relative
     // folder and the relative text of the file; its parent is made the
     // first time (it is worked out once for the object's account).

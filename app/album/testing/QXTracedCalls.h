@@ -80,13 +80,26 @@ public:
             m_tracer = 0;
         }
         std::vector<std::string> lines;
+        m_threadsLines.clear();
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(m_folder, error)) {
             std::ifstream file(entry.path());
-            for (std::string line; std::getline(file, line);)
+            std::vector<std::string>& thread = m_threadsLines.emplace_back();
+            for (std::string line; std::getline(file, line);) {
                 lines.push_back(line);
+                thread.push_back(line);
+            }
         }
         return lines;
+    }
+
+    // After Stop: how many threads made calls that name a file or folder
+    // below `below`.
+    int ThreadsCallingBelow(const std::string& below) const {
+        int threads = 0;
+        for (const std::vector<std::string>& thread : m_threadsLines)
+            threads += CallsBelow(thread, below).empty() ? 0 : 1;
+        return threads;
     }
 
     // The calls of `lines` that name a file or folder below `below` (a path,
@@ -127,6 +140,7 @@ private:
     }
 
     std::filesystem::path m_folder;
+    std::vector<std::vector<std::string>> m_threadsLines; // each thread's calls, as Stop found them
     pid_t m_tracer = 0;
     std::string m_failed;
 };
