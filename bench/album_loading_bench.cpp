@@ -345,8 +345,10 @@ void BM_ContentsLoaderThumbnailsKept(benchmark::State& state) {
         auto [thread, handler] = LocalBatch(loader, account, files);
         const double before = ProcessCpuSeconds();
         state.ResumeTiming();
-        if (!RunBatch(thread, handler) || handler->Calls().size() != files.size() + 2)
+        if (!RunBatch(thread, handler) || handler->Calls().size() != files.size() + 2) {
             state.SkipWithError("the batch did not show every tile");
+            break; // reported as it is; the timing is not paused again
+        }
         state.PauseTiming();
         cpu += ProcessCpuSeconds() - before;
         state.ResumeTiming();
@@ -539,8 +541,11 @@ void BM_LocalPicturesPass(benchmark::State& state) {
         const double before = ProcessCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         state.ResumeTiming();
-        if (!RunBatch(thread, handler) || handler->Calls().size() != files.size() + 2 || !firstPicture->first)
+        if (!RunBatch(thread, handler) || handler->Calls().size() != files.size() + 2 ||
+            !firstPicture->first) {
             state.SkipWithError("the pass did not look at every photo");
+            break; // reported as it is; the timing is not paused again
+        }
         state.PauseTiming();
         cpu += ProcessCpuSeconds() - before;
         if (firstPicture->first)
