@@ -264,9 +264,15 @@ TEST_F(PhotoFileCallsTest, ADateListingReadsEachPhotoThroughOneOpen) {
         int readByTheListing = 0; // its one thread's calls name the photo
         for (int i = 0; i < kPhotos; ++i) {
             const std::string name = Root() + "/p" + std::to_string(i) + ".jpg";
-            EXPECT_EQ(
-                albumtesting::QXTracedCalls::CallsBelow(lines, name),
-                (std::map<std::string, int>{{"close", 1}, {"newfstatat", 2}, {"openat", 1}, {"pread64", 1}}))
+            std::map<std::string, int> calls = albumtesting::QXTracedCalls::CallsBelow(lines, name);
+            // A look at an opened file's status is fstat where ThreadSanitizer
+            // asks it, newfstatat where the C library does.
+            if (const auto fstat = calls.find("fstat"); fstat != calls.end()) {
+                calls["newfstatat"] += fstat->second;
+                calls.erase(fstat);
+            }
+            EXPECT_EQ(calls, (std::map<std::string, int>{
+                                 {"close", 1}, {"newfstatat", 2}, {"openat", 1}, {"pread64", 1}}))
                 << name;
             readByTheListing += traced.ThreadsCallingBelow(name) == 1 ? 1 : 0;
         }
